@@ -1,0 +1,31 @@
+# The two commands a newcomer needs: `make run` and `make test`.
+# Both install whatever Debian packages are missing first.
+
+JOBS ?= $(shell nproc)
+TEST_DIR := build/test
+RELEASE_DIR := build/release
+APP := $(RELEASE_DIR)/Quillary/quillary
+
+.PHONY: run test deps build-test build-release clean
+
+deps:
+	@scripts/install-deps.sh
+
+build-test: deps
+	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLARY_SANITIZE=ON -DQUILLARY_TESTS=ON >/dev/null
+	@cmake --build $(TEST_DIR) -j $(JOBS)
+
+build-release: deps
+	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLARY_TESTS=OFF >/dev/null
+	@cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+test: build-test
+	@cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+		ctest --output-on-failure -j $(JOBS) --timeout 300
+
+run: build-release
+	@if [ -x $(APP) ]; then exec $(APP); \
+	else echo "Quillary has no application entry point yet: only its libraries and tests are built."; exit 1; fi
+
+clean:
+	rm -rf build

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace platform {
+
+// The one base of every error the system throws. Each area derives its own
+// error type carrying an enumeration of what went wrong; what() is the text a
+// user may see, so it says what failed and, where it can, what to do.
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+}  // namespace platform

@@ -1,0 +1,77 @@
+#include "Platform/Unicode/Regex.hpp"
+
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+
+#include <fmt/format.h>
+
+namespace platform::unicode {
+namespace {
+
+// A runaway pattern on hostile text stops instead of hanging the caller.
+constexpr int32_t kMatchTimeLimitSteps = 1000;
+
+icu::UnicodeString toUnicode(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
+std::string toUTF8(const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+std::unique_ptr<icu::RegexMatcher> makeMatcher(const icu::RegexPattern& pattern,
+                                               const icu::UnicodeString& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(pattern.matcher(text, status));
+    if (U_FAILURE(status)) throw RegexError(fmt::format("Could not start a regular expression match ({})", u_errorName(status)));
+    matcher->setTimeLimit(kMatchTimeLimitSteps, status);
+    return matcher;
+}
+
+}  // namespace
+
+Regex::Regex(std::string_view pattern, unsigned options) {
+    uint32_t flags = 0;
+    if ((options & caseInsensitive) != 0) flags |= UREGEX_CASE_INSENSITIVE;
+    UParseError parseError{};
+    UErrorCode status = U_ZERO_ERROR;
+    pattern_.reset(icu::RegexPattern::compile(toUnicode(pattern), flags, parseError, status));
+    if (U_FAILURE(status)) {
+        throw RegexError(fmt::format("The regular expression \"{}\" is not valid ({} at offset {})",
+                                     pattern, u_errorName(status), parseError.offset));
+    }
+}
+
+Regex::~Regex() = default;
+Regex::Regex(Regex&&) noexcept = default;
+Regex& Regex::operator=(Regex&&) noexcept = default;
+
+std::string Regex::replaceAllLiteral(std::string_view text, std::string_view replacement) const {
+    icu::UnicodeString input = toUnicode(text);
+    auto matcher = makeMatcher(*pattern_, input);
+    icu::UnicodeString literal = toUnicode(replacement);
+    // ICU treats $ and \ in a replacement specially; escape them.
+    icu::UnicodeString escaped;
+    for (int32_t i = 0; i < literal.length(); ++i) {
+        char16_t c = literal.charAt(i);
+        if (c == u'$' || c == u'\\') escaped.append(u'\\');
+        escaped.append(c);
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString result = matcher->replaceAll(escaped, status);
+    if (U_FAILURE(status)) throw RegexError(fmt::format("A regular expression replacement failed ({})", u_errorName(status)));
+    return toUTF8(result);
+}
+
+bool Regex::search(std::string_view text) const {
+    icu::UnicodeString input = toUnicode(text);
+    auto matcher = makeMatcher(*pattern_, input);
+    UErrorCode status = U_ZERO_ERROR;
+    bool found = matcher->find(status);
+    if (U_FAILURE(status)) throw RegexError(fmt::format("A regular expression search failed ({})", u_errorName(status)));
+    return found;
+}
+
+}  // namespace platform::unicode

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "Platform/Errors/Error.hpp"
+
+#include <unicode/uversion.h>
+
+U_NAMESPACE_BEGIN
+class RegexPattern;
+U_NAMESPACE_END
+
+namespace platform::unicode {
+
+class RegexError : public platform::Error {
+public:
+    using platform::Error::Error;
+};
+
+// An ICU regular expression compiled once and safe to share between threads
+// (each call makes its own matcher). Texts are UTF-8 in and out.
+class Regex {
+public:
+    enum Options : unsigned { none = 0, caseInsensitive = 1u << 0 };
+
+    // Throws RegexError when the pattern does not compile.
+    explicit Regex(std::string_view pattern, unsigned options = none);
+    ~Regex();
+    Regex(Regex&&) noexcept;
+    Regex& operator=(Regex&&) noexcept;
+
+    // Every match replaced by `replacement`, taken literally (no $1 groups).
+    std::string replaceAllLiteral(std::string_view text, std::string_view replacement) const;
+    bool search(std::string_view text) const;
+
+private:
+    std::unique_ptr<icu::RegexPattern> pattern_;
+};
+
+}  // namespace platform::unicode

@@ -1,0 +1,23 @@
+# A module is one library target built from every source under its folder.
+# New files are picked up at the next configure (CONFIGURE_DEPENDS), so adding
+# a file never means editing a list.
+function(quillary_module NAME)
+  cmake_parse_arguments(ARG "" "" "PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
+  add_library(${NAME} STATIC ${sources})
+  target_include_directories(${NAME} PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${NAME} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+endfunction()
+
+# One GoogleTest executable per module: every test source under tests/<NAME>/.
+function(quillary_test_suite NAME)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${NAME}/*.cpp")
+  add_executable(${NAME}Tests ${sources})
+  target_link_libraries(${NAME}Tests PRIVATE ${NAME} ${ARG_LIBS} TestSupport GTest::gmock)
+  gtest_discover_tests(${NAME}Tests
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()

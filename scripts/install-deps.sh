@@ -1,0 +1,39 @@
+#!/bin/sh
+# Installs the Debian 12 packages that Quillary builds and tests against.
+# Idempotent: asks apt only for what is missing, and updates the package
+# lists only when something is.
+set -eu
+
+PACKAGES="
+  build-essential
+  cmake
+  ninja-build
+  ccache
+  pkg-config
+  libsqlite3-dev
+  libicu-dev
+  libfmt-dev
+  nlohmann-json3-dev
+  googletest
+  libgtest-dev
+  libgmock-dev
+  libbenchmark-dev
+"
+
+missing=""
+for pkg in $PACKAGES; do
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $pkg"
+  fi
+done
+
+[ -z "$missing" ] && exit 0
+
+echo "Installing missing packages:$missing"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO="sudo"
+fi
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -q
+# shellcheck disable=SC2086
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing

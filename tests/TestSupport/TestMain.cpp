@@ -1,0 +1,34 @@
+// Every test executable runs in a home folder of its own, so nothing a test
+// does can reach the user's real data, cache or settings.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::filesystem::path makeTemporaryHome() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quillary-home-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    return pattern;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::filesystem::path home = makeTemporaryHome();
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
+    setenv("TMPDIR", home.c_str(), 1);
+    std::filesystem::create_directories(home / "run");
+
+    testing::InitGoogleTest(&argc, argv);
+    int result = RUN_ALL_TESTS();
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+    return result;
+}
