@@ -1,0 +1,29 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace quillary::Paths {
+
+// The data folder, $XDG_DATA_HOME/Quillary (or the test override), created
+// with its parents on every call; a failure to create it is left for the
+// caller's own file operation to report.
+std::filesystem::path userDataDir();
+// The real data folder; creates nothing and ignores the override.
+std::filesystem::path userDataDirWithoutCreating();
+// The former product's data folder, $XDG_DATA_HOME/Palimer; creates nothing.
+std::filesystem::path legacyDataDir();
+
+std::filesystem::path stateDatabaseURL();
+std::filesystem::path notificationsDatabaseURL();
+std::filesystem::path settingsURL();
+std::filesystem::path watchlistURL();
+std::filesystem::path libraryCollectionsURL();
+std::filesystem::path youtubeExplorerHistoryURL();
+
+// Points every location above at a scratch folder. Nothing in the shipped
+// program sets it; set it before anything reads a location.
+void setTestOverrideUserDataDir(std::optional<std::filesystem::path> folder);
+std::optional<std::filesystem::path> testOverrideUserDataDir();
+
+}  // namespace quillary::Paths
