@@ -1,0 +1,46 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace platform::concurrency {
+
+// A fixed set of worker threads for data-parallel numeric work. parallelFor
+// splits a range into chunks; the calling thread works on chunks too, so a
+// parallelFor inside another never waits on a pool with no free worker.
+class ThreadPool {
+public:
+    explicit ThreadPool(std::size_t workerCount);
+    ~ThreadPool();
+    ThreadPool(const ThreadPool&) = delete;
+    ThreadPool& operator=(const ThreadPool&) = delete;
+
+    // The process-wide pool, one worker per hardware thread less the caller.
+    static ThreadPool& shared();
+
+    std::size_t workerCount() const { return workers_.size(); }
+
+    // Calls body(chunkBegin, chunkEnd) over [begin, end) in chunks of at least
+    // `grain` items and returns when every chunk is done. An exception thrown
+    // by the body is rethrown here after the other chunks finish.
+    void parallelFor(std::size_t begin, std::size_t end, std::size_t grain,
+                     const std::function<void(std::size_t, std::size_t)>& body);
+
+private:
+    struct Job;
+    void workerLoop(std::stop_token stop);
+    static void runChunks(Job& job);
+
+    std::mutex lock_;
+    std::condition_variable_any wake_;
+    std::deque<std::shared_ptr<Job>> jobs_;
+    std::vector<std::jthread> workers_;
+};
+
+}  // namespace platform::concurrency
