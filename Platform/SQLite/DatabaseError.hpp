@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+#include "Platform/Errors/Error.hpp"
+
+namespace platform::sqlite {
+
+enum class DatabaseErrorCode {
+    openFailed,
+    prepareFailed,
+    bindFailed,
+    stepFailed,
+    missingColumn,
+    nullColumn,
+    reentrantAccess,
+    migrationFailed,
+};
+
+// A failure of the database layer; `resultCode` is SQLite's extended result
+// code where SQLite reported one (SQLITE_BUSY, SQLITE_CORRUPT …), else 0.
+class DatabaseError : public platform::Error {
+public:
+    DatabaseError(DatabaseErrorCode code, const std::string& message, int resultCode = 0);
+
+    DatabaseErrorCode code() const { return code_; }
+    int resultCode() const { return resultCode_; }
+
+private:
+    DatabaseErrorCode code_;
+    int resultCode_;
+};
+
+}  // namespace platform::sqlite

@@ -1,0 +1,34 @@
+#include "Platform/SQLite/DatabaseQueue.hpp"
+
+#include "Platform/SQLite/DatabaseError.hpp"
+
+namespace platform::sqlite {
+
+DatabaseQueue::DatabaseQueue(const std::filesystem::path& file, const Options& options)
+    : connection_(file, options.mode) {
+    connection_.setBusyTimeout(options.busyTimeout);
+    if (options.requestWAL) journalMode_ = connection_.requestJournalMode("WAL");
+    if (options.queryOnly) connection_.executeScript("PRAGMA query_only = 1");
+}
+
+DatabaseQueue::DatabaseQueue(Connection connection) : connection_(std::move(connection)) {}
+
+DatabaseQueue DatabaseQueue::inMemory() { return DatabaseQueue(Connection::inMemory()); }
+
+DatabaseQueue::Access::Access(DatabaseQueue& queue) : queue_(queue) {
+    if (queue_.owner_ == std::this_thread::get_id()) {
+        throw DatabaseError(DatabaseErrorCode::reentrantAccess,
+                            "The database queue was used from inside its own work; pass the connection instead");
+    }
+    guard_ = std::unique_lock(queue_.lock_);
+    queue_.owner_ = std::this_thread::get_id();
+}
+
+DatabaseQueue::Access::~Access() { queue_.owner_ = std::thread::id(); }
+
+void DatabaseQueue::withoutTransaction(const std::function<void(Connection&)>& work) {
+    Access access(*this);
+    work(connection_);
+}
+
+}  // namespace platform::sqlite

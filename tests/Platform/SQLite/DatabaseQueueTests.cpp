@@ -1,0 +1,161 @@
+#include "Platform/SQLite/DatabaseQueue.hpp"
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include "Platform/SQLite/DatabaseError.hpp"
+#include "Platform/SQLite/Migrator.hpp"
+#include "tests/TestSupport/TempDir.hpp"
+
+using namespace platform::sqlite;
+using testsupport::TempDir;
+
+namespace {
+
+DatabaseQueue makeQueue(const TempDir& dir, DatabaseQueue::Options options = {}) {
+    return DatabaseQueue(dir / "test.sqlite", options);
+}
+
+}  // namespace
+
+TEST(DatabaseQueue, OpensInWALAndReadsColumnsByName) {
+    TempDir dir;
+    auto queue = makeQueue(dir);
+    EXPECT_EQ(queue.journalMode(), "wal");
+    queue.write([](Connection& db) {
+        db.executeScript("CREATE TABLE t (a TEXT NOT NULL, b INTEGER, c REAL, d BLOB)");
+        db.execute("INSERT INTO t VALUES (?, ?, ?, ?)", {Value("x"), Value(std::int64_t{7}), Value(2.5), Value(nullptr)});
+    });
+    auto row = queue.read([](Connection& db) { return db.queryOne("SELECT * FROM t"); });
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->text("a"), "x");
+    EXPECT_EQ(row->integer("b"), 7);
+    EXPECT_EQ(row->text("b"), "7");
+    EXPECT_DOUBLE_EQ(row->real("c"), 2.5);
+    EXPECT_FALSE(row->optionalText("d"));
+    EXPECT_TRUE(row->has("d"));
+    EXPECT_FALSE(row->has("e"));
+    EXPECT_THROW(row->optionalText("e"), DatabaseError);
+    EXPECT_THROW(row->text("d"), DatabaseError);
+}
+
+TEST(DatabaseQueue, ParametersNeverBecomeSQL) {
+    TempDir dir;
+    auto queue = makeQueue(dir);
+    queue.write([](Connection& db) {
+        db.executeScript("CREATE TABLE t (name TEXT)");
+        db.execute("INSERT INTO t VALUES (?)", {Value("x'); DROP TABLE t; --")});
+    });
+    auto rows = queue.read([](Connection& db) { return db.query("SELECT name FROM t"); });
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].text("name"), "x'); DROP TABLE t; --");
+}
+
+TEST(DatabaseQueue, AFailedWriteRollsBackAsAWhole) {
+    TempDir dir;
+    auto queue = makeQueue(dir);
+    queue.write([](Connection& db) { db.executeScript("CREATE TABLE t (id INTEGER PRIMARY KEY)"); });
+    EXPECT_THROW(queue.write([](Connection& db) {
+        db.execute("INSERT INTO t VALUES (1)");
+        db.execute("INSERT INTO t VALUES (1)");  // primary key clash
+    }),
+                 DatabaseError);
+    auto count = queue.read([](Connection& db) { return db.queryOne("SELECT count(*) AS n FROM t")->integer("n"); });
+    EXPECT_EQ(count, 0);
+}
+
+TEST(DatabaseQueue, ReentrantUseIsRefusedInsteadOfDeadlocking) {
+    auto queue = DatabaseQueue::inMemory();
+    try {
+        queue.read([&](Connection&) { return queue.read([](Connection&) { return 1; }); });
+        FAIL() << "expected an error";
+    } catch (const DatabaseError& error) {
+        EXPECT_EQ(error.code(), DatabaseErrorCode::reentrantAccess);
+    }
+    EXPECT_EQ(queue.read([](Connection&) { return 2; }), 2);
+}
+
+TEST(DatabaseQueue, QueryOnlyRefusesWrites) {
+    TempDir dir;
+    makeQueue(dir).write([](Connection& db) { db.executeScript("CREATE TABLE t (a)"); });
+    DatabaseQueue::Options options;
+    options.queryOnly = true;
+    options.requestWAL = false;
+    auto reader = makeQueue(dir, options);
+    EXPECT_THROW(reader.write([](Connection& db) { db.execute("INSERT INTO t VALUES (1)"); }), DatabaseError);
+    EXPECT_TRUE(reader.read([](Connection& db) { return db.tableExists("t"); }));
+}
+
+TEST(DatabaseQueue, ErrorsCarrySQLitesResultCodeAndTheStatement) {
+    auto queue = DatabaseQueue::inMemory();
+    try {
+        queue.read([](Connection& db) { return db.query("SELECT * FROM missing"); });
+        FAIL();
+    } catch (const DatabaseError& error) {
+        EXPECT_EQ(error.code(), DatabaseErrorCode::prepareFailed);
+        EXPECT_NE(std::string(error.what()).find("no such table: missing"), std::string::npos);
+    }
+    EXPECT_THROW(queue.read([](Connection& db) { return db.query("SELECT ?", {}); }), DatabaseError);
+}
+
+TEST(DatabaseQueue, OpeningAMissingFileReadOnlyFails) {
+    TempDir dir;
+    DatabaseQueue::Options options;
+    options.mode = OpenMode::readOnly;
+    EXPECT_THROW(makeQueue(dir, options), DatabaseError);
+}
+
+TEST(Migrator, AppliesEachNamedMigrationOnceInOrder) {
+    TempDir dir;
+    Migrator migrator;
+    std::vector<std::string> ran;
+    migrator.registerMigration("v1", [&](Connection& db) {
+        ran.push_back("v1");
+        db.executeScript("CREATE TABLE t (a TEXT)");
+    });
+    migrator.registerMigration("v2", [&](Connection& db) {
+        ran.push_back("v2");
+        db.executeScript("ALTER TABLE t ADD COLUMN b TEXT");
+    });
+    {
+        auto queue = makeQueue(dir);
+        EXPECT_EQ(migrator.migrate(queue), (std::vector<std::string>{"v1", "v2"}));
+    }
+    auto queue = makeQueue(dir);
+    EXPECT_TRUE(migrator.migrate(queue).empty());
+    EXPECT_EQ(ran, (std::vector<std::string>{"v1", "v2"}));
+    auto columns = queue.read([](Connection& db) { return db.columnNames("t"); });
+    EXPECT_EQ(columns, (std::vector<std::string>{"a", "b"}));
+    EXPECT_THROW(migrator.registerMigration("v1", [](Connection&) {}), DatabaseError);
+}
+
+TEST(Migrator, AFailingMigrationLeavesNoTraceAndNamesItself) {
+    auto queue = DatabaseQueue::inMemory();
+    Migrator migrator;
+    migrator.registerMigration("broken", [](Connection& db) {
+        db.executeScript("CREATE TABLE half (a)");
+        db.executeScript("THIS IS NOT SQL");
+    });
+    try {
+        migrator.migrate(queue);
+        FAIL();
+    } catch (const DatabaseError& error) {
+        EXPECT_EQ(error.code(), DatabaseErrorCode::migrationFailed);
+        EXPECT_NE(std::string(error.what()).find("\"broken\""), std::string::npos);
+    }
+    queue.read([](Connection& db) {
+        EXPECT_FALSE(db.tableExists("half"));
+        EXPECT_TRUE(Migrator::appliedMigrations(db).empty());
+    });
+}
+
+TEST(SQLiteBuild, HasFTS5WithUnicode61) {
+    auto queue = DatabaseQueue::inMemory();
+    auto hits = queue.write([](Connection& db) {
+        db.executeScript("CREATE VIRTUAL TABLE f USING fts5(body, tokenize = 'unicode61 remove_diacritics 2')");
+        db.execute("INSERT INTO f (body) VALUES (?)", {Value("Café au lait")});
+        return db.query("SELECT body FROM f WHERE f MATCH ?", {Value("cafe")});
+    });
+    EXPECT_EQ(hits.size(), 1u);
+}
