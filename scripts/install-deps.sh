@@ -18,6 +18,9 @@ PACKAGES="
   libgtest-dev
   libgmock-dev
   libbenchmark-dev
+  libsecret-1-dev
+  dbus-daemon
+  gnome-keyring
 "
 
 missing=""

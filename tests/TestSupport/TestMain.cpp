@@ -25,6 +25,10 @@ int main(int argc, char** argv) {
     setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
     setenv("TMPDIR", home.c_str(), 1);
     std::filesystem::create_directories(home / "run");
+    // No session bus: nothing a test does can reach the user's real keyring.
+    // A test that starts its own private bus finds that bus's address here.
+    if (const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS")) setenv("QUILLARY_TEST_SESSION_BUS", bus, 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (home / "run/no-bus").string()).c_str(), 1);
 
     testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();

@@ -1,0 +1,87 @@
+#include <cstdlib>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "QuillaryCore/Instagram/InMemoryKeychainStore.hpp"
+#include "QuillaryCore/Instagram/SystemKeychainStore.hpp"
+
+using namespace quillary;
+
+namespace {
+
+SecretBytes bytes(const std::string& text) { return SecretBytes(text.begin(), text.end()); }
+
+// The semantics every store must share.
+void checkStoreSemantics(KeychainStore& store, KeychainStore& other) {
+    EXPECT_FALSE(store.get("never-set"));
+    EXPECT_NO_THROW(store.remove("never-set"));
+
+    store.set(bytes("first"), "acct");
+    store.set(bytes("second\0with nul"), "acct");
+    EXPECT_EQ(store.get("acct"), bytes("second\0with nul"));
+
+    store.set(SecretBytes{}, "empty");
+    auto empty = store.get("empty");
+    ASSERT_TRUE(empty.has_value());
+    EXPECT_TRUE(empty->empty());
+
+    EXPECT_FALSE(other.get("acct"));
+    store.remove("acct");
+    EXPECT_FALSE(store.get("acct"));
+    store.remove("empty");
+}
+
+bool haveProgram(const char* name) {
+    for (const char* folder : {"/usr/bin", "/bin", "/usr/local/bin"}) {
+        if (std::filesystem::exists(std::filesystem::path(folder) / name)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(InMemoryKeychainStore, KeepsOneValuePerAccountAndInstancesApart) {
+    InMemoryKeychainStore store;
+    InMemoryKeychainStore other;
+    checkStoreSemantics(store, other);
+}
+
+TEST(SystemKeychainStore, WithoutASecretServiceEveryCallFailsVisibly) {
+    // The test main points the session bus at nothing.
+    SystemKeychainStore store("com.quillary.test");
+    try {
+        store.set(bytes("secret"), "acct");
+        FAIL() << "expected a keychain error";
+    } catch (const KeychainError& error) {
+        EXPECT_EQ(error.kind(), KeychainErrorKind::unexpectedStatus);
+        EXPECT_NE(std::string(error.what()).find("system keyring"), std::string::npos);
+        EXPECT_EQ(std::string(error.what()).find("secret)"), std::string::npos);
+    }
+    EXPECT_THROW(store.get("acct"), KeychainError);
+    EXPECT_THROW(store.remove("acct"), KeychainError);
+}
+
+// Runs inside a private D-Bus session with its own GNOME Keyring, started by
+// the test below; never against the user's keyring.
+TEST(SystemKeychainStore, RealSecretServiceRoundTrip) {
+    if (std::getenv("QUILLARY_PRIVATE_KEYRING") == nullptr) {
+        if (!haveProgram("dbus-run-session") || !haveProgram("gnome-keyring-daemon")) {
+            GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed";
+        }
+        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        const std::string command =
+            "unset DBUS_SESSION_BUS_ADDRESS; QUILLARY_PRIVATE_KEYRING=1 dbus-run-session -- sh -c "
+            "'printf test | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 && "
+            "exec \"$0\" --gtest_filter=SystemKeychainStore.RealSecretServiceRoundTrip' '" +
+            self + "' >/dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << "the round trip failed inside the private keyring session";
+        return;
+    }
+    const char* privateBus = std::getenv("QUILLARY_TEST_SESSION_BUS");
+    ASSERT_NE(privateBus, nullptr);
+    setenv("DBUS_SESSION_BUS_ADDRESS", privateBus, 1);
+    SystemKeychainStore store("com.quillary.test");
+    SystemKeychainStore other("com.quillary.other");
+    checkStoreSemantics(store, other);
+}
