@@ -45,7 +45,7 @@ struct EventBus::State {
 
     // Held for a whole emit, so emits from different threads deliver one at a time.
     std::mutex deliveryLock;
-    std::atomic<std::thread::id> deliveringThread;
+    std::atomic<std::thread::id> deliveringThread{std::thread::id()};
 
     void deliver(const Event& event);
     std::optional<Event> takeNested();
