@@ -1,0 +1,55 @@
+#include "QuillaryCore/Maintenance/RetentionPolicy.hpp"
+
+#include <chrono>
+#include <ctime>
+
+#include <fmt/format.h>
+
+#include "QuillaryCore/Ingest/FeedBackoff.hpp"
+
+namespace quillary::RetentionPolicy {
+namespace {
+
+constexpr double kSecondsPerDay = 86400;
+
+std::string isoWithMilliseconds(std::chrono::system_clock::time_point time) {
+    using namespace std::chrono;
+    const auto millis = floor<milliseconds>(time.time_since_epoch());
+    const auto wholeSeconds = floor<seconds>(millis);
+    const std::time_t seconds = static_cast<std::time_t>(wholeSeconds.count());
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
+                       utc.tm_hour, utc.tm_min, utc.tm_sec, (millis - wholeSeconds).count());
+}
+
+}  // namespace
+
+std::optional<int> effectiveMediaRetentionDays(int showOverride, int globalDays, bool globalDeleteAfterTranscribe) {
+    if (showOverride == 0) return std::nullopt;
+    if (showOverride > 0) return showOverride;
+    if (globalDeleteAfterTranscribe) return 0;
+    if (globalDays > 0) return globalDays;
+    return std::nullopt;
+}
+
+bool shouldDeleteMp3(const std::string& status, const std::optional<std::string>& completedAtISO, bool hasLocalFile,
+                     bool deleteAfterTranscribe, int retentionDays, const std::string& nowISO) {
+    if (!hasLocalFile || status != "done") return false;
+    if (deleteAfterTranscribe) return true;
+    if (retentionDays < 1) return false;
+    auto completed = FeedBackoff::parseISO8601(completedAtISO.value_or(""));
+    auto now = FeedBackoff::parseISO8601(nowISO);
+    if (!completed || !now) return false;
+    const double ageDays = std::chrono::duration<double>(*now - *completed).count() / kSecondsPerDay;
+    return ageDays >= retentionDays;
+}
+
+std::optional<std::string> eventCutoffISO(const std::string& nowISO, int retentionDays) {
+    if (retentionDays < 1) return std::nullopt;
+    auto now = FeedBackoff::parseISO8601(nowISO);
+    if (!now) return std::nullopt;
+    return isoWithMilliseconds(*now - std::chrono::seconds(static_cast<long long>(retentionDays) * 86400));
+}
+
+}  // namespace quillary::RetentionPolicy
