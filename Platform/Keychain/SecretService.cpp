@@ -83,3 +83,15 @@ void SecretService::clear(const std::string& service, const std::string& account
 }
 
 }  // namespace platform::keychain
+
+namespace platform::keychain {
+
+void SecretService::clearService(const std::string& service) {
+    GHashTable* attributes = secret_attributes_build(schema(), "service", service.c_str(), nullptr);
+    GError* error = nullptr;
+    secret_service_clear_sync(nullptr, schema(), attributes, nullptr, &error);
+    g_hash_table_unref(attributes);
+    if (error != nullptr) fail(error, "remove");
+}
+
+}  // namespace platform::keychain

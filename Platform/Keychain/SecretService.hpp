@@ -29,6 +29,8 @@ public:
     static std::optional<std::vector<std::uint8_t>> lookup(const std::string& service, const std::string& account);
     // Removing an item that does not exist is not an error.
     static void clear(const std::string& service, const std::string& account);
+    // Removes every item of the service.
+    static void clearService(const std::string& service);
 };
 
 }  // namespace platform::keychain

@@ -1,0 +1,93 @@
+#include "QuillaryCore/Maintenance/AppDataReset.hpp"
+
+#include <algorithm>
+
+#include "Platform/Keychain/SecretService.hpp"
+#include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogStore.hpp"
+
+namespace quillary::AppDataReset {
+namespace {
+
+constexpr const char* kComponent = "AppDataReset";
+
+namespace fs = std::filesystem;
+
+// The fixed items of the data folder, in removal order.
+const std::vector<std::string>& dataFolderItems() {
+    static const std::vector<std::string> items = {
+        "state.sqlite",         "state.sqlite-wal",         "state.sqlite-shm",
+        "notifications.sqlite", "notifications.sqlite-wal", "notifications.sqlite-shm",
+        "settings.yaml",        "watchlist.yaml",           "media",
+        "trash",
+    };
+    return items;
+}
+
+// Backups the watchlist's shrink and artwork guards leave beside it.
+std::vector<fs::path> watchlistBackups(const fs::path& userDataDir) {
+    std::vector<fs::path> backups;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(userDataDir, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("watchlist.pre-shrink-", 0) == 0 && name.size() > 4 &&
+            name.compare(name.size() - 4, 4, ".bak") == 0) {
+            backups.push_back(entry.path());
+        }
+    }
+    std::sort(backups.begin(), backups.end());
+    return backups;
+}
+
+void removeBestEffort(const fs::path& path, AppDataResetReport& report) {
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(path, error))) return;
+    fs::remove_all(path, error);
+    const std::string name = path.filename().string();
+    if (!error) {
+        Log::info(kComponent, "AppDataReset: removed", {{"path", name}});
+        ++report.filesRemoved;
+        return;
+    }
+    std::string text = "Failed to remove " + name + ": " + error.message();
+    Log::warn(kComponent, text);
+    report.errors.push_back(std::move(text));
+}
+
+}  // namespace
+
+AppDataResetReport wipeEverything(const fs::path& userDataDir, const fs::path& logURL,
+                                  const std::vector<std::string>& keychainServices,
+                                  const KeychainClear& clearKeychainService) {
+    AppDataResetReport report;
+    for (const std::string& item : dataFolderItems()) removeBestEffort(userDataDir / item, report);
+    for (const fs::path& backup : watchlistBackups(userDataDir)) removeBestEffort(backup, report);
+    removeBestEffort(logURL, report);
+    fs::path rotatedLog = logURL;
+    rotatedLog += ".1";
+    removeBestEffort(rotatedLog, report);
+
+    const KeychainClear& clear = clearKeychainService ? clearKeychainService : KeychainClear(defaultKeychainClear);
+    for (const std::string& service : keychainServices) clear(service);
+    report.keychainServicesCleared = static_cast<int>(keychainServices.size());
+
+    Log::info(kComponent, "AppDataReset: wipeEverything completed",
+              {{"filesRemoved", std::to_string(report.filesRemoved)},
+               {"keychainServicesCleared", std::to_string(report.keychainServicesCleared)},
+               {"errors", std::to_string(report.errors.size())}});
+    return report;
+}
+
+fs::path defaultLogURL() { return LogStore::defaultLogURL(); }
+
+void defaultKeychainClear(const std::string& service) {
+    try {
+        platform::keychain::SecretService::clearService(service);
+        Log::info(kComponent, "AppDataReset: cleared Keychain service", {{"service", service}});
+    } catch (const platform::keychain::SecretServiceError& error) {
+        Log::warn(kComponent, "AppDataReset: Keychain clear returned unexpected status",
+                  {{"service", service}, {"status", std::to_string(error.code())}});
+    }
+}
+
+}  // namespace quillary::AppDataReset
