@@ -11,13 +11,25 @@ namespace {
     throw DecodingError(DecodingError::Kind::typeMismatch, path, fmt::format("Expected {}, found {}", expected, found));
 }
 
-CodingPath extended(const CodingPath& path, std::string component) {
+}  // namespace
+
+CodingPath keyPath(const CodingPath& path, std::string key) {
     CodingPath result = path;
-    result.push_back(std::move(component));
+    result.push_back(std::move(key));
     return result;
 }
 
-}  // namespace
+CodingPath indexPath(const CodingPath& path, std::size_t index) { return keyPath(path, std::to_string(index)); }
+
+const std::vector<Node>& readSequence(const Node& node, const CodingPath& path) {
+    if (!node.isSequence()) mismatch(node, path, "a list");
+    return node.items();
+}
+
+const std::vector<Node::Entry>& readMapping(const Node& node, const CodingPath& path) {
+    if (!node.isMapping()) mismatch(node, path, "a mapping");
+    return node.entries();
+}
 
 std::string readText(const Node& node, const CodingPath& path) {
     if (!node.isScalar() || node.isNull()) mismatch(node, path, "text");
@@ -52,18 +64,15 @@ double readReal(const Node& node, const CodingPath& path) {
 }
 
 std::vector<std::string> readTextList(const Node& node, const CodingPath& path) {
-    if (!node.isSequence()) mismatch(node, path, "a list");
+    const auto& items = readSequence(node, path);
     std::vector<std::string> values;
-    for (std::size_t i = 0; i < node.items().size(); ++i) {
-        values.push_back(readText(node.items()[i], extended(path, std::to_string(i))));
-    }
+    for (std::size_t i = 0; i < items.size(); ++i) values.push_back(readText(items[i], indexPath(path, i)));
     return values;
 }
 
 std::map<std::string, bool> readBooleanMap(const Node& node, const CodingPath& path) {
-    if (!node.isMapping()) mismatch(node, path, "a mapping");
     std::map<std::string, bool> values;
-    for (const auto& [key, value] : node.entries()) values[key] = readBoolean(value, extended(path, key));
+    for (const auto& [key, value] : readMapping(node, path)) values[key] = readBoolean(value, keyPath(path, key));
     return values;
 }
 
@@ -71,7 +80,7 @@ KeyedReader::KeyedReader(const Node& node, CodingPath path) : mapping_(&node), p
     if (!node.isMapping()) mismatch(node, path_, "a mapping");
 }
 
-CodingPath KeyedReader::pathTo(std::string_view key) const { return extended(path_, std::string(key)); }
+CodingPath KeyedReader::pathTo(std::string_view key) const { return keyPath(path_, std::string(key)); }
 
 const Node* KeyedReader::value(std::string_view key) const {
     const Node* found = mapping_->find(key);

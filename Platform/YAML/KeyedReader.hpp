@@ -16,12 +16,18 @@ namespace platform::yaml {
 // mismatch) naming `path` when the node is not of that type. Any scalar but
 // null is acceptable text, taken as written.
 std::string readText(const Node& node, const CodingPath& path);
+const std::vector<Node>& readSequence(const Node& node, const CodingPath& path);
+const std::vector<Node::Entry>& readMapping(const Node& node, const CodingPath& path);
 bool readBoolean(const Node& node, const CodingPath& path);
 std::int64_t readInteger(const Node& node, const CodingPath& path);
 // An integer or a real.
 double readReal(const Node& node, const CodingPath& path);
 std::vector<std::string> readTextList(const Node& node, const CodingPath& path);
 std::map<std::string, bool> readBooleanMap(const Node& node, const CodingPath& path);
+
+// `path` followed by a sequence index or a mapping key.
+CodingPath indexPath(const CodingPath& path, std::size_t index);
+CodingPath keyPath(const CodingPath& path, std::string key);
 
 // Reads the keys of one mapping. Keys it is not asked for are ignored. A key
 // whose value is null counts as missing for the optional readers.
