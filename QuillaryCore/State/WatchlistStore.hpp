@@ -15,30 +15,30 @@
 namespace quillary {
 
 struct PodcastAddition {
-    std::string feedURL;
-    std::string title;
-    std::string author;
-    std::optional<std::string> artworkURL;
-    std::string language;
+    std::string feedURL{};
+    std::string title{};
+    std::string author{};
+    std::optional<std::string> artworkURL{};
+    std::string language{};
     BackfillMode backfillMode = BackfillMode::all;
     std::int64_t backfillN = 10;
-    std::string backfillSince;
+    std::string backfillSince{};
 };
 
 struct YouTubeAddition {
-    std::string channelID;
-    std::string title;
-    std::string author;
+    std::string channelID{};
+    std::string title{};
+    std::string author{};
     bool skipShorts = true;
     bool includeVideos = true;
-    std::string language;
+    std::string language{};
     BackfillMode backfillMode = BackfillMode::all;
     std::int64_t backfillN = 10;
-    std::string backfillSince;
+    std::string backfillSince{};
 };
 
 struct InstagramAddition {
-    std::string handle;
+    std::string handle{};
     bool reels = true;
     bool posts = true;
     bool stories = true;
@@ -47,17 +47,17 @@ struct InstagramAddition {
     std::int64_t backfillN = 0;
     BackfillMode unifiedBackfillMode = BackfillMode::all;
     std::int64_t unifiedBackfillN = 10;
-    std::string unifiedBackfillSince;
+    std::string unifiedBackfillSince{};
 };
 
 struct Reconnection {
-    std::string slug;
-    std::string rss;
-    std::string title;
-    std::optional<std::string> author;
-    std::optional<std::string> artworkURL;
+    std::string slug{};
+    std::string rss{};
+    std::string title{};
+    std::optional<std::string> author{};
+    std::optional<std::string> artworkURL{};
     // "podcast", "youtube", "instagram" or "other".
-    std::string platform;
+    std::string platform{};
 };
 
 // The editor of watchlist.yaml through which every change of the followed
