@@ -1,6 +1,7 @@
 #include "Platform/Unicode/Collation.hpp"
 
 #include <memory>
+#include <string_view>
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>
@@ -13,7 +14,11 @@ namespace {
 icu::Collator* primaryCollator() {
     thread_local std::unique_ptr<icu::Collator> collator = [] {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(icu::Locale::getDefault(), status));
+        icu::Locale locale = icu::Locale::getDefault();
+        // Without a configured locale (LANG=C) ICU picks en_US_POSIX, whose
+        // collation orders by code point; the root order is the better guess.
+        if (std::string_view(locale.getName()) == "en_US_POSIX") locale = icu::Locale::getRoot();
+        std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(locale, status));
         if (U_FAILURE(status)) return std::unique_ptr<icu::Collator>();
         made->setStrength(icu::Collator::PRIMARY);
         return made;
