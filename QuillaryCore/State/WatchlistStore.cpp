@@ -80,6 +80,14 @@ bool contains(const std::vector<std::string>& slugs, const std::string& slug) {
 
 const char* flag(bool value) { return value ? "true" : "false"; }
 
+// The show as the saved list holds it (its date stamped or carried over).
+Show storedOrBuilt(const Watchlist& watchlist, const Show& built) {
+    for (const Show& show : watchlist.shows) {
+        if (show.slug == built.slug) return show;
+    }
+    return built;
+}
+
 }  // namespace
 
 WatchlistStore WatchlistStore::load(const std::filesystem::path& url) {
@@ -306,7 +314,7 @@ Show WatchlistStore::addInstagram(const InstagramAddition& addition, const std::
                {"stories", flag(show.igStories)},
                {"backfillMode", show.igBackfillMode},
                {"backfillN", std::to_string(show.igBackfillN)}});
-    return show;
+    return storedOrBuilt(watchlist_, show);
 }
 
 Show WatchlistStore::addYtDlp(const std::string& channelURL, const std::string& title, const std::string& author,
@@ -317,7 +325,7 @@ Show WatchlistStore::addYtDlp(const std::string& channelURL, const std::string& 
     add(show);
     save(url);
     Log::info("WatchlistStore", "addYtDlp: show added/updated", {{"slug", show.slug}, {"author", show.author.value_or("")}});
-    return show;
+    return storedOrBuilt(watchlist_, show);
 }
 
 void WatchlistStore::reconnectShow(const Reconnection& reconnection, ShowProvenanceWriter* provenance,

@@ -248,6 +248,7 @@ TEST_F(WatchlistStoreTest, InstagramAndYouTubeAdds) {
     EXPECT_EQ(added.source, "instagram");
     EXPECT_EQ(added.rss, "");
     EXPECT_FALSE(added.igStories);
+    EXPECT_EQ(added.addedAt, todayUTC());
     EXPECT_EQ(added.igBackfillMode, "last_n");
     Show same = store.addInstagram({.handle = "Some.User"}, url);
     EXPECT_EQ(same.slug, added.slug);
