@@ -118,8 +118,10 @@ TEST(Watchlist, ARefusedShrinkLeavesTheFileAndABackup) {
     EXPECT_EQ(Watchlist::load(url).shows.size(), 12u);
 
     // A second refusal in the same second names the same backup.
+    std::int64_t second = nowSeconds();
     Watchlist::WriteError again = refusal(listOf(2), url);
-    if (nowSeconds() == after) {
+    bool sameSecond = nowSeconds() == second && *error.backup() == fmt::format("watchlist.pre-shrink-{}.bak", second);
+    if (sameSecond) {
         EXPECT_EQ(again.backup(), error.backup());
     }
 
