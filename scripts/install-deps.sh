@@ -11,6 +11,7 @@ PACKAGES="
   ccache
   pkg-config
   libsqlite3-dev
+  libyaml-dev
   libicu-dev
   libfmt-dev
   nlohmann-json3-dev

@@ -74,4 +74,38 @@ bool Regex::search(std::string_view text) const {
     return found;
 }
 
+bool Regex::matchesWhole(std::string_view text) const {
+    icu::UnicodeString input = toUnicode(text);
+    auto matcher = makeMatcher(*pattern_, input);
+    UErrorCode status = U_ZERO_ERROR;
+    bool matched = matcher->matches(status);
+    if (U_FAILURE(status)) throw RegexError(fmt::format("A regular expression match failed ({})", u_errorName(status)));
+    return matched;
+}
+
+std::vector<RegexMatch> Regex::findAll(std::u16string_view text) const {
+    // A read-only alias: the text is not copied.
+    icu::UnicodeString input(false, text.data(), static_cast<int32_t>(text.size()));
+    auto matcher = makeMatcher(*pattern_, input);
+    std::vector<RegexMatch> matches;
+    UErrorCode status = U_ZERO_ERROR;
+    while (matcher->find(status) && U_SUCCESS(status)) {
+        int32_t start = matcher->start(status);
+        int32_t end = matcher->end(status);
+        if (U_FAILURE(status)) break;
+        matches.push_back(RegexMatch{start, end - start});
+    }
+    if (U_FAILURE(status)) throw RegexError(fmt::format("A regular expression search failed ({})", u_errorName(status)));
+    return matches;
+}
+
+std::string Regex::escapedPattern(std::string_view literal) {
+    std::string escaped;
+    for (char c : literal) {
+        if (std::string_view("\\^$.|?*+()[]{}#-&~").find(c) != std::string_view::npos) escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
 }  // namespace platform::unicode

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Platform/Errors/Error.hpp"
 
@@ -13,6 +15,13 @@ class RegexPattern;
 U_NAMESPACE_END
 
 namespace platform::unicode {
+
+// A match in UTF-16 code units from the start of the searched text.
+struct RegexMatch {
+    std::int32_t start = 0;
+    std::int32_t length = 0;
+    bool operator==(const RegexMatch&) const = default;
+};
 
 class RegexError : public platform::Error {
 public:
@@ -34,6 +43,14 @@ public:
     // Every match replaced by `replacement`, taken literally (no $1 groups).
     std::string replaceAllLiteral(std::string_view text, std::string_view replacement) const;
     bool search(std::string_view text) const;
+    // True when the whole text matches, nothing before or after.
+    bool matchesWhole(std::string_view text) const;
+    // Every match, left to right and without overlap; an empty match moves
+    // the search on by one position.
+    std::vector<RegexMatch> findAll(std::u16string_view text) const;
+
+    // `literal` with every metacharacter escaped, so that it matches itself.
+    static std::string escapedPattern(std::string_view literal);
 
 private:
     std::unique_ptr<icu::RegexPattern> pattern_;

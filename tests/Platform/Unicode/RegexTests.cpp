@@ -1,5 +1,7 @@
 #include "Platform/Unicode/Regex.hpp"
 
+#include <cctype>
+
 #include <gtest/gtest.h>
 
 #include "Platform/Unicode/CaseMapping.hpp"
@@ -33,4 +35,27 @@ TEST(Regex, InvalidPatternThrowsWithThePattern) {
 
 TEST(CaseMapping, LowercasesBeyondAscii) {
     EXPECT_EQ(platform::unicode::lowercased("ÄBC İ"), "äbc i̇");
+}
+
+TEST(Regex, EscapedLiteralsMatchThemselvesWhateverTheyHold) {
+    std::string everyPunctuation;
+    for (char c = 0x21; c < 0x7F; ++c) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) everyPunctuation += c;
+    }
+    for (const std::string& literal : {everyPunctuation, std::string("a.b"), std::string("\\E\\Q"), std::string("(x")}) {
+        Regex pattern(Regex::escapedPattern(literal));
+        EXPECT_TRUE(pattern.matchesWhole(literal)) << literal;
+    }
+    EXPECT_FALSE(Regex(Regex::escapedPattern("a.b")).search("axb"));
+}
+
+TEST(Regex, FindAllReportsUTF16OffsetsWithoutOverlap) {
+    std::u16string text = u"😀aa aaa";
+    auto matches = Regex("aa").findAll(text);
+    ASSERT_EQ(matches.size(), 2u);
+    EXPECT_EQ(matches[0], (platform::unicode::RegexMatch{2, 2}));
+    EXPECT_EQ(matches[1], (platform::unicode::RegexMatch{5, 2}));
+    EXPECT_EQ(Regex("x*").findAll(u"ab").size(), 3u);  // empty matches, one per position
+    EXPECT_TRUE(Regex("^a$").matchesWhole("a"));
+    EXPECT_FALSE(Regex("^a$").matchesWhole("a\n"));
 }

@@ -1,0 +1,103 @@
+#include "QuillaryCore/State/SettingsStore.hpp"
+
+#include <chrono>
+
+#include <fmt/format.h>
+
+#include "Platform/Files/FileError.hpp"
+#include "Platform/Files/FileIO.hpp"
+#include "Platform/YAML/DecodingError.hpp"
+#include "Platform/YAML/Emitter.hpp"
+#include "Platform/YAML/Parser.hpp"
+#include "QuillaryCore/Diagnostics/Log.hpp"
+
+namespace quillary {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::yaml::Node;
+
+const char* const kComponent = "Settings";
+
+// Whether the file on disk still holds `value` under `key`, so that
+// overwriting it would destroy the only copy.
+bool fileStillHolds(const fs::path& url, std::string_view key, const Node& value) {
+    try {
+        std::optional<Node> root = platform::yaml::parse(platform::files::readFile(url));
+        const Node* stored = root && root->isMapping() ? root->find(key) : nullptr;
+        return stored != nullptr && *stored == value;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool replacesUnreadableValue(const Settings& settings, const fs::path& url) {
+    const auto& keywords = settings.unreadableKeywordWatch.node;
+    const auto& layouts = settings.unreadableTableLayouts.node;
+    bool keywordsReplaced = keywords && !settings.keywordWatch.empty() && fileStillHolds(url, "keyword_watch", *keywords);
+    bool layoutsReplaced = layouts && !settings.tableLayouts.empty() && fileStillHolds(url, "table_layouts", *layouts);
+    return keywordsReplaced || layoutsReplaced;
+}
+
+void backUpBeforeReplacing(const fs::path& url) {
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+    fs::path backup = url.parent_path() / fmt::format("{}.unreadable-{}.bak", url.stem().string(), seconds);
+    std::error_code error;
+    fs::copy_file(url, backup, fs::copy_options::skip_existing, error);
+    if (error) throw platform::files::FileError(platform::files::FileError::Kind::copy, url, error.message());
+    Log::warn(kComponent, "Settings: replacing a value that could not be read — backed the file up first",
+              {{"backup", backup.filename().string()}});
+}
+
+void warnAboutUnreadableValues(const Settings& settings) {
+    if (settings.unreadableKeywordWatch.node) {
+        Log::warn(kComponent, "Settings: value could not be read — kept in the file as it is", {{"key", "keyword_watch"}});
+    }
+    if (settings.unreadableTableLayouts.node) {
+        Log::warn(kComponent, "Settings: value could not be read — kept in the file as it is", {{"key", "table_layouts"}});
+    }
+}
+
+}  // namespace
+
+Settings SettingsStore::load(const fs::path& url, bool persistDefaultOnMissing) {
+    if (!fs::exists(url)) {
+        Settings defaults;
+        if (persistDefaultOnMissing) {
+            try {
+                save(defaults, url);
+            } catch (const std::exception&) {
+                // The defaults serve all the same; the next save tries again.
+            }
+        }
+        return defaults;
+    }
+    std::string text = platform::files::readFile(url);
+    Settings settings = decode(Settings::migratingLoadLevel(text));
+    warnAboutUnreadableValues(settings);
+    return settings.applyingBackfillSetupCompleted();
+}
+
+void SettingsStore::save(const Settings& settings, const fs::path& url) {
+    platform::files::createFolders(url.parent_path());
+    std::string text = yamlString(settings);
+    if (replacesUnreadableValue(settings, url)) backUpBeforeReplacing(url);
+    platform::files::writeFileAtomically(url, text);
+    Log::info(kComponent, "Settings saved",
+              {{"engine", settings.transcriptionEngine}, {"bytes", std::to_string(text.size())}});
+}
+
+std::string SettingsStore::yamlString(const Settings& settings) { return platform::yaml::emit(settings.toYAML()); }
+
+Settings SettingsStore::decode(std::string_view text) {
+    std::optional<Node> root = platform::yaml::parse(text);
+    if (!root) {
+        throw platform::yaml::DecodingError(platform::yaml::DecodingError::Kind::dataCorrupted, {},
+                                            "The settings file is empty");
+    }
+    return Settings::fromYAML(*root);
+}
+
+}  // namespace quillary
