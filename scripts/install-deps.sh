@@ -18,6 +18,10 @@ PACKAGES="
   libgtest-dev
   libgmock-dev
   libbenchmark-dev
+  libcurl4-openssl-dev
+  libssl-dev
+  libcpp-httplib-dev
+  ffmpeg
 "
 
 missing=""
