@@ -45,4 +45,14 @@ std::optional<std::string> resolveReference(std::string_view base, std::string_v
     return part(handle.get(), CURLUPART_URL);
 }
 
+std::optional<std::filesystem::path> filePathFromURL(std::string_view text) {
+    Handle handle = newHandle();
+    std::string input(text);
+    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, input.c_str(), 0) != CURLUE_OK) return std::nullopt;
+    if (part(handle.get(), CURLUPART_SCHEME) != "file") return std::nullopt;
+    auto path = part(handle.get(), CURLUPART_PATH, CURLU_URLDECODE);
+    if (!path || path->empty()) return std::nullopt;
+    return std::filesystem::path(*path);
+}
+
 }  // namespace platform::http

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,5 +21,8 @@ struct Url {
 // `reference` (absolute or relative, as in a Location header) resolved
 // against `base`; nothing when the result is not a valid address.
 std::optional<std::string> resolveReference(std::string_view base, std::string_view reference);
+
+// The decoded local path of a file:// address; nothing for other addresses.
+std::optional<std::filesystem::path> filePathFromURL(std::string_view text);
 
 }  // namespace platform::http
