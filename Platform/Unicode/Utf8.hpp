@@ -21,3 +21,10 @@ bool isLetterMarkOrDigit(char32_t scalar);
 std::string compatibilityDecomposed(std::string_view text);
 
 }  // namespace platform::unicode
+
+namespace platform::unicode {
+
+// Canonical composition (NFC), so canonically equivalent texts compare equal.
+std::string canonicallyComposed(std::string_view text);
+
+}  // namespace platform::unicode
