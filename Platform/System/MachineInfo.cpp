@@ -95,3 +95,11 @@ std::optional<std::filesystem::path> executableDir() {
 }
 
 }  // namespace platform::system
+
+#include <unicode/locid.h>
+
+namespace platform::system {
+
+std::string localeIdentifier() { return icu::Locale::getDefault().getName(); }
+
+}  // namespace platform::system

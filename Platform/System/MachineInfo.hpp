@@ -27,3 +27,10 @@ std::optional<double> uptimeSeconds();
 std::optional<std::filesystem::path> executableDir();
 
 }  // namespace platform::system
+
+namespace platform::system {
+
+// The user's current locale as an identifier, for example "en_US".
+std::string localeIdentifier();
+
+}  // namespace platform::system
