@@ -22,6 +22,10 @@ PACKAGES="
   libsecret-1-dev
   dbus-daemon
   gnome-keyring
+  libcurl4-openssl-dev
+  libssl-dev
+  libcpp-httplib-dev
+  ffmpeg
 "
 
 missing=""

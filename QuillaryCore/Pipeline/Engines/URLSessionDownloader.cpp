@@ -1,0 +1,171 @@
+#include "QuillaryCore/Pipeline/Engines/URLSessionDownloader.hpp"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <set>
+
+#include "Platform/Crypto/Sha256.hpp"
+#include "Platform/Http/Url.hpp"
+#include "Platform/Unicode/CaseMapping.hpp"
+#include "Platform/Unicode/Utf8.hpp"
+#include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Security/URLSafety.hpp"
+
+namespace quillary {
+namespace {
+
+constexpr const char* kComponent = "Network";
+
+const std::set<std::string>& youtubeHosts() {
+    static const std::set<std::string> hosts = {"youtube.com", "www.youtube.com", "m.youtube.com", "youtu.be"};
+    return hosts;
+}
+
+const std::set<std::string>& mediaExtensions() {
+    static const std::set<std::string> extensions = {".mp3", ".m4a", ".m4b", ".wav",  ".aiff", ".aif",
+                                                     ".flac", ".ogg", ".oga", ".opus", ".mp4",  ".m4v",
+                                                     ".mov", ".mkv", ".webm", ".avi",  ".wmv"};
+    return extensions;
+}
+
+// The folder-safe form of a show slug: compatibility decomposition, ASCII
+// letters and digits, every other run one "-", "show" when nothing is left.
+std::string folderSafe(const std::string& text) {
+    std::string out;
+    bool pendingDash = false;
+    for (char c : platform::unicode::compatibilityDecomposed(text)) {
+        auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80) continue;
+        char lower = static_cast<char>(std::tolower(u));
+        bool keep = (lower >= 'a' && lower <= 'z') || (lower >= '0' && lower <= '9');
+        if (!keep) {
+            pendingDash = true;
+            continue;
+        }
+        if (pendingDash && !out.empty()) out += '-';
+        pendingDash = false;
+        out += lower;
+    }
+    return out.empty() ? "show" : out;
+}
+
+std::string elapsedMs(std::chrono::steady_clock::time_point start) {
+    return std::to_string(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+}
+
+void removeQuietly(const std::filesystem::path& file) {
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+}
+
+std::filesystem::path withSuffix(std::filesystem::path path, const std::string& suffix) {
+    path += suffix;
+    return path;
+}
+
+}  // namespace
+
+URLSessionDownloader::URLSessionDownloader(std::filesystem::path mediaDir, RedirectValidatingSession session,
+                                           YouTubeAudioHook youtubeAudioHook)
+    : mediaDir_(std::move(mediaDir)), session_(std::move(session)), youtubeAudioHook_(std::move(youtubeAudioHook)) {}
+
+std::filesystem::path URLSessionDownloader::download(const MediaDownloadRequest& episode,
+                                                     const DownloadProgress& progress, std::stop_token stop) const {
+    const auto start = std::chrono::steady_clock::now();
+    Log::info(kComponent, "Download started", {{"guid", episode.guid}, {"url", episode.mediaUrl}});
+    if (auto local = localMediaURL(episode)) return *local;
+
+    try {
+        URLSafety::safeURL(episode.mediaUrl, false, session_.policy());
+    } catch (const URLSafetyError& error) {
+        Log::error(kComponent, "Download rejected — unsafe URL", {{"guid", episode.guid}, {"error", error.caseDescription()}});
+        throw PipelineError::permanent("URL safety check failed: " + error.caseDescription());
+    }
+    if (!platform::http::Url::parse(episode.mediaUrl)) throw PipelineError::permanent("Malformed URL: " + episode.mediaUrl);
+
+    if (isYouTubeURL(episode.mediaUrl) || !isDirectMediaURL(episode.mediaUrl)) {
+        Log::debug(kComponent, "Download via yt-dlp hook", {{"guid", episode.guid}, {"url", episode.mediaUrl}});
+        if (!youtubeAudioHook_) throw PipelineError::permanent("yt-dlp is not available for this address");
+        return youtubeAudioHook_(episode.mediaUrl, episode, stop);
+    }
+
+    const std::filesystem::path folder = showFolder(mediaDir_, episode.showSlug);
+    std::error_code folderError;
+    std::filesystem::create_directories(folder, folderError);
+    if (folderError) throw PipelineError::transient("Failed to create media directory: " + folderError.message());
+    const std::filesystem::path finalPath = folder / (mediaStem(episode.guid) + ".mp3");
+    const std::filesystem::path partPath = withSuffix(finalPath, ".part");
+    const std::filesystem::path metaPath = withSuffix(partPath, ".meta");
+
+    try {
+        streamingResumeDownload(episode.mediaUrl, partPath, metaPath, progress, URLSafety::maxMP3Bytes, stop);
+        if (std::filesystem::exists(finalPath)) std::filesystem::remove(finalPath);
+        std::filesystem::rename(partPath, finalPath);
+        removeQuietly(metaPath);
+        std::error_code sizeError;
+        auto bytes = std::filesystem::file_size(finalPath, sizeError);
+        Log::info(kComponent, "Download complete",
+                  {{"guid", episode.guid}, {"bytes", std::to_string(sizeError ? 0 : bytes)}, {"ms", elapsedMs(start)}});
+        return finalPath;
+    } catch (...) {
+        PipelineError failure = classifyError(std::current_exception());
+        Log::error(kComponent, "Download failed", {{"guid", episode.guid}, {"error", failure.caseDescription()}});
+        if (failure.kind() == PipelineError::Kind::permanent) {
+            removeQuietly(partPath);
+            removeQuietly(metaPath);
+        }
+        throw failure;
+    }
+}
+
+std::optional<std::filesystem::path> URLSessionDownloader::localMediaURL(const MediaDownloadRequest& episode) {
+    auto path = platform::http::filePathFromURL(episode.mediaUrl);
+    if (!path || episode.guid.rfind("local:", 0) != 0) return std::nullopt;
+    std::error_code error;
+    bool usable = std::filesystem::exists(*path, error) && !std::filesystem::is_directory(*path, error) &&
+                  ::access(path->c_str(), R_OK) == 0;
+    if (usable) {
+        Log::info(kComponent, "Local media — using file in place (no download)", {{"guid", episode.guid}, {"path", path->string()}});
+        return path;
+    }
+    Log::error(kComponent, "Local media missing or unreadable", {{"guid", episode.guid}, {"path", path->string()}});
+    throw PipelineError::permanent("Imported file is missing or unreadable: " + path->string());
+}
+
+bool URLSessionDownloader::isYouTubeURL(const std::string& url) {
+    auto parsed = platform::http::Url::parse(url);
+    if (!parsed || parsed->host.empty()) return false;
+    return youtubeHosts().count(platform::unicode::lowercased(parsed->host)) > 0;
+}
+
+bool URLSessionDownloader::isDirectMediaURL(const std::string& url) {
+    auto parsed = platform::http::Url::parse(url);
+    if (!parsed) return false;
+    std::string lastComponent = std::filesystem::path(parsed->path).filename().string();
+    size_t dot = lastComponent.rfind('.');
+    if (dot == std::string::npos || dot + 1 == lastComponent.size()) return false;
+    return mediaExtensions().count(platform::unicode::lowercased(lastComponent.substr(dot))) > 0;
+}
+
+std::string URLSessionDownloader::makeSlug(const std::string& guid) {
+    std::u32string kept;
+    for (char32_t scalar : platform::unicode::codePoints(platform::unicode::lowercased(guid))) {
+        if (kept.size() == 80) break;
+        if (platform::unicode::isLetterMarkOrDigit(scalar) || scalar == U'-' || scalar == U'_') kept += scalar;
+    }
+    return platform::unicode::utf8(kept);
+}
+
+std::string URLSessionDownloader::mediaStem(const std::string& guid) {
+    std::string slug = makeSlug(guid);
+    if (slug == guid && !slug.empty()) return slug;
+    return (slug.empty() ? "episode" : slug) + "-" + platform::crypto::sha256Hex(guid).substr(0, 12);
+}
+
+std::filesystem::path URLSessionDownloader::showFolder(const std::filesystem::path& mediaDir, const std::string& showSlug) {
+    return mediaDir / folderSafe(showSlug);
+}
+
+}  // namespace quillary

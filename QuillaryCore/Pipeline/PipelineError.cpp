@@ -1,0 +1,26 @@
+#include "QuillaryCore/Pipeline/PipelineError.hpp"
+
+#include <fmt/format.h>
+
+namespace quillary {
+namespace {
+
+const char* caseName(PipelineError::Kind kind) {
+    switch (kind) {
+        case PipelineError::Kind::transient: return "transient";
+        case PipelineError::Kind::permanent: return "permanent";
+        case PipelineError::Kind::skipped: return "skipped";
+        case PipelineError::Kind::cancelled: return "cancelled";
+        case PipelineError::Kind::diskFull: return "diskFull";
+    }
+    return "permanent";
+}
+
+}  // namespace
+
+PipelineError::PipelineError(Kind kind, std::string message)
+    : platform::Error(message), kind_(kind), message_(std::move(message)) {}
+
+std::string PipelineError::caseDescription() const { return fmt::format("{}(\"{}\")", caseName(kind_), message_); }
+
+}  // namespace quillary
