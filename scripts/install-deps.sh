@@ -18,6 +18,12 @@ PACKAGES="
   libgtest-dev
   libgmock-dev
   libbenchmark-dev
+  libtesseract-dev
+  tesseract-ocr-eng
+  tesseract-ocr-deu
+  libleptonica-dev
+  libzxing-dev
+  libheif-dev
 "
 
 missing=""

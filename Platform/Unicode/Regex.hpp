@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <optional>
+#include <vector>
 
 #include "Platform/Errors/Error.hpp"
 
@@ -21,6 +23,12 @@ public:
 
 // An ICU regular expression compiled once and safe to share between threads
 // (each call makes its own matcher). Texts are UTF-8 in and out.
+// One match: groups[0] is the whole match, groups[n] the n-th capture group
+// (absent when that group took no part in the match).
+struct RegexMatch {
+    std::vector<std::optional<std::string>> groups;
+};
+
 class Regex {
 public:
     enum Options : unsigned { none = 0, caseInsensitive = 1u << 0 };
@@ -34,6 +42,10 @@ public:
     // Every match replaced by `replacement`, taken literally (no $1 groups).
     std::string replaceAllLiteral(std::string_view text, std::string_view replacement) const;
     bool search(std::string_view text) const;
+    // Every match replaced by an ICU template, where $1 names the first group.
+    std::string replaceAll(std::string_view text, std::string_view replacementTemplate) const;
+    std::optional<RegexMatch> firstMatch(std::string_view text) const;
+    std::vector<RegexMatch> allMatches(std::string_view text) const;
 
 private:
     std::unique_ptr<icu::RegexPattern> pattern_;
