@@ -19,5 +19,7 @@ function(quillary_test_suite NAME)
   gtest_discover_tests(${NAME}Tests
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    # One OpenMP thread per test process: Tesseract's worker threads otherwise
+    # spin against each other when ctest runs tests side by side.
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ENVIRONMENT_MODIFICATION "OMP_THREAD_LIMIT=set:1")
 endfunction()

@@ -26,6 +26,12 @@ PACKAGES="
   libssl-dev
   libcpp-httplib-dev
   ffmpeg
+  libtesseract-dev
+  tesseract-ocr-eng
+  tesseract-ocr-deu
+  libleptonica-dev
+  libzxing-dev
+  libheif-dev
 "
 
 missing=""

@@ -30,6 +30,22 @@ std::unique_ptr<icu::RegexMatcher> makeMatcher(const icu::RegexPattern& pattern,
     return matcher;
 }
 
+RegexMatch currentMatch(const icu::RegexMatcher& matcher) {
+    RegexMatch match;
+    UErrorCode spanStatus = U_ZERO_ERROR;
+    match.start = matcher.start(spanStatus);
+    match.length = matcher.end(spanStatus) - match.start;
+    for (int32_t group = 0; group <= matcher.groupCount(); ++group) {
+        UErrorCode status = U_ZERO_ERROR;
+        if (matcher.start(group, status) < 0 || U_FAILURE(status)) {
+            match.groups.emplace_back();
+            continue;
+        }
+        match.groups.emplace_back(toUTF8(matcher.group(group, status)));
+    }
+    return match;
+}
+
 }  // namespace
 
 Regex::Regex(std::string_view pattern, unsigned options) {
@@ -89,12 +105,37 @@ std::vector<RegexMatch> Regex::findAll(std::u16string_view text) const {
     auto matcher = makeMatcher(*pattern_, input);
     std::vector<RegexMatch> matches;
     UErrorCode status = U_ZERO_ERROR;
-    while (matcher->find(status) && U_SUCCESS(status)) {
-        int32_t start = matcher->start(status);
-        int32_t end = matcher->end(status);
-        if (U_FAILURE(status)) break;
-        matches.push_back(RegexMatch{start, end - start});
+    while (matcher->find(status) && U_SUCCESS(status)) matches.push_back(currentMatch(*matcher));
+    if (U_FAILURE(status)) throw RegexError(fmt::format("A regular expression search failed ({})", u_errorName(status)));
+    return matches;
+}
+
+std::string Regex::replaceAll(std::string_view text, std::string_view replacementTemplate) const {
+    icu::UnicodeString input = toUnicode(text);
+    auto matcher = makeMatcher(*pattern_, input);
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString result = matcher->replaceAll(toUnicode(replacementTemplate), status);
+    if (U_FAILURE(status)) throw RegexError(fmt::format("A regular expression replacement failed ({})", u_errorName(status)));
+    return toUTF8(result);
+}
+
+std::optional<RegexMatch> Regex::firstMatch(std::string_view text) const {
+    icu::UnicodeString input = toUnicode(text);
+    auto matcher = makeMatcher(*pattern_, input);
+    UErrorCode status = U_ZERO_ERROR;
+    if (!matcher->find(status) || U_FAILURE(status)) {
+        if (U_FAILURE(status)) throw RegexError(fmt::format("A regular expression search failed ({})", u_errorName(status)));
+        return std::nullopt;
     }
+    return currentMatch(*matcher);
+}
+
+std::vector<RegexMatch> Regex::allMatches(std::string_view text) const {
+    icu::UnicodeString input = toUnicode(text);
+    auto matcher = makeMatcher(*pattern_, input);
+    std::vector<RegexMatch> matches;
+    UErrorCode status = U_ZERO_ERROR;
+    while (matcher->find(status) && U_SUCCESS(status)) matches.push_back(currentMatch(*matcher));
     if (U_FAILURE(status)) throw RegexError(fmt::format("A regular expression search failed ({})", u_errorName(status)));
     return matches;
 }

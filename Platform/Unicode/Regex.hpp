@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <optional>
 #include <vector>
 
 #include "Platform/Errors/Error.hpp"
@@ -16,10 +17,13 @@ U_NAMESPACE_END
 
 namespace platform::unicode {
 
-// A match in UTF-16 code units from the start of the searched text.
+// One match: `start` and `length` in UTF-16 code units of the searched text;
+// groups[0] is the whole match as UTF-8, groups[n] the n-th capture group
+// (absent when that group took no part in the match).
 struct RegexMatch {
     std::int32_t start = 0;
     std::int32_t length = 0;
+    std::vector<std::optional<std::string>> groups;
     bool operator==(const RegexMatch&) const = default;
 };
 
@@ -51,6 +55,10 @@ public:
 
     // `literal` with every metacharacter escaped, so that it matches itself.
     static std::string escapedPattern(std::string_view literal);
+    // Every match replaced by an ICU template, where $1 names the first group.
+    std::string replaceAll(std::string_view text, std::string_view replacementTemplate) const;
+    std::optional<RegexMatch> firstMatch(std::string_view text) const;
+    std::vector<RegexMatch> allMatches(std::string_view text) const;
 
 private:
     std::unique_ptr<icu::RegexPattern> pattern_;

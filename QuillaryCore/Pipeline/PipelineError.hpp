@@ -16,6 +16,7 @@ public:
     PipelineError(Kind kind, std::string message);
     static PipelineError transient(std::string message) { return {Kind::transient, std::move(message)}; }
     static PipelineError permanent(std::string message) { return {Kind::permanent, std::move(message)}; }
+    static PipelineError skipped(std::string reason) { return {Kind::skipped, std::move(reason)}; }
     static PipelineError cancelled(std::string message) { return {Kind::cancelled, std::move(message)}; }
     static PipelineError diskFull(std::string message) { return {Kind::diskFull, std::move(message)}; }
 

@@ -100,7 +100,7 @@ std::string WatchlistStore::slugify(std::string_view text) {
     std::string slug;
     bool lastWasSeparator = false;
     for (const std::string& character : platform::unicode::graphemeClusters(platform::unicode::lowercased(text))) {
-        if (platform::unicode::isLetterOrNumber(character)) {
+        if (platform::unicode::isLetter(character) || platform::unicode::isNumber(character)) {
             slug += character;
             lastWasSeparator = false;
         } else if (!slug.empty() && !lastWasSeparator) {

@@ -16,6 +16,13 @@ const char* rawValue(ChipTier tier) {
     return "intel";
 }
 
+std::optional<ChipTier> chipTierFromRawValue(std::string_view text) {
+    for (ChipTier tier : {ChipTier::intel, ChipTier::base, ChipTier::pro, ChipTier::max, ChipTier::ultra}) {
+        if (std::string_view(rawValue(tier)) == text) return tier;
+    }
+    return std::nullopt;
+}
+
 namespace Hardware {
 
 int unifiedMemoryGB() { return static_cast<int>(platform::system::physicalMemoryBytes() >> 30); }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string_view>
+
 #include <string>
 
 namespace quillary {
@@ -7,6 +10,7 @@ namespace quillary {
 // Any processor that is not an Apple chip is `intel`.
 enum class ChipTier { intel, base, pro, max, ultra };
 const char* rawValue(ChipTier tier);
+std::optional<ChipTier> chipTierFromRawValue(std::string_view text);
 
 // What kind of machine this is; every call asks the system again.
 namespace Hardware {

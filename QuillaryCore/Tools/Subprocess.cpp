@@ -17,7 +17,7 @@
 #include <utility>
 
 #include "Platform/Concurrency/Cancellation.hpp"
-#include "Platform/Unicode/Utf8.hpp"
+#include "Platform/Unicode/UTF8.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/State/Paths.hpp"
@@ -298,8 +298,8 @@ SubprocessResult Subprocess::run(const std::filesystem::path& executable, const 
         result.exitCode = reap(watch);
         if (stopping == Stopping::timedOut) throw SubprocessError::timedOut(executable, arguments);
         if (stopping == Stopping::cancelled) throw platform::concurrency::CancelledError();
-        result.stdout = platform::unicode::repairedUtf8(watch.outData);
-        result.stderr = platform::unicode::repairedUtf8(watch.errData);
+        result.stdout = platform::unicode::repairedUTF8(watch.outData);
+        result.stderr = platform::unicode::repairedUTF8(watch.errData);
     } catch (const SubprocessError& error) {
         logFailure(error.logDescription());
         throw;

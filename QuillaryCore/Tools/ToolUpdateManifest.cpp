@@ -4,7 +4,7 @@
 
 #include "Platform/Crypto/Ed25519.hpp"
 #include "Platform/Crypto/Sha256.hpp"
-#include "Platform/Unicode/Utf8.hpp"
+#include "Platform/Unicode/Normalization.hpp"
 
 namespace quillary {
 namespace {
@@ -58,7 +58,7 @@ std::optional<ToolManifestError> ToolUpdateManifest::validateMachO(
 }
 
 ToolUpdateState ToolUpdateState::evaluate(const ToolUpdateManifest& manifest, const std::string& currentVersion) {
-    if (platform::unicode::canonicallyComposed(manifest.version) == platform::unicode::canonicallyComposed(currentVersion)) {
+    if (platform::unicode::nfc(manifest.version) == platform::unicode::nfc(currentVersion)) {
         return ToolUpdateState{Kind::upToDate, std::nullopt, ""};
     }
     return ToolUpdateState{Kind::updateAvailable, manifest, ""};

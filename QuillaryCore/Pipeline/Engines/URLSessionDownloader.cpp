@@ -8,7 +8,8 @@
 #include "Platform/Crypto/Sha256.hpp"
 #include "Platform/Http/Url.hpp"
 #include "Platform/Unicode/CaseMapping.hpp"
-#include "Platform/Unicode/Utf8.hpp"
+#include "Platform/Unicode/Characters.hpp"
+#include "Platform/Unicode/Normalization.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Security/URLSafety.hpp"
 
@@ -34,7 +35,7 @@ const std::set<std::string>& mediaExtensions() {
 std::string folderSafe(const std::string& text) {
     std::string out;
     bool pendingDash = false;
-    for (char c : platform::unicode::compatibilityDecomposed(text)) {
+    for (char c : platform::unicode::nfkd(text)) {
         auto u = static_cast<unsigned char>(c);
         if (u >= 0x80) continue;
         char lower = static_cast<char>(std::tolower(u));
@@ -151,9 +152,9 @@ bool URLSessionDownloader::isDirectMediaURL(const std::string& url) {
 
 std::string URLSessionDownloader::makeSlug(const std::string& guid) {
     std::u32string kept;
-    for (char32_t scalar : platform::unicode::codePoints(platform::unicode::lowercased(guid))) {
+    for (char32_t scalar : platform::unicode::scalars(platform::unicode::lowercased(guid))) {
         if (kept.size() == 80) break;
-        if (platform::unicode::isLetterMarkOrDigit(scalar) || scalar == U'-' || scalar == U'_') kept += scalar;
+        if (platform::unicode::isLetterMarkOrNumberScalar(scalar) || scalar == U'-' || scalar == U'_') kept += scalar;
     }
     return platform::unicode::utf8(kept);
 }

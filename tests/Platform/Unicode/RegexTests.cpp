@@ -53,8 +53,11 @@ TEST(Regex, FindAllReportsUTF16OffsetsWithoutOverlap) {
     std::u16string text = u"😀aa aaa";
     auto matches = Regex("aa").findAll(text);
     ASSERT_EQ(matches.size(), 2u);
-    EXPECT_EQ(matches[0], (platform::unicode::RegexMatch{2, 2}));
-    EXPECT_EQ(matches[1], (platform::unicode::RegexMatch{5, 2}));
+    EXPECT_EQ(matches[0].start, 2);
+    EXPECT_EQ(matches[0].length, 2);
+    EXPECT_EQ(matches[1].start, 5);
+    EXPECT_EQ(matches[1].length, 2);
+    EXPECT_EQ(matches[1].groups, (std::vector<std::optional<std::string>>{"aa"}));
     EXPECT_EQ(Regex("x*").findAll(u"ab").size(), 3u);  // empty matches, one per position
     EXPECT_TRUE(Regex("^a$").matchesWhole("a"));
     EXPECT_FALSE(Regex("^a$").matchesWhole("a\n"));
