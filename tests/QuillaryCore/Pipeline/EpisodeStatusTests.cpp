@@ -1,0 +1,48 @@
+#include "QuillaryCore/Pipeline/EpisodeStatus.hpp"
+
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "QuillaryCore/Events/EventType.hpp"
+
+using namespace quillary;
+
+TEST(EpisodeStatus, EveryTextParsesBackToItsValue) {
+    const char* texts[] = {"pending", "downloading", "downloaded", "transcribing", "done",   "failed",
+                           "stale",   "skipped",     "deferred",   "paused",       "deleted"};
+    ASSERT_EQ(allEpisodeStatuses().size(), 11u);
+    for (std::size_t i = 0; i < 11; ++i) {
+        const EpisodeStatus status = allEpisodeStatuses()[i];
+        EXPECT_EQ(rawValue(status), texts[i]);
+        EXPECT_EQ(episodeStatusFromRawValue(texts[i]), status);
+    }
+}
+
+TEST(EpisodeStatus, ParsingIsExact) {
+    for (const char* text : {"Pending", " pending", "pending ", "cancelled", "", "DONE", "Done"}) {
+        EXPECT_EQ(episodeStatusFromRawValue(text), std::nullopt) << text;
+    }
+}
+
+TEST(EpisodeStatus, LifecycleEventTypes) {
+    std::set<EpisodeStatus> withoutEvent;
+    for (EpisodeStatus status : allEpisodeStatuses()) {
+        if (!lifecycleEventType(status)) withoutEvent.insert(status);
+    }
+    EXPECT_EQ(withoutEvent, (std::set<EpisodeStatus>{EpisodeStatus::pending, EpisodeStatus::stale,
+                                                     EpisodeStatus::paused, EpisodeStatus::deleted}));
+    EXPECT_EQ(lifecycleEventType(EpisodeStatus::done), "episode.transcribed");
+    EXPECT_EQ(lifecycleEventType(EpisodeStatus::transcribing), "episode.transcribe_started");
+    EXPECT_EQ(lifecycleEventType(EpisodeStatus::downloading), EventType::episodeDownloadStarted);
+    EXPECT_EQ(lifecycleEventType(EpisodeStatus::deferred), EventType::episodeDeferred);
+}
+
+TEST(EpisodeStatus, JSONIsTheTextAsAString) {
+    nlohmann::json json = EpisodeStatus::transcribing;
+    EXPECT_EQ(json.dump(), "\"transcribing\"");
+    EXPECT_EQ(nlohmann::json("skipped").get<EpisodeStatus>(), EpisodeStatus::skipped);
+    EXPECT_THROW(nlohmann::json("cancelled").get<EpisodeStatus>(), EpisodeStatusDecodingError);
+    EXPECT_THROW(nlohmann::json(3).get<EpisodeStatus>(), EpisodeStatusDecodingError);
+}
