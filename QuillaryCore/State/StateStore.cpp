@@ -218,6 +218,16 @@ void StateStore::upsert(const Episode& episode) {
     dbQueue_->write([&](Connection& db) { db.execute(upsertEpisodeSQL(columns), values); });
 }
 
+void StateStore::appendEvent(std::string_view type, const std::optional<std::string>& showSlug,
+                             const std::optional<std::string>& guid, const std::string& payloadJSON) {
+    const std::string ts = Event::nowISO();
+    dbQueue_->write([&](Connection& db) {
+        db.execute("INSERT INTO events (ts, type, show_slug, guid, payload_json) VALUES (?, ?, ?, ?, ?)",
+                   {Value(ts), Value(std::string(type)), platform::sqlite::toValue(showSlug),
+                    platform::sqlite::toValue(guid), Value(payloadJSON)});
+    });
+}
+
 void StateStore::reserveSlug(const std::string& slug, const std::string& guid) {
     dbQueue_->write([&](Connection& db) {
         db.execute("INSERT INTO slug_reservations (slug, guid) VALUES (?, ?) ON CONFLICT(guid) DO NOTHING",

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -11,8 +13,10 @@
 #include <vector>
 
 #include "Platform/SQLite/DatabaseQueue.hpp"
+#include "QuillaryCore/Events/Event.hpp"
 #include "QuillaryCore/Integrations/IntegrationDelivery.hpp"
 #include "QuillaryCore/Models/Episode.hpp"
+#include "QuillaryCore/Pipeline/EpisodeStatus.hpp"
 #include "QuillaryCore/State/StateStoreRecords.hpp"
 #include "QuillaryCore/State/WatchlistHitRow.hpp"
 
@@ -37,6 +41,14 @@ private:
 class StateStore {
 public:
     static constexpr const char* transcriptAbsentMetaKey = "transcript_absent_guids";
+    static constexpr const char* cleanShutdownMetaKey = "clean_shutdown";
+    static constexpr const char* pipelineJobKind = "pipeline";
+    // After this long without a heartbeat an open job no longer protects its episode.
+    static constexpr double defaultJobStaleSeconds = 600.0;
+    // The back-off the queue worker passes to the claim.
+    static constexpr double retryBackoffSeconds = 60.0;
+    // Crash reclaims after which an episode is marked failed, not retried.
+    static constexpr int crashPoisonThreshold = 2;
 
     // Markers the full-text search puts around matched words and at cuts.
     static constexpr std::string_view ftsSnippetOpenMarker = "\xE2\x81\xA0[[";   // U+2060 [[
@@ -74,6 +86,114 @@ public:
     void upsert(const Episode& episode);
     // A guid keeps the slug it holds; a slug held by another guid throws.
     void reserveSlug(const std::string& slug, const std::string& guid);
+
+    // Events ------------------------------------------------------------------
+    // Stores one event stamped now; publishes nothing.
+    void appendEvent(std::string_view type, const std::optional<std::string>& showSlug,
+                     const std::optional<std::string>& guid, const std::string& payloadJSON);
+
+    // Feed upserts (no events) -------------------------------------------------
+    // A new row takes `initialStatus`; an existing one keeps its show, status
+    // and bookkeeping and takes only the feed's title, date, URL and, when
+    // given, duration. The result names a newly inserted episode only.
+    std::optional<NewEpisode> upsertEpisodeFromFeed(const std::string& showSlug, const std::string& guid,
+                                                    const std::string& title, const std::string& pubDate,
+                                                    const std::string& mp3URL, std::optional<std::int64_t> durationSec,
+                                                    EpisodeStatus initialStatus);
+    // Inserts "ig:<shortcode>" once; a stored post is never changed.
+    std::optional<NewEpisode> upsertInstagramEpisode(const std::string& showSlug, const std::string& shortcode,
+                                                     const std::optional<std::string>& caption,
+                                                     const std::optional<std::string>& mediaType,
+                                                     const std::optional<std::string>& mediaURL,
+                                                     const std::string& profile, const std::string& pubDate,
+                                                     EpisodeStatus initialStatus);
+    // Pending with the current Unix time as priority: ahead of the up-next list.
+    void enqueueFront(const std::string& guid);
+
+    // Worker queue --------------------------------------------------------------
+    // Marks the next eligible pending episode downloading in one statement, so
+    // two claimers never get the same episode. Order: priority, then
+    // back-catalogue sequence, then the queue order. Rows attempted less than
+    // `backoffSeconds` before `now` are skipped.
+    std::optional<Episode> claimNextPending(const std::string& queueOrder,
+                                            const std::optional<std::vector<std::string>>& restrictToSlugs,
+                                            const std::optional<std::vector<std::string>>& excludeSlugs,
+                                            double backoffSeconds, std::chrono::system_clock::time_point now);
+    static std::string claimOrderByFragment(std::string_view queueOrder);
+    // Writes the status and its columns; for a status with a lifecycle event
+    // also stores that event and returns it for the caller to publish. An
+    // unknown guid changes nothing and gives no event.
+    std::optional<Event> setStatus(const std::string& guid, EpisodeStatus status,
+                                   const std::optional<std::string>& errorText = std::nullopt,
+                                   const std::optional<std::string>& transcriptPath = std::nullopt,
+                                   const std::optional<std::string>& transcriptOrigin = std::nullopt);
+    // Counts a failed attempt, then pending (retry) or failed; returns the count.
+    std::int64_t recordFailure(const std::string& guid, const std::string& errorText, const std::string& errorCategory,
+                               bool retry);
+    // Lifts the retry back-off of one episode.
+    void clearAttemptedAt(const std::string& guid);
+
+    // Crash recovery ------------------------------------------------------------
+    void markCleanShutdown();
+    // True once after markCleanShutdown(); leaves "0" behind.
+    bool consumeCleanShutdownFlag();
+    // Returns in-flight episodes (downloading, downloaded, transcribing) to
+    // pending, or marks them failed after repeated crashes, unless another
+    // live process holds a fresh job on them. Returns how many it reclaimed.
+    std::int64_t reclaimOrphanedInFlight(bool cleanShutdown, int crashPoisonThreshold, std::int32_t selfPID,
+                                         double staleSeconds, const std::function<bool(std::int32_t)>& isAlive);
+
+    // Jobs ----------------------------------------------------------------------
+    // Refreshes this process's open job, or closes other open jobs of the
+    // guid and opens a new one.
+    void beginJob(const std::string& guid, std::int32_t pid, const std::string& kind);
+    void heartbeatJob(const std::string& guid, std::int32_t pid);
+    // A missing error text keeps one stored earlier.
+    void endJob(const std::string& guid, std::int32_t pid, const std::optional<std::string>& errorText);
+    // The newest open job of the guid with a process id; inside the caller's transaction.
+    static std::optional<JobOwner> openJobOwner(platform::sqlite::Connection& db, const std::string& guid);
+
+    // Requeue, show slugs and transcript actions (no events) --------------------
+    // Pending with a clean slate; priority and paths stay.
+    void requeue(const std::vector<std::string>& guids);
+    std::vector<std::string> allShowSlugs();
+    // Each returns the transcript path the row held, for the caller to move.
+    std::optional<std::string> clearTranscriptAndSkip(const std::string& guid);
+    std::optional<std::string> clearTranscriptAndMarkDeleted(const std::string& guid);
+    void restoreTranscript(const std::string& guid, const std::optional<std::string>& transcriptPath,
+                           const std::string& status);
+    // Fills only empty stored paths; returns the rows changed.
+    std::int64_t bulkPersistTranscriptPaths(const std::map<std::string, std::string>& paths);
+
+    // Maintenance ---------------------------------------------------------------
+    // A show override of 0 keeps its media, a positive one wins, a negative one
+    // defers to the global settings.
+    std::vector<Mp3RetentionCandidate> mp3RetentionCandidates(const std::map<std::string, std::int64_t>& overrideBySlug,
+                                                              std::int64_t globalDays,
+                                                              bool globalDeleteAfterTranscribe,
+                                                              const std::string& nowISO);
+    // (guid, transcript path) of transcripts completed more than `days` ago.
+    std::vector<std::pair<std::string, std::string>> transcriptRetentionCandidates(std::int64_t days,
+                                                                                   const std::string& nowISO);
+    std::vector<std::pair<std::string, std::string>> mp3sWithLocalFile();
+    // (guid, show slug) of downloaded, transcribing or done rows without a media path.
+    std::vector<std::pair<std::string, std::string>> episodesMissingMp3Path();
+    void setMp3Path(const std::string& guid, const std::string& path);
+    void clearMp3Path(const std::string& guid);
+    void clearTranscriptPath(const std::string& guid);
+    // Deletes events older than the cut-off (text order); returns how many.
+    std::int64_t pruneEvents(const std::optional<std::string>& olderThanISO);
+    // Blank text (after trimming) changes nothing.
+    void updateEpisodeTitle(const std::string& guid, const std::string& title);
+    void updateEpisodeMediaURL(const std::string& guid, const std::string& url);
+
+    // Up next -------------------------------------------------------------------
+    std::vector<std::string> upNextGuidsOrdered();
+    void reorderUpNext(const std::vector<std::string>& orderedGuids);
+    // Pending or deferred episodes join the list at the top or the bottom; the
+    // whole list is renumbered.
+    void moveToUpNext(const std::vector<std::string>& guids, UpNextPosition position);
+    void removeFromUpNext(const std::vector<std::string>& guids);
 
     // Instagram ---------------------------------------------------------------
     std::set<std::string> instagramKnownShortcodes(const std::string& showSlug);
@@ -119,9 +239,15 @@ public:
 private:
     StateStore(std::shared_ptr<platform::sqlite::DatabaseQueue> queue, const std::string& label, bool runMigrations);
     void finishOpening(const std::string& label, bool runMigrations);
+    void appendUpNextAuditEvent(std::string_view type, const std::vector<std::string>& guids,
+                                const JSONValue::Object& extra);
+    std::optional<std::string> clearTranscript(const std::string& guid, EpisodeStatus status);
     void prepareSchema(const std::string& label);
 
     std::shared_ptr<platform::sqlite::DatabaseQueue> dbQueue_;
 };
+
+// Whether a process with this id exists (also when it belongs to another user).
+bool processIsAlive(std::int32_t pid);
 
 }  // namespace quillary

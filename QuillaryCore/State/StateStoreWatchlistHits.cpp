@@ -1,6 +1,7 @@
 // Keyword-watch hits (watchlist_hits).
 #include <fmt/format.h>
 
+#include "Platform/SQLite/Placeholders.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/State/StateStore.hpp"
 
@@ -8,15 +9,10 @@ namespace quillary {
 namespace {
 
 using platform::sqlite::Connection;
+using platform::sqlite::placeholderList;
 using platform::sqlite::Row;
 using platform::sqlite::toValue;
 using platform::sqlite::Value;
-
-std::string placeholders(std::size_t count) {
-    std::string list;
-    for (std::size_t i = 0; i < count; ++i) list += i == 0 ? "?" : ", ?";
-    return list;
-}
 
 }  // namespace
 
@@ -59,7 +55,7 @@ void StateStore::deleteOrphanWatchlistHits(const std::vector<std::string>& keepi
             return;
         }
         std::vector<Value> ids(keepingTermIDs.begin(), keepingTermIDs.end());
-        db.execute(fmt::format("DELETE FROM watchlist_hits WHERE term_id NOT IN ({})", placeholders(ids.size())), ids);
+        db.execute(fmt::format("DELETE FROM watchlist_hits WHERE term_id NOT IN ({})", placeholderList(ids.size())), ids);
     });
 }
 
