@@ -127,24 +127,41 @@ constexpr const char* kTranscriptsFTS =
     "guid UNINDEXED, show_slug UNINDEXED, title, content, tokenize = 'unicode61 remove_diacritics 2')";
 
 using Column = std::pair<const char*, const char*>;  // name, type
+using Columns = std::vector<Column>;
 
-// The columns added after v1_base, in the order the migrations add them.
-const std::vector<Column> kLaterEpisodeColumns = {
-    {"description", "TEXT"}, {"ig_shortcode", "TEXT"}, {"ig_profile", "TEXT"},        {"ig_kind", "TEXT"},
-    {"media_type", "TEXT"},  {"ocr_text", "TEXT"},     {"image_tags", "TEXT"},        {"transcript_origin", "TEXT"},
-    {"backfill_seq", "INTEGER"}, {"caption", "TEXT"},
+const Columns kEpisodeColumnsOfV2 = {
+    {"description", "TEXT"}, {"ig_shortcode", "TEXT"}, {"ig_profile", "TEXT"}, {"ig_kind", "TEXT"},
+    {"media_type", "TEXT"},  {"ocr_text", "TEXT"},     {"image_tags", "TEXT"}, {"transcript_origin", "TEXT"},
 };
+const Column kEpisodeColumnOfV7 = {"backfill_seq", "INTEGER"};
+const Column kEpisodeColumnOfV8 = {"caption", "TEXT"};
+const Columns kAccountPoolColumnsOfV8 = {{"cookie_source", "TEXT"}, {"browser_spec", "TEXT"}, {"user_agent", "TEXT"}};
+const Columns kAccountPoolColumnsOfV10 = {{"label", "TEXT"}, {"last_used_at", "TEXT"}};
 
-const std::vector<Column> kLaterAccountPoolColumns = {
-    {"cookie_source", "TEXT"}, {"browser_spec", "TEXT"}, {"user_agent", "TEXT"},
-    {"label", "TEXT"},         {"last_used_at", "TEXT"},
-};
+// Every column the migrations add to a table, in the order they add them, so
+// that the fallback gives the same column order.
+Columns laterEpisodeColumns() {
+    Columns columns = kEpisodeColumnsOfV2;
+    columns.push_back(kEpisodeColumnOfV7);
+    columns.push_back(kEpisodeColumnOfV8);
+    return columns;
+}
+
+Columns laterAccountPoolColumns() {
+    Columns columns = kAccountPoolColumnsOfV8;
+    columns.insert(columns.end(), kAccountPoolColumnsOfV10.begin(), kAccountPoolColumnsOfV10.end());
+    return columns;
+}
 
 void addColumn(Connection& db, const char* table, const Column& column) {
     db.executeScript(fmt::format("ALTER TABLE {} ADD COLUMN {} {}", table, column.first, column.second));
 }
 
-void addMissingColumns(Connection& db, const char* table, const std::vector<Column>& columns) {
+void addColumns(Connection& db, const char* table, const Columns& columns) {
+    for (const Column& column : columns) addColumn(db, table, column);
+}
+
+void addMissingColumns(Connection& db, const char* table, const Columns& columns) {
     const std::vector<std::string> present = db.columnNames(table);
     for (const Column& column : columns) {
         if (std::find(present.begin(), present.end(), column.first) == present.end()) addColumn(db, table, column);
@@ -183,22 +200,20 @@ void v1Base(Connection& db) {
 }
 
 void v2Additive(Connection& db) {
-    for (std::size_t i = 0; i < 8; ++i) addColumn(db, "episodes", kLaterEpisodeColumns[i]);
+    addColumns(db, "episodes", kEpisodeColumnsOfV2);
     db.executeScript(createTable(Existing::fail, "instagram_account_pool", kInstagramAccountPool));
     db.executeScript(createTable(Existing::fail, "instagram_enumeration_cursor", kInstagramEnumerationCursor));
     db.executeScript(createTable(Existing::fail, "instagram_story_seen", kInstagramStorySeen));
 }
 
-void v7BackfillSeq(Connection& db) { addColumn(db, "episodes", kLaterEpisodeColumns[8]); }
+void v7BackfillSeq(Connection& db) { addColumn(db, "episodes", kEpisodeColumnOfV7); }
 
 void v8InstagramFetch(Connection& db) {
-    addColumn(db, "episodes", kLaterEpisodeColumns[9]);
-    for (std::size_t i = 0; i < 3; ++i) addColumn(db, "instagram_account_pool", kLaterAccountPoolColumns[i]);
+    addColumn(db, "episodes", kEpisodeColumnOfV8);
+    addColumns(db, "instagram_account_pool", kAccountPoolColumnsOfV8);
 }
 
-void v10InstagramAccountMeta(Connection& db) {
-    for (std::size_t i = 3; i < 5; ++i) addColumn(db, "instagram_account_pool", kLaterAccountPoolColumns[i]);
-}
+void v10InstagramAccountMeta(Connection& db) { addColumns(db, "instagram_account_pool", kAccountPoolColumnsOfV10); }
 
 }  // namespace
 
@@ -220,9 +235,9 @@ platform::sqlite::Migrator migrator() {
 }
 
 void ensureAdditiveTables(Connection& db) {
-    addMissingColumns(db, "episodes", kLaterEpisodeColumns);
+    addMissingColumns(db, "episodes", laterEpisodeColumns());
     db.executeScript(createTable(Existing::keep, "instagram_account_pool", kInstagramAccountPool));
-    addMissingColumns(db, "instagram_account_pool", kLaterAccountPoolColumns);
+    addMissingColumns(db, "instagram_account_pool", laterAccountPoolColumns());
     db.executeScript(createTable(Existing::keep, "instagram_enumeration_cursor", kInstagramEnumerationCursor));
     db.executeScript(createTable(Existing::keep, "instagram_story_seen", kInstagramStorySeen));
     createWatchlistHits(db);

@@ -47,6 +47,16 @@ std::set<std::string> decodeGuidSet(const std::optional<std::string>& stored) {
     return guids;
 }
 
+// A compact JSON array; std::set orders UTF-8 texts by code point.
+std::string encodeGuidArray(const std::set<std::string>& guids) {
+    try {
+        return nlohmann::json(std::vector<std::string>(guids.begin(), guids.end())).dump();
+    } catch (const nlohmann::json::exception& error) {
+        throw StateStoreError(StateStoreErrorCode::encodingFailed,
+                              fmt::format("The list of missing transcripts could not be saved: {}", error.what()));
+    }
+}
+
 std::string upsertEpisodeSQL(const std::vector<std::pair<std::string, Value>>& columns) {
     std::string names;
     std::string placeholders;
@@ -145,17 +155,15 @@ std::set<std::string> StateStore::transcriptAbsentGuids() { return decodeGuidSet
 
 void StateStore::addTranscriptAbsentGuids(const std::set<std::string>& guids) {
     if (guids.empty()) return;
-    std::set<std::string> merged = transcriptAbsentGuids();
-    merged.insert(guids.begin(), guids.end());
-    // std::set<std::string> orders by bytes, which for UTF-8 is code-point order.
-    std::string encoded;
-    try {
-        encoded = nlohmann::json(std::vector<std::string>(merged.begin(), merged.end())).dump();
-    } catch (const nlohmann::json::exception& error) {
-        throw StateStoreError(StateStoreErrorCode::encodingFailed,
-                              fmt::format("The list of missing transcripts could not be saved: {}", error.what()));
-    }
-    setMeta(transcriptAbsentMetaKey, encoded);
+    // Read and write in one transaction, so that a concurrent addition from
+    // another store cannot be overwritten and lost.
+    dbQueue_->write([&](Connection& db) {
+        auto stored = db.queryOne("SELECT value FROM meta WHERE key = ?", {Value(transcriptAbsentMetaKey)});
+        std::set<std::string> merged = decodeGuidSet(stored ? stored->optionalText("value") : std::nullopt);
+        merged.insert(guids.begin(), guids.end());
+        db.execute("INSERT INTO meta (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+                   {Value(transcriptAbsentMetaKey), Value(encodeGuidArray(merged))});
+    });
 }
 
 void StateStore::clearTranscriptAbsentGuids() { setMeta(transcriptAbsentMetaKey, ""); }

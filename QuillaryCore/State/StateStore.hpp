@@ -69,8 +69,7 @@ public:
     std::optional<std::string> metaValue(const std::string& key);
     // Unreadable stored text gives the empty set.
     std::set<std::string> transcriptAbsentGuids();
-    // Read, union and write are separate steps: two concurrent additions may
-    // lose one another's guids.
+    // Adds to the stored set in one write transaction.
     void addTranscriptAbsentGuids(const std::set<std::string>& guids);
     void clearTranscriptAbsentGuids();
 

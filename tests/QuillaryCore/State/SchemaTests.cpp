@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "Platform/SQLite/DatabaseError.hpp"
 #include "Platform/SQLite/DatabaseQueue.hpp"
 #include "Platform/SQLite/Migrator.hpp"
 #include "QuillaryCore/Diagnostics/LogStore.hpp"
@@ -190,4 +191,21 @@ TEST(Schema, AFailedFallbackIsLoggedAndTheOpenGoesOn) {
     EXPECT_TRUE(statetest::logged("StateStore: ensureAdditiveTables failed"));
     // All or nothing: the columns added before the failing step are gone too.
     EXPECT_EQ(columnNames(store.dbQueue(), "episodes").size(), 5u);
+}
+
+TEST(Schema, AFailingMigrationOnAFileWithoutEpisodesAbortsTheOpen) {
+    TempDir dir;
+    {
+        // Without episodes the migrations run, and v1_base cannot create jobs twice.
+        DatabaseQueue queue(dir / "clash.sqlite", {});
+        queue.write([](Connection& db) { db.executeScript("CREATE TABLE jobs (id INTEGER PRIMARY KEY)"); });
+    }
+    EXPECT_THROW(StateStore(dir / "clash.sqlite", true), DatabaseError);
+    auto line = statetest::lastLogLine("StateStore migration failed on a fresh DB — aborting open");
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->level, quillary::LogLevel::error);
+    EXPECT_EQ(line->context.at(0).first, "path");
+    EXPECT_EQ(line->context.at(1).first, "error");
+    DatabaseQueue queue(dir / "clash.sqlite", {});
+    EXPECT_FALSE(queue.read([](Connection& db) { return db.tableExists("episodes"); }));  // rolled back as a whole
 }

@@ -1,5 +1,7 @@
 #include "QuillaryCore/State/StateStore.hpp"
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "Platform/SQLite/DatabaseError.hpp"
@@ -148,4 +150,16 @@ TEST_F(StateStoreTest, DeliveriesGetAnUpperCaseIdAndAZuluTime) {
     EXPECT_EQ(store.lastDelivery("notion", "g")->status, "failed");
     EXPECT_FALSE(store.lastDelivery("slack", "g"));
     EXPECT_EQ(store.deliveries("g").size(), 2u);
+}
+
+TEST_F(StateStoreTest, ConcurrentAdditionsOfAbsentTranscriptsLoseNothing) {
+    auto addMany = [&](const std::string& prefix) {
+        StateStore own(dir / "state.sqlite", true);
+        for (int i = 0; i < 40; ++i) own.addTranscriptAbsentGuids({prefix + std::to_string(i)});
+    };
+    {
+        std::jthread first(addMany, "a");
+        std::jthread second(addMany, "b");
+    }
+    EXPECT_EQ(store.transcriptAbsentGuids().size(), 80u);
 }
