@@ -17,21 +17,11 @@
 #include "QuillaryCore/Integrations/IntegrationDelivery.hpp"
 #include "QuillaryCore/Models/Episode.hpp"
 #include "QuillaryCore/Pipeline/EpisodeStatus.hpp"
+#include "QuillaryCore/State/StateStoreError.hpp"
 #include "QuillaryCore/State/StateStoreRecords.hpp"
 #include "QuillaryCore/State/WatchlistHitRow.hpp"
 
 namespace quillary {
-
-enum class StateStoreErrorCode { encodingFailed };
-
-class StateStoreError : public platform::Error {
-public:
-    StateStoreError(StateStoreErrorCode code, const std::string& message) : platform::Error(message), code_(code) {}
-    StateStoreErrorCode code() const { return code_; }
-
-private:
-    StateStoreErrorCode code_;
-};
 
 // The read-write handle of the library database state.sqlite. Each store is
 // one serialized connection (WAL, 5 s busy time-out); copies share it. Stores

@@ -1,26 +1,11 @@
-// Instagram cursors and credentials, and integration deliveries.
-#include <chrono>
-
-#include <fmt/chrono.h>
-
-#include "Platform/System/UUID.hpp"
+// Instagram cursors, known posts and account credentials.
 #include "QuillaryCore/State/StateStore.hpp"
 
 namespace quillary {
-namespace {
 
 using platform::sqlite::Connection;
 using platform::sqlite::Row;
-using platform::sqlite::toValue;
 using platform::sqlite::Value;
-
-// 2024-03-05T07:08:09Z: the one time in the database that ends in Z.
-std::string internetDateTimeNow() {
-    auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-    return fmt::format("{:%Y-%m-%dT%H:%M:%S}Z", now);
-}
-
-}  // namespace
 
 std::set<std::string> StateStore::instagramKnownShortcodes(const std::string& showSlug) {
     return dbQueue().read([&](Connection& db) {
@@ -63,42 +48,6 @@ std::optional<InstagramCredsSpec> StateStore::instagramAccountCredsSpec(const st
         if (!row) return std::nullopt;
         return InstagramCredsSpec{row->optionalText("cookie_source"), row->optionalText("browser_spec"),
                                   row->optionalText("user_agent")};
-    });
-}
-
-void StateStore::recordDelivery(const std::string& integration, const std::optional<std::string>& episodeGuid,
-                                const std::optional<std::string>& target, const std::string& status,
-                                const std::optional<std::string>& externalRef,
-                                const std::optional<std::string>& errorText) {
-    const std::string id = platform::system::randomUUIDString();
-    const std::string deliveredAt = internetDateTimeNow();
-    dbQueue().write([&](Connection& db) {
-        db.execute("INSERT INTO integration_deliveries "
-                   "(id, integration, episode_guid, target, status, external_ref, delivered_at, error_text) "
-                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                   {Value(id), Value(integration), toValue(episodeGuid), toValue(target), Value(status),
-                    toValue(externalRef), Value(deliveredAt), toValue(errorText)});
-    });
-}
-
-std::optional<IntegrationDelivery> StateStore::lastDelivery(const std::string& integration,
-                                                            const std::string& episodeGuid) {
-    return dbQueue().read([&](Connection& db) -> std::optional<IntegrationDelivery> {
-        auto row = db.queryOne("SELECT * FROM integration_deliveries WHERE integration = ? AND episode_guid = ? "
-                               "ORDER BY delivered_at DESC LIMIT 1",
-                               {Value(integration), Value(episodeGuid)});
-        if (!row) return std::nullopt;
-        return IntegrationDelivery::fromRow(*row);
-    });
-}
-
-std::vector<IntegrationDelivery> StateStore::deliveries(const std::string& episodeGuid) {
-    return dbQueue().read([&](Connection& db) {
-        std::vector<IntegrationDelivery> found;
-        for (const Row& row : db.query("SELECT * FROM integration_deliveries WHERE episode_guid = ?", {Value(episodeGuid)})) {
-            found.push_back(IntegrationDelivery::fromRow(row));
-        }
-        return found;
     });
 }
 

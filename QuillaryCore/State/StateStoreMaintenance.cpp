@@ -1,11 +1,9 @@
 // Housekeeping queries: retention candidates, media paths, event pruning and
 // small corrections. None of them writes events or log lines.
-#include <fmt/chrono.h>
-#include <fmt/format.h>
-
 #include "Platform/Unicode/Whitespace.hpp"
 #include "QuillaryCore/Ingest/FeedBackoff.hpp"
 #include "QuillaryCore/State/StateStore.hpp"
+#include "QuillaryCore/State/UTCTimeText.hpp"
 
 namespace quillary {
 namespace {
@@ -35,13 +33,6 @@ bool retentionElapsed(std::int64_t days, const std::optional<std::string>& compl
     if (!completed || !now) return false;
     const double ageDays = std::chrono::duration<double>(*now - *completed).count() / kSecondsPerDay;
     return ageDays >= static_cast<double>(days);
-}
-
-// 2024-03-05T07:08:09.123Z
-std::string millisecondZuluTime(std::chrono::system_clock::time_point time) {
-    const auto millis = std::chrono::floor<std::chrono::milliseconds>(time);
-    const auto seconds = std::chrono::floor<std::chrono::seconds>(millis);
-    return fmt::format("{:%Y-%m-%dT%H:%M:%S}.{:03d}Z", seconds, (millis - seconds).count());
 }
 
 GuidPairs pairs(Connection& db, const std::string& sql, const char* second, const std::vector<Value>& values = {}) {
@@ -79,7 +70,7 @@ GuidPairs StateStore::transcriptRetentionCandidates(std::int64_t days, const std
     if (!now) return {};
     const auto age = std::chrono::duration_cast<std::chrono::system_clock::duration>(
         std::chrono::duration<double>(static_cast<double>(days) * kSecondsPerDay));
-    const std::string cutoff = millisecondZuluTime(*now - age);
+    const std::string cutoff = utcTimeText(*now - age, true);
     return dbQueue().read([&](Connection& db) {
         return pairs(db,
                      "SELECT guid, transcript_path FROM episodes WHERE transcript_path IS NOT NULL "
