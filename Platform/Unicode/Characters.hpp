@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,8 @@ void appendUTF8(std::string& out, char32_t scalar);
 
 // User-perceived characters (extended grapheme clusters), in order.
 std::vector<std::string> graphemeClusters(std::string_view text);
+// The first `count` user-perceived characters; the whole text when shorter.
+std::string graphemePrefix(std::string_view text, std::size_t count);
 
 // Properties of one user-perceived character, read from its first scalar:
 // letter = Alphabetic, number = any numeric type, white space = White_Space.

@@ -37,4 +37,22 @@ std::string trimmingWhitespace(std::string_view text) { return trimming(text, is
 std::string trimmingWhitespaceAndNewlines(std::string_view text) { return trimming(text, isAnyWhitespace); }
 bool isBlank(std::string_view text) { return trimmingWhitespace(text).empty(); }
 
+std::vector<std::string> splitAtWhitespace(std::string_view text) {
+    std::vector<std::string> pieces(1);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const int32_t length = static_cast<int32_t>(text.size());
+    for (int32_t offset = 0; offset < length;) {
+        int32_t next = offset;
+        UChar32 c;
+        U8_NEXT(bytes, next, length, c);
+        if (c >= 0 && isAnyWhitespace(c)) {
+            pieces.emplace_back();
+        } else {
+            pieces.back().append(text.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(next - offset)));
+        }
+        offset = next;
+    }
+    return pieces;
+}
+
 }  // namespace platform::unicode

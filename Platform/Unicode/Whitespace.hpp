@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::unicode {
 
@@ -10,6 +11,9 @@ namespace platform::unicode {
 std::string trimmingWhitespace(std::string_view text);
 // Without any Unicode white space at both ends, line breaks included.
 std::string trimmingWhitespaceAndNewlines(std::string_view text);
+// The pieces between Unicode white-space characters; each separator ends a
+// piece, so runs of separators give empty pieces.
+std::vector<std::string> splitAtWhitespace(std::string_view text);
 // Empty once trimmed of spaces and tabs.
 bool isBlank(std::string_view text);
 

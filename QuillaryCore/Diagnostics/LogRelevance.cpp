@@ -4,17 +4,10 @@
 #include <cmath>
 
 #include "Platform/Unicode/CaseMapping.hpp"
+#include "Platform/Unicode/Whitespace.hpp"
 
 namespace quillary::LogRelevance {
 namespace {
-
-std::string trimmedWhitespace(const std::string& text) {
-    const char* blanks = " \t\n\r\v\f";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
 
 bool mentions(const LogLine& line, const std::string& needle) {
     using platform::unicode::lowercased;
@@ -32,7 +25,7 @@ double secondsSinceEpoch(std::chrono::system_clock::time_point date) {
 
 std::vector<LogLine> relevantLines(const std::vector<LogLine>& lines, double createdAt,
                                    const std::optional<std::string>& showSlug, double window) {
-    std::string needle = showSlug ? platform::unicode::lowercased(trimmedWhitespace(*showSlug)) : std::string();
+    std::string needle = showSlug ? platform::unicode::lowercased(platform::unicode::trimmingWhitespaceAndNewlines(*showSlug)) : std::string();
     std::vector<LogLine> selected;
     for (const LogLine& line : lines) {
         bool inWindow = std::fabs(secondsSinceEpoch(line.date) - createdAt) <= window;

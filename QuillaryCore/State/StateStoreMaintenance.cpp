@@ -1,0 +1,136 @@
+// Housekeeping queries: retention candidates, media paths, event pruning and
+// small corrections. None of them writes events or log lines.
+#include "Platform/Unicode/Whitespace.hpp"
+#include "QuillaryCore/Ingest/FeedBackoff.hpp"
+#include "QuillaryCore/State/StateStore.hpp"
+#include "QuillaryCore/State/UTCTimeText.hpp"
+
+namespace quillary {
+namespace {
+
+using platform::sqlite::Connection;
+using platform::sqlite::Row;
+using platform::sqlite::Value;
+using GuidPairs = std::vector<std::pair<std::string, std::string>>;
+
+constexpr double kSecondsPerDay = 86400.0;
+
+// The retention in days for a show, or none when its media is kept.
+std::optional<std::int64_t> retentionDays(std::optional<std::int64_t> showOverride, std::int64_t globalDays,
+                                          bool globalDeleteAfterTranscribe) {
+    if (showOverride && *showOverride == 0) return std::nullopt;
+    if (showOverride && *showOverride > 0) return *showOverride;
+    if (globalDeleteAfterTranscribe) return 0;
+    if (globalDays > 0) return globalDays;
+    return std::nullopt;
+}
+
+bool retentionElapsed(std::int64_t days, const std::optional<std::string>& completedAt, const std::string& nowISO) {
+    if (days == 0) return true;
+    if (!completedAt) return false;
+    const auto completed = FeedBackoff::parseISO8601(*completedAt);
+    const auto now = FeedBackoff::parseISO8601(nowISO);
+    if (!completed || !now) return false;
+    const double ageDays = std::chrono::duration<double>(*now - *completed).count() / kSecondsPerDay;
+    return ageDays >= static_cast<double>(days);
+}
+
+GuidPairs pairs(Connection& db, const std::string& sql, const char* second, const std::vector<Value>& values = {}) {
+    GuidPairs found;
+    for (const Row& row : db.query(sql, values)) found.emplace_back(row.text("guid"), row.text(second));
+    return found;
+}
+
+}  // namespace
+
+std::vector<Mp3RetentionCandidate> StateStore::mp3RetentionCandidates(
+    const std::map<std::string, std::int64_t>& overrideBySlug, std::int64_t globalDays,
+    bool globalDeleteAfterTranscribe, const std::string& nowISO) {
+    const std::vector<Row> rows = dbQueue().read([](Connection& db) {
+        return db.query("SELECT guid, show_slug, status, completed_at, mp3_path FROM episodes "
+                        "WHERE mp3_path IS NOT NULL AND mp3_path != ''");
+    });
+    std::vector<Mp3RetentionCandidate> candidates;
+    for (const Row& row : rows) {
+        const std::string showSlug = row.text("show_slug");
+        const auto found = overrideBySlug.find(showSlug);
+        const auto showOverride = found == overrideBySlug.end() ? std::nullopt : std::optional(found->second);
+        const auto days = retentionDays(showOverride, globalDays, globalDeleteAfterTranscribe);
+        if (!days || row.text("status") != "done") continue;
+        const auto completedAt = row.optionalText("completed_at");
+        if (!retentionElapsed(*days, completedAt, nowISO)) continue;
+        candidates.push_back({row.text("guid"), showSlug, row.text("status"), completedAt, row.text("mp3_path")});
+    }
+    return candidates;
+}
+
+GuidPairs StateStore::transcriptRetentionCandidates(std::int64_t days, const std::string& nowISO) {
+    if (days < 1) return {};
+    const auto now = FeedBackoff::parseISO8601(nowISO);
+    if (!now) return {};
+    const auto age = std::chrono::duration_cast<std::chrono::system_clock::duration>(
+        std::chrono::duration<double>(static_cast<double>(days) * kSecondsPerDay));
+    const std::string cutoff = utcTimeText(*now - age, true);
+    return dbQueue().read([&](Connection& db) {
+        return pairs(db,
+                     "SELECT guid, transcript_path FROM episodes WHERE transcript_path IS NOT NULL "
+                     "AND transcript_path != '' AND completed_at IS NOT NULL AND completed_at < ?",
+                     "transcript_path", {Value(cutoff)});
+    });
+}
+
+GuidPairs StateStore::mp3sWithLocalFile() {
+    return dbQueue().read([](Connection& db) {
+        return pairs(db, "SELECT guid, mp3_path FROM episodes WHERE mp3_path IS NOT NULL AND mp3_path != ''",
+                     "mp3_path");
+    });
+}
+
+GuidPairs StateStore::episodesMissingMp3Path() {
+    return dbQueue().read([](Connection& db) {
+        return pairs(db,
+                     "SELECT guid, show_slug FROM episodes WHERE (mp3_path IS NULL OR mp3_path = '') "
+                     "AND status IN ('downloaded', 'transcribing', 'done')",
+                     "show_slug");
+    });
+}
+
+void StateStore::setMp3Path(const std::string& guid, const std::string& path) {
+    dbQueue().write([&](Connection& db) {
+        db.execute("UPDATE episodes SET mp3_path = ? WHERE guid = ?", {Value(path), Value(guid)});
+    });
+}
+
+void StateStore::clearMp3Path(const std::string& guid) {
+    dbQueue().write(
+        [&](Connection& db) { db.execute("UPDATE episodes SET mp3_path = NULL WHERE guid = ?", {Value(guid)}); });
+}
+
+void StateStore::clearTranscriptPath(const std::string& guid) {
+    dbQueue().write(
+        [&](Connection& db) { db.execute("UPDATE episodes SET transcript_path = NULL WHERE guid = ?", {Value(guid)}); });
+}
+
+std::int64_t StateStore::pruneEvents(const std::optional<std::string>& olderThanISO) {
+    if (!olderThanISO || olderThanISO->empty()) return 0;
+    return dbQueue().write([&](Connection& db) -> std::int64_t {
+        return db.execute("DELETE FROM events WHERE ts < ?", {Value(*olderThanISO)});
+    });
+}
+
+void StateStore::updateEpisodeTitle(const std::string& guid, const std::string& title) {
+    const std::string trimmed = platform::unicode::trimmingWhitespaceAndNewlines(title);
+    if (trimmed.empty()) return;
+    dbQueue().write(
+        [&](Connection& db) { db.execute("UPDATE episodes SET title = ? WHERE guid = ?", {Value(trimmed), Value(guid)}); });
+}
+
+void StateStore::updateEpisodeMediaURL(const std::string& guid, const std::string& url) {
+    const std::string trimmed = platform::unicode::trimmingWhitespaceAndNewlines(url);
+    if (trimmed.empty()) return;
+    dbQueue().write([&](Connection& db) {
+        db.execute("UPDATE episodes SET mp3_url = ? WHERE guid = ?", {Value(trimmed), Value(guid)});
+    });
+}
+
+}  // namespace quillary

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// The small result records of StateStore operations.
+namespace quillary {
+
+// An episode that a feed upsert inserted (not one it found already stored).
+struct NewEpisode {
+    std::string guid;
+    std::string title;
+    bool operator==(const NewEpisode&) const = default;
+};
+
+// One full-text search result; `snippet` carries the store's markers.
+struct TranscriptHit {
+    std::string guid;
+    std::string showSlug;
+    std::string title;
+    std::string snippet;
+    const std::string& id() const { return guid; }
+    bool operator==(const TranscriptHit&) const = default;
+};
+
+// A downloaded media file whose retention has run out.
+struct Mp3RetentionCandidate {
+    std::string guid;
+    std::string showSlug;
+    std::string status;
+    std::optional<std::string> completedAt;
+    std::string mp3Path;
+    bool operator==(const Mp3RetentionCandidate&) const = default;
+};
+
+// The process that holds an open job on an episode, and its last sign of life.
+struct JobOwner {
+    std::int32_t pid = 0;
+    std::string startedAt;
+    bool operator==(const JobOwner&) const = default;
+};
+
+struct InstagramCursor {
+    std::string lastShortcodeSeen;
+    std::string lastEnumerationAt;  // "" when never stored
+    bool operator==(const InstagramCursor&) const = default;
+};
+
+// Where an Instagram account's cookies come from.
+struct InstagramCredsSpec {
+    std::optional<std::string> cookieSource;
+    std::optional<std::string> browserSpec;
+    std::optional<std::string> userAgent;
+    bool operator==(const InstagramCredsSpec&) const = default;
+};
+
+enum class UpNextPosition { top, bottom };
+
+}  // namespace quillary

@@ -1,0 +1,65 @@
+// The full-text index of transcripts (transcripts_fts).
+#include <fmt/format.h>
+
+#include "Platform/Unicode/Whitespace.hpp"
+#include "QuillaryCore/State/StateStore.hpp"
+
+namespace quillary {
+namespace {
+
+using platform::sqlite::Connection;
+using platform::sqlite::Row;
+using platform::sqlite::Value;
+
+// Column 3 is `content`; 12 tokens at most.
+constexpr const char* kSearchSQL =
+    "SELECT guid, show_slug, title, snippet(transcripts_fts, 3, ?, ?, ?, 12) AS snippet "
+    "FROM transcripts_fts WHERE transcripts_fts MATCH ? ORDER BY rank LIMIT ?";
+
+}  // namespace
+
+void StateStore::indexTranscript(const std::string& guid, const std::string& showSlug, const std::string& title,
+                                 const std::string& content) {
+    dbQueue().write([&](Connection& db) {
+        db.execute("DELETE FROM transcripts_fts WHERE guid = ?", {Value(guid)});
+        db.execute("INSERT INTO transcripts_fts (guid, show_slug, title, content) VALUES (?, ?, ?, ?)",
+                   {Value(guid), Value(showSlug), Value(title), Value(content)});
+    });
+}
+
+void StateStore::removeTranscriptFromIndex(const std::string& guid) {
+    dbQueue().write([&](Connection& db) { db.execute("DELETE FROM transcripts_fts WHERE guid = ?", {Value(guid)}); });
+}
+
+void StateStore::removeTranscriptsFromIndex(const std::string& showSlug) {
+    dbQueue().write(
+        [&](Connection& db) { db.execute("DELETE FROM transcripts_fts WHERE show_slug = ?", {Value(showSlug)}); });
+}
+
+std::optional<std::string> StateStore::makeFTSMatchExpression(std::string_view text) {
+    std::vector<std::string> phrases;
+    for (std::string piece : platform::unicode::splitAtWhitespace(text)) {
+        std::erase(piece, '"');
+        if (!piece.empty()) phrases.push_back(fmt::format("\"{}\"", piece));
+    }
+    if (phrases.empty()) return std::nullopt;
+    phrases.back() += '*';
+    return fmt::format("{}", fmt::join(phrases, " "));
+}
+
+std::vector<TranscriptHit> StateStore::searchTranscripts(const std::string& text, std::int64_t limit) {
+    const std::optional<std::string> match = makeFTSMatchExpression(text);
+    if (!match) return {};
+    return dbQueue().read([&](Connection& db) {
+        std::vector<TranscriptHit> hits;
+        for (const Row& row : db.query(kSearchSQL, {Value(std::string(ftsSnippetOpenMarker)),
+                                                    Value(std::string(ftsSnippetCloseMarker)),
+                                                    Value(std::string(ftsSnippetEllipsis)), Value(*match), Value(limit)})) {
+            hits.push_back({row.text("guid"), row.text("show_slug"), row.text("title"),
+                            row.optionalText("snippet").value_or("")});
+        }
+        return hits;
+    });
+}
+
+}  // namespace quillary

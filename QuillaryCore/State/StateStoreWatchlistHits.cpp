@@ -1,0 +1,81 @@
+// Keyword-watch hits (watchlist_hits).
+#include <fmt/format.h>
+
+#include "Platform/SQLite/Placeholders.hpp"
+#include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/State/StateStore.hpp"
+
+namespace quillary {
+namespace {
+
+using platform::sqlite::Connection;
+using platform::sqlite::placeholderList;
+using platform::sqlite::Row;
+using platform::sqlite::toValue;
+using platform::sqlite::Value;
+
+}  // namespace
+
+void StateStore::insertWatchlistHit(const WatchlistHitRow& row) {
+    dbQueue().write([&](Connection& db) {
+        db.execute("INSERT OR REPLACE INTO watchlist_hits "
+                   "(id, term_id, show_slug, episode_guid, snippet, matched_at, read) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                   {Value(row.id), Value(row.termID), toValue(row.showSlug), toValue(row.episodeGuid),
+                    Value(row.snippet), Value(row.matchedAt), Value(std::int64_t{row.read ? 1 : 0})});
+    });
+    Log::debug("Watchlist", "Watchlist hit stored", {{"term", row.termID}, {"show", row.showSlug.value_or("-")}});
+}
+
+bool StateStore::watchlistHitExists(const std::string& termID, const std::string& episodeGuid) {
+    return dbQueue().read([&](Connection& db) {
+        return db.queryOne("SELECT 1 FROM watchlist_hits WHERE term_id = ? AND episode_guid = ? LIMIT 1",
+                           {Value(termID), Value(episodeGuid)})
+            .has_value();
+    });
+}
+
+void StateStore::markWatchlistHitRead(const std::string& id, bool read) {
+    dbQueue().write([&](Connection& db) {
+        db.execute("UPDATE watchlist_hits SET read = ? WHERE id = ?", {Value(std::int64_t{read ? 1 : 0}), Value(id)});
+    });
+}
+
+void StateStore::markAllWatchlistHitsRead() {
+    dbQueue().write([](Connection& db) { db.execute("UPDATE watchlist_hits SET read = 1 WHERE read = 0"); });
+}
+
+void StateStore::deleteWatchlistHits(const std::string& termID) {
+    dbQueue().write([&](Connection& db) { db.execute("DELETE FROM watchlist_hits WHERE term_id = ?", {Value(termID)}); });
+}
+
+void StateStore::deleteOrphanWatchlistHits(const std::vector<std::string>& keepingTermIDs) {
+    dbQueue().write([&](Connection& db) {
+        if (keepingTermIDs.empty()) {
+            db.execute("DELETE FROM watchlist_hits");
+            return;
+        }
+        std::vector<Value> ids(keepingTermIDs.begin(), keepingTermIDs.end());
+        db.execute(fmt::format("DELETE FROM watchlist_hits WHERE term_id NOT IN ({})", placeholderList(ids.size())), ids);
+    });
+}
+
+std::vector<WatchlistHitRow> StateStore::fetchWatchlistHits(bool unreadOnly, std::int64_t limit) {
+    std::string sql = "SELECT * FROM watchlist_hits";
+    if (unreadOnly) sql += " WHERE read = 0";
+    sql += " ORDER BY matched_at DESC";
+    if (limit > 0) sql += fmt::format(" LIMIT {}", limit);
+    return dbQueue().read([&](Connection& db) {
+        std::vector<WatchlistHitRow> hits;
+        for (const Row& row : db.query(sql)) hits.push_back(WatchlistHitRow::fromRow(row));
+        return hits;
+    });
+}
+
+std::int64_t StateStore::unreadWatchlistHitCount() {
+    return dbQueue().read([](Connection& db) -> std::int64_t {
+        auto row = db.queryOne("SELECT COUNT(*) AS n FROM watchlist_hits WHERE read = 0");
+        return row ? row->optionalInteger("n").value_or(0) : 0;
+    });
+}
+
+}  // namespace quillary

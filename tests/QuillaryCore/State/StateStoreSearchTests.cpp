@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "tests/QuillaryCore/State/StateStoreFixture.hpp"
+
+using quillary::StateStore;
+using statetest::StateStoreTest;
+
+namespace {
+
+std::vector<std::string> guidsOf(const std::vector<quillary::TranscriptHit>& hits) {
+    std::vector<std::string> guids;
+    for (const auto& hit : hits) guids.push_back(hit.guid);
+    return guids;
+}
+
+}  // namespace
+
+TEST(FTSMatchExpression, QuotesEveryWordAndMakesTheLastAPrefix) {
+    struct Case {
+        const char* typed;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"climate  chan", R"("climate" "chan"*)"},
+        {"podcast", R"("podcast"*)"},
+        {"say \"hello\" there", R"("say" "hello" "there"*)"},
+        {"a OR b", R"("a" "OR" "b"*)"},
+        {"title:x NEAR(y)", R"q("title:x" "NEAR(y)"*)q"},
+        {"", std::nullopt},
+        {" \t\n ", std::nullopt},
+        {"\"\" \"", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(StateStore::makeFTSMatchExpression(c.typed), c.expected) << c.typed;
+}
+
+class TranscriptSearchTest : public StateStoreTest {
+protected:
+    TranscriptSearchTest() {
+        store.indexTranscript("g1", "show-a", "Morning", "We talk about podcasts and climate change today.");
+        store.indexTranscript("g2", "show-b", "Evening", "A visit to the Café on the corner.");
+        store.indexTranscript("g3", "show-b", "Night", "Nothing about that here, only the weather.");
+    }
+};
+
+TEST_F(TranscriptSearchTest, FindsPrefixesOnlyForTheLastWord) {
+    EXPECT_EQ(guidsOf(store.searchTranscripts("podcast", 200)), std::vector<std::string>{"g1"});
+    EXPECT_EQ(guidsOf(store.searchTranscripts("climate chan", 200)), std::vector<std::string>{"g1"});
+    EXPECT_TRUE(store.searchTranscripts("clim change", 200).empty());
+    EXPECT_EQ(guidsOf(store.searchTranscripts("evening", 200)), std::vector<std::string>{"g2"});  // title searched
+}
+
+TEST_F(TranscriptSearchTest, FoldsCaseAndDiacritics) {
+    EXPECT_EQ(guidsOf(store.searchTranscripts("CAFE", 200)), std::vector<std::string>{"g2"});
+    EXPECT_EQ(guidsOf(store.searchTranscripts("weäther", 200)), std::vector<std::string>{"g3"});
+}
+
+TEST_F(TranscriptSearchTest, HostileQueriesNeitherFailNorInject) {
+    const char* queries[] = {
+        "\"", "\"unbalanced", "a\"b", "AND", "NOT podcasts", "content:podcasts", "*", "(", ")", "NEAR(a b)",
+        "x' OR 1=1; DROP TABLE transcripts_fts; --", "^start", "{title content}: x", "-", "+",
+    };
+    for (const char* query : queries) {
+        EXPECT_NO_THROW(store.searchTranscripts(query, 200)) << query;
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM transcripts_fts"), 3);
+    // "show-b" is not searchable: slugs are stored, not indexed.
+    EXPECT_TRUE(store.searchTranscripts("show-b", 200).empty());
+}
+
+TEST_F(TranscriptSearchTest, SnippetsCarryTheMarkersAndTheEllipsis) {
+    store.indexTranscript("long", "show-c", "Long",
+                          "one two three four five six seven eight nine ten eleven twelve thirteen fourteen "
+                          "fifteen sixteen seventeen eighteen nineteen twenty banana twentyone twentytwo "
+                          "twentythree twentyfour twentyfive twentysix twentyseven twentyeight twentynine thirty");
+    auto hits = store.searchTranscripts("banana", 200);
+    ASSERT_EQ(hits.size(), 1u);
+    const std::string open(StateStore::ftsSnippetOpenMarker);
+    const std::string close(StateStore::ftsSnippetCloseMarker);
+    const std::string& snippet = hits[0].snippet;
+    EXPECT_NE(snippet.find(open + "banana" + close), std::string::npos) << snippet;
+    EXPECT_NE(snippet.find(StateStore::ftsSnippetEllipsis), std::string::npos) << snippet;
+    EXPECT_EQ(hits[0].showSlug, "show-c");
+    EXPECT_EQ(hits[0].title, "Long");
+    EXPECT_EQ(hits[0].id(), "long");
+}
+
+TEST_F(TranscriptSearchTest, RankPutsTheBestMatchFirstAndTheLimitCaps) {
+    store.indexTranscript("many", "show-c", "Weather", "weather weather weather weather");
+    auto hits = store.searchTranscripts("weather", 200);
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[0].guid, "many");
+    EXPECT_EQ(store.searchTranscripts("weather", 1).size(), 1u);
+}
+
+TEST_F(TranscriptSearchTest, IndexingAgainReplacesAndRemovalDeletes) {
+    store.indexTranscript("g1", "show-a", "Morning", "Entirely new words");
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM transcripts_fts WHERE guid = 'g1'"), 1);
+    EXPECT_TRUE(store.searchTranscripts("podcasts", 200).empty());
+    EXPECT_EQ(guidsOf(store.searchTranscripts("entirely", 200)), std::vector<std::string>{"g1"});
+
+    store.removeTranscriptFromIndex("g1");
+    EXPECT_TRUE(store.searchTranscripts("entirely", 200).empty());
+    store.removeTranscriptsFromIndex("show-b");
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM transcripts_fts"), 0);
+}
