@@ -18,6 +18,7 @@ PACKAGES="
   libgtest-dev
   libgmock-dev
   libbenchmark-dev
+  libopenblas-dev
 "
 
 missing=""
