@@ -15,3 +15,7 @@
 #include "Platform/MLX/Ops/Reductions.hpp"
 #include "Platform/MLX/Ops/Shapes.hpp"
 #include "Platform/MLX/Ops/Sorting.hpp"
+#include "Platform/MLX/Ops/Attention.hpp"
+#include "Platform/MLX/Ops/Convolution.hpp"
+#include "Platform/MLX/Ops/Normalization.hpp"
+#include "Platform/MLX/Ops/Rope.hpp"

@@ -1,0 +1,138 @@
+#include "Platform/MLX/Ops/Attention.hpp"
+
+#include "Platform/MLX/ArrayAccess.hpp"
+#include "Platform/MLX/MLXError.hpp"
+#include "Platform/MLX/Ops/Elementwise.hpp"
+#include "Platform/MLX/Ops/Linalg.hpp"
+#include "Platform/MLX/Ops/Shapes.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace platform::mlx::fast {
+
+namespace {
+
+// Scores are worked on in blocks of query rows so that long sequences never
+// hold a whole [Lq, Lk] matrix per head.
+constexpr std::int64_t kScoreBlockFloats = 1 << 22;
+
+struct Geometry {
+    std::int64_t batch, queryHeads, kvHeads, queryLength, keyLength, depth, valueDepth;
+};
+
+Geometry checkGeometry(const MLXArray& q, const MLXArray& k, const MLXArray& v) {
+    if (q.ndim() != 4 || k.ndim() != 4 || v.ndim() != 4) {
+        throw MLXError(MLXError::Kind::shapeMismatch, "Attention needs q, k and v of shape [B, heads, length, depth]");
+    }
+    const Geometry g{q.dim(0), q.dim(1), k.dim(1), q.dim(2), k.dim(2), q.dim(3), v.dim(3)};
+    const bool fits = k.dim(0) == g.batch && v.dim(0) == g.batch && v.dim(1) == g.kvHeads &&
+                      v.dim(2) == g.keyLength && k.dim(3) == g.depth && g.kvHeads > 0 &&
+                      g.queryHeads % g.kvHeads == 0;
+    if (!fits) {
+        throw MLXError(MLXError::Kind::shapeMismatch,
+                       fmt::format("Attention shapes do not fit: q {}, k {}, v {}", shapeText(q.shape()),
+                                   shapeText(k.shape()), shapeText(v.shape())));
+    }
+    return g;
+}
+
+// The additive mask as float32 with strides that broadcast it to [B, Hq, Lq, Lk].
+struct MaskView {
+    MLXArray values;
+    Strides strides;
+};
+
+MaskView prepareMask(const MLXArray& mask, const Geometry& g) {
+    if (mask.ndim() > 4) throw MLXError(MLXError::Kind::shapeMismatch, "An attention mask has at most 4 dimensions");
+    MLXArray additive = mask;
+    if (mask.dtype() == Dtype::boolean) {
+        additive = where(mask, MLXArray(0.0f), MLXArray(-std::numeric_limits<float>::infinity()));
+    }
+    const Shape full{g.batch, g.queryHeads, g.queryLength, g.keyLength};
+    const MLXArray values = additive.astype(Dtype::float32).contiguous();
+    return {values, broadcastTo(values, full).strides()};
+}
+
+}  // namespace
+
+MLXArray scaledDotProductAttention(const MLXArray& q, const MLXArray& k, const MLXArray& v, float scale,
+                                   const AttentionMask& mask) {
+    const Geometry g = checkGeometry(q, k, v);
+    const std::int64_t repeats = g.queryHeads / g.kvHeads;
+    const detail::FloatBuffer queries(q);
+    const detail::FloatBuffer keys(k);
+    const detail::FloatBuffer values(v);
+    std::optional<MaskView> maskView;
+    if (mask.mode == AttentionMask::Mode::array) {
+        if (!mask.array) throw MLXError(MLXError::Kind::invalidArgument, "Attention mask mode 'array' without an array");
+        maskView = prepareMask(*mask.array, g);
+    }
+    const bool causal = mask.mode == AttentionMask::Mode::causal;
+    const float* maskData = maskView ? maskView->values.data<float>() : nullptr;
+
+    const std::int64_t groupRows = repeats * g.queryLength;  // query rows sharing one key/value head
+    const std::int64_t blockRows =
+        std::clamp<std::int64_t>(kScoreBlockFloats / std::max<std::int64_t>(g.keyLength, 1), 1, std::max<std::int64_t>(groupRows, 1));
+    std::vector<float> scores(static_cast<std::size_t>(blockRows * g.keyLength));
+
+    const Shape outShape{g.batch, g.queryHeads, g.queryLength, g.valueDepth};
+    return detail::makeFloatArray(outShape, detail::floatResultType(q.dtype()), [&](float* out) {
+        for (std::int64_t b = 0; b < g.batch; ++b) {
+            for (std::int64_t kvHead = 0; kvHead < g.kvHeads; ++kvHead) {
+                const std::int64_t firstRow = (b * g.queryHeads + kvHead * repeats) * g.queryLength;
+                const float* kBase = keys.data() + (b * g.kvHeads + kvHead) * g.keyLength * g.depth;
+                const float* vBase = values.data() + (b * g.kvHeads + kvHead) * g.keyLength * g.valueDepth;
+                for (std::int64_t start = 0; start < groupRows; start += blockRows) {
+                    const std::int64_t rows = std::min(blockRows, groupRows - start);
+                    const float* qBlock = queries.data() + (firstRow + start) * g.depth;
+                    detail::gemm(false, true, rows, g.keyLength, g.depth, qBlock, g.depth, kBase, g.depth,
+                                 scores.data(), g.keyLength);
+                    mlx::detail::forRange(rows, g.keyLength * 4, [&](std::int64_t rowBegin, std::int64_t rowEnd) {
+                        for (std::int64_t r = rowBegin; r < rowEnd; ++r) {
+                            const std::int64_t row = start + r;
+                            const std::int64_t head = kvHead * repeats + row / g.queryLength;
+                            const std::int64_t i = row % g.queryLength;
+                            float* s = scores.data() + r * g.keyLength;
+                            const std::int64_t visible =
+                                causal ? std::clamp<std::int64_t>(i + g.keyLength - g.queryLength + 1, 0, g.keyLength)
+                                       : g.keyLength;
+                            const float* m = nullptr;
+                            std::int64_t maskStep = 0;
+                            if (maskData) {
+                                const Strides& st = maskView->strides;
+                                m = maskData + b * st[0] + head * st[1] + i * st[2];
+                                maskStep = st[3];
+                            }
+                            float top = -std::numeric_limits<float>::infinity();
+                            for (std::int64_t j = 0; j < g.keyLength; ++j) {
+                                float value = j < visible ? s[j] * scale : -std::numeric_limits<float>::infinity();
+                                if (m) value += m[j * maskStep];
+                                s[j] = value;
+                                top = std::max(top, value);
+                            }
+                            if (top == -std::numeric_limits<float>::infinity()) {
+                                std::fill(s, s + g.keyLength, 0.0f);
+                                continue;
+                            }
+                            float total = 0;
+                            for (std::int64_t j = 0; j < g.keyLength; ++j) {
+                                s[j] = std::exp(s[j] - top);
+                                total += s[j];
+                            }
+                            const float inverse = 1.0f / total;
+                            for (std::int64_t j = 0; j < g.keyLength; ++j) s[j] *= inverse;
+                        }
+                    });
+                    detail::gemm(false, false, rows, g.valueDepth, g.keyLength, scores.data(), g.keyLength, vBase,
+                                 g.valueDepth, out + (firstRow + start) * g.valueDepth, g.valueDepth);
+                }
+            }
+        }
+    });
+}
+
+}  // namespace platform::mlx::fast
