@@ -19,3 +19,5 @@
 #include "Platform/MLX/Ops/Convolution.hpp"
 #include "Platform/MLX/Ops/Normalization.hpp"
 #include "Platform/MLX/Ops/Rope.hpp"
+#include "Platform/MLX/Ops/Quantized.hpp"
+#include "Platform/MLX/Ops/Random.hpp"
