@@ -7,6 +7,7 @@
 #include "Platform/MLX/HalfFloat.hpp"
 
 #include <cstdint>
+#include <cstring>
 
 namespace platform::mlx::detail {
 
@@ -56,7 +57,11 @@ inline float convertValue<float, float>(float value) {
 }
 template <>
 inline float convertValue<float, BFloat16>(BFloat16 value) {
-    return bfloat16ToFloat(value.bits);
+    // Inline: weight tables of bfloat16 are converted in hot loops.
+    const std::uint32_t bits = static_cast<std::uint32_t>(value.bits) << 16;
+    float result;
+    std::memcpy(&result, &bits, sizeof result);
+    return result;
 }
 template <>
 inline float convertValue<float, Half>(Half value) {

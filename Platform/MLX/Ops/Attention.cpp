@@ -19,6 +19,8 @@ namespace {
 // Scores are worked on in blocks of query rows so that long sequences never
 // hold a whole [Lq, Lk] matrix per head.
 constexpr std::int64_t kScoreBlockFloats = 1 << 22;
+// Up to this many query rows per key/value head take the direct loops.
+constexpr std::int64_t kDirectRows = 16;
 
 struct Geometry {
     std::int64_t batch, queryHeads, kvHeads, queryLength, keyLength, depth, valueDepth;
@@ -57,6 +59,63 @@ MaskView prepareMask(const MLXArray& mask, const Geometry& g) {
     return {values, broadcastTo(values, full).strides()};
 }
 
+// Everything one query row needs to turn its raw scores into weights.
+struct RowMasking {
+    float scale;
+    std::int64_t keyLength;
+    std::int64_t visible;     // keys past this one are hidden by the causal rule
+    const float* additive;    // mask values for this row, or null
+    std::int64_t maskStep;
+};
+
+RowMasking rowMasking(const Geometry& g, float scale, bool causal, const std::optional<MaskView>& mask,
+                      std::int64_t b, std::int64_t head, std::int64_t i) {
+    RowMasking row{scale, g.keyLength, g.keyLength, nullptr, 0};
+    if (causal) row.visible = std::clamp<std::int64_t>(i + g.keyLength - g.queryLength + 1, 0, g.keyLength);
+    if (mask) {
+        const Strides& st = mask->strides;
+        row.additive = mask->values.data<float>() + b * st[0] + head * st[1] + i * st[2];
+        row.maskStep = st[3];
+    }
+    return row;
+}
+
+// Raw scores in, softmax weights out (in place); a row that sees no key gets zeros.
+void softmaxRow(float* s, const RowMasking& row) {
+    constexpr float hidden = -std::numeric_limits<float>::infinity();
+    float top = hidden;
+    for (std::int64_t j = 0; j < row.keyLength; ++j) {
+        float value = j < row.visible ? s[j] * row.scale : hidden;
+        if (row.additive) value += row.additive[j * row.maskStep];
+        s[j] = value;
+        top = std::max(top, value);
+    }
+    if (top == hidden) {
+        std::fill(s, s + row.keyLength, 0.0f);
+        return;
+    }
+    float total = 0;
+    for (std::int64_t j = 0; j < row.keyLength; ++j) {
+        s[j] = std::exp(s[j] - top);
+        total += s[j];
+    }
+    const float inverse = 1.0f / total;
+    for (std::int64_t j = 0; j < row.keyLength; ++j) s[j] *= inverse;
+}
+
+// Σ a[i] · b[i] in eight running sums, a shape the compiler vectorizes.
+float dot(const float* a, const float* b, std::int64_t count) {
+    float partial[8] = {};
+    std::int64_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        for (int lane = 0; lane < 8; ++lane) partial[lane] += a[i + lane] * b[i + lane];
+    }
+    float total = 0;
+    for (; i < count; ++i) total += a[i] * b[i];
+    for (float p : partial) total += p;
+    return total;
+}
+
 }  // namespace
 
 MLXArray scaledDotProductAttention(const MLXArray& q, const MLXArray& k, const MLXArray& v, float scale,
@@ -72,14 +131,41 @@ MLXArray scaledDotProductAttention(const MLXArray& q, const MLXArray& k, const M
         maskView = prepareMask(*mask.array, g);
     }
     const bool causal = mask.mode == AttentionMask::Mode::causal;
-    const float* maskData = maskView ? maskView->values.data<float>() : nullptr;
-
     const std::int64_t groupRows = repeats * g.queryLength;  // query rows sharing one key/value head
-    const std::int64_t blockRows =
-        std::clamp<std::int64_t>(kScoreBlockFloats / std::max<std::int64_t>(g.keyLength, 1), 1, std::max<std::int64_t>(groupRows, 1));
-    std::vector<float> scores(static_cast<std::size_t>(blockRows * g.keyLength));
-
     const Shape outShape{g.batch, g.queryHeads, g.queryLength, g.valueDepth};
+
+    // A few query rows per head (decoding one token) are cheaper as plain
+    // loops over the pool than as many tiny BLAS calls.
+    if (groupRows <= kDirectRows) {
+        return detail::makeFloatArray(outShape, detail::floatResultType(q.dtype()), [&](float* out) {
+            const std::int64_t tasks = g.batch * g.queryHeads * g.queryLength;
+            detail::forRange(tasks, g.keyLength * (g.depth + g.valueDepth), [&](std::int64_t begin, std::int64_t end) {
+                std::vector<float> scores(static_cast<std::size_t>(g.keyLength));
+                for (std::int64_t task = begin; task < end; ++task) {
+                    const std::int64_t i = task % g.queryLength;
+                    const std::int64_t head = (task / g.queryLength) % g.queryHeads;
+                    const std::int64_t b = task / (g.queryLength * g.queryHeads);
+                    const std::int64_t kvHead = head / repeats;
+                    const float* query = queries.data() + task * g.depth;
+                    const float* kBase = keys.data() + (b * g.kvHeads + kvHead) * g.keyLength * g.depth;
+                    const float* vBase = values.data() + (b * g.kvHeads + kvHead) * g.keyLength * g.valueDepth;
+                    for (std::int64_t j = 0; j < g.keyLength; ++j) scores[j] = dot(query, kBase + j * g.depth, g.depth);
+                    softmaxRow(scores.data(), rowMasking(g, scale, causal, maskView, b, head, i));
+                    float* target = out + task * g.valueDepth;
+                    std::fill(target, target + g.valueDepth, 0.0f);
+                    for (std::int64_t j = 0; j < g.keyLength; ++j) {
+                        const float weight = scores[j];
+                        const float* value = vBase + j * g.valueDepth;
+                        for (std::int64_t d = 0; d < g.valueDepth; ++d) target[d] += weight * value[d];
+                    }
+                }
+            });
+        });
+    }
+
+    const std::int64_t blockRows = std::clamp<std::int64_t>(kScoreBlockFloats / std::max<std::int64_t>(g.keyLength, 1),
+                                                            1, groupRows);
+    std::vector<float> scores(static_cast<std::size_t>(blockRows * g.keyLength));
     return detail::makeFloatArray(outShape, detail::floatResultType(q.dtype()), [&](float* out) {
         for (std::int64_t b = 0; b < g.batch; ++b) {
             for (std::int64_t kvHead = 0; kvHead < g.kvHeads; ++kvHead) {
@@ -91,40 +177,12 @@ MLXArray scaledDotProductAttention(const MLXArray& q, const MLXArray& k, const M
                     const float* qBlock = queries.data() + (firstRow + start) * g.depth;
                     detail::gemm(false, true, rows, g.keyLength, g.depth, qBlock, g.depth, kBase, g.depth,
                                  scores.data(), g.keyLength);
-                    mlx::detail::forRange(rows, g.keyLength * 4, [&](std::int64_t rowBegin, std::int64_t rowEnd) {
+                    detail::forRange(rows, g.keyLength * 4, [&](std::int64_t rowBegin, std::int64_t rowEnd) {
                         for (std::int64_t r = rowBegin; r < rowEnd; ++r) {
                             const std::int64_t row = start + r;
                             const std::int64_t head = kvHead * repeats + row / g.queryLength;
-                            const std::int64_t i = row % g.queryLength;
-                            float* s = scores.data() + r * g.keyLength;
-                            const std::int64_t visible =
-                                causal ? std::clamp<std::int64_t>(i + g.keyLength - g.queryLength + 1, 0, g.keyLength)
-                                       : g.keyLength;
-                            const float* m = nullptr;
-                            std::int64_t maskStep = 0;
-                            if (maskData) {
-                                const Strides& st = maskView->strides;
-                                m = maskData + b * st[0] + head * st[1] + i * st[2];
-                                maskStep = st[3];
-                            }
-                            float top = -std::numeric_limits<float>::infinity();
-                            for (std::int64_t j = 0; j < g.keyLength; ++j) {
-                                float value = j < visible ? s[j] * scale : -std::numeric_limits<float>::infinity();
-                                if (m) value += m[j * maskStep];
-                                s[j] = value;
-                                top = std::max(top, value);
-                            }
-                            if (top == -std::numeric_limits<float>::infinity()) {
-                                std::fill(s, s + g.keyLength, 0.0f);
-                                continue;
-                            }
-                            float total = 0;
-                            for (std::int64_t j = 0; j < g.keyLength; ++j) {
-                                s[j] = std::exp(s[j] - top);
-                                total += s[j];
-                            }
-                            const float inverse = 1.0f / total;
-                            for (std::int64_t j = 0; j < g.keyLength; ++j) s[j] *= inverse;
+                            softmaxRow(scores.data() + r * g.keyLength,
+                                       rowMasking(g, scale, causal, maskView, b, head, row % g.queryLength));
                         }
                     });
                     detail::gemm(false, false, rows, g.valueDepth, g.keyLength, scores.data(), g.keyLength, vBase,

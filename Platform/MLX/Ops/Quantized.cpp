@@ -119,19 +119,6 @@ private:
     std::int64_t groups_;
 };
 
-// Σ a[i] · b[i] in eight running sums, a shape the compiler vectorizes.
-float dot(const float* a, const float* b, int count) {
-    float partial[8] = {};
-    int i = 0;
-    for (; i + 8 <= count; i += 8) {
-        for (int lane = 0; lane < 8; ++lane) partial[lane] += a[i + lane] * b[i + lane];
-    }
-    float total = 0;
-    for (; i < count; ++i) total += a[i] * b[i];
-    for (float p : partial) total += p;
-    return total;
-}
-
 }  // namespace
 
 QuantizedArrays quantize(const MLXArray& w, int groupSize, int bits) {
@@ -199,11 +186,83 @@ MLXArray dequantize(const MLXArray& weight, const MLXArray& scales, const MLXArr
 
 namespace {
 
+// The products below read each packed word once per value it holds, with one
+// constant shift for every word of a group at a time (a loop the compiler
+// vectorizes). That visits a group's values in word-interleaved order: value
+// e of every word, for e = 0 … 32 / bits − 1. The rows of x are rearranged
+// into the same order once per call, which leaves every dot product unchanged.
+std::vector<float> interleaveByWord(const float* x, std::int64_t rows, std::int64_t columns, int groupSize,
+                                    int bits) {
+    const int perWord = 32 / bits;
+    const int wordsPerGroup = groupSize / perWord;
+    std::vector<float> result(static_cast<std::size_t>(rows * columns));
+    for (std::int64_t start = 0; start < rows * columns; start += groupSize) {
+        for (int w = 0; w < wordsPerGroup; ++w) {
+            for (int e = 0; e < perWord; ++e) result[start + e * wordsPerGroup + w] = x[start + w * perWord + e];
+        }
+    }
+    return result;
+}
+
+// Σ q · x over one group, x in word-interleaved order. The sizes are
+// template constants so that the compiler unrolls and vectorizes the loops.
+template <int Bits, int GroupSize>
+float groupDot(const std::uint32_t* words, const float* x) {
+    constexpr int perWord = 32 / Bits;
+    constexpr int wordsPerGroup = GroupSize / perWord;
+    constexpr std::uint32_t mask = (1u << Bits) - 1;
+    float partial[wordsPerGroup] = {};
+    for (int e = 0; e < perWord; ++e) {
+        for (int w = 0; w < wordsPerGroup; ++w) {
+            const auto level = static_cast<std::int32_t>((words[w] >> (e * Bits)) & mask);
+            partial[w] += static_cast<float>(level) * x[e * wordsPerGroup + w];
+        }
+    }
+    float total = 0;
+    for (int w = 0; w < wordsPerGroup; ++w) total += partial[w];
+    return total;
+}
+
+using GroupDot = float (*)(const std::uint32_t*, const float*);
+
+GroupDot groupDotFor(int bits, int groupSize) {
+    switch (bits * 1000 + groupSize) {
+    case 4032: return groupDot<4, 32>;
+    case 4064: return groupDot<4, 64>;
+    case 4128: return groupDot<4, 128>;
+    case 8032: return groupDot<8, 32>;
+    case 8064: return groupDot<8, 64>;
+    default: return groupDot<8, 128>;
+    }
+}
+
+// One row of W dequantized in word-interleaved order.
+void dequantizeRowInterleaved(const std::uint32_t* words, const float* scales, const float* biases,
+                              std::int64_t groups, int groupSize, int bits, float* out) {
+    const int perWord = 32 / bits;
+    const int wordsPerGroup = groupSize / perWord;
+    const std::uint32_t mask = (1u << bits) - 1;
+    for (std::int64_t g = 0; g < groups; ++g) {
+        const std::uint32_t* groupWords = words + g * wordsPerGroup;
+        float* values = out + g * groupSize;
+        for (int e = 0; e < perWord; ++e) {
+            const int shift = e * bits;
+            for (int w = 0; w < wordsPerGroup; ++w) {
+                const auto level = static_cast<float>(static_cast<std::int32_t>((groupWords[w] >> shift) & mask));
+                values[e * wordsPerGroup + w] = level * scales[g] + biases[g];
+            }
+        }
+    }
+}
+
 // out[m, n] = Σ_g s[n,g] · (q[n, g] · x[m, g]) + β[n,g] · Σ x[m, g], straight from the packed words.
 void directProduct(const float* x, std::int64_t rows, const PackedLayout& layout, const std::uint32_t* words,
                    const GroupParameters& parameters, int groupSize, int bits, float* out) {
     const std::int64_t columns = layout.columns;
     const std::int64_t outputs = layout.rows;
+    const int wordsPerGroup = groupSize * bits / 32;
+    const GroupDot dotProduct = groupDotFor(bits, groupSize);
+    const std::vector<float> interleaved = interleaveByWord(x, rows, columns, groupSize, bits);
     std::vector<float> groupSums(static_cast<std::size_t>(rows * layout.groups));
     for (std::int64_t m = 0; m < rows; ++m) {
         for (std::int64_t g = 0; g < layout.groups; ++g) {
@@ -213,7 +272,6 @@ void directProduct(const float* x, std::int64_t rows, const PackedLayout& layout
         }
     }
     detail::forRange(outputs, columns * rows, [&](std::int64_t begin, std::int64_t end) {
-        std::vector<float> levels(static_cast<std::size_t>(groupSize));
         std::vector<float> sums(static_cast<std::size_t>(rows));
         std::vector<float> scales(static_cast<std::size_t>(layout.groups));
         std::vector<float> biases(scales.size());
@@ -222,9 +280,9 @@ void directProduct(const float* x, std::int64_t rows, const PackedLayout& layout
             parameters.load(n, scales.data(), biases.data());
             const std::uint32_t* row = words + n * layout.words;
             for (std::int64_t g = 0; g < layout.groups; ++g) {
-                unpack(row + g * groupSize * bits / 32, groupSize, bits, levels.data());
                 for (std::int64_t m = 0; m < rows; ++m) {
-                    const float product = dot(levels.data(), x + m * columns + g * groupSize, groupSize);
+                    const float product =
+                        dotProduct(row + g * wordsPerGroup, interleaved.data() + m * columns + g * groupSize);
                     sums[m] += scales[g] * product + biases[g] * groupSums[m * layout.groups + g];
                 }
             }
@@ -237,6 +295,7 @@ void blockedProduct(const float* x, std::int64_t rows, const PackedLayout& layou
                     const GroupParameters& parameters, int groupSize, int bits, float* out) {
     const std::int64_t columns = layout.columns;
     const std::int64_t outputs = layout.rows;
+    const std::vector<float> interleaved = interleaveByWord(x, rows, columns, groupSize, bits);
     const std::int64_t blockRows =
         std::min(outputs, std::max<std::int64_t>(16, kBlockFloats / std::max<std::int64_t>(columns, 1)));
     std::vector<float> block(static_cast<std::size_t>(blockRows * columns));
@@ -248,11 +307,12 @@ void blockedProduct(const float* x, std::int64_t rows, const PackedLayout& layou
             for (std::int64_t r = begin; r < end; ++r) {
                 const std::int64_t n = first + r;
                 parameters.load(n, scales.data(), biases.data());
-                dequantizeRow(words + n * layout.words, scales.data(), biases.data(), columns, groupSize, bits,
-                              block.data() + r * columns);
+                dequantizeRowInterleaved(words + n * layout.words, scales.data(), biases.data(), layout.groups,
+                                         groupSize, bits, block.data() + r * columns);
             }
         });
-        detail::gemm(false, true, rows, count, columns, x, columns, block.data(), columns, out + first, outputs);
+        detail::gemm(false, true, rows, count, columns, interleaved.data(), columns, block.data(), columns,
+                     out + first, outputs);
     }
 }
 

@@ -19,6 +19,17 @@ TEST(Linalg, BatchedTransposedAndVectorProductsMatchNumpy) {
     EXPECT_TRUE(allClose(product, ref["x_wt"], 0.05f, 0.02f));
 }
 
+TEST(Linalg, LargeProductsSplitOverThePoolAgreeWithElementwiseSums) {
+    random::seed(5);
+    // Wide (split by columns) and tall (split by rows) products.
+    for (const auto& [m, n] : {std::pair<std::int64_t, std::int64_t>{64, 200}, {300, 40}}) {
+        const MLXArray a = random::uniform(-1, 1, {m, 256});
+        const MLXArray b = random::uniform(-1, 1, {n, 256});
+        const MLXArray expected = sum(expandDims(a, 1) * expandDims(b, 0), -1);
+        EXPECT_TRUE(allClose(matmul(a, transpose(b)), expected, 1e-4f, 1e-4f)) << m << "x" << n;
+    }
+}
+
 TEST(Linalg, RefusesShapesThatDoNotFit) {
     EXPECT_THROW(matmul(ones({2, 3}), ones({2, 3})), MLXError);
     EXPECT_THROW(matmul(ones({2, 2, 3}), ones({3, 3, 2})), MLXError);

@@ -53,6 +53,29 @@ TEST(NetworkLayers, GroupedQueryAttentionWithEveryMaskKind) {
     EXPECT_THROW(fast::scaledDotProductAttention(ref["k"], ref["q"], ref["q"], scale), MLXError);  // 2 heads over 4
 }
 
+TEST(NetworkLayers, LongQueryBlocksAgreeWithOneQueryAtATime) {
+    // 20 queries per head go through the blocked BLAS path, one query through
+    // the direct loops (checked against numpy above); both must agree.
+    random::seed(11);
+    const MLXArray q = random::uniform(-1, 1, {1, 4, 20, 8});
+    const MLXArray k = random::uniform(-1, 1, {1, 2, 24, 8});
+    const MLXArray v = random::uniform(-1, 1, {1, 2, 24, 8});
+    const MLXArray mask = random::uniform(-2, 0, {20, 24});
+    const MLXArray together = fast::scaledDotProductAttention(q, k, v, 0.35f, fast::AttentionMask::fromArray(mask));
+    const MLXArray causal = fast::scaledDotProductAttention(q, k, v, 0.35f, fast::AttentionMask::causal());
+    for (std::int64_t i = 0; i < 20; ++i) {
+        const MLXArray query = sliceAxis(q, 2, i, i + 1);
+        const MLXArray row = sliceAxis(mask, 0, i, i + 1);
+        EXPECT_TRUE(allClose(fast::scaledDotProductAttention(query, k, v, 0.35f, fast::AttentionMask::fromArray(row)),
+                             sliceAxis(together, 2, i, i + 1), 1e-5f, 1e-4f)) << i;
+        // Query i of 20 against 24 keys sees keys 0 … i + 4.
+        const MLXArray hidden = greater(arange(24), MLXArray::scalar(static_cast<double>(i + 4), Dtype::int32));
+        const MLXArray causalRow = where(hidden, MLXArray(-1e9f), MLXArray(0.0f));
+        EXPECT_TRUE(allClose(fast::scaledDotProductAttention(query, k, v, 0.35f, fast::AttentionMask::fromArray(causalRow)),
+                             sliceAxis(causal, 2, i, i + 1), 1e-5f, 1e-4f)) << i;
+    }
+}
+
 TEST(NetworkLayers, ChannelLastConvolutionsWithGroupsStridesAndDilation) {
     const mlxtest::References ref("nn.safetensors");
     // conv1d: [2, 10, 4] with [6, 3, 2], stride 2, padding 1, dilation 2, 2 groups.
