@@ -7,7 +7,9 @@
 #include "Platform/MLX/ElementTypes.hpp"
 #include "Platform/MLX/MLXArray.hpp"
 
+#include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace platform::mlx::detail {
@@ -98,9 +100,6 @@ MLXArray makeFloatArray(const Shape& shape, Dtype dtype, Fill&& fill) {
     return dtype == Dtype::float32 ? result : result.astype(dtype);
 }
 
-}  // namespace platform::mlx::detail
-
-namespace platform::mlx::detail {
 
 // Runs body(begin, end) over [0, count), on the pool when the work is large.
 template <class Body>
@@ -147,9 +146,6 @@ MLXArray arrayFromValues(const T* values, const Shape& shape, Dtype dtype) {
     return result;
 }
 
-}  // namespace platform::mlx::detail
-
-namespace platform::mlx::detail {
 
 // Writes row-major `values` into the elements of a strided window of
 // writable storage (base points at the window's first element).

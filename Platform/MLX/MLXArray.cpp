@@ -101,11 +101,11 @@ bool MLXArray::isContiguous() const {
     return true;
 }
 
-const void* MLXArray::checkedData(std::size_t elementSize) const {
-    if (elementSize != itemSize()) {
+const void* MLXArray::checkedData(std::size_t elementSize, bool typeMatches) const {
+    if (elementSize != itemSize() || !typeMatches) {
         throw MLXError(MLXError::Kind::unsupportedType,
-                       fmt::format("A {} array cannot be read with {}-byte elements", dtypeName(dtype_),
-                                   elementSize));
+                       fmt::format("A {} array cannot be read as elements of {} bytes of another type",
+                                   dtypeName(dtype_), elementSize));
     }
     if (!isContiguous()) {
         throw MLXError(MLXError::Kind::invalidArgument,
@@ -114,8 +114,8 @@ const void* MLXArray::checkedData(std::size_t elementSize) const {
     return storage_->data() + static_cast<std::size_t>(offset_) * itemSize();
 }
 
-void* MLXArray::checkedMutableData(std::size_t elementSize) {
-    const void* data = checkedData(elementSize);
+void* MLXArray::checkedMutableData(std::size_t elementSize, bool typeMatches) {
+    const void* data = checkedData(elementSize, typeMatches);
     if (storage_->mutableData() == nullptr) {
         throw MLXError(MLXError::Kind::invalidArgument, "Arrays read from a weight file are read-only");
     }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace platform::mlx {
@@ -50,16 +51,18 @@ public:
     const std::shared_ptr<Storage>& storage() const { return storage_; }
     bool isContiguous() const;
 
-    // The first element of a contiguous array, read as T (T's size must match
-    // the element size). Throws for strided views: call contiguous() first.
+    // The first element of a contiguous array, read as T: float for float32,
+    // std::int32_t, std::uint32_t, std::int8_t, std::uint8_t (also for bool)
+    // and std::uint16_t for the raw bits of float16 and bfloat16. Throws for
+    // another T and for strided views (call contiguous() first).
     template <class T>
     const T* data() const {
-        return static_cast<const T*>(checkedData(sizeof(T)));
+        return static_cast<const T*>(checkedData(sizeof(T), isElementTypeOf<T>(dtype_)));
     }
     // Writable elements of an array made by allocate(), before it is shared.
     template <class T>
     T* mutableData() {
-        return static_cast<T*>(checkedMutableData(sizeof(T)));
+        return static_cast<T*>(checkedMutableData(sizeof(T), isElementTypeOf<T>(dtype_)));
     }
 
     // All elements in row-major order, converted to T (float, std::int32_t,
@@ -75,9 +78,22 @@ public:
     MLXArray contiguous() const;
 
 private:
+    // Whether T may stand for elements of `dtype` (the array layer's own
+    // element structs pass on size alone).
+    template <class T>
+    static bool isElementTypeOf(Dtype dtype) {
+        if constexpr (std::is_same_v<T, float>) return dtype == Dtype::float32;
+        if constexpr (std::is_same_v<T, std::int32_t>) return dtype == Dtype::int32;
+        if constexpr (std::is_same_v<T, std::uint32_t>) return dtype == Dtype::uint32;
+        if constexpr (std::is_same_v<T, std::int8_t>) return dtype == Dtype::int8;
+        if constexpr (std::is_same_v<T, std::uint8_t>) return dtype == Dtype::uint8 || dtype == Dtype::boolean;
+        if constexpr (std::is_same_v<T, std::uint16_t>) return dtype == Dtype::float16 || dtype == Dtype::bfloat16;
+        return std::is_class_v<T>;
+    }
+
     MLXArray(std::shared_ptr<Storage> storage, Shape shape, Strides strides, std::int64_t offset, Dtype dtype);
-    const void* checkedData(std::size_t elementSize) const;
-    void* checkedMutableData(std::size_t elementSize);
+    const void* checkedData(std::size_t elementSize, bool typeMatches) const;
+    void* checkedMutableData(std::size_t elementSize, bool typeMatches);
 
     std::shared_ptr<Storage> storage_;
     Shape shape_;

@@ -82,6 +82,7 @@ TEST(MLXArray, ItemAndErrors) {
     EXPECT_EQ(MLXArray(2.5f).item<float>(), 2.5f);
     EXPECT_EQ(MLXArray::scalar(7, Dtype::int32).item<std::int32_t>(), 7);
     EXPECT_THROW(arange(3).item<float>(), MLXError);
+    EXPECT_THROW(arange(3).data<float>(), MLXError);  // int32 elements are not floats
     EXPECT_THROW(MLXArray(std::vector<float>{1, 2, 3}, {2, 2}), MLXError);
     EXPECT_THROW(reshape(arange(6), {4, -1}), MLXError);
     EXPECT_THROW(add(ones({2, 3}), ones({3, 2})), MLXError);
