@@ -84,6 +84,11 @@ public:
             data_ = owned_.data();
         }
     }
+    // data_ points into owned_ or keep_: a copy would point into the original.
+    FloatBuffer(const FloatBuffer&) = delete;
+    FloatBuffer& operator=(const FloatBuffer&) = delete;
+    FloatBuffer(FloatBuffer&&) = default;
+
     const float* data() const { return data_; }
 
 private:

@@ -116,79 +116,109 @@ float dot(const float* a, const float* b, std::int64_t count) {
     return total;
 }
 
+// The inputs of one attention call, as row-major float32.
+struct AttentionInputs {
+    Geometry g;
+    std::int64_t repeats;  // query heads per key/value head
+    detail::FloatBuffer queries;
+    detail::FloatBuffer keys;
+    detail::FloatBuffer values;
+    std::optional<MaskView> mask;
+    bool causal;
+    float scale;
+
+    const float* keysOf(std::int64_t b, std::int64_t kvHead) const {
+        return keys.data() + (b * g.kvHeads + kvHead) * g.keyLength * g.depth;
+    }
+    const float* valuesOf(std::int64_t b, std::int64_t kvHead) const {
+        return values.data() + (b * g.kvHeads + kvHead) * g.keyLength * g.valueDepth;
+    }
+    RowMasking masking(std::int64_t b, std::int64_t head, std::int64_t i) const {
+        return rowMasking(g, scale, causal, mask, b, head, i);
+    }
+};
+
+// One task per query row: scores by dot products, softmax, weighted sum of values.
+void attendDirect(const AttentionInputs& in, float* out) {
+    const Geometry& g = in.g;
+    const std::int64_t tasks = g.batch * g.queryHeads * g.queryLength;
+    detail::forRange(tasks, g.keyLength * (g.depth + g.valueDepth), [&](std::int64_t begin, std::int64_t end) {
+        std::vector<float> scores(static_cast<std::size_t>(g.keyLength));
+        for (std::int64_t task = begin; task < end; ++task) {
+            const std::int64_t i = task % g.queryLength;
+            const std::int64_t head = (task / g.queryLength) % g.queryHeads;
+            const std::int64_t b = task / (g.queryLength * g.queryHeads);
+            const float* query = in.queries.data() + task * g.depth;
+            const float* keys = in.keysOf(b, head / in.repeats);
+            const float* values = in.valuesOf(b, head / in.repeats);
+            for (std::int64_t j = 0; j < g.keyLength; ++j) scores[j] = dot(query, keys + j * g.depth, g.depth);
+            softmaxRow(scores.data(), in.masking(b, head, i));
+            float* target = out + task * g.valueDepth;
+            std::fill(target, target + g.valueDepth, 0.0f);
+            for (std::int64_t j = 0; j < g.keyLength; ++j) {
+                const float* value = values + j * g.valueDepth;
+                for (std::int64_t d = 0; d < g.valueDepth; ++d) target[d] += scores[j] * value[d];
+            }
+        }
+    });
+}
+
+// Per key/value head, the query rows of all heads that share it (adjacent in
+// q's layout) in blocks: one BLAS product for the scores, softmax over the
+// pool, one BLAS product for the weighted values.
+void attendBlocked(const AttentionInputs& in, float* out) {
+    const Geometry& g = in.g;
+    const std::int64_t groupRows = in.repeats * g.queryLength;
+    const std::int64_t blockRows =
+        std::clamp<std::int64_t>(kScoreBlockFloats / std::max<std::int64_t>(g.keyLength, 1), 1, groupRows);
+    std::vector<float> scores(static_cast<std::size_t>(blockRows * g.keyLength));
+    for (std::int64_t b = 0; b < g.batch; ++b) {
+        for (std::int64_t kvHead = 0; kvHead < g.kvHeads; ++kvHead) {
+            const std::int64_t firstRow = (b * g.queryHeads + kvHead * in.repeats) * g.queryLength;
+            for (std::int64_t start = 0; start < groupRows; start += blockRows) {
+                const std::int64_t rows = std::min(blockRows, groupRows - start);
+                detail::gemm(false, true, rows, g.keyLength, g.depth, in.queries.data() + (firstRow + start) * g.depth,
+                             g.depth, in.keysOf(b, kvHead), g.depth, scores.data(), g.keyLength);
+                detail::forRange(rows, g.keyLength * 4, [&](std::int64_t rowBegin, std::int64_t rowEnd) {
+                    for (std::int64_t r = rowBegin; r < rowEnd; ++r) {
+                        const std::int64_t row = start + r;
+                        const std::int64_t head = kvHead * in.repeats + row / g.queryLength;
+                        softmaxRow(scores.data() + r * g.keyLength, in.masking(b, head, row % g.queryLength));
+                    }
+                });
+                detail::gemm(false, false, rows, g.valueDepth, g.keyLength, scores.data(), g.keyLength,
+                             in.valuesOf(b, kvHead), g.valueDepth, out + (firstRow + start) * g.valueDepth,
+                             g.valueDepth);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 MLXArray scaledDotProductAttention(const MLXArray& q, const MLXArray& k, const MLXArray& v, float scale,
                                    const AttentionMask& mask) {
     const Geometry g = checkGeometry(q, k, v);
-    const std::int64_t repeats = g.queryHeads / g.kvHeads;
-    const detail::FloatBuffer queries(q);
-    const detail::FloatBuffer keys(k);
-    const detail::FloatBuffer values(v);
-    std::optional<MaskView> maskView;
-    if (mask.mode == AttentionMask::Mode::array) {
-        if (!mask.array) throw MLXError(MLXError::Kind::invalidArgument, "Attention mask mode 'array' without an array");
-        maskView = prepareMask(*mask.array, g);
+    if (mask.mode == AttentionMask::Mode::array && !mask.array) {
+        throw MLXError(MLXError::Kind::invalidArgument, "Attention mask mode 'array' without an array");
     }
-    const bool causal = mask.mode == AttentionMask::Mode::causal;
-    const std::int64_t groupRows = repeats * g.queryLength;  // query rows sharing one key/value head
+    const AttentionInputs inputs{g,
+                                 g.queryHeads / g.kvHeads,
+                                 detail::FloatBuffer(q),
+                                 detail::FloatBuffer(k),
+                                 detail::FloatBuffer(v),
+                                 mask.mode == AttentionMask::Mode::array ? std::optional<MaskView>(prepareMask(*mask.array, g))
+                                                                         : std::nullopt,
+                                 mask.mode == AttentionMask::Mode::causal,
+                                 scale};
     const Shape outShape{g.batch, g.queryHeads, g.queryLength, g.valueDepth};
-
-    // A few query rows per head (decoding one token) are cheaper as plain
-    // loops over the pool than as many tiny BLAS calls.
-    if (groupRows <= kDirectRows) {
-        return detail::makeFloatArray(outShape, detail::floatResultType(q.dtype()), [&](float* out) {
-            const std::int64_t tasks = g.batch * g.queryHeads * g.queryLength;
-            detail::forRange(tasks, g.keyLength * (g.depth + g.valueDepth), [&](std::int64_t begin, std::int64_t end) {
-                std::vector<float> scores(static_cast<std::size_t>(g.keyLength));
-                for (std::int64_t task = begin; task < end; ++task) {
-                    const std::int64_t i = task % g.queryLength;
-                    const std::int64_t head = (task / g.queryLength) % g.queryHeads;
-                    const std::int64_t b = task / (g.queryLength * g.queryHeads);
-                    const std::int64_t kvHead = head / repeats;
-                    const float* query = queries.data() + task * g.depth;
-                    const float* kBase = keys.data() + (b * g.kvHeads + kvHead) * g.keyLength * g.depth;
-                    const float* vBase = values.data() + (b * g.kvHeads + kvHead) * g.keyLength * g.valueDepth;
-                    for (std::int64_t j = 0; j < g.keyLength; ++j) scores[j] = dot(query, kBase + j * g.depth, g.depth);
-                    softmaxRow(scores.data(), rowMasking(g, scale, causal, maskView, b, head, i));
-                    float* target = out + task * g.valueDepth;
-                    std::fill(target, target + g.valueDepth, 0.0f);
-                    for (std::int64_t j = 0; j < g.keyLength; ++j) {
-                        const float weight = scores[j];
-                        const float* value = vBase + j * g.valueDepth;
-                        for (std::int64_t d = 0; d < g.valueDepth; ++d) target[d] += weight * value[d];
-                    }
-                }
-            });
-        });
-    }
-
-    const std::int64_t blockRows = std::clamp<std::int64_t>(kScoreBlockFloats / std::max<std::int64_t>(g.keyLength, 1),
-                                                            1, groupRows);
-    std::vector<float> scores(static_cast<std::size_t>(blockRows * g.keyLength));
     return detail::makeFloatArray(outShape, detail::floatResultType(q.dtype()), [&](float* out) {
-        for (std::int64_t b = 0; b < g.batch; ++b) {
-            for (std::int64_t kvHead = 0; kvHead < g.kvHeads; ++kvHead) {
-                const std::int64_t firstRow = (b * g.queryHeads + kvHead * repeats) * g.queryLength;
-                const float* kBase = keys.data() + (b * g.kvHeads + kvHead) * g.keyLength * g.depth;
-                const float* vBase = values.data() + (b * g.kvHeads + kvHead) * g.keyLength * g.valueDepth;
-                for (std::int64_t start = 0; start < groupRows; start += blockRows) {
-                    const std::int64_t rows = std::min(blockRows, groupRows - start);
-                    const float* qBlock = queries.data() + (firstRow + start) * g.depth;
-                    detail::gemm(false, true, rows, g.keyLength, g.depth, qBlock, g.depth, kBase, g.depth,
-                                 scores.data(), g.keyLength);
-                    detail::forRange(rows, g.keyLength * 4, [&](std::int64_t rowBegin, std::int64_t rowEnd) {
-                        for (std::int64_t r = rowBegin; r < rowEnd; ++r) {
-                            const std::int64_t row = start + r;
-                            const std::int64_t head = kvHead * repeats + row / g.queryLength;
-                            softmaxRow(scores.data() + r * g.keyLength,
-                                       rowMasking(g, scale, causal, maskView, b, head, row % g.queryLength));
-                        }
-                    });
-                    detail::gemm(false, false, rows, g.valueDepth, g.keyLength, scores.data(), g.keyLength, vBase,
-                                 g.valueDepth, out + (firstRow + start) * g.valueDepth, g.valueDepth);
-                }
-            }
+        // A few query rows per head (decoding one token) are cheaper as plain
+        // loops over the pool than as many tiny BLAS calls.
+        if (inputs.repeats * g.queryLength <= kDirectRows) {
+            attendDirect(inputs, out);
+        } else {
+            attendBlocked(inputs, out);
         }
     });
 }

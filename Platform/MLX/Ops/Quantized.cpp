@@ -98,8 +98,6 @@ public:
     GroupParameters(const MLXArray& scales, const MLXArray& biases, std::int64_t groups)
         : scales_(scales.contiguous()), biases_(biases.contiguous()), groups_(groups) {}
 
-    std::int64_t groups() const { return groups_; }
-
     void load(std::int64_t row, float* scales, float* biases) const {
         loadRow(scales_, row, scales);
         loadRow(biases_, row, biases);
