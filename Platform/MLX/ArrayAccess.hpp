@@ -170,6 +170,10 @@ void writeStrided(T* base, const Shape& shape, const Strides& strides, const T* 
             }
             const T* source = values + row * inner;
             T* target = base + offset;
+            if (innerStride == 1) {
+                std::copy(source, source + inner, target);
+                continue;
+            }
             for (std::int64_t i = 0; i < inner; ++i) target[i * innerStride] = source[i];
         }
     });

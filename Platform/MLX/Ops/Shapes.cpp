@@ -197,8 +197,12 @@ MLXArray concatenate(const std::vector<MLXArray>& arrays, int axis) {
         const MLXArray part = a.astype(type);
         detail::visitDtype(type, [&](auto tag) {
             using T = decltype(tag);
-            const std::vector<T> values = detail::readVector<T>(part);
             T* base = reinterpret_cast<T*>(result.storage()->mutableData()) + position * result.strides()[at];
+            if (part.isContiguous()) {
+                detail::writeStrided(base, part.shape(), result.strides(), part.data<T>());
+                return;
+            }
+            const std::vector<T> values = detail::readVector<T>(part);
             detail::writeStrided(base, part.shape(), result.strides(), values.data());
         });
         position += length;
