@@ -1,6 +1,7 @@
 // Hot paths of the MLX array layer at the sizes of the Qwen3 0.6B decoder:
 // hidden width 1024, 16 query and 8 key/value heads of width 128, 4-bit
-// weights in groups of 64.
+// weights in groups of 64. Build with -DQUILLARY_BENCH=ON (Release), run
+// build/<dir>/bench/MLXBench.
 #include "Platform/MLX/MLX.hpp"
 
 #include <benchmark/benchmark.h>

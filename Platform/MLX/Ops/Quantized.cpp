@@ -234,22 +234,36 @@ GroupDot groupDotFor(int bits, int groupSize) {
     }
 }
 
-// One row of W dequantized in word-interleaved order.
+// One row of W dequantized in word-interleaved order (sizes as template
+// constants, as for groupDot).
+template <int Bits, int GroupSize>
 void dequantizeRowInterleaved(const std::uint32_t* words, const float* scales, const float* biases,
-                              std::int64_t groups, int groupSize, int bits, float* out) {
-    const int perWord = 32 / bits;
-    const int wordsPerGroup = groupSize / perWord;
-    const std::uint32_t mask = (1u << bits) - 1;
+                              std::int64_t groups, float* out) {
+    constexpr int perWord = 32 / Bits;
+    constexpr int wordsPerGroup = GroupSize / perWord;
+    constexpr std::uint32_t mask = (1u << Bits) - 1;
     for (std::int64_t g = 0; g < groups; ++g) {
         const std::uint32_t* groupWords = words + g * wordsPerGroup;
-        float* values = out + g * groupSize;
+        float* values = out + g * GroupSize;
         for (int e = 0; e < perWord; ++e) {
-            const int shift = e * bits;
             for (int w = 0; w < wordsPerGroup; ++w) {
-                const auto level = static_cast<float>(static_cast<std::int32_t>((groupWords[w] >> shift) & mask));
-                values[e * wordsPerGroup + w] = level * scales[g] + biases[g];
+                const auto level = static_cast<std::int32_t>((groupWords[w] >> (e * Bits)) & mask);
+                values[e * wordsPerGroup + w] = static_cast<float>(level) * scales[g] + biases[g];
             }
         }
+    }
+}
+
+using RowDequantizer = void (*)(const std::uint32_t*, const float*, const float*, std::int64_t, float*);
+
+RowDequantizer rowDequantizerFor(int bits, int groupSize) {
+    switch (bits * 1000 + groupSize) {
+    case 4032: return dequantizeRowInterleaved<4, 32>;
+    case 4064: return dequantizeRowInterleaved<4, 64>;
+    case 4128: return dequantizeRowInterleaved<4, 128>;
+    case 8032: return dequantizeRowInterleaved<8, 32>;
+    case 8064: return dequantizeRowInterleaved<8, 64>;
+    default: return dequantizeRowInterleaved<8, 128>;
     }
 }
 
@@ -294,6 +308,7 @@ void blockedProduct(const float* x, std::int64_t rows, const PackedLayout& layou
     const std::int64_t columns = layout.columns;
     const std::int64_t outputs = layout.rows;
     const std::vector<float> interleaved = interleaveByWord(x, rows, columns, groupSize, bits);
+    const RowDequantizer dequantizeBlockRow = rowDequantizerFor(bits, groupSize);
     const std::int64_t blockRows =
         std::min(outputs, std::max<std::int64_t>(16, kBlockFloats / std::max<std::int64_t>(columns, 1)));
     std::vector<float> block(static_cast<std::size_t>(blockRows * columns));
@@ -305,8 +320,8 @@ void blockedProduct(const float* x, std::int64_t rows, const PackedLayout& layou
             for (std::int64_t r = begin; r < end; ++r) {
                 const std::int64_t n = first + r;
                 parameters.load(n, scales.data(), biases.data());
-                dequantizeRowInterleaved(words + n * layout.words, scales.data(), biases.data(), layout.groups,
-                                         groupSize, bits, block.data() + r * columns);
+                dequantizeBlockRow(words + n * layout.words, scales.data(), biases.data(), layout.groups,
+                                   block.data() + r * columns);
             }
         });
         detail::gemm(false, true, rows, count, columns, interleaved.data(), columns, block.data(), columns,
