@@ -14,7 +14,8 @@ struct Variant {
     int bits;
 };
 
-constexpr Variant kVariants[] = {{"g32_b4", 32, 4}, {"g64_b4", 64, 4}, {"g128_b8", 128, 8}, {"g64_b8", 64, 8}};
+constexpr Variant kVariants[] = {{"g32_b4", 32, 4}, {"g64_b4", 64, 4}, {"g128_b4", 128, 4},
+                                 {"g32_b8", 32, 8}, {"g64_b8", 64, 8}, {"g128_b8", 128, 8}};
 
 }  // namespace
 
