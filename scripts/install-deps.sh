@@ -32,6 +32,7 @@ PACKAGES="
   libleptonica-dev
   libzxing-dev
   libheif-dev
+  libopenblas-dev
 "
 
 missing=""

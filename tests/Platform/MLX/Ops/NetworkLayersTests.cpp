@@ -1,0 +1,92 @@
+#include "Platform/MLX/MLX.hpp"
+#include "tests/Platform/MLX/MLXTestSupport.hpp"
+
+#include <cmath>
+
+using namespace platform::mlx;
+using mlxtest::allClose;
+
+TEST(NetworkLayers, NormsMatchNumpy) {
+    const mlxtest::References ref("nn.safetensors");
+    EXPECT_TRUE(allClose(fast::layerNorm(ref["x"], ref["w"], ref["b"], 1e-5f), ref["layer_norm"], 1e-5f, 1e-4f));
+    EXPECT_TRUE(allClose(fast::layerNorm(ref["x"], std::nullopt, std::nullopt, 1e-5f), ref["layer_norm_plain"], 1e-5f,
+                         1e-4f));
+    EXPECT_TRUE(allClose(fast::rmsNorm(ref["x"], ref["w"], 1e-6f), ref["rms_norm"], 1e-5f, 1e-4f));
+    const MLXArray half = fast::rmsNorm(ref["x"].astype(Dtype::bfloat16), ref["w"], 1e-6f);
+    EXPECT_EQ(half.dtype(), Dtype::bfloat16);
+    EXPECT_TRUE(allClose(half, ref["rms_norm"], 0.05f, 0.02f));
+    EXPECT_THROW(fast::rmsNorm(ref["x"], ones({7}), 1e-6f), MLXError);
+}
+
+TEST(NetworkLayers, RopeBothFormsAndPartialRotation) {
+    const mlxtest::References ref("nn.safetensors");
+    const MLXArray r = ref["r"];  // [1, 2, 5, 8]
+    EXPECT_TRUE(allClose(fast::rope(r, 8, true, 10000.0f, 1.0f, 3), ref["rope_traditional"], 1e-5f, 1e-4f));
+    EXPECT_TRUE(allClose(fast::rope(r, 8, false, 10000.0f, 1.0f, 3), ref["rope_halves"], 1e-5f, 1e-4f));
+    EXPECT_TRUE(allClose(fast::rope(r, 6, false, 500.0f, 0.5f, 0), ref["rope_partial"], 1e-5f, 1e-4f));
+    // A strided input ([B, L, H, D] viewed as [B, H, L, D]) rotates by its own positions.
+    const MLXArray strided = transpose(transpose(r, {0, 2, 1, 3}).contiguous(), {0, 2, 1, 3});
+    EXPECT_TRUE(allClose(fast::rope(strided, 8, false, 10000.0f, 1.0f, 3), ref["rope_halves"], 1e-5f, 1e-4f));
+    EXPECT_THROW(fast::rope(r, 7, false, 10000.0f, 1.0f, 0), MLXError);
+}
+
+TEST(NetworkLayers, GroupedQueryAttentionWithEveryMaskKind) {
+    const mlxtest::References ref("nn.safetensors");
+    const MLXArray q = ref["q"];  // [1, 4, 3, 8]: 4 query heads over
+    const MLXArray k = ref["k"];  // [1, 2, 5, 8]: 2 key/value heads
+    const MLXArray v = ref["v"];  // [1, 2, 5, 6]
+    const float scale = 1.0f / std::sqrt(8.0f);
+    using fast::AttentionMask;
+    EXPECT_TRUE(allClose(fast::scaledDotProductAttention(q, k, v, scale), ref["attention_plain"], 1e-5f, 1e-4f));
+    EXPECT_TRUE(allClose(fast::scaledDotProductAttention(q, k, v, scale, AttentionMask::fromArray(ref["mask"])),
+                         ref["attention_mask"], 1e-5f, 1e-4f));
+    EXPECT_TRUE(allClose(fast::scaledDotProductAttention(q, k, v, scale, AttentionMask::causal()),
+                         ref["attention_causal"], 1e-5f, 1e-4f));
+    EXPECT_TRUE(allClose(fast::scaledDotProductAttention(q, k, v, scale, AttentionMask::fromArray(ref["keep"])),
+                         ref["attention_keep"], 1e-5f, 1e-4f));
+    // An all-zero mask changes nothing; a query that sees no key gets zeros.
+    EXPECT_TRUE(allClose(fast::scaledDotProductAttention(q, k, v, scale, AttentionMask::fromArray(zeros({3, 5}))),
+                         ref["attention_plain"], 1e-6f, 1e-5f));
+    const MLXArray blind = fast::scaledDotProductAttention(q, k, v, scale, AttentionMask::fromArray(zeros({3, 5}, Dtype::boolean)));
+    EXPECT_EQ(max(abs(blind)).item<float>(), 0.0f);
+    EXPECT_THROW(fast::scaledDotProductAttention(q, sliceAxis(k, 1, 0, 1), v, scale), MLXError);
+    EXPECT_THROW(fast::scaledDotProductAttention(ref["k"], ref["q"], ref["q"], scale), MLXError);  // 2 heads over 4
+}
+
+TEST(NetworkLayers, LongQueryBlocksAgreeWithOneQueryAtATime) {
+    // 20 queries per head go through the blocked BLAS path, one query through
+    // the direct loops (checked against numpy above); both must agree.
+    random::seed(11);
+    const MLXArray q = random::uniform(-1, 1, {1, 4, 20, 8});
+    const MLXArray k = random::uniform(-1, 1, {1, 2, 24, 8});
+    const MLXArray v = random::uniform(-1, 1, {1, 2, 24, 8});
+    const MLXArray mask = random::uniform(-2, 0, {20, 24});
+    const MLXArray together = fast::scaledDotProductAttention(q, k, v, 0.35f, fast::AttentionMask::fromArray(mask));
+    const MLXArray causal = fast::scaledDotProductAttention(q, k, v, 0.35f, fast::AttentionMask::causal());
+    for (std::int64_t i = 0; i < 20; ++i) {
+        const MLXArray query = sliceAxis(q, 2, i, i + 1);
+        const MLXArray row = sliceAxis(mask, 0, i, i + 1);
+        EXPECT_TRUE(allClose(fast::scaledDotProductAttention(query, k, v, 0.35f, fast::AttentionMask::fromArray(row)),
+                             sliceAxis(together, 2, i, i + 1), 1e-5f, 1e-4f)) << i;
+        // Query i of 20 against 24 keys sees keys 0 … i + 4.
+        const MLXArray hidden = greater(arange(24), MLXArray::scalar(static_cast<double>(i + 4), Dtype::int32));
+        const MLXArray causalRow = where(hidden, MLXArray(-1e9f), MLXArray(0.0f));
+        EXPECT_TRUE(allClose(fast::scaledDotProductAttention(query, k, v, 0.35f, fast::AttentionMask::fromArray(causalRow)),
+                             sliceAxis(causal, 2, i, i + 1), 1e-5f, 1e-4f)) << i;
+    }
+}
+
+TEST(NetworkLayers, ChannelLastConvolutionsWithGroupsStridesAndDilation) {
+    const mlxtest::References ref("nn.safetensors");
+    // conv1d: [2, 10, 4] with [6, 3, 2], stride 2, padding 1, dilation 2, 2 groups.
+    EXPECT_TRUE(allClose(conv1d(ref["x1"], ref["w1"], 2, 1, 2, 2), ref["conv1d"], 1e-5f, 1e-4f));
+    // conv2d: [1, 7, 6, 4] with [6, 3, 3, 2], stride (2, 1), padding (1, 2), dilation (1, 2), 2 groups.
+    const MLXArray grouped = conv2d(ref["x2"], ref["w2"], {2, 1}, {1, 2}, {1, 2}, 2);
+    EXPECT_EQ(grouped.shape(), (Shape{1, 4, 6, 6}));
+    EXPECT_TRUE(allClose(grouped, ref["conv2d_groups"], 1e-5f, 1e-4f));
+    // numpy repeat(2, axis=3): every weight channel twice, next to itself.
+    const MLXArray plainWeight = take(ref["w2"], MLXArray(std::vector<std::int32_t>{0, 0, 1, 1}, {4}), 3);
+    EXPECT_TRUE(allClose(conv2d(ref["x2"], plainWeight, {1, 1}, {1, 1}), ref["conv2d_plain"], 1e-5f, 1e-4f));
+    EXPECT_THROW(conv2d(ref["x2"], ref["w2"], {1, 1}, {0, 0}, {1, 1}, 1), MLXError);
+    EXPECT_THROW(conv1d(ref["x1"], ref["w1"], 0), MLXError);
+}
