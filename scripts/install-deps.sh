@@ -18,6 +18,8 @@ PACKAGES="
   libgtest-dev
   libgmock-dev
   libbenchmark-dev
+  libopenblas-dev
+  python3-numpy
 "
 
 missing=""
