@@ -179,6 +179,14 @@ private:
         return *weightFiles_.emplace(blobPath, std::move(file)).first->second;
     }
 
+    static int usesOf(const ProgramStep& step, int slot) {
+        int uses = 0;
+        for (const auto& entry : step.arguments) {
+            for (const Binding& binding : entry.second.values) uses += binding.slot == slot;
+        }
+        return uses;
+    }
+
     void planReleases() {
         std::vector<int> lastUse(static_cast<std::size_t>(program_.slotCount_), -1);
         const int stepCount = static_cast<int>(program_.steps_.size());
@@ -194,10 +202,14 @@ private:
         for (const ProgramOutput& output : program_.outputs_) {
             if (output.binding.slot >= 0) lastUse[static_cast<std::size_t>(output.binding.slot)] = stepCount;
         }
+        const std::size_t inputCount = program_.inputs_.size();
         for (std::size_t slot = 0; slot < lastUse.size(); ++slot) {
-            if (lastUse[slot] >= 0 && lastUse[slot] < stepCount) {
-                program_.steps_[static_cast<std::size_t>(lastUse[slot])].releasedAfter.push_back(static_cast<int>(slot));
-            }
+            if (lastUse[slot] < 0 || lastUse[slot] >= stepCount) continue;
+            ProgramStep& step = program_.steps_[static_cast<std::size_t>(lastUse[slot])];
+            step.releasedAfter.push_back(static_cast<int>(slot));
+            // The caller keeps its inputs; a value passed twice to one step is
+            // read through both arguments.
+            if (slot >= inputCount && usesOf(step, static_cast<int>(slot)) == 1) step.reusable.push_back(static_cast<int>(slot));
         }
     }
 
@@ -218,13 +230,14 @@ std::map<std::string, TensorPtr> Program::run(const std::map<std::string, Tensor
     for (const ProgramInput& input : inputs_) slots[static_cast<std::size_t>(input.slot)] = inputs.at(input.name);
     for (const ProgramStep& step : steps_) {
         try {
-            std::vector<Tensor> results = step.kernel(OpArguments(step.arguments, slots));
+            std::vector<Tensor> results = step.kernel(OpArguments(step.arguments, slots, &step.reusable));
             if (results.size() != step.outputSlots.size()) {
                 throw OpError(fmt::format("it produced {} values for {} outputs", results.size(), step.outputSlots.size()));
             }
             for (std::size_t i = 0; i < results.size(); ++i) {
                 conformToDeclaredType(results[i], step.outputTypes[i]);
-                slots[static_cast<std::size_t>(step.outputSlots[i])] = std::make_shared<const Tensor>(std::move(results[i]));
+                // Made mutable so a later step may reuse its storage.
+                slots[static_cast<std::size_t>(step.outputSlots[i])] = std::make_shared<Tensor>(std::move(results[i]));
             }
         } catch (const OpError& error) {
             throw CoreMLError(CoreMLError::Kind::predictionFailed,

@@ -30,6 +30,7 @@ struct ProgramStep {
     std::vector<int> outputSlots;
     std::vector<ValueType> outputTypes;
     std::vector<int> releasedAfter;  // slots nothing later reads
+    std::vector<int> reusable;       // of those, the ones the step may overwrite
 };
 
 // One function of a program, ready to run: constants resolved (weights read

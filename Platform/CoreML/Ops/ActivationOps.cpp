@@ -17,9 +17,10 @@ template <typename F>
 std::vector<Tensor> activation(const OpArguments& arguments, F f) {
     const Tensor& x = arguments.tensor("x");
     if (!x.isFloat()) throw OpError("it needs a floating-point input");
-    Tensor out = Tensor::makeFloat(x.type, x.shape);
+    Tensor fresh;
+    Tensor& out = arguments.floatOutput(fresh, "x", x.type, x.shape);
     mapElements(x.count(), x.floats.data(), out.floats.data(), f);
-    return {std::move(out)};
+    return single(std::move(out));
 }
 
 float sigmoidOf(float x) { return 1.0f / (1.0f + std::exp(-x)); }
@@ -50,7 +51,8 @@ std::vector<Tensor> softmax(const OpArguments& arguments) {
     if (!x.isFloat()) throw OpError("it needs a floating-point input");
     const int axis = normalizeAxis(arguments.integer("axis", -1), x.rank());
     const AxisLayout layout = layoutAround(x.shape, axis);
-    Tensor out = Tensor::makeFloat(x.type, x.shape);
+    Tensor fresh;
+    Tensor& out = arguments.floatOutput(fresh, "x", x.type, x.shape);
     const float* in = x.floats.data();
     float* result = out.floats.data();
     const std::size_t lanes = static_cast<std::size_t>(layout.outer * layout.inner);
@@ -73,7 +75,7 @@ std::vector<Tensor> softmax(const OpArguments& arguments) {
             for (std::int64_t k = 0; k < layout.axis; ++k) result[base + k * layout.inner] *= scale;
         }
     });
-    return {std::move(out)};
+    return single(std::move(out));
 }
 
 }  // namespace

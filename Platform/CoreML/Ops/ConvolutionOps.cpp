@@ -105,7 +105,7 @@ std::vector<Tensor> conv(const OpArguments& arguments) {
         }
     }
     addBias(arguments, out, outChannels);
-    return {std::move(out)};
+    return single(std::move(out));
 }
 
 // One matrix product gives every kernel tap's contribution; folding them back
@@ -166,7 +166,7 @@ std::vector<Tensor> convTranspose(const OpArguments& arguments) {
         }
     }
     addBias(arguments, out, outChannels);
-    return {std::move(out)};
+    return single(std::move(out));
 }
 
 }  // namespace

@@ -23,15 +23,16 @@ std::vector<Tensor> arithmetic(const OpArguments& arguments, FloatOp floatOp, In
     if (x.isFloat() || y.isFloat()) {
         const std::vector<float> xs = x.isFloat() ? std::vector<float>() : x.toFloats();
         const std::vector<float> ys = y.isFloat() ? std::vector<float>() : y.toFloats();
-        Tensor out = Tensor::makeFloat(x.isFloat() ? x.type : y.type, shape);
+        Tensor fresh;
+        Tensor& out = arguments.floatOutput(fresh, x.shape == shape ? "x" : "y", x.isFloat() ? x.type : y.type, shape);
         broadcastBinary(shape, x.shape, x.isFloat() ? x.floats.data() : xs.data(), y.shape,
                         y.isFloat() ? y.floats.data() : ys.data(), out.floats.data(), floatOp);
-        return {std::move(out)};
+        return single(std::move(out));
     }
     Tensor out = Tensor::makeInt(x.type, shape);
     broadcastBinary(shape, x.shape, x.ints.data(), y.shape, y.ints.data(), out.ints.data(),
                     [&](std::int32_t a, std::int32_t b) { return saturate(intOp(static_cast<std::int64_t>(a), static_cast<std::int64_t>(b))); });
-    return {std::move(out)};
+    return single(std::move(out));
 }
 
 template <typename Compare>
@@ -49,7 +50,7 @@ std::vector<Tensor> comparison(const OpArguments& arguments, Compare compare) {
         broadcastBinary(shape, x.shape, x.ints.data(), y.shape, y.ints.data(), out.ints.data(),
                         [&](std::int32_t a, std::int32_t b) { return static_cast<std::int32_t>(compare(a, b)); });
     }
-    return {std::move(out)};
+    return single(std::move(out));
 }
 
 template <typename Logic>
@@ -62,7 +63,7 @@ std::vector<Tensor> logical(const OpArguments& arguments, Logic logic) {
     const std::vector<std::int64_t> ys = y.toInts();
     broadcastBinary(shape, x.shape, xs.data(), y.shape, ys.data(), out.ints.data(),
                     [&](std::int64_t a, std::int64_t b) { return static_cast<std::int32_t>(logic(a != 0, b != 0)); });
-    return {std::move(out)};
+    return single(std::move(out));
 }
 
 std::int64_t floorDivide(std::int64_t a, std::int64_t b) {
@@ -156,7 +157,7 @@ std::vector<Tensor> select(const OpArguments& arguments) {
         broadcastBinary(shape, b.shape, b.ints.data(), Shape{}, zero.data(), fromB.ints.data(), [](std::int32_t x, std::int32_t) { return x; });
         for (std::size_t i = 0; i < out.ints.size(); ++i) out.ints[i] = picks.ints[i] ? fromA.ints[i] : fromB.ints[i];
     }
-    return {std::move(out)};
+    return single(std::move(out));
 }
 
 }  // namespace

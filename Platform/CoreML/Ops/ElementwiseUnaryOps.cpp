@@ -17,9 +17,10 @@ template <typename F>
 std::vector<Tensor> floatUnary(const OpArguments& arguments, F f) {
     const Tensor& x = arguments.tensor("x");
     const std::vector<float> converted = x.isFloat() ? std::vector<float>() : x.toFloats();
-    Tensor out = Tensor::makeFloat(x.isFloat() ? x.type : ElementType::fp32, x.shape);
+    Tensor fresh;
+    Tensor& out = arguments.floatOutput(fresh, "x", x.isFloat() ? x.type : ElementType::fp32, x.shape);
     mapElements(x.count(), x.isFloat() ? x.floats.data() : converted.data(), out.floats.data(), f);
-    return {std::move(out)};
+    return single(std::move(out));
 }
 
 // Operations that keep integers integers.
@@ -29,7 +30,7 @@ std::vector<Tensor> numericUnary(const OpArguments& arguments, F floatOp, G intO
     if (x.isFloat()) return floatUnary(arguments, floatOp);
     Tensor out = Tensor::makeInt(x.type, x.shape);
     mapElements(x.count(), x.ints.data(), out.ints.data(), intOp);
-    return {std::move(out)};
+    return single(std::move(out));
 }
 
 std::vector<Tensor> absolute(const OpArguments& a) {
@@ -73,7 +74,7 @@ std::vector<Tensor> logicalNot(const OpArguments& arguments) {
     Tensor out = Tensor::makeInt(ElementType::boolean, x.shape);
     const std::vector<std::int64_t> values = x.toInts();
     for (std::size_t i = 0; i < values.size(); ++i) out.ints[i] = values[i] == 0;
-    return {std::move(out)};
+    return single(std::move(out));
 }
 
 std::vector<Tensor> clip(const OpArguments& arguments) {
@@ -127,7 +128,7 @@ std::vector<Tensor> cast(const OpArguments& arguments) {
         const ElementType type = *target;
         mapElements(x.count(), x.ints.data(), out.ints.data(), [type](std::int32_t v) { return narrowInteger(v, type); });
     }
-    return {std::move(out)};
+    return single(std::move(out));
 }
 
 }  // namespace

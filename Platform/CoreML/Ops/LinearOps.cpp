@@ -39,7 +39,7 @@ std::vector<Tensor> linear(const OpArguments& arguments) {
         for (std::int64_t row = 0; row < m; ++row) std::copy(values.begin(), values.end(), out.floats.begin() + row * n);
     }
     gemm(false, true, m, n, k, x.floats.data(), k, weight.floats.data(), k, out.floats.data(), n, bias ? 1.0f : 0.0f);
-    return {std::move(out)};
+    return single(std::move(out));
 }
 
 // Batched product of [..., M, K] and [..., K, N] with broadcast batch dimensions.
@@ -87,7 +87,7 @@ Tensor batchedProduct(const Tensor& x, const Tensor& y, bool transposeX, bool tr
 std::vector<Tensor> matmul(const OpArguments& arguments) {
     const Tensor& x = floatArgument(arguments, "x");
     const Tensor& y = floatArgument(arguments, "y");
-    return {batchedProduct(x, y, arguments.flag("transpose_x", false), arguments.flag("transpose_y", false))};
+    return single(batchedProduct(x, y, arguments.flag("transpose_x", false), arguments.flag("transpose_y", false)));
 }
 
 // Two operands, single letters, no ellipsis: the letters shared by both and
@@ -156,7 +156,7 @@ std::vector<Tensor> einsum(const OpArguments& arguments) {
     joined.shape.clear();
     for (char c : joinedLetters) joined.shape.push_back(sizes[c]);
     if (joinedLetters.size() != result.size()) throw OpError(fmt::format("einsum output '{}' is not supported", result));
-    return {permute(joined, order(joinedLetters, result))};
+    return single(permute(joined, order(joinedLetters, result)));
 }
 
 }  // namespace

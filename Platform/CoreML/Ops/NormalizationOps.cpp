@@ -79,13 +79,14 @@ std::vector<Tensor> layerNorm(const OpArguments& arguments) {
     const bool trailing = perm == identity;
     const Tensor moved = trailing ? Tensor() : permute(x, perm);
     const Tensor& source = trailing ? x : moved;
-    Tensor out = Tensor::makeFloat(x.type, source.shape);
+    Tensor fresh;
+    Tensor& out = trailing ? arguments.floatOutput(fresh, "x", x.type, x.shape) : (fresh = Tensor::makeFloat(x.type, source.shape));
     const std::int64_t runs = length == 0 ? 0 : x.count() / length;
     normalizeRuns(source.floats.data(), out.floats.data(), runs, length, epsilon, gamma, beta, false);
-    if (trailing) return {std::move(out)};
+    if (trailing) return single(std::move(out));
     std::vector<int> inverse(perm.size());
     for (std::size_t i = 0; i < perm.size(); ++i) inverse[static_cast<std::size_t>(perm[i])] = static_cast<int>(i);
-    return {permute(out, inverse)};
+    return single(permute(out, inverse));
 }
 
 std::vector<Tensor> instanceNorm(const OpArguments& arguments) {
@@ -98,7 +99,7 @@ std::vector<Tensor> instanceNorm(const OpArguments& arguments) {
     Tensor out = Tensor::makeFloat(x.type, x.shape);
     normalizeRuns(x.floats.data(), out.floats.data(), x.shape[0] * channels, length, arguments.number("epsilon", 1e-5f),
                   gamma, beta, true);
-    return {std::move(out)};
+    return single(std::move(out));
 }
 
 std::vector<Tensor> batchNorm(const OpArguments& arguments) {
@@ -121,7 +122,7 @@ std::vector<Tensor> batchNorm(const OpArguments& arguments) {
             for (std::int64_t i = 0; i < inner; ++i) out.floats[static_cast<std::size_t>(base + i)] = x.floats[static_cast<std::size_t>(base + i)] * scale + shift;
         }
     }
-    return {std::move(out)};
+    return single(std::move(out));
 }
 
 // x / sqrt(sum of squares + epsilon) over the last three dimensions (all of
@@ -155,7 +156,7 @@ std::vector<Tensor> l2Norm(const OpArguments& arguments) {
     }
     std::vector<int> inverse(perm.size());
     for (std::size_t i = 0; i < perm.size(); ++i) inverse[static_cast<std::size_t>(perm[i])] = static_cast<int>(i);
-    return {permute(moved, inverse)};
+    return single(permute(moved, inverse));
 }
 
 }  // namespace

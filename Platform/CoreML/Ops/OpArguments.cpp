@@ -75,6 +75,23 @@ std::string OpArguments::text(const std::string& name, const std::string& fallba
     return value.text;
 }
 
+Tensor& OpArguments::floatOutput(Tensor& fresh, const std::string& name, ElementType type, const Shape& shape) const {
+    const auto found = arguments_.find(name);
+    if (reusable_ != nullptr && found != arguments_.end() && found->second.values.size() == 1) {
+        const int slot = found->second.values.front().slot;
+        const bool last = slot >= 0 && std::find(reusable_->begin(), reusable_->end(), slot) != reusable_->end();
+        const TensorPtr& value = last ? slots_[static_cast<std::size_t>(slot)] : TensorPtr();
+        if (value && value.use_count() == 1 && value->isFloat() && value->shape == shape) {
+            // Slots hold tensors made mutable and shared as const only.
+            Tensor& target = const_cast<Tensor&>(*value);
+            target.type = type;
+            return target;
+        }
+    }
+    fresh = Tensor::makeFloat(type, shape);
+    return fresh;
+}
+
 int normalizeAxis(std::int64_t axis, int rank) {
     const std::int64_t normalized = axis < 0 ? axis + rank : axis;
     if (normalized < 0 || normalized >= std::max(rank, 1)) {

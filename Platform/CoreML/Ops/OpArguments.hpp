@@ -34,8 +34,10 @@ public:
 // The arguments of one operation as its kernel reads them.
 class OpArguments {
 public:
-    OpArguments(const BoundArguments& arguments, const std::vector<TensorPtr>& slots)
-        : arguments_(arguments), slots_(slots) {}
+    // `reusable` lists the slots that nothing after this operation reads.
+    OpArguments(const BoundArguments& arguments, const std::vector<TensorPtr>& slots,
+                const std::vector<int>* reusable = nullptr)
+        : arguments_(arguments), slots_(slots), reusable_(reusable) {}
 
     bool has(const std::string& name) const;
     const Tensor& tensor(const std::string& name) const;
@@ -51,12 +53,26 @@ public:
     bool flag(const std::string& name, bool fallback) const;
     std::string text(const std::string& name, const std::string& fallback) const;
 
+    // Where to write a floating-point result of `type` and `shape`: the
+    // argument `name` itself when nothing later reads it and it has that
+    // shape (the kernel then works in place), else `fresh`, allocated here.
+    Tensor& floatOutput(Tensor& fresh, const std::string& name, ElementType type, const Shape& shape) const;
+
 private:
     const Tensor& resolve(const Binding& binding) const;
 
     const BoundArguments& arguments_;
     const std::vector<TensorPtr>& slots_;
+    const std::vector<int>* reusable_;
 };
+
+// The result of an operation with one output. (A braced list would copy
+// the tensor: initializer lists hold their elements as constants.)
+inline std::vector<Tensor> single(Tensor tensor) {
+    std::vector<Tensor> results;
+    results.push_back(std::move(tensor));
+    return results;
+}
 
 // Resolves a possibly negative axis against a rank, or fails naming it.
 int normalizeAxis(std::int64_t axis, int rank);

@@ -42,7 +42,7 @@ std::vector<Tensor> reshape(const OpArguments& arguments) {
     if (elementCount(shape) != x.count()) {
         throw OpError(fmt::format("shape {} cannot be reshaped to {}", shapeText(x.shape), shapeText(shape)));
     }
-    return {withShape(x, shape)};
+    return single(withShape(x, shape));
 }
 
 std::vector<Tensor> transpose(const OpArguments& arguments) {
@@ -59,7 +59,7 @@ std::vector<Tensor> transpose(const OpArguments& arguments) {
         seen[static_cast<std::size_t>(normalized)] = true;
         perm.push_back(normalized);
     }
-    return {permute(x, perm)};
+    return single(permute(x, perm));
 }
 
 std::vector<Tensor> expandDims(const OpArguments& arguments) {
@@ -71,7 +71,7 @@ std::vector<Tensor> expandDims(const OpArguments& arguments) {
     Shape shape;
     std::size_t next = 0;
     for (int d = 0; d < rank; ++d) shape.push_back(inserted[static_cast<std::size_t>(d)] ? 1 : x.shape.at(next++));
-    return {withShape(x, shape)};
+    return single(withShape(x, shape));
 }
 
 std::vector<Tensor> squeeze(const OpArguments& arguments) {
@@ -92,7 +92,7 @@ std::vector<Tensor> squeeze(const OpArguments& arguments) {
     for (std::size_t d = 0; d < x.shape.size(); ++d) {
         if (!removed[d]) shape.push_back(x.shape[d]);
     }
-    return {withShape(x, shape)};
+    return single(withShape(x, shape));
 }
 
 Tensor concatenate(const std::vector<const Tensor*>& values, int axis, bool interleave) {
@@ -137,7 +137,7 @@ std::vector<Tensor> concat(const OpArguments& arguments) {
     const std::vector<const Tensor*> values = arguments.tensors("values");
     if (values.empty()) throw OpError("there is nothing to join");
     const int axis = normalizeAxis(arguments.integer("axis"), values.front()->rank());
-    return {concatenate(values, axis, arguments.flag("interleave", false))};
+    return single(concatenate(values, axis, arguments.flag("interleave", false)));
 }
 
 std::vector<Tensor> stack(const OpArguments& arguments) {
@@ -153,7 +153,7 @@ std::vector<Tensor> stack(const OpArguments& arguments) {
     }
     std::vector<const Tensor*> pointers;
     for (const Tensor& value : expanded) pointers.push_back(&value);
-    return {concatenate(pointers, axis, false)};
+    return single(concatenate(pointers, axis, false));
 }
 
 std::vector<Tensor> split(const OpArguments& arguments) {
@@ -209,7 +209,7 @@ std::vector<Tensor> tile(const OpArguments& arguments) {
             target[static_cast<std::size_t>(i)] = in[static_cast<std::size_t>(offset)];
         });
     });
-    return {std::move(out)};
+    return single(std::move(out));
 }
 
 // pad holds (before, after) pairs for the last dimensions.
@@ -256,11 +256,11 @@ std::vector<Tensor> pad(const OpArguments& arguments) {
             target[static_cast<std::size_t>(i)] = in[static_cast<std::size_t>(offset)];
         });
     });
-    return {std::move(out)};
+    return single(std::move(out));
 }
 
 std::vector<Tensor> shapeOf(const OpArguments& arguments) {
-    return {Tensor::fromInts(arguments.tensor("x").shape)};
+    return single(Tensor::fromInts(arguments.tensor("x").shape));
 }
 
 std::vector<Tensor> fill(const OpArguments& arguments) {
@@ -276,7 +276,7 @@ std::vector<Tensor> fill(const OpArguments& arguments) {
     } else if (value != nullptr) {
         std::fill(out.ints.begin(), out.ints.end(), value->ints[0]);
     }
-    return {std::move(out)};
+    return single(std::move(out));
 }
 
 std::vector<Tensor> range1d(const OpArguments& arguments) {
@@ -299,7 +299,7 @@ std::vector<Tensor> range1d(const OpArguments& arguments) {
             out.ints[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(start.intAt(0) + i * step.intAt(0));
         }
     }
-    return {std::move(out)};
+    return single(std::move(out));
 }
 
 }  // namespace

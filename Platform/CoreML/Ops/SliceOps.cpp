@@ -84,7 +84,7 @@ std::vector<Tensor> sliceByIndex(const OpArguments& arguments) {
         }
         slices[d] = DimensionSlice{first, step, count};
     }
-    return {gatherSlices(x, slices, resultShape)};
+    return single(gatherSlices(x, slices, resultShape));
 }
 
 std::vector<Tensor> sliceBySize(const OpArguments& arguments) {
@@ -104,7 +104,7 @@ std::vector<Tensor> sliceBySize(const OpArguments& arguments) {
         slices[d] = DimensionSlice{first, 1, count};
         resultShape.push_back(count);
     }
-    return {gatherSlices(x, slices, resultShape)};
+    return single(gatherSlices(x, slices, resultShape));
 }
 
 }  // namespace
