@@ -1,5 +1,6 @@
 #include "Platform/CoreML/MLModel.hpp"
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
 
@@ -14,6 +15,9 @@
 namespace platform::coreml {
 
 namespace {
+
+// Kept tensor memory is given back once no model is loaded.
+std::atomic<int> loadedModels{0};
 
 std::string readProgramText(const std::filesystem::path& folder) {
     std::error_code error;
@@ -67,9 +71,12 @@ MLModel::MLModel(const std::filesystem::path& contentsOf, const MLModelConfigura
     }
     program_ = std::make_unique<Program>(main->second, folder_, modelName);
     description_ = readModelDescription(folder_, *program_);
+    ++loadedModels;
 }
 
-MLModel::~MLModel() = default;
+MLModel::~MLModel() {
+    if (--loadedModels == 0) trimTensorMemory();
+}
 
 std::shared_ptr<MLModel> MLModel::load(const std::filesystem::path& contentsOf, const MLModelConfiguration& configuration) {
     return std::make_shared<MLModel>(contentsOf, configuration);

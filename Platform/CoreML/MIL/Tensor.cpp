@@ -67,7 +67,7 @@ std::int64_t Tensor::intAt(std::int64_t index) const {
 }
 
 std::vector<float> Tensor::toFloats() const {
-    if (isFloat()) return floats;
+    if (isFloat()) return std::vector<float>(floats.begin(), floats.end());
     return std::vector<float>(ints.begin(), ints.end());
 }
 

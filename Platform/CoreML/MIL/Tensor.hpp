@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "Platform/CoreML/MIL/ElementType.hpp"
+#include "Platform/CoreML/MIL/TensorMemory.hpp"
 
 namespace platform::coreml {
 
 using Shape = std::vector<std::int64_t>;
+using FloatStorage = std::vector<float, TensorAllocator<float>>;
+using IntStorage = std::vector<std::int32_t, TensorAllocator<std::int32_t>>;
 
 std::int64_t elementCount(const Shape& shape);
 std::string shapeText(const Shape& shape);
@@ -19,8 +22,8 @@ std::string shapeText(const Shape& shape);
 struct Tensor {
     ElementType type = ElementType::fp32;
     Shape shape;
-    std::vector<float> floats;
-    std::vector<std::int32_t> ints;
+    FloatStorage floats;
+    IntStorage ints;
     std::string text;
 
     static Tensor makeFloat(ElementType type, Shape shape);

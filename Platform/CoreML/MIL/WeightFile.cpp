@@ -46,8 +46,8 @@ T readValue(const std::byte* at) {
 }
 
 // Unpacks elements narrower than a byte, lowest bits first.
-std::vector<std::int32_t> unpackBits(const std::byte* data, std::int64_t count, int bits, bool isSigned) {
-    std::vector<std::int32_t> values(static_cast<std::size_t>(count));
+IntStorage unpackBits(const std::byte* data, std::int64_t count, int bits, bool isSigned) {
+    IntStorage values(static_cast<std::size_t>(count));
     const std::uint32_t mask = (1u << bits) - 1;
     for (std::int64_t i = 0; i < count; ++i) {
         const std::uint64_t bit = static_cast<std::uint64_t>(i) * static_cast<std::uint64_t>(bits);
