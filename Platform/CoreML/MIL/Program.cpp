@@ -140,9 +140,10 @@ private:
         std::vector<Tensor> results;
         try {
             results = step.kernel(OpArguments(step.arguments, noSlots));
-            if (results.size() != operation.outputs.size()) {
+            if (results.size() < operation.outputs.size()) {
                 throw OpError(fmt::format("it produced {} values for {} outputs", results.size(), operation.outputs.size()));
             }
+            results.resize(operation.outputs.size());
             for (std::size_t i = 0; i < results.size(); ++i) conformToDeclaredType(results[i], step.outputTypes[i]);
         } catch (const OpError& error) {
             fail(fmt::format("operation '{}' ({}) on line {} is invalid: {}", step.name, step.type, operation.line,
@@ -231,9 +232,10 @@ std::map<std::string, TensorPtr> Program::run(const std::map<std::string, Tensor
     for (const ProgramStep& step : steps_) {
         try {
             std::vector<Tensor> results = step.kernel(OpArguments(step.arguments, slots, &step.reusable));
-            if (results.size() != step.outputSlots.size()) {
+            if (results.size() < step.outputSlots.size()) {
                 throw OpError(fmt::format("it produced {} values for {} outputs", results.size(), step.outputSlots.size()));
             }
+            results.resize(step.outputSlots.size());
             for (std::size_t i = 0; i < results.size(); ++i) {
                 conformToDeclaredType(results[i], step.outputTypes[i]);
                 // Made mutable so a later step may reuse its storage.

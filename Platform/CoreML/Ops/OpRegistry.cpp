@@ -1,11 +1,18 @@
 #include "Platform/CoreML/Ops/OpRegistry.hpp"
 
 #include "Platform/CoreML/Ops/ActivationOps.hpp"
+#include "Platform/CoreML/Ops/AttentionOps.hpp"
+#include "Platform/CoreML/Ops/ConstexprOps.hpp"
 #include "Platform/CoreML/Ops/ConvolutionOps.hpp"
 #include "Platform/CoreML/Ops/ElementwiseBinaryOps.hpp"
 #include "Platform/CoreML/Ops/ElementwiseUnaryOps.hpp"
+#include "Platform/CoreML/Ops/GatherScatterOps.hpp"
 #include "Platform/CoreML/Ops/LinearOps.hpp"
 #include "Platform/CoreML/Ops/NormalizationOps.hpp"
+#include "Platform/CoreML/Ops/PoolingOps.hpp"
+#include "Platform/CoreML/Ops/RecurrentOps.hpp"
+#include "Platform/CoreML/Ops/ReductionOps.hpp"
+#include "Platform/CoreML/Ops/SequenceOps.hpp"
 #include "Platform/CoreML/Ops/ShapeOps.hpp"
 #include "Platform/CoreML/Ops/SliceOps.hpp"
 
@@ -20,6 +27,13 @@ OpRegistry::OpRegistry() {
     registerConvolutionOps(*this);
     registerShapeOps(*this);
     registerSliceOps(*this);
+    registerReductionOps(*this);
+    registerPoolingOps(*this);
+    registerGatherScatterOps(*this);
+    registerSequenceOps(*this);
+    registerRecurrentOps(*this);
+    registerAttentionOps(*this);
+    registerConstexprOps(*this);
 }
 
 const OpRegistry& OpRegistry::shared() {

@@ -18,6 +18,7 @@ TEST_P(OperationTest, MatchesNumpy) {
 
 INSTANTIATE_TEST_SUITE_P(Groups, OperationTest,
                          testing::Values("binary", "unary", "cast", "layout", "slice", "norm", "linear", "conv",
-                                         "weights"));
+                                         "weights", "reduce", "pool", "gather", "sequence", "lstm", "attention",
+                                         "constexpr"));
 
 }  // namespace

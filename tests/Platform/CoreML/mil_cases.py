@@ -135,6 +135,28 @@ class Program:
         self.lines.append(f'{declared} = {op_type}({text})[name = string("{outs[0].name}")];')
         return outs[0] if single else outs
 
+    def constant_text(self, value, dtype, blob=False, packed=None):
+        """A constant written inline in an argument or attribute; `packed` gives raw blob bytes."""
+        array = np.asarray(value)
+        declared = tensor_type(dtype, array.shape) if (array.ndim > 0 or blob) else dtype
+        if blob or packed is not None:
+            payload = packed if packed is not None else array.astype(
+                {"fp16": np.float16, "fp32": np.float32, "int8": np.int8, "uint8": np.uint8}[dtype]).tobytes()
+            offset = self.weights.add(payload, dtype)
+            return f'{declared}(BLOBFILE(path = string("@model_path/weights/weight.bin"), offset = uint64({offset})))'
+        return self.literal(array, dtype)
+
+    def constexpr(self, op_type, result, dtype, as_attributes, **arguments):
+        """A constant expression whose arguments are (text) constants; iOS 16 writes them as attributes."""
+        name = self.fresh(op_type)
+        text = ", ".join(f"{key} = {value}" for key, value in arguments.items())
+        declared = tensor_type(dtype, np.shape(result))
+        if as_attributes:
+            self.lines.append(f'{declared} {name} = {op_type}()[{text}, name = string("{name}")];')
+        else:
+            self.lines.append(f'{declared} {name} = {op_type}({text})[name = string("{name}")];')
+        return Var(name, np.asarray(result, dtype=np.float32), dtype)
+
     def output(self, var, atol=1e-5, rtol=1e-5):
         self.outputs.append((var, atol, rtol))
 
@@ -616,6 +638,298 @@ def encoder_program(frames=1500, width=384, heads=6, layers=4, mels=80):
     return p
 
 
+# ------------------------------------------------------------ remaining groups
+
+def reduce_cases():
+    p = Program()
+    x = p.input("x", randn(3, 4, 5))
+    v = x.value.astype(np.float64)
+    cases = [
+        ("reduce_sum", v.sum(axis=1), dict(axes=[1])),
+        ("reduce_mean", v.mean(axis=(0, 2), keepdims=True), dict(axes=[0, -1], keep_dims=True)),
+        ("reduce_max", v.max(), dict()),
+        ("reduce_min", v.min(axis=-1), dict(axes=[-1])),
+        ("reduce_prod", v.prod(axis=0), dict(axes=[0])),
+        ("reduce_l2_norm", np.sqrt((v ** 2).sum(axis=(1, 2))), dict(axes=[1, 2])),
+        ("reduce_log_sum_exp", np.log(np.exp(v).sum(axis=2)), dict(axes=[2])),
+    ]
+    for op, ref, extra in cases:
+        p.output(p.op(op, np.asarray(ref, np.float32), "fp32", x=x, **extra), atol=1e-5, rtol=1e-5)
+    p.output(p.op("reduce_argmax", np.argmax(v, axis=1).astype(np.int32), "int32", x=x, axis=1))
+    p.output(p.op("reduce_argmin", np.argmin(v, axis=-1)[..., None].astype(np.int32), "int32", x=x, axis=-1, keep_dims=True))
+    i = p.input("i", RNG.integers(-5, 5, size=(2, 3)).astype(np.int32), "int32")
+    p.output(p.op("reduce_sum", i.value.sum(axis=1).astype(np.int32), "int32", x=i, axes=[1]))
+    return {"reduce": p}
+
+
+def pool_ref(x, kernel, stride, pads, average, exclude, ceil):
+    spatial = x.ndim - 2
+    if spatial == 1:
+        x = x[:, :, None, :]
+        kernel, stride, pads = (1,) + tuple(kernel), (1,) + tuple(stride), [(0, 0)] + list(pads)
+    n, c, h, w = x.shape
+    sizes = []
+    for d, size in enumerate((h, w)):
+        room = size + pads[d][0] + pads[d][1] - kernel[d]
+        out = (-(-room // stride[d]) if ceil else room // stride[d]) + 1
+        if ceil and (out - 1) * stride[d] >= size + pads[d][0]:
+            out -= 1
+        sizes.append(out)
+    result = np.zeros((n, c, sizes[0], sizes[1]), np.float64)
+    for oh in range(sizes[0]):
+        for ow in range(sizes[1]):
+            h0, w0 = oh * stride[0] - pads[0][0], ow * stride[1] - pads[1][0]
+            hs, ws = range(h0, h0 + kernel[0]), range(w0, w0 + kernel[1])
+            inside = [(a, b) for a in hs for b in ws if 0 <= a < h and 0 <= b < w]
+            covered = sum(1 for a in hs for b in ws if a < h + pads[0][1] and b < w + pads[1][1])
+            vals = np.stack([x[:, :, a, b] for a, b in inside], axis=-1)
+            if average:
+                result[:, :, oh, ow] = vals.sum(axis=-1) / (len(inside) if exclude else covered)
+            else:
+                result[:, :, oh, ow] = vals.max(axis=-1)
+    if spatial == 1:
+        result = result[:, :, 0, :]
+    return result.astype(np.float32)
+
+
+def pool_cases():
+    p = Program()
+    x1 = p.input("x1", randn(2, 3, 10))
+    x2 = p.input("x2", randn(1, 2, 7, 6))
+    p.output(p.op("max_pool", pool_ref(x1.value, (3,), (2,), [(0, 0)], False, False, False), "fp32", x=x1,
+                  kernel_sizes=[3], strides=[2], pad_type="valid", pad=[0, 0], ceil_mode=False))
+    p.output(p.op("avg_pool", pool_ref(x1.value, (3,), (2,), [(1, 1)], True, True, False), "fp32", x=x1,
+                  kernel_sizes=[3], strides=[2], pad_type="custom", pad=[1, 1], exclude_padding_from_average=True, ceil_mode=False))
+    p.output(p.op("avg_pool", pool_ref(x1.value, (3,), (2,), [(1, 1)], True, False, False), "fp32", x=x1,
+                  kernel_sizes=[3], strides=[2], pad_type="custom", pad=[1, 1], exclude_padding_from_average=False, ceil_mode=False))
+    p.output(p.op("max_pool", pool_ref(x2.value, (3, 2), (2, 2), [(0, 0), (0, 0)], False, False, True), "fp32", x=x2,
+                  kernel_sizes=[3, 2], strides=[2, 2], pad_type="valid", pad=[0, 0, 0, 0], ceil_mode=True))
+    p.output(p.op("avg_pool", pool_ref(x2.value, (2, 2), (1, 1), [same_pads(7, 2, 1, 1), same_pads(6, 2, 1, 1)], True, True, False),
+                  "fp32", x=x2, kernel_sizes=[2, 2], strides=[1, 1], pad_type="same", pad=[0, 0, 0, 0],
+                  exclude_padding_from_average=True, ceil_mode=False))
+    return {"pool": p}
+
+
+def gather_cases():
+    p = Program()
+    x = p.input("x", randn(5, 4, 3))
+    idx = p.input("idx", np.array([[0, -1, 2], [3, 1, 1]], np.int32), "int32")
+    p.output(p.op("gather", np.take(x.value, np.array([[0, 3, 2], [3, 1, 1]]), axis=1), "fp32", x=x, indices=idx, axis=1), atol=0)
+    p.output(p.op("gather", np.take(x.value, np.array([[0, 4, 2], [3, 1, 1]]), axis=0), "fp32", x=x, indices=idx, axis=0), atol=0)
+    xb = p.input("xb", randn(2, 5, 3))
+    ib = p.input("ib", np.array([[4, 0, 1, 1], [2, 2, 3, -5]], np.int32), "int32")
+    ref = np.stack([np.take(xb.value[b], np.array([[4, 0, 1, 1], [2, 2, 3, 0]])[b], axis=0) for b in range(2)])
+    p.output(p.op("gather", ref, "fp32", x=xb, indices=ib, axis=1, batch_dims=1), atol=0)
+    ia = p.input("ia", RNG.integers(0, 4, size=(5, 2, 3)).astype(np.int32), "int32")
+    p.output(p.op("gather_along_axis", np.take_along_axis(x.value, ia.value, axis=1), "fp32", x=x, indices=ia, axis=1), atol=0)
+    g = p.input("g", randn(3, 4, 5))
+    ind = np.array([[2, 1], [0, 3]], np.int32)
+    gi = p.input("gi", ind, "int32")
+    p.output(p.op("gather_nd", g.value[ind[:, 0], ind[:, 1]], "fp32", x=g, indices=gi), atol=0)
+    gb = p.input("gb", randn(2, 4, 5))
+    bind = np.array([[[1], [3], [0]], [[2], [2], [1]]], np.int32)
+    gbi = p.input("gbi", bind, "int32")
+    ref = np.stack([gb.value[b][bind[b, :, 0]] for b in range(2)])
+    p.output(p.op("gather_nd", ref, "fp32", x=gb, indices=gbi, batch_dims=1), atol=0)
+    data = p.input("data", randn(4, 3))
+    si = p.input("si", np.array([3, 0], np.int32), "int32")
+    upd = p.input("upd", randn(2, 3))
+    ref = data.value.copy()
+    ref[[3, 0]] = upd.value
+    p.output(p.op("scatter", ref, "fp32", data=data, indices=si, updates=upd, axis=0, mode="update"), atol=0)
+    ref = data.value.copy()
+    ref[[3, 0]] += upd.value
+    p.output(p.op("scatter", ref, "fp32", data=data, indices=si, updates=upd, axis=0, mode="add"), atol=1e-6)
+    upd2 = p.input("upd2", randn(4, 2))
+    ref = data.value.copy()
+    ref[:, [2, 1]] *= upd2.value
+    sj = p.input("sj", np.array([2, 1], np.int32), "int32")
+    p.output(p.op("scatter", ref, "fp32", data=data, indices=sj, updates=upd2, axis=-1, mode="mul"), atol=1e-6)
+    along = np.array([[1, 0], [2, 1], [0, 2], [1, 2]], np.int32)
+    sa = p.input("sa", along, "int32")
+    ref = data.value.copy()
+    np.put_along_axis(ref, along, upd2.value, axis=1)
+    p.output(p.op("scatter_along_axis", ref, "fp32", data=data, indices=sa, updates=upd2, axis=1, mode="update"), atol=0)
+    return {"gather": p}
+
+
+def sequence_cases():
+    p = Program()
+    x = p.input("x", randn(3, 6))
+    order = np.argsort(-x.value, axis=-1, kind="stable")[:, :2]
+    values, indices = p.op("topk", [np.take_along_axis(x.value, order, -1), order.astype(np.int32)], ["fp32", "int32"],
+                           x=x, k=2, axis=-1, ascending=False)
+    p.output(values, atol=0)
+    p.output(indices)
+    order = np.argsort(x.value, axis=0, kind="stable")[:2]
+    values, indices = p.op("topk", [np.take_along_axis(x.value, order, 0), order.astype(np.int32)], ["fp32", "int32"],
+                           x=x, k=2, axis=0, ascending=True)
+    p.output(values, atol=0)
+    p.output(indices)
+    v = x.value.astype(np.float64)
+    p.output(p.op("cumsum", np.cumsum(v, axis=1).astype(np.float32), "fp32", x=x, axis=1), atol=1e-6)
+    exclusive = np.cumsum(v, axis=1) - v
+    p.output(p.op("cumsum", exclusive.astype(np.float32), "fp32", x=x, axis=-1, exclusive=True), atol=1e-6)
+    reverse = np.flip(np.cumsum(np.flip(v, 0), axis=0), 0)
+    p.output(p.op("cumsum", reverse.astype(np.float32), "fp32", x=x, axis=0, reverse=True), atol=1e-6)
+    p.output(p.op("cumsum", (reverse - v).astype(np.float32), "fp32", x=x, axis=0, reverse=True, exclusive=True), atol=1e-6)
+    b = p.input("b", randn(2, 4, 5))
+    rows, cols = np.indices((4, 5))
+    p.output(p.op("band_part", b.value * ((rows - cols <= 1) & (cols - rows <= 0)), "fp32", x=b, lower=1, upper=0), atol=0)
+    p.output(p.op("band_part", b.value * (cols - rows <= 1), "fp32", x=b, lower=-1, upper=1), atol=0)
+    hot = np.array([[0, 3, 1], [2, 2, 0]], np.int32)
+    h = p.input("h", hot, "int32")
+    p.output(p.op("one_hot", np.eye(4, dtype=np.int32)[hot], "int32", indices=h, one_hot_vector_size=4, axis=-1))
+    ref = np.where(np.moveaxis(np.eye(4)[hot], -1, 0) == 1, 5.0, -1.0).astype(np.float32)
+    p.output(p.op("one_hot", ref, "fp32", indices=h, one_hot_vector_size=4, axis=0, on_value=5.0, off_value=-1.0), atol=0)
+    return {"sequence": p}
+
+
+def sigmoid(v):
+    return 1 / (1 + np.exp(-v))
+
+
+def lstm_ref(x, h0, c0, wih, whh, bias, peephole=None, reverse=False, clip=None):
+    steps = x.shape[0]
+    hidden = whh.shape[1]
+    h, c = h0.astype(np.float64), c0.astype(np.float64)
+    outputs = [None] * steps
+    for s in range(steps):
+        t = steps - 1 - s if reverse else s
+        g = x[t] @ wih.T + h @ whh.T + bias
+        pi, pf, po = (np.zeros(hidden),) * 3 if peephole is None else np.split(peephole, 3)
+        i = sigmoid(g[:, :hidden] + pi * c)
+        f = sigmoid(g[:, hidden:2 * hidden] + pf * c)
+        z = np.tanh(g[:, 3 * hidden:])
+        c = f * c + i * z
+        if clip is not None:
+            c = np.clip(c, -clip, clip)
+        o = sigmoid(g[:, 2 * hidden:3 * hidden] + po * c)
+        h = o * np.tanh(c)
+        outputs[t] = h
+    return np.stack(outputs), h, c
+
+
+def lstm_cases():
+    p = Program()
+    steps, batch, inputs, hidden = 5, 2, 3, 4
+    x = p.input("x", randn(steps, batch, inputs))
+    h0 = p.input("h0", randn(batch, hidden, scale=0.5))
+    c0 = p.input("c0", randn(batch, hidden, scale=0.5))
+    wih, whh, bias = randn(4 * hidden, inputs, scale=0.5), randn(4 * hidden, hidden, scale=0.5), randn(4 * hidden, scale=0.5)
+    seq, hn, cn = lstm_ref(x.value, h0.value, c0.value, wih, whh, bias)
+    outs = p.op("lstm", [seq, hn, cn], "fp32", x=x, initial_h=h0, initial_c=c0, weight_ih=p.const(wih), weight_hh=p.const(whh),
+                bias=p.const(bias), direction="forward", output_sequence=True, recurrent_activation="sigmoid",
+                cell_activation="tanh", activation="tanh")
+    for out in outs:
+        p.output(out, atol=1e-5)
+    peep = randn(3 * hidden, scale=0.5)
+    seq, hn, cn = lstm_ref(x.value, h0.value, c0.value, wih, whh, bias, peephole=peep, reverse=True, clip=0.4)
+    outs = p.op("lstm", [seq[0:1], hn, cn], "fp32", x=x, initial_h=h0, initial_c=c0, weight_ih=p.const(wih),
+                weight_hh=p.const(whh), bias=p.const(bias), peephole=p.const(peep), direction="reverse",
+                output_sequence=False, clip=0.4)
+    for out in outs:
+        p.output(out, atol=1e-5)
+    hb = p.input("hb", randn(batch, 2 * hidden, scale=0.5))
+    cb = p.input("cb", randn(batch, 2 * hidden, scale=0.5))
+    wih2, whh2, bias2 = randn(4 * hidden, inputs, scale=0.5), randn(4 * hidden, hidden, scale=0.5), randn(4 * hidden, scale=0.5)
+    fseq, fh, fc = lstm_ref(x.value, hb.value[:, :hidden], cb.value[:, :hidden], wih, whh, bias)
+    bseq, bh, bc = lstm_ref(x.value, hb.value[:, hidden:], cb.value[:, hidden:], wih2, whh2, bias2, reverse=True)
+    last = np.concatenate([fseq[-1], bseq[0]], axis=-1)[None]
+    outs = p.op("lstm", [last, np.concatenate([fh, bh], -1), np.concatenate([fc, bc], -1)], "fp32", x=x, initial_h=hb,
+                initial_c=cb, weight_ih=p.const(wih), weight_hh=p.const(whh), bias=p.const(bias),
+                weight_ih_back=p.const(wih2), weight_hh_back=p.const(whh2), bias_back=p.const(bias2),
+                direction="bidirectional", output_sequence=False)
+    for out in outs:
+        p.output(out, atol=1e-5)
+    return {"lstm": p}
+
+
+def attention_ref(q, k, v, mask=None):
+    scores = q.astype(np.float64) @ np.swapaxes(k, -1, -2) / math.sqrt(q.shape[-1])
+    if mask is not None:
+        scores = scores + (np.where(mask, 0.0, -np.inf) if mask.dtype == bool else mask)
+    return (softmax(scores, -1) @ v).astype(np.float32)
+
+
+def attention_cases():
+    p = Program(opset="ios18")
+    q = p.input("q", randn(2, 3, 4, 8))
+    k = p.input("k", randn(2, 3, 6, 8))
+    v = p.input("v", randn(2, 3, 6, 5))
+    p.output(p.op("scaled_dot_product_attention", attention_ref(q.value, k.value, v.value), "fp32", query=q, key=k, value=v))
+    causal = np.tril(np.ones((4, 6), bool), k=2)
+    m = p.input("m", causal, "bool")
+    p.output(p.op("scaled_dot_product_attention", attention_ref(q.value, k.value, v.value, causal), "fp32",
+                  query=q, key=k, value=v, attn_mask=m))
+    additive = randn(1, 3, 1, 6)
+    a = p.input("a", additive)
+    p.output(p.op("scaled_dot_product_attention", attention_ref(q.value, k.value, v.value, additive), "fp32",
+                  query=q, key=k, value=v, attn_mask=a))
+    return {"attention": p}
+
+
+def pack_bits(values, bits):
+    """Packs unsigned values of `bits` each, lowest bits first."""
+    total = bytearray((len(values) * bits + 7) // 8)
+    for i, value in enumerate(values):
+        for b in range(bits):
+            if (int(value) >> b) & 1:
+                position = i * bits + b
+                total[position // 8] |= 1 << (position % 8)
+    return bytes(total)
+
+
+def constexpr_cases():
+    cases = {}
+    # iOS 16 forms, arguments written as attributes.
+    p = Program(opset="ios16")
+    x = p.input("x", randn(4, 6))
+    q = RNG.integers(-128, 127, size=(4, 6)).astype(np.int8)
+    scale = (np.abs(randn(4)) * 0.05 + 0.01).astype(np.float16).astype(np.float32)
+    zero = RNG.integers(-3, 3, size=4).astype(np.int8)
+    w = p.constexpr("constexpr_affine_dequantize", (q.astype(np.float32) - zero[:, None]) * scale[:, None], "fp16", True,
+                    quantized_data=p.constant_text(q, "int8", blob=True), zero_point=p.constant_text(zero, "int8"),
+                    scale=p.constant_text(scale, "fp16"), axis="int32(0)")
+    p.output(p.op("mul", x.value * w.value, "fp32", x=x, y=p.op("cast", w.value, "fp32", x=w, dtype="fp32")), atol=1e-5)
+    lut = randn(16).astype(np.float16).astype(np.float32)
+    indices = RNG.integers(0, 16, size=24)
+    dense = lut[indices].reshape(4, 6)
+    t = p.constexpr("constexpr_lut_to_dense", dense, "fp16", True, lut=p.constant_text(lut, "fp16"),
+                    indices=p.constant_text(np.frombuffer(pack_bits(indices, 4), np.uint8), "uint8", blob=True),
+                    shape=p.constant_text(np.array([4, 6], np.uint32), "uint32"))
+    p.output(p.op("cast", t.value, "fp32", x=t, dtype="fp32"), atol=0)
+    cases["constexpr_ios16"] = p
+
+    # iOS 18 forms, arguments written as inputs.
+    p = Program(opset="ios18")
+    data = RNG.integers(-8, 8, size=(8, 6)).astype(np.int8)
+    bscale = (np.abs(randn(2, 3)) + 0.1).astype(np.float16).astype(np.float32)
+    boffset = RNG.integers(-2, 2, size=(2, 3)).astype(np.int8)
+    expanded = np.repeat(np.repeat(bscale, 4, 0), 2, 1) * (data - np.repeat(np.repeat(boffset, 4, 0), 2, 1))
+    d = p.constexpr("constexpr_blockwise_shift_scale", expanded, "fp16", False, data=p.constant_text(data, "int8", blob=True),
+                    scale=p.constant_text(bscale, "fp16"), offset=p.constant_text(boffset, "int8"))
+    p.output(p.op("cast", d.value, "fp32", x=d, dtype="fp32"), atol=0)
+    # Two tables of 2-bit scalar entries over the rows, as blocks of 4 rows each.
+    tables = randn(2, 1, 4, 1).astype(np.float16).astype(np.float32)
+    idx = RNG.integers(0, 4, size=(8, 3))
+    dense = np.concatenate([tables[0, 0, idx[:4], 0], tables[1, 0, idx[4:], 0]])
+    l = p.constexpr("constexpr_lut_to_dense", dense, "fp16", False,
+                    indices=p.constant_text(idx, "uint2", packed=pack_bits(idx.reshape(-1), 2)),
+                    lut=p.constant_text(tables, "fp16"))
+    p.output(p.op("cast", l.value, "fp32", x=l, dtype="fp32"), atol=0)
+    # Vector palettization: each 1-bit index picks a vector of 3 values laid along axis 1.
+    vectors = randn(1, 1, 2, 3).astype(np.float16).astype(np.float32)
+    vidx = RNG.integers(0, 2, size=(2, 2))
+    vdense = vectors[0, 0][vidx].reshape(2, 6)
+    vl = p.constexpr("constexpr_lut_to_dense", vdense, "fp16", False,
+                     indices=p.constant_text(vidx, "uint1", packed=pack_bits(vidx.reshape(-1), 1)),
+                     lut=p.constant_text(vectors, "fp16"), vector_axis="int32(1)")
+    p.output(p.op("cast", vl.value, "fp32", x=vl, dtype="fp32"), atol=0)
+    cases["constexpr_ios18"] = p
+    return cases
+
+
 GROUPS = {
     "binary": binary_cases,
     "unary": unary_cases,
@@ -626,6 +940,13 @@ GROUPS = {
     "linear": linear_cases,
     "conv": conv_cases,
     "weights": weight_cases,
+    "reduce": reduce_cases,
+    "pool": pool_cases,
+    "gather": gather_cases,
+    "sequence": sequence_cases,
+    "lstm": lstm_cases,
+    "attention": attention_cases,
+    "constexpr": constexpr_cases,
     "encoder": lambda: {"encoder": encoder_program()},
 }
 
