@@ -25,7 +25,7 @@ constexpr std::int64_t minimumSlice = 16;
 }  // namespace
 
 void gemm(bool transposeA, bool transposeB, std::int64_t m, std::int64_t n, std::int64_t k, const float* a,
-          std::int64_t lda, const float* b, std::int64_t ldb, float* c, std::int64_t ldc, float beta) {
+          std::int64_t lda, const float* b, std::int64_t ldb, float* c, std::int64_t ldc, float beta, bool parallel) {
     if (m == 0 || n == 0) return;
     if (k == 0) {
         for (std::int64_t i = 0; i < m; ++i) {
@@ -40,7 +40,7 @@ void gemm(bool transposeA, bool transposeB, std::int64_t m, std::int64_t n, std:
     lda = std::max<std::int64_t>(lda, 1);
     ldb = std::max<std::int64_t>(ldb, 1);
     ldc = std::max<std::int64_t>(ldc, 1);
-    if (m * n * k < parallelWork) {
+    if (!parallel || m * n * k < parallelWork) {
         serialGemm(transposeA, transposeB, m, n, k, a, lda, b, ldb, c, ldc, beta);
         return;
     }

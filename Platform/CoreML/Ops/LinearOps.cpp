@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "Platform/Concurrency/ThreadPool.hpp"
 #include "Platform/CoreML/Ops/Broadcast.hpp"
 #include "Platform/CoreML/Ops/Gemm.hpp"
 #include "Platform/CoreML/Ops/OpRegistry.hpp"
@@ -68,7 +69,9 @@ Tensor batchedProduct(const Tensor& x, const Tensor& y, bool transposeX, bool tr
     const std::int64_t batches = elementCount(batch);
     const std::int64_t xMatrix = xShape[xShape.size() - 2] * xShape[xShape.size() - 1];
     const std::int64_t yMatrix = yShape[yShape.size() - 2] * yShape[yShape.size() - 1];
-    for (std::int64_t b = 0; b < batches; ++b) {
+    // Many products (attention heads) run one per thread; few run each split over the pool.
+    const bool perThread = batches > static_cast<std::int64_t>(concurrency::ThreadPool::shared().workerCount());
+    auto multiply = [&](std::int64_t b) {
         std::int64_t xOffset = 0;
         std::int64_t yOffset = 0;
         std::int64_t remaining = b;
@@ -79,8 +82,15 @@ Tensor batchedProduct(const Tensor& x, const Tensor& y, bool transposeX, bool tr
             yOffset += index * yStrides[d];
         }
         gemm(transposeX, transposeY, m, n, kx, x.floats.data() + xOffset * xMatrix, xShape.back(),
-             y.floats.data() + yOffset * yMatrix, yShape.back(), out.floats.data() + b * m * n, n);
+             y.floats.data() + yOffset * yMatrix, yShape.back(), out.floats.data() + b * m * n, n, 0.0f, !perThread);
+    };
+    if (!perThread) {
+        for (std::int64_t b = 0; b < batches; ++b) multiply(b);
+        return out;
     }
+    concurrency::ThreadPool::shared().parallelFor(0, static_cast<std::size_t>(batches), 1, [&](std::size_t first, std::size_t last) {
+        for (std::size_t b = first; b < last; ++b) multiply(static_cast<std::int64_t>(b));
+    });
     return out;
 }
 
