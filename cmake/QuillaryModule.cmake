@@ -16,10 +16,15 @@ function(quillary_test_suite NAME)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${NAME}/*.cpp")
   add_executable(${NAME}Tests ${sources})
   target_link_libraries(${NAME}Tests PRIVATE ${NAME} ${ARG_LIBS} TestSupport GTest::gmock)
-  gtest_discover_tests(${NAME}Tests
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    # One OpenMP thread per test process: Tesseract's worker threads otherwise
-    # spin against each other when ctest runs tests side by side.
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ENVIRONMENT_MODIFICATION "OMP_THREAD_LIMIT=set:1")
+  # CTest lists the suites when it runs (cmake/AddTestSuites.cmake).
+  # One OpenMP thread per test process: Tesseract's worker threads otherwise
+  # spin against each other when ctest runs tests side by side.
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${NAME}Tests_suites.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(TEST_EXECUTABLE [==[$<TARGET_FILE:${NAME}Tests>]==])
+set(TEST_PREFIX [==[${NAME}.]==])
+set(TEST_ENVIRONMENT [==[QT_QPA_PLATFORM=offscreen;OMP_THREAD_LIMIT=1]==])
+include([==[${PROJECT_SOURCE_DIR}/cmake/AddTestSuites.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()

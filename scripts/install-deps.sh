@@ -33,6 +33,7 @@ PACKAGES="
   libzxing-dev
   libheif-dev
   libopenblas-dev
+  python3-numpy
 "
 
 missing=""

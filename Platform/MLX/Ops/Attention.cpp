@@ -1,5 +1,6 @@
 #include "Platform/MLX/Ops/Attention.hpp"
 
+#include "Platform/Accelerate/Gemm.hpp"
 #include "Platform/MLX/ArrayAccess.hpp"
 #include "Platform/MLX/MLXError.hpp"
 #include "Platform/MLX/Ops/Elementwise.hpp"
@@ -177,7 +178,7 @@ void attendBlocked(const AttentionInputs& in, float* out) {
             const std::int64_t firstRow = (b * g.queryHeads + kvHead * in.repeats) * g.queryLength;
             for (std::int64_t start = 0; start < groupRows; start += blockRows) {
                 const std::int64_t rows = std::min(blockRows, groupRows - start);
-                detail::gemm(false, true, rows, g.keyLength, g.depth, in.queries.data() + (firstRow + start) * g.depth,
+                accelerate::gemm(false, true, rows, g.keyLength, g.depth, in.queries.data() + (firstRow + start) * g.depth,
                              g.depth, in.keysOf(b, kvHead), g.depth, scores.data(), g.keyLength);
                 detail::forRange(rows, g.keyLength * 4, [&](std::int64_t rowBegin, std::int64_t rowEnd) {
                     for (std::int64_t r = rowBegin; r < rowEnd; ++r) {
@@ -186,7 +187,7 @@ void attendBlocked(const AttentionInputs& in, float* out) {
                         softmaxRow(scores.data() + r * g.keyLength, in.masking(b, head, row % g.queryLength));
                     }
                 });
-                detail::gemm(false, false, rows, g.valueDepth, g.keyLength, scores.data(), g.keyLength,
+                accelerate::gemm(false, false, rows, g.valueDepth, g.keyLength, scores.data(), g.keyLength,
                              in.valuesOf(b, kvHead), g.valueDepth, out + (firstRow + start) * g.valueDepth,
                              g.valueDepth);
             }

@@ -1,5 +1,6 @@
 #include "Platform/MLX/Ops/Convolution.hpp"
 
+#include "Platform/Accelerate/Gemm.hpp"
 #include "Platform/MLX/ArrayAccess.hpp"
 #include "Platform/MLX/MLXError.hpp"
 #include "Platform/MLX/Ops/Linalg.hpp"
@@ -105,7 +106,7 @@ MLXArray conv2d(const MLXArray& input, const MLXArray& weight, std::pair<int, in
             const std::int64_t count = std::min(blockPositions, positions - first);
             for (std::int64_t group = 0; group < g.groups; ++group) {
                 unfold(in.data(), g, group, first, count, patches.data());
-                detail::gemm(false, true, count, groupOutputs, patchSize, patches.data(), patchSize,
+                accelerate::gemm(false, true, count, groupOutputs, patchSize, patches.data(), patchSize,
                              w.data() + group * groupOutputs * patchSize, patchSize,
                              out + first * g.outChannels + group * groupOutputs, g.outChannels);
             }

@@ -1,85 +1,15 @@
 #include "Platform/MLX/Ops/Linalg.hpp"
 
+#include "Platform/Accelerate/Gemm.hpp"
 #include "Platform/MLX/ArrayAccess.hpp"
 #include "Platform/MLX/MLXError.hpp"
 #include "Platform/MLX/Ops/Elementwise.hpp"
 #include "Platform/MLX/Ops/Shapes.hpp"
 
-#include <cblas.h>
 #include <fmt/format.h>
 
-#include <mutex>
 
 namespace platform::mlx {
-
-namespace detail {
-
-namespace {
-
-// Products smaller than this many multiply-adds run in one BLAS call.
-constexpr std::int64_t kSplitWork = 1 << 21;
-
-// OpenBLAS's own threads would compete with the pool (and spin while the pool
-// works between products), so BLAS runs single-threaded and large products
-// are split over the pool instead; OpenBLAS allows concurrent calls.
-void useSingleThreadedBlas() {
-    static std::once_flag once;
-    std::call_once(once, [] { openblas_set_num_threads(1); });
-}
-
-void blasProduct(bool transposeA, bool transposeB, std::int64_t m, std::int64_t n, std::int64_t k, const float* a,
-                 std::int64_t lda, const float* b, std::int64_t ldb, float* c, std::int64_t ldc, float beta) {
-    cblas_sgemm(CblasRowMajor, transposeA ? CblasTrans : CblasNoTrans, transposeB ? CblasTrans : CblasNoTrans,
-                static_cast<blasint>(m), static_cast<blasint>(n), static_cast<blasint>(k), 1.0f, a,
-                static_cast<blasint>(lda), b, static_cast<blasint>(ldb), beta, c, static_cast<blasint>(ldc));
-}
-
-}  // namespace
-
-void gemm(bool transposeA, bool transposeB, std::int64_t m, std::int64_t n, std::int64_t k, const float* a,
-          std::int64_t lda, const float* b, std::int64_t ldb, float* c, std::int64_t ldc, float beta) {
-    if (m == 0 || n == 0) return;
-    if (k == 0) {
-        for (std::int64_t i = 0; i < m; ++i) {
-            for (std::int64_t j = 0; j < n; ++j) c[i * ldc + j] = beta == 0.0f ? 0.0f : c[i * ldc + j] * beta;
-        }
-        return;
-    }
-    useSingleThreadedBlas();
-    const std::int64_t work = m * n * k;
-    const std::int64_t workers = static_cast<std::int64_t>(concurrency::ThreadPool::shared().workerCount()) + 1;
-    if (work < kSplitWork || workers == 1) {
-        blasProduct(transposeA, transposeB, m, n, k, a, lda, b, ldb, c, ldc, beta);
-        return;
-    }
-    // Split the longer side of C into about one part per thread (columns in
-    // multiples of 16 so that each part stays a good BLAS shape).
-    if (n >= m) {
-        const std::int64_t part = std::max<std::int64_t>(16, (n / workers + 15) / 16 * 16);
-        const std::int64_t parts = (n + part - 1) / part;
-        forRange(parts, work / parts, [&](std::int64_t begin, std::int64_t end) {
-            for (std::int64_t p = begin; p < end; ++p) {
-                const std::int64_t first = p * part;
-                const std::int64_t count = std::min(part, n - first);
-                const float* bPart = transposeB ? b + first * ldb : b + first;
-                blasProduct(transposeA, transposeB, m, count, k, a, lda, bPart, ldb, c + first, ldc, beta);
-            }
-        });
-        return;
-    }
-    const std::int64_t part = std::max<std::int64_t>(1, (m + workers - 1) / workers);
-    const std::int64_t parts = (m + part - 1) / part;
-    forRange(parts, work / parts, [&](std::int64_t begin, std::int64_t end) {
-        for (std::int64_t p = begin; p < end; ++p) {
-            const std::int64_t first = p * part;
-            const std::int64_t count = std::min(part, m - first);
-            const float* aPart = transposeA ? a + first : a + first * lda;
-            blasProduct(transposeA, transposeB, count, n, k, aPart, lda, b, ldb, c + first * ldc, ldc, beta);
-        }
-    });
-}
-
-}  // namespace detail
 
 namespace {
 
@@ -155,7 +85,7 @@ MLXArray matmul(const MLXArray& a, const MLXArray& b) {
         bool rightShared = true;
         for (int d = 0; d < nb; ++d) rightShared = rightShared && (rhs.array.strides()[d] == 0 || batch[d] == 1);
         if (rightShared && !lhs.transposed && lhs.array.isContiguous()) {
-            detail::gemm(false, rhs.transposed, batchCount * m, n, k, basePointer(lhs), std::max<std::int64_t>(k, 1),
+            accelerate::gemm(false, rhs.transposed, batchCount * m, n, k, basePointer(lhs), std::max<std::int64_t>(k, 1),
                          basePointer(rhs), rhs.leading, out, n);
             return;
         }
@@ -169,7 +99,7 @@ MLXArray matmul(const MLXArray& a, const MLXArray& b) {
                 offsetA += position * lhs.array.strides()[d];
                 offsetB += position * rhs.array.strides()[d];
             }
-            detail::gemm(lhs.transposed, rhs.transposed, m, n, k, basePointer(lhs) + offsetA, lhs.leading,
+            accelerate::gemm(lhs.transposed, rhs.transposed, m, n, k, basePointer(lhs) + offsetA, lhs.leading,
                          basePointer(rhs) + offsetB, rhs.leading, out + index * m * n, n);
         }
     });

@@ -1,5 +1,6 @@
 #include "Platform/MLX/Ops/Quantized.hpp"
 
+#include "Platform/Accelerate/Gemm.hpp"
 #include "Platform/MLX/ArrayAccess.hpp"
 #include "Platform/MLX/MLXError.hpp"
 #include "Platform/MLX/Ops/Linalg.hpp"
@@ -324,7 +325,7 @@ void blockedProduct(const float* x, std::int64_t rows, const PackedLayout& layou
                                    block.data() + r * columns);
             }
         });
-        detail::gemm(false, true, rows, count, columns, interleaved.data(), columns, block.data(), columns,
+        accelerate::gemm(false, true, rows, count, columns, interleaved.data(), columns, block.data(), columns,
                      out + first, outputs);
     }
 }

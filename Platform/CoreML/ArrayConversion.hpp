@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Platform/CoreML/MIL/Tensor.hpp"
+#include "Platform/CoreML/MLMultiArray.hpp"
+
+namespace platform::coreml {
+
+// The array's elements in row-major order, stored as `type` stores them
+// (rounded to half precision when `type` is fp16).
+Tensor tensorFromArray(const MLMultiArray& array, ElementType type);
+
+// The array type a model output of `type` is given back in.
+MLMultiArrayDataType arrayTypeFor(ElementType type);
+
+// Writes the tensor into an array of the same element count, honouring the
+// array's strides and element type.
+void copyTensorToArray(const Tensor& tensor, MLMultiArray& array);
+
+}  // namespace platform::coreml

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/CoreML/MIL/ElementType.hpp"
+#include "Platform/CoreML/MIL/Tensor.hpp"
+
+namespace platform::coreml {
+
+// A declared type: a scalar, or a tensor whose dimensions are -1 where the
+// program leaves them symbolic or unknown.
+struct ValueType {
+    ElementType element = ElementType::fp32;
+    bool isTensor = false;
+    bool isState = false;
+    Shape shape;
+};
+
+std::string valueTypeText(const ValueType& type);
+
+struct NamedValueType {
+    std::string name;
+    ValueType type;
+};
+
+// A constant written in the program: inline, or a reference into a weight file.
+struct Literal {
+    ValueType type;
+    std::optional<Tensor> inlineValue;
+    std::string blobPath;
+    std::uint64_t blobOffset = 0;
+};
+
+// One value handed to an operation: the name of an earlier value, or a literal.
+struct ArgumentValue {
+    std::string reference;
+    std::optional<Literal> literal;
+};
+
+struct Argument {
+    std::vector<ArgumentValue> values;
+    bool isTuple = false;
+};
+
+struct ParsedOperation {
+    std::string type;
+    std::string name;  // the [name = ...] attribute, or the first output's name
+    std::vector<NamedValueType> outputs;
+    std::map<std::string, Argument> arguments;  // inputs and value attributes together
+    int line = 0;
+};
+
+struct ParsedFunction {
+    std::string name;
+    std::string opset;
+    std::vector<NamedValueType> inputs;
+    std::vector<ParsedOperation> operations;
+    std::vector<std::string> outputs;
+};
+
+struct ParsedProgram {
+    std::string version;
+    std::map<std::string, ParsedFunction> functions;
+};
+
+}  // namespace platform::coreml

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/CoreML/MIL/ElementType.hpp"
+#include "Platform/CoreML/MIL/TensorMemory.hpp"
+
+namespace platform::coreml {
+
+using Shape = std::vector<std::int64_t>;
+using FloatStorage = std::vector<float, TensorAllocator<float>>;
+using IntStorage = std::vector<std::int32_t, TensorAllocator<std::int32_t>>;
+
+std::int64_t elementCount(const Shape& shape);
+std::string shapeText(const Shape& shape);
+
+// A value while a program runs: dense, row-major. Floating types live in
+// `floats`, integer and boolean types in `ints`, a text constant in `text`.
+struct Tensor {
+    ElementType type = ElementType::fp32;
+    Shape shape;
+    FloatStorage floats;
+    IntStorage ints;
+    std::string text;
+
+    static Tensor makeFloat(ElementType type, Shape shape);
+    static Tensor makeInt(ElementType type, Shape shape);
+    // A tensor of `type` and `shape` in the storage that type uses, zeroed.
+    static Tensor make(ElementType type, Shape shape);
+    static Tensor scalarInt(std::int32_t value);
+    static Tensor fromInts(const std::vector<std::int64_t>& values);
+    static Tensor makeString(std::string value);
+
+    bool isFloat() const { return isFloatType(type); }
+    bool isString() const { return type == ElementType::string; }
+    std::int64_t count() const { return elementCount(shape); }
+    int rank() const { return static_cast<int>(shape.size()); }
+
+    float floatAt(std::int64_t index) const;
+    std::int64_t intAt(std::int64_t index) const;
+    // The whole tensor as numbers, whatever its storage.
+    std::vector<float> toFloats() const;
+    std::vector<std::int64_t> toInts() const;
+};
+
+using TensorPtr = std::shared_ptr<const Tensor>;
+
+}  // namespace platform::coreml

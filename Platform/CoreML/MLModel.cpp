@@ -1,0 +1,135 @@
+#include "Platform/CoreML/MLModel.hpp"
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "Platform/CoreML/ArrayConversion.hpp"
+#include "Platform/CoreML/CoreMLError.hpp"
+#include "Platform/CoreML/MIL/MILParser.hpp"
+#include "Platform/CoreML/MIL/Program.hpp"
+#include "Platform/CoreML/ModelDescriptionReader.hpp"
+
+namespace platform::coreml {
+
+namespace {
+
+// Kept tensor memory is given back once no model is loaded.
+std::atomic<int> loadedModels{0};
+
+std::string readProgramText(const std::filesystem::path& folder) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        throw CoreMLError(CoreMLError::Kind::modelNotFound,
+                          fmt::format("No model folder was found at {}. Download the model again.", folder.string()));
+    }
+    const std::filesystem::path programPath = folder / "model.mil";
+    if (!std::filesystem::is_regular_file(programPath, error)) {
+        throw CoreMLError(CoreMLError::Kind::notMLProgram,
+                          fmt::format("The model at {} has no model.mil: it is an older neural-network model, which "
+                                      "cannot run here. Use the ML Program version of this model.",
+                                      folder.string()));
+    }
+    std::ifstream stream(programPath, std::ios::binary);
+    std::ostringstream text;
+    text << stream.rdbuf();
+    if (!stream && !stream.eof()) {
+        throw CoreMLError(CoreMLError::Kind::invalidProgram,
+                          fmt::format("The model at {} cannot be loaded: model.mil cannot be read.", folder.string()));
+    }
+    return text.str();
+}
+
+void checkShape(const std::string& folder, const ProgramInput& input, const Shape& given) {
+    const Shape expected = input.type.isTensor ? input.type.shape : Shape{};
+    bool matches = given.size() == expected.size();
+    for (std::size_t i = 0; matches && i < expected.size(); ++i) matches = expected[i] < 0 || expected[i] == given[i];
+    if (!input.type.isTensor && elementCount(given) == 1) matches = true;
+    if (!matches) {
+        throw CoreMLError(CoreMLError::Kind::invalidInput,
+                          fmt::format("The input '{}' of the model at {} has shape {}, but the model expects {}.",
+                                      input.name, folder, shapeText(given), valueTypeText(input.type)));
+    }
+}
+
+}  // namespace
+
+MLModel::MLModel(const std::filesystem::path& contentsOf, const MLModelConfiguration& configuration)
+    : folder_(contentsOf), configuration_(configuration) {
+    const std::string text = readProgramText(folder_);
+    const std::string modelName = folder_.string();
+    const OpRegistry& registry = OpRegistry::shared();
+    const ParsedProgram parsed = parseMILProgram(text, modelName, [&registry](std::string_view operation) {
+        return operation == "const" || registry.find(operation) != nullptr;
+    });
+    const auto main = parsed.functions.find("main");
+    if (main == parsed.functions.end()) {
+        throw CoreMLError(CoreMLError::Kind::invalidProgram,
+                          fmt::format("The model at {} cannot be loaded: its program has no main function.", modelName));
+    }
+    program_ = std::make_unique<Program>(main->second, folder_, modelName);
+    description_ = readModelDescription(folder_, *program_);
+    ++loadedModels;
+}
+
+MLModel::~MLModel() {
+    if (--loadedModels == 0) trimTensorMemory();
+}
+
+std::shared_ptr<MLModel> MLModel::load(const std::filesystem::path& contentsOf, const MLModelConfiguration& configuration) {
+    return std::make_shared<MLModel>(contentsOf, configuration);
+}
+
+MLDictionaryFeatureProvider MLModel::prediction(const MLFeatureProvider& input, const MLPredictionOptions& options) const {
+    const std::string folder = folder_.string();
+    std::map<std::string, TensorPtr> inputs;
+    for (const ProgramInput& programInput : program_->inputs()) {
+        const auto value = input.featureValue(programInput.name);
+        const auto array = value ? value->multiArrayValue() : std::nullopt;
+        if (!array) {
+            throw CoreMLError(CoreMLError::Kind::invalidInput,
+                              fmt::format("The model at {} needs the input '{}' as a multi-array, but the prediction "
+                                          "was given none.",
+                                          folder, programInput.name));
+        }
+        checkShape(folder, programInput, array->shape());
+        Tensor tensor = tensorFromArray(*array, programInput.type.element);
+        if (!programInput.type.isTensor) tensor.shape.clear();
+        inputs[programInput.name] = std::make_shared<const Tensor>(std::move(tensor));
+    }
+
+    const std::map<std::string, TensorPtr> results = program_->run(inputs);
+    std::map<std::string, MLFeatureValue> features;
+    for (const ProgramOutput& output : program_->outputs()) {
+        const Tensor& tensor = *results.at(output.name);
+        const auto backing = options.outputBackings.find(output.name);
+        if (backing != options.outputBackings.end()) {
+            MLMultiArray array = backing->second;
+            if (array.shape() != tensor.shape) {
+                throw CoreMLError(CoreMLError::Kind::invalidInput,
+                                  fmt::format("The output backing for '{}' of the model at {} has shape {}, but the "
+                                              "model produces {}.",
+                                              output.name, folder, shapeText(array.shape()), shapeText(tensor.shape)));
+            }
+            copyTensorToArray(tensor, array);
+            features.emplace(output.name, MLFeatureValue(array));
+            continue;
+        }
+        MLMultiArray array(tensor.shape, arrayTypeFor(tensor.type));
+        copyTensorToArray(tensor, array);
+        features.emplace(output.name, MLFeatureValue(array));
+    }
+    return MLDictionaryFeatureProvider(std::move(features));
+}
+
+std::vector<MLDictionaryFeatureProvider> MLModel::predictions(const MLArrayBatchProvider& inputs,
+                                                              const MLPredictionOptions& options) const {
+    std::vector<MLDictionaryFeatureProvider> results;
+    results.reserve(inputs.count());
+    for (std::size_t i = 0; i < inputs.count(); ++i) results.push_back(prediction(inputs.features(i), options));
+    return results;
+}
+
+}  // namespace platform::coreml

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace platform::coreml {
+
+// Which processors a model may use. On Linux every model runs on the CPU;
+// the choice is kept so callers can log and pass it on unchanged.
+enum class MLComputeUnits { cpuOnly, cpuAndGPU, all, cpuAndNeuralEngine };
+
+struct MLModelConfiguration {
+    MLComputeUnits computeUnits = MLComputeUnits::all;
+    bool allowLowPrecisionAccumulationOnGPU = false;
+};
+
+}  // namespace platform::coreml

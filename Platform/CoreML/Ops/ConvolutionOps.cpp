@@ -1,0 +1,179 @@
+#include "Platform/CoreML/Ops/ConvolutionOps.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "Platform/Concurrency/ThreadPool.hpp"
+#include "Platform/CoreML/Ops/ConvolutionWindow.hpp"
+#include "Platform/Accelerate/Gemm.hpp"
+#include "Platform/CoreML/Ops/OpRegistry.hpp"
+
+namespace platform::coreml {
+
+namespace {
+
+void checkFloat(const Tensor& tensor, const char* name) {
+    if (!tensor.isFloat()) throw OpError(fmt::format("'{}' must hold floating-point values", name));
+}
+
+// Unfolds the windows of `channels` input planes into columns:
+// row (c, i, j), column (oh, ow).
+void unfold(const float* input, std::int64_t channels, const ConvolutionWindow& w, float* columns) {
+    const std::int64_t rows = channels * w.kernelHeight * w.kernelWidth;
+    const std::int64_t outPlane = w.outHeight * w.outWidth;
+    concurrency::ThreadPool::shared().parallelFor(0, static_cast<std::size_t>(rows), 4, [&](std::size_t first, std::size_t last) {
+        for (std::size_t row = first; row < last; ++row) {
+            const std::int64_t r = static_cast<std::int64_t>(row);
+            const std::int64_t j = r % w.kernelWidth;
+            const std::int64_t i = (r / w.kernelWidth) % w.kernelHeight;
+            const std::int64_t c = r / (w.kernelWidth * w.kernelHeight);
+            const float* plane = input + c * w.inHeight * w.inWidth;
+            float* target = columns + r * outPlane;
+            for (std::int64_t oh = 0; oh < w.outHeight; ++oh) {
+                const std::int64_t ih = oh * w.strideHeight - w.padTop + i * w.dilationHeight;
+                float* line = target + oh * w.outWidth;
+                if (ih < 0 || ih >= w.inHeight) {
+                    std::fill(line, line + w.outWidth, 0.0f);
+                    continue;
+                }
+                for (std::int64_t ow = 0; ow < w.outWidth; ++ow) {
+                    const std::int64_t iw = ow * w.strideWidth - w.padLeft + j * w.dilationWidth;
+                    line[ow] = iw >= 0 && iw < w.inWidth ? plane[ih * w.inWidth + iw] : 0.0f;
+                }
+            }
+        }
+    });
+}
+
+Shape outputShape(const Tensor& x, std::int64_t channels, const ConvolutionWindow& w) {
+    Shape shape{x.shape[0], channels};
+    if (x.rank() == 4) shape.push_back(w.outHeight);
+    shape.push_back(w.outWidth);
+    return shape;
+}
+
+void addBias(const OpArguments& arguments, Tensor& out, std::int64_t channels) {
+    const Tensor* bias = arguments.optionalTensor("bias");
+    if (bias == nullptr) return;
+    if (bias->count() != channels) throw OpError(fmt::format("bias has {} values for {} channels", bias->count(), channels));
+    const std::vector<float> values = bias->toFloats();
+    const std::int64_t plane = out.count() / std::max<std::int64_t>(1, out.shape[0] * channels);
+    for (std::int64_t n = 0; n < out.shape[0]; ++n) {
+        for (std::int64_t c = 0; c < channels; ++c) {
+            float* start = out.floats.data() + (n * channels + c) * plane;
+            for (std::int64_t k = 0; k < plane; ++k) start[k] += values[static_cast<std::size_t>(c)];
+        }
+    }
+}
+
+// By unfolded columns and one matrix product per batch and group; a 1×1
+// kernel with unit stride and no padding multiplies the input directly.
+std::vector<Tensor> conv(const OpArguments& arguments) {
+    const Tensor& x = arguments.tensor("x");
+    const Tensor& weight = arguments.tensor("weight");
+    checkFloat(x, "x");
+    checkFloat(weight, "weight");
+    if (x.rank() < 3 || x.rank() > 4 || weight.rank() != x.rank()) {
+        throw OpError(fmt::format("x {} and weight {} are not a 1-D or 2-D convolution", shapeText(x.shape), shapeText(weight.shape)));
+    }
+    const std::int64_t groups = arguments.integer("groups", 1);
+    const std::int64_t inChannels = x.shape[1];
+    const std::int64_t outChannels = weight.shape[0];
+    if (groups < 1 || inChannels % groups != 0 || outChannels % groups != 0 || weight.shape[1] * groups != inChannels) {
+        throw OpError(fmt::format("weight {} does not fit {} input channels in {} groups", shapeText(weight.shape), inChannels, groups));
+    }
+    const Shape spatial(x.shape.begin() + 2, x.shape.end());
+    const Shape kernel(weight.shape.begin() + 2, weight.shape.end());
+    const ConvolutionWindow w = convolutionWindow(arguments, spatial, kernel, false, false);
+    Tensor out = Tensor::makeFloat(x.type, outputShape(x, outChannels, w));
+    const std::int64_t groupIn = inChannels / groups;
+    const std::int64_t groupOut = outChannels / groups;
+    const std::int64_t patch = groupIn * w.kernelHeight * w.kernelWidth;
+    const std::int64_t inPlane = w.inHeight * w.inWidth;
+    const std::int64_t outPlane = w.outHeight * w.outWidth;
+    const bool direct = w.kernelHeight == 1 && w.kernelWidth == 1 && w.strideHeight == 1 && w.strideWidth == 1 &&
+                        w.padTop == 0 && w.padBottom == 0 && w.padLeft == 0 && w.padRight == 0;
+    std::vector<float> columns(direct ? 0 : static_cast<std::size_t>(patch * outPlane));
+    for (std::int64_t n = 0; n < x.shape[0]; ++n) {
+        for (std::int64_t g = 0; g < groups; ++g) {
+            const float* input = x.floats.data() + (n * inChannels + g * groupIn) * inPlane;
+            if (!direct) unfold(input, groupIn, w, columns.data());
+            accelerate::gemm(false, false, groupOut, outPlane, patch, weight.floats.data() + g * groupOut * patch, patch,
+                 direct ? input : columns.data(), outPlane, out.floats.data() + (n * outChannels + g * groupOut) * outPlane,
+                 outPlane);
+        }
+    }
+    addBias(arguments, out, outChannels);
+    return single(std::move(out));
+}
+
+// One matrix product gives every kernel tap's contribution; folding them back
+// adds each onto the output position it reaches.
+std::vector<Tensor> convTranspose(const OpArguments& arguments) {
+    const Tensor& x = arguments.tensor("x");
+    const Tensor& weight = arguments.tensor("weight");
+    checkFloat(x, "x");
+    checkFloat(weight, "weight");
+    if (x.rank() < 3 || x.rank() > 4 || weight.rank() != x.rank()) {
+        throw OpError(fmt::format("x {} and weight {} are not a 1-D or 2-D transposed convolution", shapeText(x.shape), shapeText(weight.shape)));
+    }
+    const std::int64_t groups = arguments.integer("groups", 1);
+    const std::int64_t inChannels = x.shape[1];
+    if (groups < 1 || weight.shape[0] != inChannels || inChannels % groups != 0) {
+        throw OpError(fmt::format("weight {} does not fit {} input channels in {} groups", shapeText(weight.shape), inChannels, groups));
+    }
+    const std::int64_t groupIn = inChannels / groups;
+    const std::int64_t groupOut = weight.shape[1];
+    const std::int64_t outChannels = groupOut * groups;
+    const Shape spatial(x.shape.begin() + 2, x.shape.end());
+    const Shape kernel(weight.shape.begin() + 2, weight.shape.end());
+    ConvolutionWindow w = convolutionWindow(arguments, spatial, kernel, true, false);
+    if (arguments.has("output_shape")) {
+        const std::vector<std::int64_t> requested = arguments.integers("output_shape");
+        if (requested.size() != x.shape.size()) throw OpError("output_shape does not match the input rank");
+        w.outWidth = requested.back();
+        if (x.rank() == 4) w.outHeight = requested[2];
+    }
+    Tensor out = Tensor::makeFloat(x.type, outputShape(x, outChannels, w));
+    const std::int64_t taps = w.kernelHeight * w.kernelWidth;
+    const std::int64_t inPlane = w.inHeight * w.inWidth;
+    const std::int64_t outPlane = w.outHeight * w.outWidth;
+    std::vector<float> columns(static_cast<std::size_t>(groupOut * taps * inPlane));
+    for (std::int64_t n = 0; n < x.shape[0]; ++n) {
+        for (std::int64_t g = 0; g < groups; ++g) {
+            accelerate::gemm(true, false, groupOut * taps, inPlane, groupIn, weight.floats.data() + g * groupIn * groupOut * taps,
+                 groupOut * taps, x.floats.data() + (n * inChannels + g * groupIn) * inPlane, inPlane, columns.data(), inPlane);
+            float* target = out.floats.data() + (n * outChannels + g * groupOut) * outPlane;
+            concurrency::ThreadPool::shared().parallelFor(0, static_cast<std::size_t>(groupOut), 1, [&](std::size_t first, std::size_t last) {
+                for (std::size_t o = first; o < last; ++o) {
+                    float* plane = target + static_cast<std::int64_t>(o) * outPlane;
+                    for (std::int64_t tap = 0; tap < taps; ++tap) {
+                        const std::int64_t i = tap / w.kernelWidth;
+                        const std::int64_t j = tap % w.kernelWidth;
+                        const float* row = columns.data() + (static_cast<std::int64_t>(o) * taps + tap) * inPlane;
+                        for (std::int64_t ih = 0; ih < w.inHeight; ++ih) {
+                            const std::int64_t oh = ih * w.strideHeight - w.padTop + i * w.dilationHeight;
+                            if (oh < 0 || oh >= w.outHeight) continue;
+                            for (std::int64_t iw = 0; iw < w.inWidth; ++iw) {
+                                const std::int64_t ow = iw * w.strideWidth - w.padLeft + j * w.dilationWidth;
+                                if (ow >= 0 && ow < w.outWidth) plane[oh * w.outWidth + ow] += row[ih * w.inWidth + iw];
+                            }
+                        }
+                    }
+                }
+            });
+        }
+    }
+    addBias(arguments, out, outChannels);
+    return single(std::move(out));
+}
+
+}  // namespace
+
+void registerConvolutionOps(OpRegistry& registry) {
+    registry.add("conv", conv);
+    registry.add("conv_transpose", convTranspose);
+}
+
+}  // namespace platform::coreml

@@ -1,0 +1,209 @@
+#include "Platform/CoreML/Ops/GatherScatterOps.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "Platform/CoreML/Ops/AxisLayout.hpp"
+#include "Platform/CoreML/Ops/OpRegistry.hpp"
+#include "Platform/CoreML/Ops/Permute.hpp"
+#include "Platform/CoreML/Ops/Storage.hpp"
+
+namespace platform::coreml {
+
+namespace {
+
+// Negative indices count from the end; anything outside the dimension is refused.
+std::int64_t checkedIndex(std::int64_t index, std::int64_t size) {
+    const std::int64_t normalized = index < 0 ? index + size : index;
+    if (normalized < 0 || normalized >= size) {
+        throw OpError(fmt::format("index {} is outside a dimension of size {}", index, size));
+    }
+    return normalized;
+}
+
+const Tensor& indexArgument(const OpArguments& arguments) {
+    const Tensor& indices = arguments.tensor("indices");
+    if (indices.isFloat() || indices.isString()) throw OpError("indices must be integers");
+    return indices;
+}
+
+// gather(x, indices, axis, batch_dims): the leading batch_dims dimensions of
+// x and indices pair up; x's axis is replaced by the indices' remaining shape.
+std::vector<Tensor> gather(const OpArguments& arguments) {
+    const Tensor& x = arguments.tensor("x");
+    const Tensor& indices = indexArgument(arguments);
+    const int axis = normalizeAxis(arguments.integer("axis", 0), x.rank());
+    const int batchDims = static_cast<int>(arguments.integer("batch_dims", 0));
+    if (batchDims < 0 || batchDims > axis || batchDims > indices.rank()) throw OpError("batch_dims is out of range");
+    for (int d = 0; d < batchDims; ++d) {
+        if (x.shape[static_cast<std::size_t>(d)] != indices.shape[static_cast<std::size_t>(d)]) throw OpError("batch dimensions differ");
+    }
+    std::int64_t batches = 1;
+    for (int d = 0; d < batchDims; ++d) batches *= x.shape[static_cast<std::size_t>(d)];
+    const AxisLayout layout = layoutAround(x.shape, axis);
+    const std::int64_t outerPerBatch = layout.outer / std::max<std::int64_t>(1, batches);
+    const std::int64_t indicesPerBatch = indices.count() / std::max<std::int64_t>(1, batches);
+    Shape shape(x.shape.begin(), x.shape.begin() + axis);
+    shape.insert(shape.end(), indices.shape.begin() + batchDims, indices.shape.end());
+    shape.insert(shape.end(), x.shape.begin() + axis + 1, x.shape.end());
+    Tensor out = makeLike(x, shape);
+    withStorage(x, out, [&](const auto& in, auto& target) {
+        std::size_t next = 0;
+        for (std::int64_t b = 0; b < batches; ++b) {
+            for (std::int64_t o = 0; o < outerPerBatch; ++o) {
+                const std::int64_t outer = b * outerPerBatch + o;
+                for (std::int64_t k = 0; k < indicesPerBatch; ++k) {
+                    const std::int64_t index = checkedIndex(indices.ints[static_cast<std::size_t>(b * indicesPerBatch + k)], layout.axis);
+                    std::copy_n(in.begin() + (outer * layout.axis + index) * layout.inner, layout.inner, target.begin() + static_cast<std::ptrdiff_t>(next));
+                    next += static_cast<std::size_t>(layout.inner);
+                }
+            }
+        }
+    });
+    return single(std::move(out));
+}
+
+// Offsets of `indices` (same rank as x) along `axis` into a row-major x.
+template <typename Visit>
+void alongAxis(const Shape& xShape, const Tensor& indices, int axis, Visit visit) {
+    if (indices.rank() != static_cast<int>(xShape.size())) throw OpError("indices must have the rank of the data");
+    for (std::size_t d = 0; d < xShape.size(); ++d) {
+        if (static_cast<int>(d) != axis && indices.shape[d] > xShape[d]) throw OpError("indices do not fit the data");
+    }
+    const std::vector<std::int64_t> strides = rowMajorStrides(xShape);
+    forEachCoordinate(indices.shape, [&](std::int64_t i, const std::vector<std::int64_t>& at) {
+        std::int64_t offset = 0;
+        for (std::size_t d = 0; d < at.size(); ++d) {
+            const std::int64_t coordinate = static_cast<int>(d) == axis
+                                                ? checkedIndex(indices.ints[static_cast<std::size_t>(i)], xShape[d])
+                                                : at[d];
+            offset += coordinate * strides[d];
+        }
+        visit(i, offset);
+    });
+}
+
+std::vector<Tensor> gatherAlongAxis(const OpArguments& arguments) {
+    const Tensor& x = arguments.tensor("x");
+    const Tensor& indices = indexArgument(arguments);
+    const int axis = normalizeAxis(arguments.integer("axis", 0), x.rank());
+    Tensor out = makeLike(x, indices.shape);
+    withStorage(x, out, [&](const auto& in, auto& target) {
+        alongAxis(x.shape, indices, axis, [&](std::int64_t i, std::int64_t offset) {
+            target[static_cast<std::size_t>(i)] = in[static_cast<std::size_t>(offset)];
+        });
+    });
+    return single(std::move(out));
+}
+
+// The last dimension of indices addresses the first dimensions of x, after
+// batch_dims leading dimensions shared by both.
+std::vector<Tensor> gatherNd(const OpArguments& arguments) {
+    const Tensor& x = arguments.tensor("x");
+    const Tensor& indices = indexArgument(arguments);
+    const int batchDims = static_cast<int>(arguments.integer("batch_dims", 0));
+    if (indices.rank() < 1) throw OpError("indices need at least one dimension");
+    const std::int64_t depth = indices.shape.back();
+    if (batchDims < 0 || batchDims + depth > x.rank() || batchDims >= indices.rank()) throw OpError("indices address more dimensions than the data has");
+    std::int64_t batches = 1;
+    for (int d = 0; d < batchDims; ++d) {
+        if (x.shape[static_cast<std::size_t>(d)] != indices.shape[static_cast<std::size_t>(d)]) throw OpError("batch dimensions differ");
+        batches *= x.shape[static_cast<std::size_t>(d)];
+    }
+    std::int64_t slice = 1;
+    for (std::size_t d = static_cast<std::size_t>(batchDims + depth); d < x.shape.size(); ++d) slice *= x.shape[d];
+    std::int64_t batchSize = 1;
+    for (std::size_t d = static_cast<std::size_t>(batchDims); d < x.shape.size(); ++d) batchSize *= x.shape[d];
+    const std::vector<std::int64_t> strides = rowMajorStrides(Shape(x.shape.begin() + batchDims, x.shape.end()));
+    const std::int64_t lookups = indices.count() / std::max<std::int64_t>(1, depth);
+    const std::int64_t lookupsPerBatch = lookups / std::max<std::int64_t>(1, batches);
+    Shape shape(indices.shape.begin(), indices.shape.end() - 1);
+    shape.insert(shape.end(), x.shape.begin() + batchDims + depth, x.shape.end());
+    Tensor out = makeLike(x, shape);
+    withStorage(x, out, [&](const auto& in, auto& target) {
+        for (std::int64_t l = 0; l < lookups; ++l) {
+            std::int64_t offset = (l / std::max<std::int64_t>(1, lookupsPerBatch)) * batchSize;
+            for (std::int64_t k = 0; k < depth; ++k) {
+                const std::size_t dimension = static_cast<std::size_t>(batchDims + k);
+                offset += checkedIndex(indices.ints[static_cast<std::size_t>(l * depth + k)], x.shape[dimension]) * strides[static_cast<std::size_t>(k)];
+            }
+            std::copy_n(in.begin() + offset, slice, target.begin() + l * slice);
+        }
+    });
+    return single(std::move(out));
+}
+
+float combine(const std::string& mode, float current, float update) {
+    if (mode == "update") return update;
+    if (mode == "add") return current + update;
+    if (mode == "sub") return current - update;
+    if (mode == "mul") return current * update;
+    if (mode == "div") return current / update;
+    if (mode == "max") return std::max(current, update);
+    if (mode == "min") return std::min(current, update);
+    throw OpError(fmt::format("unknown scatter mode '{}'", mode));
+}
+
+// Writes updates into a copy of data; integer data is combined through floats,
+// which holds every value an index or count takes.
+template <typename ForEach>
+Tensor scatterInto(const Tensor& data, const Tensor& updates, const std::string& mode, ForEach forEachTarget) {
+    Tensor out = data;
+    const std::vector<float> values = updates.toFloats();
+    forEachTarget([&](std::int64_t updateIndex, std::int64_t offset) {
+        const std::size_t at = static_cast<std::size_t>(offset);
+        const float update = values[static_cast<std::size_t>(updateIndex)];
+        if (out.isFloat()) {
+            out.floats[at] = combine(mode, out.floats[at], update);
+        } else {
+            out.ints[at] = static_cast<std::int32_t>(combine(mode, static_cast<float>(out.ints[at]), update));
+        }
+    });
+    return out;
+}
+
+// scatter: updates has indices' shape in place of data's axis.
+std::vector<Tensor> scatter(const OpArguments& arguments) {
+    const Tensor& data = arguments.tensor("data");
+    const Tensor& indices = indexArgument(arguments);
+    const Tensor& updates = arguments.tensor("updates");
+    const int axis = normalizeAxis(arguments.integer("axis", 0), data.rank());
+    const std::string mode = arguments.text("mode", "add");
+    if (indices.rank() != 1) throw OpError("scatter takes one-dimensional indices");
+    const AxisLayout layout = layoutAround(data.shape, axis);
+    if (updates.count() != layout.outer * indices.count() * layout.inner) throw OpError("updates do not match indices and data");
+    return single(scatterInto(data, updates, mode, [&](auto visit) {
+        for (std::int64_t o = 0; o < layout.outer; ++o) {
+            for (std::int64_t k = 0; k < indices.count(); ++k) {
+                const std::int64_t index = checkedIndex(indices.ints[static_cast<std::size_t>(k)], layout.axis);
+                for (std::int64_t i = 0; i < layout.inner; ++i) {
+                    visit((o * indices.count() + k) * layout.inner + i, (o * layout.axis + index) * layout.inner + i);
+                }
+            }
+        }
+    }));
+}
+
+std::vector<Tensor> scatterAlongAxis(const OpArguments& arguments) {
+    const Tensor& data = arguments.tensor("data");
+    const Tensor& indices = indexArgument(arguments);
+    const Tensor& updates = arguments.tensor("updates");
+    const int axis = normalizeAxis(arguments.integer("axis", 0), data.rank());
+    if (updates.shape != indices.shape) throw OpError("updates must have the shape of indices");
+    const std::string mode = arguments.text("mode", "add");
+    return single(scatterInto(data, updates, mode, [&](auto visit) { alongAxis(data.shape, indices, axis, visit); }));
+}
+
+}  // namespace
+
+void registerGatherScatterOps(OpRegistry& registry) {
+    registry.add("gather", gather);
+    registry.add("gather_along_axis", gatherAlongAxis);
+    registry.add("gather_nd", gatherNd);
+    registry.add("scatter", scatter);
+    registry.add("scatter_along_axis", scatterAlongAxis);
+}
+
+}  // namespace platform::coreml

@@ -1,0 +1,171 @@
+#include "Platform/CoreML/Ops/NormalizationOps.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include <fmt/format.h>
+
+#include "Platform/Concurrency/ThreadPool.hpp"
+#include "Platform/CoreML/Ops/OpRegistry.hpp"
+#include "Platform/CoreML/Ops/Permute.hpp"
+
+namespace platform::coreml {
+
+namespace {
+
+const Tensor& floatInput(const OpArguments& arguments) {
+    const Tensor& x = arguments.tensor("x");
+    if (!x.isFloat()) throw OpError("it needs a floating-point input");
+    return x;
+}
+
+std::vector<float> optionalValues(const OpArguments& arguments, const std::string& name, std::int64_t count, float fallback) {
+    const Tensor* value = arguments.optionalTensor(name);
+    if (value == nullptr) return std::vector<float>(static_cast<std::size_t>(count), fallback);
+    if (value->count() != count) throw OpError(fmt::format("'{}' has {} values where {} are needed", name, value->count(), count));
+    return value->toFloats();
+}
+
+// Normalizes each run of `length` contiguous values; `scale` and `shift`
+// hold one value per position in the run (layer norm) or per run (instance
+// norm, where `perRun` is set and runs are indexed modulo the channel count).
+void normalizeRuns(const float* in, float* out, std::int64_t runs, std::int64_t length, float epsilon,
+                   const std::vector<float>& scale, const std::vector<float>& shift, bool perRun) {
+    const std::size_t grain = static_cast<std::size_t>(std::max<std::int64_t>(1, 8192 / std::max<std::int64_t>(1, length)));
+    concurrency::ThreadPool::shared().parallelFor(0, static_cast<std::size_t>(runs), grain, [&](std::size_t first, std::size_t last) {
+        for (std::size_t run = first; run < last; ++run) {
+            const float* x = in + static_cast<std::int64_t>(run) * length;
+            float* y = out + static_cast<std::int64_t>(run) * length;
+            double mean = 0;
+            for (std::int64_t i = 0; i < length; ++i) mean += x[i];
+            mean /= static_cast<double>(length);
+            double variance = 0;
+            for (std::int64_t i = 0; i < length; ++i) variance += (x[i] - mean) * (x[i] - mean);
+            variance /= static_cast<double>(length);
+            const float inverse = static_cast<float>(1.0 / std::sqrt(variance + epsilon));
+            const float center = static_cast<float>(mean);
+            if (perRun) {
+                const std::size_t channel = run % scale.size();
+                for (std::int64_t i = 0; i < length; ++i) y[i] = (x[i] - center) * inverse * scale[channel] + shift[channel];
+            } else {
+                for (std::int64_t i = 0; i < length; ++i) y[i] = (x[i] - center) * inverse * scale[static_cast<std::size_t>(i)] + shift[static_cast<std::size_t>(i)];
+            }
+        }
+    });
+}
+
+// The normalized axes are moved last (in ascending order) when they are not
+// already the trailing ones, normalized as contiguous runs, and moved back.
+std::vector<Tensor> layerNorm(const OpArguments& arguments) {
+    const Tensor& x = floatInput(arguments);
+    std::vector<std::int64_t> given = arguments.integers("axes", {});
+    std::vector<int> axes;
+    for (std::int64_t axis : given) axes.push_back(normalizeAxis(axis, x.rank()));
+    std::sort(axes.begin(), axes.end());
+    axes.erase(std::unique(axes.begin(), axes.end()), axes.end());
+    std::vector<int> perm;
+    for (int d = 0; d < x.rank(); ++d) {
+        if (!std::binary_search(axes.begin(), axes.end(), d)) perm.push_back(d);
+    }
+    perm.insert(perm.end(), axes.begin(), axes.end());
+    std::int64_t length = 1;
+    for (int axis : axes) length *= x.shape[static_cast<std::size_t>(axis)];
+    const std::vector<float> gamma = optionalValues(arguments, "gamma", length, 1.0f);
+    const std::vector<float> beta = optionalValues(arguments, "beta", length, 0.0f);
+    const float epsilon = arguments.number("epsilon", 1e-5f);
+    std::vector<int> identity(perm.size());
+    std::iota(identity.begin(), identity.end(), 0);
+    const bool trailing = perm == identity;
+    const Tensor moved = trailing ? Tensor() : permute(x, perm);
+    const Tensor& source = trailing ? x : moved;
+    Tensor fresh;
+    Tensor& out = trailing ? arguments.floatOutput(fresh, "x", x.type, x.shape) : (fresh = Tensor::makeFloat(x.type, source.shape));
+    const std::int64_t runs = length == 0 ? 0 : x.count() / length;
+    normalizeRuns(source.floats.data(), out.floats.data(), runs, length, epsilon, gamma, beta, false);
+    if (trailing) return single(std::move(out));
+    std::vector<int> inverse(perm.size());
+    for (std::size_t i = 0; i < perm.size(); ++i) inverse[static_cast<std::size_t>(perm[i])] = static_cast<int>(i);
+    return single(permute(out, inverse));
+}
+
+std::vector<Tensor> instanceNorm(const OpArguments& arguments) {
+    const Tensor& x = floatInput(arguments);
+    if (x.rank() < 3) throw OpError("it needs a tensor of rank 3 or more");
+    const std::int64_t channels = x.shape[1];
+    const std::int64_t length = x.count() / std::max<std::int64_t>(1, x.shape[0] * channels);
+    const std::vector<float> gamma = optionalValues(arguments, "gamma", channels, 1.0f);
+    const std::vector<float> beta = optionalValues(arguments, "beta", channels, 0.0f);
+    Tensor out = Tensor::makeFloat(x.type, x.shape);
+    normalizeRuns(x.floats.data(), out.floats.data(), x.shape[0] * channels, length, arguments.number("epsilon", 1e-5f),
+                  gamma, beta, true);
+    return single(std::move(out));
+}
+
+std::vector<Tensor> batchNorm(const OpArguments& arguments) {
+    const Tensor& x = floatInput(arguments);
+    if (x.rank() < 2) throw OpError("it needs a tensor of rank 2 or more");
+    const std::int64_t channels = x.shape[1];
+    const std::vector<float> mean = optionalValues(arguments, "mean", channels, 0.0f);
+    const std::vector<float> variance = optionalValues(arguments, "variance", channels, 1.0f);
+    const std::vector<float> gamma = optionalValues(arguments, "gamma", channels, 1.0f);
+    const std::vector<float> beta = optionalValues(arguments, "beta", channels, 0.0f);
+    const float epsilon = arguments.number("epsilon", 1e-5f);
+    const std::int64_t inner = x.count() / std::max<std::int64_t>(1, x.shape[0] * channels);
+    Tensor out = Tensor::makeFloat(x.type, x.shape);
+    for (std::int64_t n = 0; n < x.shape[0]; ++n) {
+        for (std::int64_t c = 0; c < channels; ++c) {
+            const std::size_t k = static_cast<std::size_t>(c);
+            const float scale = gamma[k] / std::sqrt(variance[k] + epsilon);
+            const float shift = beta[k] - mean[k] * scale;
+            const std::int64_t base = (n * channels + c) * inner;
+            for (std::int64_t i = 0; i < inner; ++i) out.floats[static_cast<std::size_t>(base + i)] = x.floats[static_cast<std::size_t>(base + i)] * scale + shift;
+        }
+    }
+    return single(std::move(out));
+}
+
+// x / sqrt(sum of squares + epsilon) over the last three dimensions (all of
+// them for smaller ranks), or over `axes` when given.
+std::vector<Tensor> l2Norm(const OpArguments& arguments) {
+    const Tensor& x = floatInput(arguments);
+    std::vector<int> axes;
+    if (arguments.has("axes")) {
+        for (std::int64_t axis : arguments.integers("axes")) axes.push_back(normalizeAxis(axis, x.rank()));
+    } else {
+        for (int d = std::max(0, x.rank() - 3); d < x.rank(); ++d) axes.push_back(d);
+    }
+    std::sort(axes.begin(), axes.end());
+    axes.erase(std::unique(axes.begin(), axes.end()), axes.end());
+    std::vector<int> perm;
+    for (int d = 0; d < x.rank(); ++d) {
+        if (!std::binary_search(axes.begin(), axes.end(), d)) perm.push_back(d);
+    }
+    perm.insert(perm.end(), axes.begin(), axes.end());
+    std::int64_t length = 1;
+    for (int axis : axes) length *= x.shape[static_cast<std::size_t>(axis)];
+    const float epsilon = arguments.number("epsilon", 1e-6f);
+    Tensor moved = permute(x, perm);
+    const std::int64_t runs = length == 0 ? 0 : x.count() / length;
+    for (std::int64_t run = 0; run < runs; ++run) {
+        float* values = moved.floats.data() + run * length;
+        double total = 0;
+        for (std::int64_t i = 0; i < length; ++i) total += static_cast<double>(values[i]) * values[i];
+        const float scale = static_cast<float>(1.0 / std::sqrt(total + epsilon));
+        for (std::int64_t i = 0; i < length; ++i) values[i] *= scale;
+    }
+    std::vector<int> inverse(perm.size());
+    for (std::size_t i = 0; i < perm.size(); ++i) inverse[static_cast<std::size_t>(perm[i])] = static_cast<int>(i);
+    return single(permute(moved, inverse));
+}
+
+}  // namespace
+
+void registerNormalizationOps(OpRegistry& registry) {
+    registry.add("layer_norm", layerNorm);
+    registry.add("instance_norm", instanceNorm);
+    registry.add("batch_norm", batchNorm);
+    registry.add("l2_norm", l2Norm);
+}
+
+}  // namespace platform::coreml

@@ -1,0 +1,167 @@
+#include "Platform/CoreML/Ops/RecurrentOps.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "Platform/Accelerate/Gemm.hpp"
+#include "Platform/CoreML/Ops/OpRegistry.hpp"
+
+namespace platform::coreml {
+
+namespace {
+
+float activate(const std::string& name, float x) {
+    if (name == "sigmoid") return 1.0f / (1.0f + std::exp(-x));
+    if (name == "tanh") return std::tanh(x);
+    if (name == "relu") return std::max(x, 0.0f);
+    if (name == "linear") return x;
+    if (name == "sigmoid_hard") return std::clamp(0.2f * x + 0.5f, 0.0f, 1.0f);
+    if (name == "scaled_tanh") return 1.7159f * std::tanh(0.6667f * x);
+    throw OpError(fmt::format("unknown activation '{}'", name));
+}
+
+struct Direction {
+    const Tensor* inputWeights = nullptr;      // [4H, I], gates in the order input, forget, output, cell
+    const Tensor* recurrentWeights = nullptr;  // [4H, H]
+    std::vector<float> bias;                   // [4H]
+    std::vector<float> peephole;               // [3H]: input, forget, output
+    bool reverse = false;
+};
+
+struct Activations {
+    std::string recurrent, cell, output;
+    float clip = 0;
+    bool clipped = false;
+};
+
+// Runs one direction over the sequence; writes hidden states into `sequence`
+// at column offset `column` of width `stride`, and leaves the final states in h and c.
+void runDirection(const Tensor& x, const Direction& direction, const Activations& activations, std::vector<float>& h,
+                  std::vector<float>& c, std::vector<float>& sequence, std::int64_t column, std::int64_t stride) {
+    const std::int64_t steps = x.shape[0];
+    const std::int64_t batch = x.shape[1];
+    const std::int64_t inputSize = x.shape[2];
+    const std::int64_t hidden = direction.recurrentWeights->shape[1];
+    // Input projections for every step at once: [steps·batch, 4H].
+    std::vector<float> projected(static_cast<std::size_t>(steps * batch * 4 * hidden));
+    accelerate::gemm(false, true, steps * batch, 4 * hidden, inputSize, x.floats.data(), inputSize, direction.inputWeights->floats.data(),
+         inputSize, projected.data(), 4 * hidden);
+    std::vector<float> gates(static_cast<std::size_t>(batch * 4 * hidden));
+    for (std::int64_t s = 0; s < steps; ++s) {
+        const std::int64_t t = direction.reverse ? steps - 1 - s : s;
+        std::copy_n(projected.begin() + t * batch * 4 * hidden, batch * 4 * hidden, gates.begin());
+        accelerate::gemm(false, true, batch, 4 * hidden, hidden, h.data(), hidden, direction.recurrentWeights->floats.data(), hidden,
+             gates.data(), 4 * hidden, 1.0f);
+        for (std::int64_t b = 0; b < batch; ++b) {
+            float* g = gates.data() + b * 4 * hidden;
+            for (std::int64_t j = 0; j < hidden; ++j) {
+                const std::size_t k = static_cast<std::size_t>(j);
+                float& cell = c[static_cast<std::size_t>(b * hidden + j)];
+                const float peepInput = direction.peephole.empty() ? 0 : direction.peephole[k] * cell;
+                const float peepForget = direction.peephole.empty() ? 0 : direction.peephole[k + static_cast<std::size_t>(hidden)] * cell;
+                const float inputGate = activate(activations.recurrent, g[j] + direction.bias[k] + peepInput);
+                const float forgetGate = activate(activations.recurrent, g[hidden + j] + direction.bias[k + static_cast<std::size_t>(hidden)] + peepForget);
+                float candidate = activate(activations.cell, g[3 * hidden + j] + direction.bias[k + static_cast<std::size_t>(3 * hidden)]);
+                cell = forgetGate * cell + inputGate * candidate;
+                if (activations.clipped) cell = std::clamp(cell, -activations.clip, activations.clip);
+                const float peepOutput = direction.peephole.empty() ? 0 : direction.peephole[k + static_cast<std::size_t>(2 * hidden)] * cell;
+                const float outputGate = activate(activations.recurrent, g[2 * hidden + j] + direction.bias[k + static_cast<std::size_t>(2 * hidden)] + peepOutput);
+                h[static_cast<std::size_t>(b * hidden + j)] = outputGate * activate(activations.output, cell);
+            }
+            std::copy_n(h.begin() + b * hidden, hidden, sequence.begin() + (t * batch + b) * stride + column);
+        }
+    }
+}
+
+std::vector<float> valuesOr(const Tensor* tensor, std::int64_t count, const char* name) {
+    if (tensor == nullptr) return std::vector<float>(static_cast<std::size_t>(count), 0.0f);
+    if (tensor->count() != count) throw OpError(fmt::format("'{}' has {} values where {} are needed", name, tensor->count(), count));
+    return tensor->toFloats();
+}
+
+// x [steps, batch, input]; initial_h and initial_c [batch, directions·H].
+// Returns the hidden sequence (or the last step), the final h and the final c.
+std::vector<Tensor> lstm(const OpArguments& arguments) {
+    const Tensor& x = arguments.tensor("x");
+    if (!x.isFloat() || x.rank() != 3) throw OpError("lstm needs a floating-point [steps, batch, input] tensor");
+    const std::string directionName = arguments.text("direction", "forward");
+    if (directionName != "forward" && directionName != "reverse" && directionName != "bidirectional") {
+        throw OpError(fmt::format("unknown direction '{}'", directionName));
+    }
+    const bool bidirectional = directionName == "bidirectional";
+    const std::int64_t directions = bidirectional ? 2 : 1;
+    const Tensor& weightHH = arguments.tensor("weight_hh");
+    if (weightHH.rank() != 2) throw OpError("weight_hh must be [4H, H]");
+    const std::int64_t hidden = weightHH.shape[1];
+    Activations activations{arguments.text("recurrent_activation", "sigmoid"), arguments.text("cell_activation", "tanh"),
+                            arguments.text("activation", "tanh")};
+    if (arguments.has("clip")) {
+        activations.clip = arguments.number("clip", 0);
+        activations.clipped = true;
+    }
+    std::vector<Direction> passes;
+    auto addPass = [&](const char* ih, const char* hh, const char* bias, const char* peephole, bool reverse) {
+        Direction pass;
+        pass.inputWeights = &arguments.tensor(ih);
+        pass.recurrentWeights = &arguments.tensor(hh);
+        if (pass.inputWeights->rank() != 2 || pass.inputWeights->shape[0] != 4 * hidden || pass.inputWeights->shape[1] != x.shape[2] ||
+            pass.recurrentWeights->shape != Shape{4 * hidden, hidden}) {
+            throw OpError("the lstm weights do not fit the input and hidden sizes");
+        }
+        pass.bias = valuesOr(arguments.optionalTensor(bias), 4 * hidden, bias);
+        if (arguments.has(peephole)) pass.peephole = valuesOr(arguments.optionalTensor(peephole), 3 * hidden, peephole);
+        pass.reverse = reverse;
+        passes.push_back(std::move(pass));
+    };
+    addPass("weight_ih", "weight_hh", "bias", "peephole", directionName == "reverse");
+    if (bidirectional) addPass("weight_ih_back", "weight_hh_back", "bias_back", "peephole_back", true);
+
+    const std::int64_t steps = x.shape[0];
+    const std::int64_t batch = x.shape[1];
+    const std::vector<float> initialH = valuesOr(&arguments.tensor("initial_h"), batch * directions * hidden, "initial_h");
+    const std::vector<float> initialC = valuesOr(&arguments.tensor("initial_c"), batch * directions * hidden, "initial_c");
+    std::vector<float> sequence(static_cast<std::size_t>(steps * batch * directions * hidden));
+    Tensor finalH = Tensor::makeFloat(x.type, {batch, directions * hidden});
+    Tensor finalC = Tensor::makeFloat(x.type, {batch, directions * hidden});
+    for (std::int64_t d = 0; d < directions; ++d) {
+        std::vector<float> h(static_cast<std::size_t>(batch * hidden));
+        std::vector<float> c(static_cast<std::size_t>(batch * hidden));
+        for (std::int64_t b = 0; b < batch; ++b) {
+            std::copy_n(initialH.begin() + (b * directions + d) * hidden, hidden, h.begin() + b * hidden);
+            std::copy_n(initialC.begin() + (b * directions + d) * hidden, hidden, c.begin() + b * hidden);
+        }
+        runDirection(x, passes[static_cast<std::size_t>(d)], activations, h, c, sequence, d * hidden, directions * hidden);
+        for (std::int64_t b = 0; b < batch; ++b) {
+            std::copy_n(h.begin() + b * hidden, hidden, finalH.floats.begin() + (b * directions + d) * hidden);
+            std::copy_n(c.begin() + b * hidden, hidden, finalC.floats.begin() + (b * directions + d) * hidden);
+        }
+    }
+    const bool outputSequence = arguments.flag("output_sequence", false);
+    Tensor output = Tensor::makeFloat(x.type, {outputSequence ? steps : 1, batch, directions * hidden});
+    if (outputSequence) {
+        std::copy(sequence.begin(), sequence.end(), output.floats.begin());
+    } else {
+        // The last step of each direction: the forward pass ends at the last
+        // step, the backward pass at the first.
+        for (std::int64_t d = 0; d < directions; ++d) {
+            const std::int64_t t = passes[static_cast<std::size_t>(d)].reverse ? 0 : steps - 1;
+            for (std::int64_t b = 0; b < batch; ++b) {
+                std::copy_n(sequence.begin() + (t * batch + b) * directions * hidden + d * hidden, hidden,
+                            output.floats.begin() + b * directions * hidden + d * hidden);
+            }
+        }
+    }
+    std::vector<Tensor> results;
+    results.push_back(std::move(output));
+    results.push_back(std::move(finalH));
+    results.push_back(std::move(finalC));
+    return results;
+}
+
+}  // namespace
+
+void registerRecurrentOps(OpRegistry& registry) { registry.add("lstm", lstm); }
+
+}  // namespace platform::coreml

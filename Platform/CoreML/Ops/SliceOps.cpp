@@ -1,0 +1,117 @@
+#include "Platform/CoreML/Ops/SliceOps.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "Platform/CoreML/Ops/OpRegistry.hpp"
+#include "Platform/CoreML/Ops/Permute.hpp"
+#include "Platform/CoreML/Ops/Storage.hpp"
+
+namespace platform::coreml {
+
+namespace {
+
+struct DimensionSlice {
+    std::int64_t start = 0;
+    std::int64_t step = 1;
+    std::int64_t count = 0;
+};
+
+Tensor gatherSlices(const Tensor& x, const std::vector<DimensionSlice>& slices, Shape resultShape) {
+    Shape shape;
+    for (const DimensionSlice& slice : slices) shape.push_back(slice.count);
+    const std::vector<std::int64_t> strides = rowMajorStrides(x.shape);
+    Tensor out = makeLike(x, shape);
+    withStorage(x, out, [&](const auto& in, auto& target) {
+        forEachCoordinate(shape, [&](std::int64_t i, const std::vector<std::int64_t>& at) {
+            std::int64_t offset = 0;
+            for (std::size_t d = 0; d < at.size(); ++d) offset += (slices[d].start + at[d] * slices[d].step) * strides[d];
+            target[static_cast<std::size_t>(i)] = in[static_cast<std::size_t>(offset)];
+        });
+    });
+    out.shape = std::move(resultShape);
+    return out;
+}
+
+std::vector<bool> masks(const OpArguments& arguments, const std::string& name, std::size_t rank) {
+    std::vector<bool> values(rank, false);
+    if (!arguments.has(name)) return values;
+    const std::vector<std::int64_t> given = arguments.integers(name);
+    for (std::size_t i = 0; i < std::min(rank, given.size()); ++i) values[i] = given[i] != 0;
+    return values;
+}
+
+// Python slicing per dimension: negative positions count from the end, masks
+// take the whole extent, positions are clamped to the dimension.
+std::vector<Tensor> sliceByIndex(const OpArguments& arguments) {
+    const Tensor& x = arguments.tensor("x");
+    const std::size_t rank = x.shape.size();
+    const std::vector<std::int64_t> begin = arguments.integers("begin");
+    const std::vector<std::int64_t> end = arguments.integers("end");
+    std::vector<std::int64_t> stride = arguments.integers("stride", std::vector<std::int64_t>(rank, 1));
+    if (begin.size() != rank || end.size() != rank || stride.size() != rank) {
+        throw OpError(fmt::format("begin, end and stride need {} entries each", rank));
+    }
+    const std::vector<bool> beginMask = masks(arguments, "begin_mask", rank);
+    const std::vector<bool> endMask = masks(arguments, "end_mask", rank);
+    const std::vector<bool> squeezeMask = masks(arguments, "squeeze_mask", rank);
+    std::vector<DimensionSlice> slices(rank);
+    Shape resultShape;
+    for (std::size_t d = 0; d < rank; ++d) {
+        const std::int64_t size = x.shape[d];
+        const std::int64_t step = stride[d];
+        if (step == 0) throw OpError("a stride cannot be 0");
+        std::int64_t first = begin[d];
+        std::int64_t last = end[d];
+        if (first < 0) first += size;
+        if (last < 0) last += size;
+        if (step > 0) {
+            first = beginMask[d] ? 0 : std::clamp<std::int64_t>(first, 0, size);
+            last = endMask[d] ? size : std::clamp<std::int64_t>(last, 0, size);
+        } else {
+            first = beginMask[d] ? size - 1 : std::clamp<std::int64_t>(first, -1, size - 1);
+            last = endMask[d] ? -1 : std::clamp<std::int64_t>(last, -1, size - 1);
+        }
+        std::int64_t count = step > 0 ? (last - first + step - 1) / step : (first - last - step - 1) / -step;
+        count = std::max<std::int64_t>(0, count);
+        if (squeezeMask[d]) {
+            if (begin[d] >= size || begin[d] < -size) throw OpError(fmt::format("index {} is outside dimension {}", begin[d], d));
+            first = begin[d] < 0 ? begin[d] + size : begin[d];
+            count = 1;
+        } else {
+            resultShape.push_back(count);
+        }
+        slices[d] = DimensionSlice{first, step, count};
+    }
+    return single(gatherSlices(x, slices, resultShape));
+}
+
+std::vector<Tensor> sliceBySize(const OpArguments& arguments) {
+    const Tensor& x = arguments.tensor("x");
+    const std::size_t rank = x.shape.size();
+    const std::vector<std::int64_t> begin = arguments.integers("begin");
+    const std::vector<std::int64_t> size = arguments.integers("size");
+    if (begin.size() != rank || size.size() != rank) throw OpError(fmt::format("begin and size need {} entries each", rank));
+    std::vector<DimensionSlice> slices(rank);
+    Shape resultShape;
+    for (std::size_t d = 0; d < rank; ++d) {
+        const std::int64_t first = begin[d] < 0 ? begin[d] + x.shape[d] : begin[d];
+        const std::int64_t count = size[d] == -1 ? x.shape[d] - first : size[d];
+        if (first < 0 || count < 0 || first + count > x.shape[d]) {
+            throw OpError(fmt::format("a slice of {} from {} does not fit dimension {} of size {}", count, begin[d], d, x.shape[d]));
+        }
+        slices[d] = DimensionSlice{first, 1, count};
+        resultShape.push_back(count);
+    }
+    return single(gatherSlices(x, slices, resultShape));
+}
+
+}  // namespace
+
+void registerSliceOps(OpRegistry& registry) {
+    registry.add("slice_by_index", sliceByIndex);
+    registry.add("slice_by_size", sliceBySize);
+}
+
+}  // namespace platform::coreml

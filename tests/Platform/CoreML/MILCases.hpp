@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/MLMultiArray.hpp"
+
+namespace coremltests {
+
+// Runs mil_cases.py for one group into `folder`; returns the case folders.
+std::vector<std::filesystem::path> generateCases(const std::filesystem::path& folder, const std::string& group);
+
+// The inputs a case's case.json names, as multi-arrays.
+platform::coreml::MLDictionaryFeatureProvider caseInputs(const std::filesystem::path& caseFolder);
+
+// Loads the case's model, runs it on its inputs and checks every output
+// against the numpy reference within the case's tolerances.
+void checkCase(const std::filesystem::path& caseFolder);
+void checkOutputs(const std::filesystem::path& caseFolder, const platform::coreml::MLFeatureProvider& outputs);
+
+}  // namespace coremltests

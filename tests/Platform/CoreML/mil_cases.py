@@ -1,0 +1,966 @@
+#!/usr/bin/python3
+"""Writes small ML Program model folders and their expected outputs.
+
+Usage: mil_cases.py OUTPUT_FOLDER GROUP
+
+Every case is a folder with model.mil, weights/weight.bin, the input and
+expected output tensors as raw little-endian files and case.json describing
+them; OUTPUT_FOLDER/cases.json lists the cases of the group. Expected values
+come from numpy alone, so they check the C++ executor independently.
+"""
+
+import json
+import math
+import os
+import struct
+import sys
+
+import numpy as np
+
+RNG = np.random.default_rng(20240611)
+
+STORAGE = {"fp32": np.float32, "fp16": np.float16, "int32": np.int32, "bool": np.int32}
+
+
+def tensor_type(dtype, shape):
+    return f"tensor<{dtype}, [{', '.join(str(d) for d in shape)}]>"
+
+
+def scalar_text(dtype, value):
+    if dtype in ("fp32", "fp16"):
+        value = float(np.float16(value)) if dtype == "fp16" else float(np.float32(value))
+        if math.isinf(value):
+            return "inf" if value > 0 else "-inf"
+        return value.hex()
+    if dtype == "bool":
+        return "true" if value else "false"
+    return str(int(value))
+
+
+class Var:
+    def __init__(self, name, value, dtype):
+        self.name = name
+        self.value = value
+        self.dtype = dtype
+
+
+class WeightWriter:
+    """The weight file: a 64-byte header, then per blob a 64-byte record and its data, 64-byte aligned."""
+
+    CODES = {"fp16": 1, "fp32": 2, "uint8": 3, "int8": 4, "int16": 6, "uint16": 7}
+
+    def __init__(self):
+        self.data = bytearray(struct.pack("<II", 1, 2) + bytes(56))
+
+    def add(self, payload, dtype):
+        record = len(self.data)
+        self.data += struct.pack("<IIQQ", 0xDEADBEEF, self.CODES.get(dtype, 0), len(payload), record + 64) + bytes(40)
+        self.data += payload + bytes((-len(payload)) % 64)
+        return record
+
+
+class Program:
+    def __init__(self, opset="ios17"):
+        self.opset = opset
+        self.inputs = []
+        self.lines = []
+        self.weights = WeightWriter()
+        self.counter = 0
+        self.feeds = []
+        self.outputs = []
+
+    def fresh(self, prefix):
+        self.counter += 1
+        return f"{prefix}_{self.counter}"
+
+    def input(self, name, value, dtype="fp32"):
+        value = np.asarray(value).astype(STORAGE[dtype]) if dtype != "bool" else np.asarray(value).astype(bool)
+        self.inputs.append(f"{tensor_type(dtype, value.shape)} {name}")
+        self.feeds.append((name, dtype, value))
+        return Var(name, value.astype(np.float32) if dtype == "fp16" else value, dtype)
+
+    def literal(self, value, dtype):
+        value = np.asarray(value)
+        if value.ndim == 0:
+            return f"{dtype}({scalar_text(dtype, value.item())})"
+        items = ", ".join(scalar_text(dtype, v) for v in value.reshape(-1).tolist())
+        return f"{tensor_type(dtype, value.shape)}([{items}])"
+
+    def const(self, value, dtype=None, blob=False):
+        if isinstance(value, str):
+            name = self.fresh("text")
+            self.lines.append(f'string {name} = const()[name = string("{name}"), val = string("{value}")];')
+            return Var(name, value, "string")
+        array = np.asarray(value)
+        if dtype is None:
+            dtype = "bool" if array.dtype == bool else ("int32" if np.issubdtype(array.dtype, np.integer) else "fp32")
+        name = self.fresh("c")
+        declared = tensor_type(dtype, array.shape) if (array.ndim > 0 or blob) else dtype
+        if blob:
+            payload = array.astype({"fp16": np.float16, "fp32": np.float32, "int8": np.int8, "uint8": np.uint8}[dtype]).tobytes()
+            offset = self.weights.add(payload, dtype)
+            text = f'{declared}(BLOBFILE(path = string("@model_path/weights/weight.bin"), offset = uint64({offset})))'
+        else:
+            text = self.literal(array, dtype)
+        self.lines.append(f'{declared} {name} = const()[name = string("{name}"), val = {text}];')
+        stored = array.astype(np.float16).astype(np.float32) if dtype == "fp16" else array
+        return Var(name, stored, dtype)
+
+    def argument(self, value):
+        if isinstance(value, Var):
+            return value.name
+        if isinstance(value, tuple):
+            return "(" + ", ".join(self.argument(v) for v in value) + ")"
+        if isinstance(value, bool):
+            return self.const(np.array(value), "bool").name
+        if isinstance(value, int):
+            return self.const(np.array(value, dtype=np.int32), "int32").name
+        if isinstance(value, float):
+            return self.const(np.array(value, dtype=np.float32), "fp32").name
+        if isinstance(value, str):
+            return self.const(value).name
+        if isinstance(value, list):
+            array = np.array(value)
+            return self.const(array, "bool" if array.dtype == bool else "int32").name
+        raise TypeError(value)
+
+    def op(self, op_type, results, dtypes, _name=None, **arguments):
+        """Adds one operation; `results` are its numpy reference values, one per output."""
+        single = not isinstance(results, list)
+        results = [results] if single else results
+        dtypes = [dtypes] * len(results) if isinstance(dtypes, str) else dtypes
+        text = ", ".join(f"{key} = {self.argument(value)}" for key, value in arguments.items())
+        outs = [Var(_name or self.fresh(op_type), np.asarray(r), d) for r, d in zip(results, dtypes)]
+        declared = ", ".join(f"{tensor_type(v.dtype, v.value.shape)} {v.name}" for v in outs)
+        self.lines.append(f'{declared} = {op_type}({text})[name = string("{outs[0].name}")];')
+        return outs[0] if single else outs
+
+    def constant_text(self, value, dtype, blob=False, packed=None):
+        """A constant written inline in an argument or attribute; `packed` gives raw blob bytes."""
+        array = np.asarray(value)
+        declared = tensor_type(dtype, array.shape) if (array.ndim > 0 or blob) else dtype
+        if blob or packed is not None:
+            payload = packed if packed is not None else array.astype(
+                {"fp16": np.float16, "fp32": np.float32, "int8": np.int8, "uint8": np.uint8}[dtype]).tobytes()
+            offset = self.weights.add(payload, dtype)
+            return f'{declared}(BLOBFILE(path = string("@model_path/weights/weight.bin"), offset = uint64({offset})))'
+        return self.literal(array, dtype)
+
+    def constexpr(self, op_type, result, dtype, as_attributes, **arguments):
+        """A constant expression whose arguments are (text) constants; iOS 16 writes them as attributes."""
+        name = self.fresh(op_type)
+        text = ", ".join(f"{key} = {value}" for key, value in arguments.items())
+        declared = tensor_type(dtype, np.shape(result))
+        if as_attributes:
+            self.lines.append(f'{declared} {name} = {op_type}()[{text}, name = string("{name}")];')
+        else:
+            self.lines.append(f'{declared} {name} = {op_type}({text})[name = string("{name}")];')
+        return Var(name, np.asarray(result, dtype=np.float32), dtype)
+
+    def output(self, var, atol=1e-5, rtol=1e-5):
+        self.outputs.append((var, atol, rtol))
+
+    def text(self):
+        body = "\n".join("        " + line for line in self.lines)
+        names = ", ".join(var.name for var, _, _ in self.outputs)
+        return (
+            "program(1.3)\n"
+            '[buildInfo = dict<string, string>({{"coremlc-component-MIL", "3500.14.1"}, {"coremltools-version", "8.0"}})]\n'
+            "{\n"
+            f"    func main<{self.opset}>({', '.join(self.inputs)}) {{\n{body}\n    }} -> ({names});\n"
+            "}\n"
+        )
+
+    def write(self, folder):
+        os.makedirs(os.path.join(folder, "weights"), exist_ok=True)
+        with open(os.path.join(folder, "model.mil"), "w") as f:
+            f.write(self.text())
+        with open(os.path.join(folder, "weights", "weight.bin"), "wb") as f:
+            f.write(self.weights.data)
+        described = {"inputs": [], "outputs": []}
+        for name, dtype, value in self.feeds:
+            file = f"input_{name}.bin"
+            write_raw(os.path.join(folder, file), value, dtype)
+            described["inputs"].append({"name": name, "dtype": dtype, "shape": list(value.shape), "file": file})
+        for var, atol, rtol in self.outputs:
+            file = f"expected_{var.name}.bin"
+            write_raw(os.path.join(folder, file), var.value, var.dtype)
+            described["outputs"].append({"name": var.name, "dtype": var.dtype, "shape": list(np.shape(var.value)),
+                                         "file": file, "atol": atol, "rtol": rtol})
+        with open(os.path.join(folder, "case.json"), "w") as f:
+            json.dump(described, f, indent=1)
+
+
+def write_raw(path, value, dtype):
+    value = np.asarray(value)
+    if dtype == "fp16":
+        data = value.astype(np.float16).tobytes()
+    elif dtype == "fp32":
+        data = value.astype(np.float32).tobytes()
+    else:
+        data = value.astype(np.int32).tobytes()
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def randn(*shape, scale=1.0):
+    return (RNG.standard_normal(shape) * scale).astype(np.float32)
+
+
+def f32(x):
+    return np.asarray(x, dtype=np.float32)
+
+
+# ---------------------------------------------------------------- elementwise
+
+def binary_cases():
+    cases = {}
+    float_ops = {
+        "add": np.add, "sub": np.subtract, "mul": np.multiply, "real_div": np.divide,
+        "maximum": np.maximum, "minimum": np.minimum,
+        "floor_div": lambda a, b: np.floor(a / b), "mod": lambda a, b: a - np.floor(a / b) * b,
+    }
+    # Shapes that broadcast in every way an operand can: same, trailing, middle, scalar.
+    shapes = [((2, 3, 4), (2, 3, 4)), ((2, 3, 4), (4,)), ((2, 1, 4), (1, 3, 1)), ((3, 4), ())]
+    p = Program()
+    for op, fn in float_ops.items():
+        for i, (sa, sb) in enumerate(shapes):
+            a = p.input(f"{op}_a{i}", randn(*sa))
+            b_value = randn(*sb) if sb else f32(1.5)
+            if op in ("real_div", "floor_div", "mod"):
+                b_value = np.where(np.abs(b_value) < 0.3, 0.7, b_value).astype(np.float32)
+            b = p.input(f"{op}_b{i}", b_value.reshape(sb))
+            p.output(p.op(op, fn(a.value, b.value).astype(np.float32), "fp32", x=a, y=b), atol=1e-5)
+    x = p.input("pow_x", np.abs(randn(3, 4)) + 0.1)
+    y = p.input("pow_y", randn(4))
+    p.output(p.op("pow", np.power(x.value, y.value), "fp32", x=x, y=y), atol=1e-4, rtol=1e-4)
+    cases["binary_float"] = p
+
+    p = Program()
+    ia = p.input("ia", RNG.integers(-20, 20, size=(2, 5)).astype(np.int32), "int32")
+    ib = p.input("ib", np.array([3, -4, 5, 7, -2], dtype=np.int32), "int32")
+    for op, fn in {"add": np.add, "sub": np.subtract, "mul": np.multiply, "floor_div": np.floor_divide,
+                   "mod": np.mod, "maximum": np.maximum, "minimum": np.minimum}.items():
+        p.output(p.op(op, fn(ia.value, ib.value).astype(np.int32), "int32", x=ia, y=ib))
+    cases["binary_int"] = p
+
+    p = Program()
+    a = p.input("a", f32([[1, 2, 3], [4, 5, 6]]))
+    b = p.input("b", f32([2, 5, 3]))
+    for op, fn in {"equal": np.equal, "not_equal": np.not_equal, "less": np.less, "less_equal": np.less_equal,
+                   "greater": np.greater, "greater_equal": np.greater_equal}.items():
+        p.output(p.op(op, fn(a.value, b.value), "bool", x=a, y=b))
+    c = p.input("c", np.array([[True, False, True], [False, False, True]]), "bool")
+    d = p.input("d", np.array([True, True, False]), "bool")
+    for op, fn in {"logical_and": np.logical_and, "logical_or": np.logical_or, "logical_xor": np.logical_xor}.items():
+        p.output(p.op(op, fn(c.value, d.value), "bool", x=c, y=d))
+    p.output(p.op("logical_not", np.logical_not(c.value), "bool", x=c))
+    # select with a mask that broadcasts over rows and a scalar alternative: the attention-mask pattern.
+    s = p.op("select", np.where(d.value, a.value, np.float32(-1e4)), "fp32", cond=d, a=a, b=p.const(np.float32(-1e4)))
+    p.output(s)
+    cases["compare_logical_select"] = p
+    return cases
+
+
+def unary_cases():
+    p = Program()
+    x = p.input("x", randn(3, 7))
+    pos = p.input("pos", np.abs(randn(3, 7)) + 0.05)
+    unary = {
+        "abs": (x, np.abs), "exp": (x, np.exp), "sin": (x, np.sin), "cos": (x, np.cos), "tanh": (x, np.tanh),
+        "square": (x, np.square), "floor": (x, np.floor), "ceil": (x, np.ceil), "sign": (x, np.sign),
+        "sqrt": (pos, np.sqrt), "log": (pos, np.log),
+        "erf": (x, np.vectorize(math.erf)),
+        "sigmoid": (x, lambda v: 1 / (1 + np.exp(-v))), "silu": (x, lambda v: v / (1 + np.exp(-v))),
+        "relu": (x, lambda v: np.maximum(v, 0)), "softplus": (x, lambda v: np.log1p(np.exp(v))),
+    }
+    for op, (arg, fn) in unary.items():
+        p.output(p.op(op, fn(arg.value.astype(np.float64)).astype(np.float32), "fp32", x=arg), atol=2e-6, rtol=2e-5)
+    p.output(p.op("rsqrt", (1 / np.sqrt(pos.value + 1e-3)).astype(np.float32), "fp32", x=pos, epsilon=1e-3), rtol=1e-5)
+    p.output(p.op("inverse", (1 / (pos.value + 1e-4)).astype(np.float32), "fp32", x=pos), rtol=1e-5)
+    r = p.input("r", f32([-2.5, -1.5, -0.5, 0.5, 1.5, 2.5, 0.4, -0.6]))
+    p.output(p.op("round", np.round(r.value), "fp32", x=r))
+    p.output(p.op("clip", np.clip(x.value, -0.5, 0.75), "fp32", x=x, alpha=-0.5, beta=0.75))
+    for mode, fn in {
+        "EXACT": lambda v: 0.5 * v * (1 + np.vectorize(math.erf)(v / math.sqrt(2))),
+        "TANH_APPROXIMATION": lambda v: 0.5 * v * (1 + np.tanh(math.sqrt(2 / math.pi) * (v + 0.044715 * v ** 3))),
+        "SIGMOID_APPROXIMATION": lambda v: v / (1 + np.exp(-1.702 * v)),
+    }.items():
+        p.output(p.op("gelu", fn(x.value.astype(np.float64)).astype(np.float32), "fp32", x=x, mode=mode), atol=2e-6, rtol=2e-5)
+    return {"unary": p}
+
+
+def cast_cases():
+    p = Program()
+    # Values between neighbouring halves, ties included, and beyond the half range.
+    values = f32([1.0, 1.0 + 2 ** -11, 1.0 + 3 * 2 ** -11, 2049.0, 65519.0, 65520.0, 1e-8, -3.7, 6e-5])
+    x = p.input("x", values)
+    np.seterr(over="ignore")
+    half = p.op("cast", values.astype(np.float16).astype(np.float32), "fp16", x=x, dtype="fp16")
+    p.output(p.op("cast", values.astype(np.float16).astype(np.float32), "fp32", x=half, dtype="fp32"), atol=0, rtol=0)
+    p.output(p.op("cast", np.trunc(values).clip(-2 ** 31, 2 ** 31 - 1).astype(np.int32), "int32", x=x, dtype="int32"))
+    p.output(p.op("cast", values != 0, "bool", x=x, dtype="bool"))
+    h = p.input("h", f32([0.1, -2.5, 1000.25]), "fp16")
+    p.output(p.op("cast", h.value, "fp32", x=h, dtype="fp32"), atol=0, rtol=0)
+    return {"cast": p}
+
+
+# ------------------------------------------------------------ tensor layout
+
+def layout_cases():
+    p = Program()
+    x = p.input("x", randn(2, 3, 4))
+    p.output(p.op("reshape", x.value.reshape(4, 6), "fp32", x=x, shape=[4, -1]), atol=0)
+    p.output(p.op("reshape", x.value.reshape(2, 12), "fp32", x=x, shape=[0, -1]), atol=0)
+    p.output(p.op("transpose", x.value.transpose(2, 0, 1), "fp32", x=x, perm=[2, 0, 1]), atol=0)
+    p.output(p.op("transpose", x.value.transpose(0, 2, 1), "fp32", x=x, perm=[0, -1, 1]), atol=0)
+    p.output(p.op("expand_dims", x.value[:, None, :, :, None], "fp32", x=x, axes=[1, -1]), atol=0)
+    y = p.input("y", randn(1, 3, 1, 2))
+    p.output(p.op("squeeze", y.value.reshape(3, 2), "fp32", x=y), atol=0)
+    p.output(p.op("squeeze", y.value.reshape(3, 1, 2), "fp32", x=y, axes=[0]), atol=0)
+    z = p.input("z", randn(2, 5, 4))
+    p.output(p.op("concat", np.concatenate([x.value, z.value], axis=1), "fp32", values=(x, z), axis=1), atol=0)
+    w = p.input("w", randn(2, 3, 4))
+    inter = np.stack([x.value, w.value], axis=-1).reshape(2, 3, 8)
+    p.output(p.op("concat", inter, "fp32", values=(x, w), axis=-1, interleave=True), atol=0)
+    p.output(p.op("stack", np.stack([x.value, w.value], axis=1), "fp32", values=(x, w), axis=1), atol=0)
+    parts = p.op("split", [z.value[:, :2], z.value[:, 2:]], "fp32", x=z, split_sizes=[2, 3], axis=1)
+    for part in parts:
+        p.output(part, atol=0)
+    halves = p.op("split", [z.value[..., :2], z.value[..., 2:]], "fp32", x=z, num_splits=2, axis=-1)
+    for part in halves:
+        p.output(part, atol=0)
+    p.output(p.op("tile", np.tile(x.value, (1, 2, 3)), "fp32", x=x, reps=[1, 2, 3]), atol=0)
+    p.output(p.op("pad", np.pad(x.value, ((0, 0), (1, 2), (2, 1)), constant_values=0.5), "fp32",
+                  x=x, pad=[1, 2, 2, 1], mode="constant", constant_val=0.5), atol=0)
+    p.output(p.op("pad", np.pad(x.value, ((0, 0), (0, 0), (2, 1)), mode="reflect"), "fp32",
+                  x=x, pad=[2, 1], mode="reflect"), atol=0)
+    p.output(p.op("pad", np.pad(x.value, ((0, 0), (1, 1), (0, 2)), mode="edge"), "fp32",
+                  x=x, pad=[1, 1, 0, 2], mode="replicate"), atol=0)
+    p.output(p.op("shape", np.array([2, 3, 4], dtype=np.int32), "int32", x=x))
+    n = p.input("n", np.array([2, 3], dtype=np.int32), "int32")
+    p.output(p.op("fill", np.full((2, 3), 1.25, dtype=np.float32), "fp32", shape=n, value=1.25), atol=0)
+    end = p.input("end", np.array(10, dtype=np.int32), "int32")
+    p.output(p.op("range_1d", np.arange(1, 10, 3, dtype=np.int32), "int32", end=end, start=1, step=3))
+    fend = p.input("fend", f32(0.0))
+    p.output(p.op("range_1d", np.arange(1.0, 0.0, -0.25, dtype=np.float32), "fp32", end=fend, start=1.0, step=-0.25))
+    return {"layout": p}
+
+
+def slice_cases():
+    p = Program()
+    x = p.input("x", randn(4, 5, 6))
+    v = x.value
+    cases = [
+        ([1, 0, 2], [3, 5, 6], [1, 1, 2], None, None, None, v[1:3, 0:5, 2:6:2]),
+        ([0, 0, -1], [4, 5, 0], [1, 1, -1], None, None, None, v[:, :, -1:0:-1]),
+        ([0, 1, 0], [0, 4, 0], [1, 1, 1], [True, False, True], [True, False, True], None, v[:, 1:4, :]),
+        ([0, 0, 0], [0, 0, 0], [1, -1, 1], [True, True, True], [True, True, True], None, v[:, ::-1, :]),
+        ([2, 0, 0], [3, 5, 6], [1, 2, 3], None, None, [True, False, False], v[2, ::2, ::3]),
+        ([-3, -4, 1], [-1, 100, 4], [1, 1, 1], None, None, None, v[-3:-1, -4:100, 1:4]),
+        ([0, 4, 0], [4, -100, 6], [2, -2, 1], None, None, None, v[0:4:2, 4:-100:-2, :]),
+    ]
+    for begin, end, stride, bmask, emask, smask, expected in cases:
+        arguments = {"x": x, "begin": begin, "end": end, "stride": stride}
+        if bmask:
+            arguments["begin_mask"] = bmask
+        if emask:
+            arguments["end_mask"] = emask
+        if smask:
+            arguments["squeeze_mask"] = smask
+        p.output(p.op("slice_by_index", np.ascontiguousarray(expected), "fp32", **arguments), atol=0)
+    p.output(p.op("slice_by_size", v[1:3, 2:5, 0:6], "fp32", x=x, begin=[1, 2, 0], size=[2, 3, -1]), atol=0)
+    return {"slice": p}
+
+
+# ------------------------------------------------------------ reductions etc.
+
+def softmax(v, axis):
+    e = np.exp(v - v.max(axis=axis, keepdims=True))
+    return e / e.sum(axis=axis, keepdims=True)
+
+
+def layer_norm(v, axes, gamma, beta, eps):
+    mean = v.mean(axis=axes, keepdims=True)
+    var = ((v - mean) ** 2).mean(axis=axes, keepdims=True)
+    return (v - mean) / np.sqrt(var + eps) * gamma + beta
+
+
+def erf_approx(v):
+    """Abramowitz and Stegun 7.1.26 (error below 1.5e-7): fast enough for the large encoder."""
+    t = 1 / (1 + 0.3275911 * np.abs(v))
+    poly = t * (0.254829592 + t * (-0.284496736 + t * (1.421413741 + t * (-1.453152027 + t * 1.061405429))))
+    return np.sign(v) * (1 - poly * np.exp(-v * v))
+
+
+def gelu_exact(v):
+    return 0.5 * v * (1 + erf_approx(v / math.sqrt(2)))
+
+
+def norm_cases():
+    p = Program()
+    x = p.input("x", randn(2, 3, 8))
+    p.output(p.op("softmax", softmax(x.value, -1), "fp32", x=x, axis=-1), atol=1e-6)
+    p.output(p.op("softmax", softmax(x.value, 1), "fp32", x=x, axis=1), atol=1e-6)
+    masked = p.input("masked", f32([[0.5, -np.inf, 1.0, -np.inf]]))
+    p.output(p.op("softmax", softmax(masked.value, -1), "fp32", x=masked, axis=-1), atol=1e-6)
+    gamma = p.const(randn(8))
+    beta = p.const(randn(8))
+    p.output(p.op("layer_norm", layer_norm(x.value, -1, gamma.value, beta.value, 1e-5), "fp32",
+                  x=x, axes=[-1], gamma=gamma, beta=beta, epsilon=1e-5), atol=1e-5)
+    g2 = p.const(randn(3, 8))
+    b2 = p.const(randn(3, 8))
+    p.output(p.op("layer_norm", layer_norm(x.value, (1, 2), g2.value, b2.value, 1e-5), "fp32",
+                  x=x, axes=[1, 2], gamma=g2, beta=b2), atol=1e-5)
+    p.output(p.op("layer_norm", layer_norm(x.value, 1, 1.0, 0.0, 1e-5), "fp32", x=x, axes=[1]), atol=1e-5)
+    c = p.input("c", randn(2, 4, 5, 3))
+    mean, var = randn(4), np.abs(randn(4)) + 0.5
+    gm, bt = randn(4), randn(4)
+    ref = (c.value - mean[None, :, None, None]) / np.sqrt(var[None, :, None, None] + 1e-3) * gm[None, :, None, None] + bt[None, :, None, None]
+    p.output(p.op("batch_norm", ref, "fp32", x=c, mean=p.const(mean), variance=p.const(var), gamma=p.const(gm),
+                  beta=p.const(bt), epsilon=1e-3), atol=1e-5)
+    ref = layer_norm(c.value, (2, 3), gm[None, :, None, None], bt[None, :, None, None], 1e-5)
+    p.output(p.op("instance_norm", ref, "fp32", x=c, gamma=p.const(gm), beta=p.const(bt)), atol=1e-5)
+    ref = c.value / np.sqrt((c.value ** 2).sum(axis=(1, 2, 3), keepdims=True) + 1e-6)
+    p.output(p.op("l2_norm", ref, "fp32", x=c), atol=1e-6)
+    return {"norm": p}
+
+
+# ------------------------------------------------------------ linear algebra
+
+def linear_cases():
+    p = Program()
+    x = p.input("x", randn(2, 5, 8))
+    w = p.const(randn(6, 8))
+    b = p.const(randn(6))
+    p.output(p.op("linear", x.value @ w.value.T + b.value, "fp32", x=x, weight=w, bias=b), atol=1e-5)
+    p.output(p.op("linear", x.value @ w.value.T, "fp32", x=x, weight=w), atol=1e-5)
+    y = p.input("y", randn(2, 8, 3))
+    p.output(p.op("matmul", x.value @ y.value, "fp32", x=x, y=y), atol=1e-5)
+    z = p.input("z", randn(4, 8))
+    p.output(p.op("matmul", x.value @ z.value.T, "fp32", x=x, y=z, transpose_y=True), atol=1e-5)
+    t = p.input("t", randn(3, 1, 8, 5))
+    p.output(p.op("matmul", np.swapaxes(t.value, -1, -2) @ y.value, "fp32", x=t, y=y, transpose_x=True, transpose_y=False), atol=1e-5)
+    vec = p.input("vec", randn(8))
+    p.output(p.op("matmul", x.value @ vec.value, "fp32", x=x, y=vec), atol=1e-5)
+    q = p.input("q", randn(1, 16, 2, 5))
+    k = p.input("k", randn(1, 7, 2, 16))
+    p.output(p.op("einsum", np.einsum("bchq,bkhc->bkhq", q.value, k.value), "fp32", values=(q, k),
+                  equation="bchq,bkhc->bkhq"), atol=1e-5)
+    a3 = p.input("a3", randn(2, 3, 4))
+    b3 = p.input("b3", randn(2, 4, 5))
+    p.output(p.op("einsum", np.einsum("nij,njk->nik", a3.value, b3.value), "fp32", values=(a3, b3),
+                  equation="nij,njk->nik"), atol=1e-5)
+    return {"linear": p}
+
+
+def conv_ref(x, w, stride, pads, dilation, groups, bias=None):
+    """Direct convolution over one or two spatial dims; pads are (before, after) per dim."""
+    spatial = x.ndim - 2
+    if spatial == 1:
+        x, w = x[:, :, None, :], w[:, :, None, :]
+        stride, dilation, pads = (1,) + tuple(stride), (1,) + tuple(dilation), [(0, 0)] + list(pads)
+    n, cin, h, wd = x.shape
+    cout, cg, kh, kw = w.shape
+    xp = np.pad(x, ((0, 0), (0, 0), pads[0], pads[1]))
+    oh = (xp.shape[2] - dilation[0] * (kh - 1) - 1) // stride[0] + 1
+    ow = (xp.shape[3] - dilation[1] * (kw - 1) - 1) // stride[1] + 1
+    out = np.zeros((n, cout, oh, ow), np.float64)
+    og = cout // groups
+    for g in range(groups):
+        for i in range(kh):
+            for j in range(kw):
+                patch = xp[:, g * cg:(g + 1) * cg,
+                           i * dilation[0]: i * dilation[0] + stride[0] * (oh - 1) + 1: stride[0],
+                           j * dilation[1]: j * dilation[1] + stride[1] * (ow - 1) + 1: stride[1]]
+                out[:, g * og:(g + 1) * og] += np.einsum("nchw,oc->nohw", patch, w[g * og:(g + 1) * og, :, i, j])
+    if bias is not None:
+        out += bias[None, :, None, None]
+    if spatial == 1:
+        out = out[:, :, 0, :]
+    return out.astype(np.float32)
+
+
+def same_pads(size, kernel, stride, dilation, lower=False):
+    out = -(-size // stride)
+    total = max((out - 1) * stride + dilation * (kernel - 1) + 1 - size, 0)
+    before = (total + 1) // 2 if lower else total // 2
+    return (before, total - before)
+
+
+def conv_transpose_ref(x, w, stride, pads, dilation, groups):
+    spatial = x.ndim - 2
+    if spatial == 1:
+        x, w = x[:, :, None, :], w[:, :, None, :]
+        stride, dilation, pads = (1,) + tuple(stride), (1,) + tuple(dilation), [(0, 0)] + list(pads)
+    n, cin, h, wd = x.shape
+    _, og, kh, kw = w.shape
+    full_h = (h - 1) * stride[0] + dilation[0] * (kh - 1) + 1
+    full_w = (wd - 1) * stride[1] + dilation[1] * (kw - 1) + 1
+    out = np.zeros((n, og * groups, full_h, full_w), np.float64)
+    cg = cin // groups
+    for g in range(groups):
+        for i in range(kh):
+            for j in range(kw):
+                contribution = np.einsum("nchw,co->nohw", x[:, g * cg:(g + 1) * cg], w[g * cg:(g + 1) * cg, :, i, j])
+                out[:, g * og:(g + 1) * og, i * dilation[0]: i * dilation[0] + stride[0] * (h - 1) + 1: stride[0],
+                    j * dilation[1]: j * dilation[1] + stride[1] * (wd - 1) + 1: stride[1]] += contribution
+    out = out[:, :, pads[0][0]: full_h - pads[0][1], pads[1][0]: full_w - pads[1][1]]
+    if spatial == 1:
+        out = out[:, :, 0, :]
+    return out.astype(np.float32)
+
+
+def conv_cases():
+    p = Program()
+    x1 = p.input("x1", randn(2, 4, 11))
+    w1 = randn(6, 4, 3)
+    b1 = randn(6)
+    p.output(p.op("conv", conv_ref(x1.value, w1, (1,), [(1, 1)], (1,), 1, b1), "fp32", x=x1, weight=p.const(w1),
+                  bias=p.const(b1), strides=[1], pad_type="custom", pad=[1, 1], dilations=[1], groups=1), atol=1e-5)
+    p.output(p.op("conv", conv_ref(x1.value, w1, (2,), [(0, 0)], (2,), 1), "fp32", x=x1, weight=p.const(w1),
+                  strides=[2], pad_type="valid", pad=[0, 0], dilations=[2], groups=1), atol=1e-5)
+    # A kernel of 4 with stride 2 pads 3 in all, so same and same_lower differ.
+    wg = randn(6, 2, 4)
+    p.output(p.op("conv", conv_ref(x1.value, wg, (2,), [same_pads(11, 4, 2, 1)], (1,), 2), "fp32", x=x1,
+                  weight=p.const(wg), strides=[2], pad_type="same", pad=[0, 0], dilations=[1], groups=2), atol=1e-5)
+    p.output(p.op("conv", conv_ref(x1.value, wg, (2,), [same_pads(11, 4, 2, 1, True)], (1,), 2), "fp32", x=x1,
+                  weight=p.const(wg), strides=[2], pad_type="same_lower", pad=[0, 0], dilations=[1], groups=2), atol=1e-5)
+    x2 = p.input("x2", randn(1, 3, 7, 6))
+    w2 = randn(4, 3, 3, 2)
+    b2 = randn(4)
+    p.output(p.op("conv", conv_ref(x2.value, w2, (2, 1), [(1, 0), (0, 1)], (1, 2), 1, b2), "fp32", x=x2,
+                  weight=p.const(w2), bias=p.const(b2), strides=[2, 1], pad_type="custom", pad=[1, 0, 0, 1],
+                  dilations=[1, 2], groups=1), atol=1e-5)
+    pw = randn(5, 3, 1, 1)
+    p.output(p.op("conv", conv_ref(x2.value, pw, (1, 1), [(0, 0), (0, 0)], (1, 1), 1), "fp32", x=x2,
+                  weight=p.const(pw)), atol=1e-5)
+    dw = randn(3, 1, 3, 3)
+    p.output(p.op("conv", conv_ref(x2.value, dw, (1, 1), [same_pads(7, 3, 1, 1), same_pads(6, 3, 1, 1)], (1, 1), 3),
+                  "fp32", x=x2, weight=p.const(dw), pad_type="same", groups=3), atol=1e-5)
+    # Transposed convolutions: weights are [in, out / groups, kernel...].
+    wt = randn(4, 3, 4)
+    p.output(p.op("conv_transpose", conv_transpose_ref(x1.value, wt, (2,), [(1, 1)], (1,), 1), "fp32", x=x1,
+                  weight=p.const(wt), strides=[2], pad_type="custom", pad=[1, 1], dilations=[1], groups=1), atol=1e-5)
+    wt2 = randn(3, 2, 3, 3)
+    p.output(p.op("conv_transpose", conv_transpose_ref(x2.value, wt2, (2, 2), [(0, 0), (0, 0)], (1, 1), 1), "fp32",
+                  x=x2, weight=p.const(wt2), strides=[2, 2], pad_type="valid"), atol=1e-5)
+    wt3 = randn(4, 1, 3)
+    p.output(p.op("conv_transpose", conv_transpose_ref(x1.value, wt3, (1,), [(0, 0)], (2,), 2), "fp32", x=x1,
+                  weight=p.const(wt3), dilations=[2], groups=2), atol=1e-5)
+    return {"conv": p}
+
+
+# ------------------------------------------------------------ weights
+
+def weight_cases():
+    """fp16 weights through BLOBFILE in an fp16 program, the way converted speech models store them."""
+    p = Program(opset="ios16")
+    x = p.input("x", randn(3, 8))
+    w = randn(5, 8)
+    b = randn(5)
+    wc = p.const(w, "fp16", blob=True)
+    bc = p.const(b, "fp16", blob=True)
+    x16 = p.op("cast", x.value.astype(np.float16).astype(np.float32), "fp16", x=x, dtype="fp16")
+    y16 = p.op("linear", x16.value @ wc.value.T + bc.value, "fp16", x=x16, weight=wc, bias=bc)
+    ref = (x16.value.astype(np.float32) @ wc.value.T + bc.value).astype(np.float16).astype(np.float32)
+    p.output(p.op("cast", ref, "fp32", x=y16, dtype="fp32"), atol=2e-2, rtol=2e-3)
+    scale = p.const(randn(8), "fp32", blob=True)
+    p.output(p.op("mul", x.value * scale.value, "fp32", x=x, y=scale), atol=1e-6)
+    return {"weights": p}
+
+
+# ------------------------------------------------------------ encoder
+
+def encoder_program(frames=1500, width=384, heads=6, layers=4, mels=80):
+    """A Whisper-encoder-shaped network with random fp16 weights; returns the program."""
+    p = Program()
+    scale = 0.05
+    mel = p.input("melspectrogram_features", randn(1, mels, 2 * frames))
+    x16 = p.op("cast", mel.value.astype(np.float16).astype(np.float32), "fp16", x=mel, dtype="fp16")
+
+    def weight(*shape, s=scale):
+        return p.const(randn(*shape, scale=s), "fp16", blob=True)
+
+    def conv(x, w, b, stride):
+        ref = conv_ref(x.value, w.value, (stride,), [(1, 1)], (1,), 1, b.value)
+        return p.op("conv", ref, "fp16", x=x, weight=w, bias=b, strides=[stride], pad_type="custom", pad=[1, 1],
+                    dilations=[1], groups=1)
+
+    def gelu(x):
+        return p.op("gelu", gelu_exact(x.value.astype(np.float64)).astype(np.float32), "fp16", x=x, mode="EXACT")
+
+    def linear(x, w, b=None):
+        ref = x.value @ w.value.T + (b.value if b is not None else 0)
+        arguments = {"x": x, "weight": w}
+        if b is not None:
+            arguments["bias"] = b
+        return p.op("linear", ref.astype(np.float32), "fp16", **arguments)
+
+    def norm(x, g, b):
+        return p.op("layer_norm", layer_norm(x.value, -1, g.value, b.value, 1e-5).astype(np.float32), "fp16",
+                    x=x, axes=[-1], gamma=g, beta=b, epsilon=1e-5)
+
+    def add(a, b):
+        return p.op("add", a.value + b.value, "fp16", x=a, y=b)
+
+    h = gelu(conv(x16, weight(width, mels, 3), weight(width), 1))
+    h = gelu(conv(h, weight(width, width, 3, s=0.03), weight(width), 2))
+    h = p.op("transpose", h.value.transpose(0, 2, 1), "fp16", x=h, perm=[0, 2, 1])
+    h = add(h, weight(frames, width, s=0.5))
+    head = width // heads
+
+    def split_heads(t):
+        r = p.op("reshape", t.value.reshape(1, frames, heads, head), "fp16", x=t, shape=[1, frames, heads, head])
+        return p.op("transpose", r.value.transpose(0, 2, 1, 3), "fp16", x=r, perm=[0, 2, 1, 3])
+
+    for _ in range(layers):
+        ones = lambda: p.const(1 + randn(width, scale=0.1), "fp16", blob=True)
+        zeros = lambda: p.const(randn(width, scale=0.1), "fp16", blob=True)
+        n1 = norm(h, ones(), zeros())
+        q = split_heads(linear(n1, weight(width, width), weight(width)))
+        k = split_heads(linear(n1, weight(width, width)))
+        v = split_heads(linear(n1, weight(width, width), weight(width)))
+        scores = p.op("matmul", q.value @ np.swapaxes(k.value, -1, -2), "fp16", x=q, y=k, transpose_x=False, transpose_y=True)
+        factor = p.const(np.float32(1 / math.sqrt(head)), "fp16")
+        scores = p.op("mul", scores.value * factor.value, "fp16", x=scores, y=factor)
+        weights = p.op("softmax", softmax(scores.value, -1), "fp16", x=scores, axis=-1)
+        att = p.op("matmul", weights.value @ v.value, "fp16", x=weights, y=v, transpose_x=False, transpose_y=False)
+        att = p.op("transpose", att.value.transpose(0, 2, 1, 3), "fp16", x=att, perm=[0, 2, 1, 3])
+        att = p.op("reshape", att.value.reshape(1, frames, width), "fp16", x=att, shape=[1, frames, width])
+        h = add(h, linear(att, weight(width, width), weight(width)))
+        n2 = norm(h, ones(), zeros())
+        m = gelu(linear(n2, weight(4 * width, width), weight(4 * width)))
+        h = add(h, linear(m, weight(width, 4 * width, s=0.025), weight(width)))
+    out = norm(h, p.const(np.ones(width, np.float32), "fp16", blob=True), p.const(np.zeros(width, np.float32), "fp16", blob=True))
+    final = p.op("cast", out.value, "fp32", _name="encoder_output_embeds", x=out, dtype="fp32")
+    p.output(final, atol=2e-3, rtol=2e-3)
+    return p
+
+
+# ------------------------------------------------------------ remaining groups
+
+def reduce_cases():
+    p = Program()
+    x = p.input("x", randn(3, 4, 5))
+    v = x.value.astype(np.float64)
+    cases = [
+        ("reduce_sum", v.sum(axis=1), dict(axes=[1])),
+        ("reduce_mean", v.mean(axis=(0, 2), keepdims=True), dict(axes=[0, -1], keep_dims=True)),
+        ("reduce_max", v.max(), dict()),
+        ("reduce_min", v.min(axis=-1), dict(axes=[-1])),
+        ("reduce_prod", v.prod(axis=0), dict(axes=[0])),
+        ("reduce_l2_norm", np.sqrt((v ** 2).sum(axis=(1, 2))), dict(axes=[1, 2])),
+        ("reduce_log_sum_exp", np.log(np.exp(v).sum(axis=2)), dict(axes=[2])),
+    ]
+    for op, ref, extra in cases:
+        p.output(p.op(op, np.asarray(ref, np.float32), "fp32", x=x, **extra), atol=1e-5, rtol=1e-5)
+    p.output(p.op("reduce_argmax", np.argmax(v, axis=1).astype(np.int32), "int32", x=x, axis=1))
+    p.output(p.op("reduce_argmin", np.argmin(v, axis=-1)[..., None].astype(np.int32), "int32", x=x, axis=-1, keep_dims=True))
+    i = p.input("i", RNG.integers(-5, 5, size=(2, 3)).astype(np.int32), "int32")
+    p.output(p.op("reduce_sum", i.value.sum(axis=1).astype(np.int32), "int32", x=i, axes=[1]))
+    return {"reduce": p}
+
+
+def pool_ref(x, kernel, stride, pads, average, exclude, ceil):
+    spatial = x.ndim - 2
+    if spatial == 1:
+        x = x[:, :, None, :]
+        kernel, stride, pads = (1,) + tuple(kernel), (1,) + tuple(stride), [(0, 0)] + list(pads)
+    n, c, h, w = x.shape
+    sizes = []
+    for d, size in enumerate((h, w)):
+        room = size + pads[d][0] + pads[d][1] - kernel[d]
+        out = (-(-room // stride[d]) if ceil else room // stride[d]) + 1
+        if ceil and (out - 1) * stride[d] >= size + pads[d][0]:
+            out -= 1
+        sizes.append(out)
+    result = np.zeros((n, c, sizes[0], sizes[1]), np.float64)
+    for oh in range(sizes[0]):
+        for ow in range(sizes[1]):
+            h0, w0 = oh * stride[0] - pads[0][0], ow * stride[1] - pads[1][0]
+            hs, ws = range(h0, h0 + kernel[0]), range(w0, w0 + kernel[1])
+            inside = [(a, b) for a in hs for b in ws if 0 <= a < h and 0 <= b < w]
+            covered = sum(1 for a in hs for b in ws if a < h + pads[0][1] and b < w + pads[1][1])
+            vals = np.stack([x[:, :, a, b] for a, b in inside], axis=-1)
+            if average:
+                result[:, :, oh, ow] = vals.sum(axis=-1) / (len(inside) if exclude else covered)
+            else:
+                result[:, :, oh, ow] = vals.max(axis=-1)
+    if spatial == 1:
+        result = result[:, :, 0, :]
+    return result.astype(np.float32)
+
+
+def pool_cases():
+    p = Program()
+    x1 = p.input("x1", randn(2, 3, 10))
+    x2 = p.input("x2", randn(1, 2, 7, 6))
+    p.output(p.op("max_pool", pool_ref(x1.value, (3,), (2,), [(0, 0)], False, False, False), "fp32", x=x1,
+                  kernel_sizes=[3], strides=[2], pad_type="valid", pad=[0, 0], ceil_mode=False))
+    p.output(p.op("avg_pool", pool_ref(x1.value, (3,), (2,), [(1, 1)], True, True, False), "fp32", x=x1,
+                  kernel_sizes=[3], strides=[2], pad_type="custom", pad=[1, 1], exclude_padding_from_average=True, ceil_mode=False))
+    p.output(p.op("avg_pool", pool_ref(x1.value, (3,), (2,), [(1, 1)], True, False, False), "fp32", x=x1,
+                  kernel_sizes=[3], strides=[2], pad_type="custom", pad=[1, 1], exclude_padding_from_average=False, ceil_mode=False))
+    p.output(p.op("max_pool", pool_ref(x2.value, (3, 2), (2, 2), [(0, 0), (0, 0)], False, False, True), "fp32", x=x2,
+                  kernel_sizes=[3, 2], strides=[2, 2], pad_type="valid", pad=[0, 0, 0, 0], ceil_mode=True))
+    p.output(p.op("avg_pool", pool_ref(x2.value, (2, 2), (1, 1), [same_pads(7, 2, 1, 1), same_pads(6, 2, 1, 1)], True, True, False),
+                  "fp32", x=x2, kernel_sizes=[2, 2], strides=[1, 1], pad_type="same", pad=[0, 0, 0, 0],
+                  exclude_padding_from_average=True, ceil_mode=False))
+    return {"pool": p}
+
+
+def gather_cases():
+    p = Program()
+    x = p.input("x", randn(5, 4, 3))
+    idx = p.input("idx", np.array([[0, -1, 2], [3, 1, 1]], np.int32), "int32")
+    p.output(p.op("gather", np.take(x.value, np.array([[0, 3, 2], [3, 1, 1]]), axis=1), "fp32", x=x, indices=idx, axis=1), atol=0)
+    p.output(p.op("gather", np.take(x.value, np.array([[0, 4, 2], [3, 1, 1]]), axis=0), "fp32", x=x, indices=idx, axis=0), atol=0)
+    xb = p.input("xb", randn(2, 5, 3))
+    ib = p.input("ib", np.array([[4, 0, 1, 1], [2, 2, 3, -5]], np.int32), "int32")
+    ref = np.stack([np.take(xb.value[b], np.array([[4, 0, 1, 1], [2, 2, 3, 0]])[b], axis=0) for b in range(2)])
+    p.output(p.op("gather", ref, "fp32", x=xb, indices=ib, axis=1, batch_dims=1), atol=0)
+    ia = p.input("ia", RNG.integers(0, 4, size=(5, 2, 3)).astype(np.int32), "int32")
+    p.output(p.op("gather_along_axis", np.take_along_axis(x.value, ia.value, axis=1), "fp32", x=x, indices=ia, axis=1), atol=0)
+    g = p.input("g", randn(3, 4, 5))
+    ind = np.array([[2, 1], [0, 3]], np.int32)
+    gi = p.input("gi", ind, "int32")
+    p.output(p.op("gather_nd", g.value[ind[:, 0], ind[:, 1]], "fp32", x=g, indices=gi), atol=0)
+    gb = p.input("gb", randn(2, 4, 5))
+    bind = np.array([[[1], [3], [0]], [[2], [2], [1]]], np.int32)
+    gbi = p.input("gbi", bind, "int32")
+    ref = np.stack([gb.value[b][bind[b, :, 0]] for b in range(2)])
+    p.output(p.op("gather_nd", ref, "fp32", x=gb, indices=gbi, batch_dims=1), atol=0)
+    data = p.input("data", randn(4, 3))
+    si = p.input("si", np.array([3, 0], np.int32), "int32")
+    upd = p.input("upd", randn(2, 3))
+    ref = data.value.copy()
+    ref[[3, 0]] = upd.value
+    p.output(p.op("scatter", ref, "fp32", data=data, indices=si, updates=upd, axis=0, mode="update"), atol=0)
+    ref = data.value.copy()
+    ref[[3, 0]] += upd.value
+    p.output(p.op("scatter", ref, "fp32", data=data, indices=si, updates=upd, axis=0, mode="add"), atol=1e-6)
+    upd2 = p.input("upd2", randn(4, 2))
+    ref = data.value.copy()
+    ref[:, [2, 1]] *= upd2.value
+    sj = p.input("sj", np.array([2, 1], np.int32), "int32")
+    p.output(p.op("scatter", ref, "fp32", data=data, indices=sj, updates=upd2, axis=-1, mode="mul"), atol=1e-6)
+    along = np.array([[1, 0], [2, 1], [0, 2], [1, 2]], np.int32)
+    sa = p.input("sa", along, "int32")
+    ref = data.value.copy()
+    np.put_along_axis(ref, along, upd2.value, axis=1)
+    p.output(p.op("scatter_along_axis", ref, "fp32", data=data, indices=sa, updates=upd2, axis=1, mode="update"), atol=0)
+    return {"gather": p}
+
+
+def sequence_cases():
+    p = Program()
+    x = p.input("x", randn(3, 6))
+    order = np.argsort(-x.value, axis=-1, kind="stable")[:, :2]
+    values, indices = p.op("topk", [np.take_along_axis(x.value, order, -1), order.astype(np.int32)], ["fp32", "int32"],
+                           x=x, k=2, axis=-1, ascending=False)
+    p.output(values, atol=0)
+    p.output(indices)
+    order = np.argsort(x.value, axis=0, kind="stable")[:2]
+    values, indices = p.op("topk", [np.take_along_axis(x.value, order, 0), order.astype(np.int32)], ["fp32", "int32"],
+                           x=x, k=2, axis=0, ascending=True)
+    p.output(values, atol=0)
+    p.output(indices)
+    v = x.value.astype(np.float64)
+    p.output(p.op("cumsum", np.cumsum(v, axis=1).astype(np.float32), "fp32", x=x, axis=1), atol=1e-6)
+    exclusive = np.cumsum(v, axis=1) - v
+    p.output(p.op("cumsum", exclusive.astype(np.float32), "fp32", x=x, axis=-1, exclusive=True), atol=1e-6)
+    reverse = np.flip(np.cumsum(np.flip(v, 0), axis=0), 0)
+    p.output(p.op("cumsum", reverse.astype(np.float32), "fp32", x=x, axis=0, reverse=True), atol=1e-6)
+    p.output(p.op("cumsum", (reverse - v).astype(np.float32), "fp32", x=x, axis=0, reverse=True, exclusive=True), atol=1e-6)
+    b = p.input("b", randn(2, 4, 5))
+    rows, cols = np.indices((4, 5))
+    p.output(p.op("band_part", b.value * ((rows - cols <= 1) & (cols - rows <= 0)), "fp32", x=b, lower=1, upper=0), atol=0)
+    p.output(p.op("band_part", b.value * (cols - rows <= 1), "fp32", x=b, lower=-1, upper=1), atol=0)
+    hot = np.array([[0, 3, 1], [2, 2, 0]], np.int32)
+    h = p.input("h", hot, "int32")
+    p.output(p.op("one_hot", np.eye(4, dtype=np.int32)[hot], "int32", indices=h, one_hot_vector_size=4, axis=-1))
+    ref = np.where(np.moveaxis(np.eye(4)[hot], -1, 0) == 1, 5.0, -1.0).astype(np.float32)
+    p.output(p.op("one_hot", ref, "fp32", indices=h, one_hot_vector_size=4, axis=0, on_value=5.0, off_value=-1.0), atol=0)
+    return {"sequence": p}
+
+
+def sigmoid(v):
+    return 1 / (1 + np.exp(-v))
+
+
+def lstm_ref(x, h0, c0, wih, whh, bias, peephole=None, reverse=False, clip=None):
+    steps = x.shape[0]
+    hidden = whh.shape[1]
+    h, c = h0.astype(np.float64), c0.astype(np.float64)
+    outputs = [None] * steps
+    for s in range(steps):
+        t = steps - 1 - s if reverse else s
+        g = x[t] @ wih.T + h @ whh.T + bias
+        pi, pf, po = (np.zeros(hidden),) * 3 if peephole is None else np.split(peephole, 3)
+        i = sigmoid(g[:, :hidden] + pi * c)
+        f = sigmoid(g[:, hidden:2 * hidden] + pf * c)
+        z = np.tanh(g[:, 3 * hidden:])
+        c = f * c + i * z
+        if clip is not None:
+            c = np.clip(c, -clip, clip)
+        o = sigmoid(g[:, 2 * hidden:3 * hidden] + po * c)
+        h = o * np.tanh(c)
+        outputs[t] = h
+    return np.stack(outputs), h, c
+
+
+def lstm_cases():
+    p = Program()
+    steps, batch, inputs, hidden = 5, 2, 3, 4
+    x = p.input("x", randn(steps, batch, inputs))
+    h0 = p.input("h0", randn(batch, hidden, scale=0.5))
+    c0 = p.input("c0", randn(batch, hidden, scale=0.5))
+    wih, whh, bias = randn(4 * hidden, inputs, scale=0.5), randn(4 * hidden, hidden, scale=0.5), randn(4 * hidden, scale=0.5)
+    seq, hn, cn = lstm_ref(x.value, h0.value, c0.value, wih, whh, bias)
+    outs = p.op("lstm", [seq, hn, cn], "fp32", x=x, initial_h=h0, initial_c=c0, weight_ih=p.const(wih), weight_hh=p.const(whh),
+                bias=p.const(bias), direction="forward", output_sequence=True, recurrent_activation="sigmoid",
+                cell_activation="tanh", activation="tanh")
+    for out in outs:
+        p.output(out, atol=1e-5)
+    peep = randn(3 * hidden, scale=0.5)
+    seq, hn, cn = lstm_ref(x.value, h0.value, c0.value, wih, whh, bias, peephole=peep, reverse=True, clip=0.4)
+    outs = p.op("lstm", [seq[0:1], hn, cn], "fp32", x=x, initial_h=h0, initial_c=c0, weight_ih=p.const(wih),
+                weight_hh=p.const(whh), bias=p.const(bias), peephole=p.const(peep), direction="reverse",
+                output_sequence=False, clip=0.4)
+    for out in outs:
+        p.output(out, atol=1e-5)
+    hb = p.input("hb", randn(batch, 2 * hidden, scale=0.5))
+    cb = p.input("cb", randn(batch, 2 * hidden, scale=0.5))
+    wih2, whh2, bias2 = randn(4 * hidden, inputs, scale=0.5), randn(4 * hidden, hidden, scale=0.5), randn(4 * hidden, scale=0.5)
+    fseq, fh, fc = lstm_ref(x.value, hb.value[:, :hidden], cb.value[:, :hidden], wih, whh, bias)
+    bseq, bh, bc = lstm_ref(x.value, hb.value[:, hidden:], cb.value[:, hidden:], wih2, whh2, bias2, reverse=True)
+    last = np.concatenate([fseq[-1], bseq[0]], axis=-1)[None]
+    outs = p.op("lstm", [last, np.concatenate([fh, bh], -1), np.concatenate([fc, bc], -1)], "fp32", x=x, initial_h=hb,
+                initial_c=cb, weight_ih=p.const(wih), weight_hh=p.const(whh), bias=p.const(bias),
+                weight_ih_back=p.const(wih2), weight_hh_back=p.const(whh2), bias_back=p.const(bias2),
+                direction="bidirectional", output_sequence=False)
+    for out in outs:
+        p.output(out, atol=1e-5)
+    return {"lstm": p}
+
+
+def attention_ref(q, k, v, mask=None):
+    scores = q.astype(np.float64) @ np.swapaxes(k, -1, -2) / math.sqrt(q.shape[-1])
+    if mask is not None:
+        scores = scores + (np.where(mask, 0.0, -np.inf) if mask.dtype == bool else mask)
+    return (softmax(scores, -1) @ v).astype(np.float32)
+
+
+def attention_cases():
+    p = Program(opset="ios18")
+    q = p.input("q", randn(2, 3, 4, 8))
+    k = p.input("k", randn(2, 3, 6, 8))
+    v = p.input("v", randn(2, 3, 6, 5))
+    p.output(p.op("scaled_dot_product_attention", attention_ref(q.value, k.value, v.value), "fp32", query=q, key=k, value=v))
+    causal = np.tril(np.ones((4, 6), bool), k=2)
+    m = p.input("m", causal, "bool")
+    p.output(p.op("scaled_dot_product_attention", attention_ref(q.value, k.value, v.value, causal), "fp32",
+                  query=q, key=k, value=v, attn_mask=m))
+    additive = randn(1, 3, 1, 6)
+    a = p.input("a", additive)
+    p.output(p.op("scaled_dot_product_attention", attention_ref(q.value, k.value, v.value, additive), "fp32",
+                  query=q, key=k, value=v, attn_mask=a))
+    return {"attention": p}
+
+
+def pack_bits(values, bits):
+    """Packs unsigned values of `bits` each, lowest bits first."""
+    total = bytearray((len(values) * bits + 7) // 8)
+    for i, value in enumerate(values):
+        for b in range(bits):
+            if (int(value) >> b) & 1:
+                position = i * bits + b
+                total[position // 8] |= 1 << (position % 8)
+    return bytes(total)
+
+
+def constexpr_cases():
+    cases = {}
+    # iOS 16 forms, arguments written as attributes.
+    p = Program(opset="ios16")
+    x = p.input("x", randn(4, 6))
+    q = RNG.integers(-128, 127, size=(4, 6)).astype(np.int8)
+    scale = (np.abs(randn(4)) * 0.05 + 0.01).astype(np.float16).astype(np.float32)
+    zero = RNG.integers(-3, 3, size=4).astype(np.int8)
+    w = p.constexpr("constexpr_affine_dequantize", (q.astype(np.float32) - zero[:, None]) * scale[:, None], "fp16", True,
+                    quantized_data=p.constant_text(q, "int8", blob=True), zero_point=p.constant_text(zero, "int8"),
+                    scale=p.constant_text(scale, "fp16"), axis="int32(0)")
+    p.output(p.op("mul", x.value * w.value, "fp32", x=x, y=p.op("cast", w.value, "fp32", x=w, dtype="fp32")), atol=1e-5)
+    lut = randn(16).astype(np.float16).astype(np.float32)
+    indices = RNG.integers(0, 16, size=24)
+    dense = lut[indices].reshape(4, 6)
+    t = p.constexpr("constexpr_lut_to_dense", dense, "fp16", True, lut=p.constant_text(lut, "fp16"),
+                    indices=p.constant_text(np.frombuffer(pack_bits(indices, 4), np.uint8), "uint8", blob=True),
+                    shape=p.constant_text(np.array([4, 6], np.uint32), "uint32"))
+    p.output(p.op("cast", t.value, "fp32", x=t, dtype="fp32"), atol=0)
+    cases["constexpr_ios16"] = p
+
+    # iOS 18 forms, arguments written as inputs.
+    p = Program(opset="ios18")
+    data = RNG.integers(-8, 8, size=(8, 6)).astype(np.int8)
+    bscale = (np.abs(randn(2, 3)) + 0.1).astype(np.float16).astype(np.float32)
+    boffset = RNG.integers(-2, 2, size=(2, 3)).astype(np.int8)
+    expanded = np.repeat(np.repeat(bscale, 4, 0), 2, 1) * (data - np.repeat(np.repeat(boffset, 4, 0), 2, 1))
+    d = p.constexpr("constexpr_blockwise_shift_scale", expanded, "fp16", False, data=p.constant_text(data, "int8", blob=True),
+                    scale=p.constant_text(bscale, "fp16"), offset=p.constant_text(boffset, "int8"))
+    p.output(p.op("cast", d.value, "fp32", x=d, dtype="fp32"), atol=0)
+    # Two tables of 2-bit scalar entries over the rows, as blocks of 4 rows each.
+    tables = randn(2, 1, 4, 1).astype(np.float16).astype(np.float32)
+    idx = RNG.integers(0, 4, size=(8, 3))
+    dense = np.concatenate([tables[0, 0, idx[:4], 0], tables[1, 0, idx[4:], 0]])
+    l = p.constexpr("constexpr_lut_to_dense", dense, "fp16", False,
+                    indices=p.constant_text(idx, "uint2", packed=pack_bits(idx.reshape(-1), 2)),
+                    lut=p.constant_text(tables, "fp16"))
+    p.output(p.op("cast", l.value, "fp32", x=l, dtype="fp32"), atol=0)
+    # Vector palettization: each 1-bit index picks a vector of 3 values laid along axis 1.
+    vectors = randn(1, 1, 2, 3).astype(np.float16).astype(np.float32)
+    vidx = RNG.integers(0, 2, size=(2, 2))
+    vdense = vectors[0, 0][vidx].reshape(2, 6)
+    vl = p.constexpr("constexpr_lut_to_dense", vdense, "fp16", False,
+                     indices=p.constant_text(vidx, "uint1", packed=pack_bits(vidx.reshape(-1), 1)),
+                     lut=p.constant_text(vectors, "fp16"), vector_axis="int32(1)")
+    p.output(p.op("cast", vl.value, "fp32", x=vl, dtype="fp32"), atol=0)
+    cases["constexpr_ios18"] = p
+    return cases
+
+
+GROUPS = {
+    "binary": binary_cases,
+    "unary": unary_cases,
+    "cast": cast_cases,
+    "layout": layout_cases,
+    "slice": slice_cases,
+    "norm": norm_cases,
+    "linear": linear_cases,
+    "conv": conv_cases,
+    "weights": weight_cases,
+    "reduce": reduce_cases,
+    "pool": pool_cases,
+    "gather": gather_cases,
+    "sequence": sequence_cases,
+    "lstm": lstm_cases,
+    "attention": attention_cases,
+    "constexpr": constexpr_cases,
+    "encoder": lambda: {"encoder": encoder_program()},
+}
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[2] not in GROUPS:
+        sys.exit(f"usage: {sys.argv[0]} OUTPUT_FOLDER {{{','.join(GROUPS)}}}")
+    folder, group = sys.argv[1], sys.argv[2]
+    cases = GROUPS[group]()
+    for name, program in cases.items():
+        program.write(os.path.join(folder, name))
+    with open(os.path.join(folder, "cases.json"), "w") as f:
+        json.dump(sorted(cases), f)
+
+
+if __name__ == "__main__":
+    main()
