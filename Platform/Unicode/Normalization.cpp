@@ -1,21 +1,12 @@
 #include "Platform/Unicode/Normalization.hpp"
 
+#include "Platform/Unicode/ICUString.hpp"
+
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
-#include <unicode/unistr.h>
 
 namespace platform::unicode {
 namespace {
-
-icu::UnicodeString toUnicode(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
-std::string toUTF8(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
 
 enum class Form { nfc, nfd, nfkd };
 
@@ -36,19 +27,19 @@ icu::UnicodeString normalized(const icu::UnicodeString& text, Form form) {
 
 }  // namespace
 
-std::string nfc(std::string_view text) { return toUTF8(normalized(toUnicode(text), Form::nfc)); }
-std::string nfd(std::string_view text) { return toUTF8(normalized(toUnicode(text), Form::nfd)); }
-std::string nfkd(std::string_view text) { return toUTF8(normalized(toUnicode(text), Form::nfkd)); }
+std::string nfc(std::string_view text) { return fromICU(normalized(toICU(text), Form::nfc)); }
+std::string nfd(std::string_view text) { return fromICU(normalized(toICU(text), Form::nfd)); }
+std::string nfkd(std::string_view text) { return fromICU(normalized(toICU(text), Form::nfkd)); }
 
 std::string foldDiacritics(std::string_view text) {
-    icu::UnicodeString decomposed = normalized(toUnicode(text), Form::nfd);
+    icu::UnicodeString decomposed = normalized(toICU(text), Form::nfd);
     icu::UnicodeString kept;
     for (int32_t i = 0; i < decomposed.length();) {
         UChar32 c = decomposed.char32At(i);
         if (u_charType(c) != U_NON_SPACING_MARK) kept.append(c);
         i += U16_LENGTH(c);
     }
-    return toUTF8(normalized(kept, Form::nfc));
+    return fromICU(normalized(kept, Form::nfc));
 }
 
 }  // namespace platform::unicode

@@ -1,7 +1,8 @@
 #include "Platform/Unicode/Regex.hpp"
 
+#include "Platform/Unicode/ICUString.hpp"
+
 #include <unicode/regex.h>
-#include <unicode/unistr.h>
 
 #include <fmt/format.h>
 
@@ -10,16 +11,6 @@ namespace {
 
 // A runaway pattern on hostile text stops instead of hanging the caller.
 constexpr int32_t kMatchTimeLimitSteps = 1000;
-
-icu::UnicodeString toUnicode(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
-std::string toUTF8(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
 
 std::unique_ptr<icu::RegexMatcher> makeMatcher(const icu::RegexPattern& pattern,
                                                const icu::UnicodeString& text) {
@@ -41,7 +32,7 @@ RegexMatch currentMatch(const icu::RegexMatcher& matcher) {
             match.groups.emplace_back();
             continue;
         }
-        match.groups.emplace_back(toUTF8(matcher.group(group, status)));
+        match.groups.emplace_back(fromICU(matcher.group(group, status)));
     }
     return match;
 }
@@ -53,7 +44,7 @@ Regex::Regex(std::string_view pattern, unsigned options) {
     if ((options & caseInsensitive) != 0) flags |= UREGEX_CASE_INSENSITIVE;
     UParseError parseError{};
     UErrorCode status = U_ZERO_ERROR;
-    pattern_.reset(icu::RegexPattern::compile(toUnicode(pattern), flags, parseError, status));
+    pattern_.reset(icu::RegexPattern::compile(toICU(pattern), flags, parseError, status));
     if (U_FAILURE(status)) {
         throw RegexError(fmt::format("The regular expression \"{}\" is not valid ({} at offset {})",
                                      pattern, u_errorName(status), parseError.offset));
@@ -65,9 +56,9 @@ Regex::Regex(Regex&&) noexcept = default;
 Regex& Regex::operator=(Regex&&) noexcept = default;
 
 std::string Regex::replaceAllLiteral(std::string_view text, std::string_view replacement) const {
-    icu::UnicodeString input = toUnicode(text);
+    icu::UnicodeString input = toICU(text);
     auto matcher = makeMatcher(*pattern_, input);
-    icu::UnicodeString literal = toUnicode(replacement);
+    icu::UnicodeString literal = toICU(replacement);
     // ICU treats $ and \ in a replacement specially; escape them.
     icu::UnicodeString escaped;
     for (int32_t i = 0; i < literal.length(); ++i) {
@@ -78,11 +69,11 @@ std::string Regex::replaceAllLiteral(std::string_view text, std::string_view rep
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString result = matcher->replaceAll(escaped, status);
     if (U_FAILURE(status)) throw RegexError(fmt::format("A regular expression replacement failed ({})", u_errorName(status)));
-    return toUTF8(result);
+    return fromICU(result);
 }
 
 bool Regex::search(std::string_view text) const {
-    icu::UnicodeString input = toUnicode(text);
+    icu::UnicodeString input = toICU(text);
     auto matcher = makeMatcher(*pattern_, input);
     UErrorCode status = U_ZERO_ERROR;
     bool found = matcher->find(status);
@@ -91,7 +82,7 @@ bool Regex::search(std::string_view text) const {
 }
 
 bool Regex::matchesWhole(std::string_view text) const {
-    icu::UnicodeString input = toUnicode(text);
+    icu::UnicodeString input = toICU(text);
     auto matcher = makeMatcher(*pattern_, input);
     UErrorCode status = U_ZERO_ERROR;
     bool matched = matcher->matches(status);
@@ -111,16 +102,16 @@ std::vector<RegexMatch> Regex::findAll(std::u16string_view text) const {
 }
 
 std::string Regex::replaceAll(std::string_view text, std::string_view replacementTemplate) const {
-    icu::UnicodeString input = toUnicode(text);
+    icu::UnicodeString input = toICU(text);
     auto matcher = makeMatcher(*pattern_, input);
     UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeString result = matcher->replaceAll(toUnicode(replacementTemplate), status);
+    icu::UnicodeString result = matcher->replaceAll(toICU(replacementTemplate), status);
     if (U_FAILURE(status)) throw RegexError(fmt::format("A regular expression replacement failed ({})", u_errorName(status)));
-    return toUTF8(result);
+    return fromICU(result);
 }
 
 std::optional<RegexMatch> Regex::firstMatch(std::string_view text) const {
-    icu::UnicodeString input = toUnicode(text);
+    icu::UnicodeString input = toICU(text);
     auto matcher = makeMatcher(*pattern_, input);
     UErrorCode status = U_ZERO_ERROR;
     if (!matcher->find(status) || U_FAILURE(status)) {
@@ -131,7 +122,7 @@ std::optional<RegexMatch> Regex::firstMatch(std::string_view text) const {
 }
 
 std::vector<RegexMatch> Regex::allMatches(std::string_view text) const {
-    icu::UnicodeString input = toUnicode(text);
+    icu::UnicodeString input = toICU(text);
     auto matcher = makeMatcher(*pattern_, input);
     std::vector<RegexMatch> matches;
     UErrorCode status = U_ZERO_ERROR;

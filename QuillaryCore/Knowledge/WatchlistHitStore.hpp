@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "QuillaryCore/Knowledge/WatchlistHitRow.hpp"
+#include "QuillaryCore/State/WatchlistHitRow.hpp"
 
 namespace quillary {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "QuillaryCore/Knowledge/WatchTerm.hpp"
-#include "QuillaryCore/Knowledge/WatchlistHitRow.hpp"
+#include "QuillaryCore/State/WatchlistHitRow.hpp"
 #include "QuillaryCore/Knowledge/WatchlistHitStore.hpp"
 
 namespace quillary {

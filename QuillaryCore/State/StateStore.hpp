@@ -15,6 +15,7 @@
 #include "Platform/SQLite/DatabaseQueue.hpp"
 #include "QuillaryCore/Events/Event.hpp"
 #include "QuillaryCore/Integrations/IntegrationDelivery.hpp"
+#include "QuillaryCore/Knowledge/WatchlistHitStore.hpp"
 #include "QuillaryCore/Models/Episode.hpp"
 #include "QuillaryCore/Pipeline/EpisodeStatus.hpp"
 #include "QuillaryCore/State/StateStoreError.hpp"
@@ -28,7 +29,7 @@ namespace quillary {
 // on the same file, the read-only reader and the companion tool coordinate
 // only through SQLite. Every operation is one read or one write transaction
 // and throws platform::sqlite::DatabaseError unchanged.
-class StateStore {
+class StateStore : public WatchlistHitStore {
 public:
     static constexpr const char* transcriptAbsentMetaKey = "transcript_absent_guids";
     static constexpr const char* cleanShutdownMetaKey = "clean_shutdown";
@@ -214,8 +215,8 @@ public:
 
     // Keyword hits ------------------------------------------------------------
     // Replaces a hit with the same id.
-    void insertWatchlistHit(const WatchlistHitRow& row);
-    bool watchlistHitExists(const std::string& termID, const std::string& episodeGuid);
+    void insertWatchlistHit(const WatchlistHitRow& row) override;
+    bool watchlistHitExists(const std::string& termID, const std::string& episodeGuid) override;
     void markWatchlistHitRead(const std::string& id, bool read);
     void markAllWatchlistHitsRead();
     void deleteWatchlistHits(const std::string& termID);
