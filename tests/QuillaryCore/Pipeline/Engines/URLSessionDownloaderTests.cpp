@@ -122,7 +122,7 @@ protected:
     URLSessionDownloader downloader(YouTubeAudioHook hook = {}) {
         return URLSessionDownloader(media.path(), testsupport::loopbackSession(), std::move(hook));
     }
-    MediaDownloadRequest episode(const std::string& path) { return {"ep-1", "My Show", server.url(path)}; }
+    MediaDownloadRequest episode(const std::string& path) { return {"ep-1", "My Show", server.url(path), "Episode 1"}; }
     std::filesystem::path finalFile() { return media / "my-show" / "ep-1.mp3"; }
     std::filesystem::path partFile() { return media / "my-show" / "ep-1.mp3.part"; }
     std::filesystem::path metaFile() { return media / "my-show" / "ep-1.mp3.part.meta"; }
