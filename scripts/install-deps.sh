@@ -23,6 +23,7 @@ PACKAGES="
   dbus-daemon
   gnome-keyring
   libcurl4-openssl-dev
+  libxml2-dev
   libssl-dev
   libcpp-httplib-dev
   ffmpeg

@@ -54,19 +54,24 @@ std::string withoutOneLeadingAt(std::string text) {
 
 std::optional<std::string> youTubeHandle(const Show& show) {
     if (show.rss.empty()) return std::nullopt;
-    auto link = YouTubeURL::parse(show.rss);
-    if (link && link->kind == YouTubeURL::Kind::handle) return "@" + withoutOneLeadingAt(link->value);
+    try {
+        YouTubeURL link = YouTubeURL::parse(show.rss);
+        if (link.kind == YouTubeURL::Kind::handle) return "@" + withoutOneLeadingAt(link.value);
+    } catch (const YouTubeURLError&) {
+    }
     if (show.author && show.author->size() > 1 && (*show.author)[0] == '@') return show.author;
     return std::nullopt;
 }
 
 std::optional<std::string> instagramHandle(const Show& show) {
     if (show.rss.empty()) return std::nullopt;
-    auto link = InstagramURL::parse(show.rss);
-    if (!link || (link->kind != InstagramURL::Kind::profile && link->kind != InstagramURL::Kind::story)) {
+    try {
+        InstagramURL link = InstagramURL::parse(show.rss);
+        if (link.kind != InstagramURL::Kind::profile && link.kind != InstagramURL::Kind::story) return std::nullopt;
+        return "@" + link.value;
+    } catch (const InstagramURLError&) {
         return std::nullopt;
     }
-    return "@" + withoutOneLeadingAt(link->value);
 }
 
 // yyyy-MM-dd as midnight at the start of that day in the user's time zone.

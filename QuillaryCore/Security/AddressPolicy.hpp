@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "Platform/Net/IpAddress.hpp"
 
@@ -13,6 +15,11 @@ class AddressPolicy {
 public:
     virtual ~AddressPolicy() = default;
     virtual bool allows(const platform::net::IpAddress& address) const { return !isPrivate(address); }
+    // The addresses a host name stands for; the system resolver here, a fixed
+    // table in tests that must not reach a name server.
+    virtual std::vector<platform::net::IpAddress> resolve(std::string_view host) const {
+        return platform::net::resolveHost(host);
+    }
 
     static bool isPrivate(const platform::net::IpAddress& address);
     static std::shared_ptr<const AddressPolicy> standard();

@@ -92,7 +92,7 @@ std::string fetchBody(const std::string& url, std::int64_t maxBytes, double time
 bool isPrivateHost(std::string_view host, const AddressPolicy& policy) {
     host = withoutBrackets(host);
     if (auto literal = literalAddress(host)) return !policy.allows(*literal);
-    for (const IpAddress& address : platform::net::resolveHost(host)) {
+    for (const IpAddress& address : policy.resolve(host)) {
         if (!policy.allows(address)) return true;
     }
     return false;
@@ -117,7 +117,7 @@ std::vector<std::string> addressesToPin(const std::string& text, const AddressPo
         if (!policy.allows(*literal)) throw URLSafetyError::privateHost(url->host);
         return {};
     }
-    std::vector<IpAddress> resolved = platform::net::resolveHost(host);
+    std::vector<IpAddress> resolved = policy.resolve(host);
     if (resolved.empty()) throw HttpError(HttpError::Code::cannotFindHost, std::string(host));
     std::vector<std::string> addresses;
     for (const IpAddress& address : resolved) {
@@ -141,6 +141,23 @@ std::string boundedHeadData(const std::string& url, std::int64_t maxBytes, doubl
                             const std::optional<std::string>& userAgent, const RedirectValidatingSession& session,
                             std::stop_token stop) {
     return fetchBody(url, maxBytes, timeoutSeconds, userAgent, session, stop, true);
+}
+
+std::string loggableURL(std::string_view url) {
+    std::size_t cut = url.find_first_of("?#");
+    std::string out(url.substr(0, cut));
+    if (cut == std::string_view::npos || url[cut] != '?') return out;
+    std::string_view query = url.substr(cut + 1);
+    query = query.substr(0, query.find('#'));
+    std::string kept;
+    std::size_t start = 0;
+    while (start <= query.size()) {
+        std::size_t end = std::min(query.find('&', start), query.size());
+        std::string_view item = query.substr(start, end - start);
+        if (item.starts_with("v=") || item.starts_with("list=")) kept += (kept.empty() ? "?" : "&") + std::string(item);
+        start = end + 1;
+    }
+    return out + kept;
 }
 
 }  // namespace quillary::URLSafety

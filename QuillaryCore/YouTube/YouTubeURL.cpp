@@ -1,95 +1,169 @@
 #include "QuillaryCore/YouTube/YouTubeURL.hpp"
 
+
+#include "Platform/Http/UrlComponents.hpp"
 #include "Platform/Unicode/CaseMapping.hpp"
+#include "Platform/Unicode/Characters.hpp"
+#include "Platform/Unicode/Regex.hpp"
 #include "Platform/Unicode/Whitespace.hpp"
 
 namespace quillary {
 namespace {
 
-struct LinkParts {
-    std::string host;
-    std::string path;
-    std::string query;
-};
+using platform::http::UrlComponents;
 
-// "https://host/path?query#fragment"; the scheme may be left out.
-std::optional<LinkParts> splitLink(std::string_view link) {
-    std::string_view rest = link;
-    if (auto scheme = rest.find("://"); scheme != std::string_view::npos) {
-        std::string name = platform::unicode::lowercased(rest.substr(0, scheme));
-        if (name != "http" && name != "https") return std::nullopt;
-        rest.remove_prefix(scheme + 3);
-    }
-    if (auto fragment = rest.find('#'); fragment != std::string_view::npos) rest = rest.substr(0, fragment);
-    std::size_t hostEnd = rest.find_first_of("/?");
-    LinkParts parts;
-    parts.host = platform::unicode::lowercased(rest.substr(0, hostEnd));
-    if (hostEnd == std::string_view::npos) return parts;
-    rest.remove_prefix(hostEnd);
-    std::size_t queryStart = rest.find('?');
-    parts.path = std::string(rest.substr(0, queryStart));
-    if (queryStart != std::string_view::npos) parts.query = std::string(rest.substr(queryStart + 1));
-    return parts;
+constexpr std::string_view kWebHost = "youtube.com";
+constexpr std::string_view kShortHost = "youtu.be";
+
+const platform::unicode::Regex& videoIDPattern() {
+    static const platform::unicode::Regex pattern(R"(^[\w-]{11}$)");
+    return pattern;
 }
 
-std::string queryValue(const std::string& query, std::string_view name) {
-    std::size_t start = 0;
-    while (start <= query.size()) {
-        std::size_t end = query.find('&', start);
-        std::string_view pair = std::string_view(query).substr(start, end - start);
-        if (pair.size() > name.size() && pair.substr(0, name.size()) == name && pair[name.size()] == '=') {
-            return std::string(pair.substr(name.size() + 1));
-        }
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return "";
+const platform::unicode::Regex& channelIDPattern() {
+    static const platform::unicode::Regex pattern(R"(^UC[\w-]{22}$)");
+    return pattern;
 }
 
-// The first path component after `prefix`, or empty.
-std::string componentAfter(const std::string& path, std::string_view prefix) {
-    if (!path.starts_with(prefix)) return "";
-    std::string rest = path.substr(prefix.size());
-    return rest.substr(0, rest.find('/'));
+std::string normalisedHost(const std::optional<UrlComponents>& parts) {
+    if (!parts || !parts->host) return "";
+    std::string host = platform::unicode::lowercased(*parts->host);
+    if (host.starts_with("www.")) host.erase(0, 4);
+    return host;
 }
 
-bool isYouTubeHost(const std::string& host) {
-    return host == "youtube.com" || host == "www.youtube.com" || host == "m.youtube.com" ||
-           host == "music.youtube.com";
+bool isWebHost(const std::string& host) {
+    return host == kWebHost || host == "m." + std::string(kWebHost) || host == "music." + std::string(kWebHost);
 }
 
-std::optional<YouTubeURL> classify(const LinkParts& parts) {
+std::string queryValue(const UrlComponents& parts, std::string_view name) {
+    auto item = parts.firstQueryItem(name);
+    return item && item->value ? *item->value : "";
+}
+
+std::string firstPiece(std::string_view text) {
+    return std::string(text.substr(0, text.find('/')));
+}
+
+std::optional<YouTubeURL> webLink(const UrlComponents& parts, const std::string& input) {
     using Kind = YouTubeURL::Kind;
-    if (parts.host == "youtu.be") {
-        std::string id = componentAfter(parts.path, "/");
-        if (id.empty()) return std::nullopt;
+    const std::string& path = parts.path;
+    if (path.starts_with("/playlist")) {
+        std::string list = queryValue(parts, "list");
+        if (list.empty()) return std::nullopt;
+        return YouTubeURL{Kind::playlist, list};
+    }
+    if (path.starts_with("/watch")) {
+        std::string id = queryValue(parts, "v");
+        if (!YouTubeURL::isVideoID(id)) return std::nullopt;
         return YouTubeURL{Kind::video, id};
     }
-    if (!isYouTubeHost(parts.host)) return std::nullopt;
-    if (std::string handle = componentAfter(parts.path, "/@"); !handle.empty()) return YouTubeURL{Kind::handle, handle};
-    if (std::string id = componentAfter(parts.path, "/channel/"); !id.empty()) return YouTubeURL{Kind::channelID, id};
-    for (std::string_view prefix : {"/c/", "/user/"}) {
-        if (std::string name = componentAfter(parts.path, prefix); !name.empty()) {
-            return YouTubeURL{Kind::channelURL, name};
-        }
+    if (path.starts_with("/channel/")) {
+        std::string id = firstPiece(std::string_view(path).substr(9));
+        if (!YouTubeURL::isChannelID(id)) return std::nullopt;
+        return YouTubeURL{Kind::channelID, id};
     }
-    if (std::string id = componentAfter(parts.path, "/shorts/"); !id.empty()) return YouTubeURL{Kind::video, id};
-    if (parts.path == "/watch") {
-        if (std::string id = queryValue(parts.query, "v"); !id.empty()) return YouTubeURL{Kind::video, id};
+    if (path.starts_with("/@")) {
+        std::string handle = firstPiece(std::string_view(path).substr(2));
+        if (!handle.empty()) return YouTubeURL{Kind::handle, handle};
     }
-    if (parts.path == "/playlist") {
-        if (std::string list = queryValue(parts.query, "list"); !list.empty()) return YouTubeURL{Kind::playlist, list};
-    }
+    if (path.starts_with("/c/") || path.starts_with("/user/")) return YouTubeURL{Kind::channelURL, input};
     return std::nullopt;
+}
+
+std::optional<YouTubeURL> bareHandle(const std::string& input) {
+    std::string rest = input.starts_with("@") ? input.substr(1) : input;
+    if (rest.empty() || rest.find('/') != std::string::npos) return std::nullopt;
+    for (const std::string& character : platform::unicode::graphemeClusters(rest)) {
+        if (platform::unicode::isWhitespace(character)) return std::nullopt;
+    }
+    return YouTubeURL{YouTubeURL::Kind::channelURL, "https://www." + std::string(kWebHost) + "/@" + rest};
+}
+
+std::optional<YouTubeURL> classify(const std::string& input) {
+    auto parts = UrlComponents::parse(input);
+    std::string host = normalisedHost(parts);
+    if (host == kShortHost) {
+        std::string_view path = parts->path;
+        while (path.starts_with("/")) path.remove_prefix(1);
+        std::string id = firstPiece(path);
+        if (!YouTubeURL::isVideoID(id)) return std::nullopt;
+        return YouTubeURL{YouTubeURL::Kind::video, id};
+    }
+    if (isWebHost(host)) return webLink(*parts, input);
+    if (!host.empty()) return std::nullopt;
+    return bareHandle(input);
+}
+
+bool isPlaylistCharacter(const std::string& character) {
+    return platform::unicode::isLetter(character) || platform::unicode::isNumber(character) || character == "_" ||
+           character == "-";
 }
 
 }  // namespace
 
-std::optional<YouTubeURL> YouTubeURL::parse(std::string_view link) {
-    std::string trimmed = platform::unicode::trimmingWhitespaceAndNewlines(link);
-    auto parts = splitLink(trimmed);
-    if (!parts) return std::nullopt;
-    return classify(*parts);
+YouTubeURLError::YouTubeURLError(std::string input)
+    : platform::Error("\"" + input + "\" is not a YouTube video, channel, handle or playlist link."),
+      input_(std::move(input)) {}
+
+YouTubeURL YouTubeURL::parse(std::string_view text) {
+    std::string input = platform::unicode::trimmingWhitespace(text);
+    if (auto link = classify(input)) return *link;
+    throw YouTubeURLError(input);
+}
+
+std::string YouTubeURL::rssURL(std::string_view channelID) {
+    return "https://www." + std::string(kWebHost) + "/feeds/videos.xml?channel_id=" + std::string(channelID);
+}
+
+std::string YouTubeURL::rssURLForPlaylist(std::string_view playlistID) {
+    return "https://www." + std::string(kWebHost) + "/feeds/videos.xml?playlist_id=" + std::string(playlistID);
+}
+
+std::string YouTubeURL::channelID(std::string_view feedURL) {
+    std::string trimmed = platform::unicode::trimmingWhitespace(feedURL);
+    if (trimmed.empty()) return "";
+    auto parts = UrlComponents::parse(trimmed);
+    if (!parts) return "";
+    auto item = parts->firstQueryItem("channel_id");
+    return item && item->value ? *item->value : "";
+}
+
+bool YouTubeURL::isVideoID(std::string_view text) { return videoIDPattern().matchesWhole(text); }
+bool YouTubeURL::isChannelID(std::string_view text) { return channelIDPattern().matchesWhole(text); }
+
+std::string rawValue(YouTubeURL::Kind kind) {
+    switch (kind) {
+        case YouTubeURL::Kind::video: return "video";
+        case YouTubeURL::Kind::channelID: return "channel_id";
+        case YouTubeURL::Kind::handle: return "handle";
+        case YouTubeURL::Kind::channelURL: return "channel_url";
+        case YouTubeURL::Kind::playlist: return "playlist";
+    }
+    return "";
+}
+
+std::optional<YouTubeURL::Kind> youTubeURLKind(std::string_view text) {
+    for (auto kind : {YouTubeURL::Kind::video, YouTubeURL::Kind::channelID, YouTubeURL::Kind::handle,
+                      YouTubeURL::Kind::channelURL, YouTubeURL::Kind::playlist}) {
+        if (rawValue(kind) == text) return kind;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> YouTubePlaylistURL::playlistID(std::string_view text) {
+    auto parts = UrlComponents::parse(platform::unicode::trimmingWhitespaceAndNewlines(text));
+    if (!parts || !parts->host) return std::nullopt;
+    std::string host = platform::unicode::lowercased(*parts->host);
+    if (host.find(kWebHost) == std::string::npos && host.find(kShortHost) == std::string::npos) return std::nullopt;
+    auto item = parts->firstQueryItem("list");
+    if (!item || !item->value) return std::nullopt;
+    std::string value = platform::unicode::trimmingWhitespace(*item->value);
+    if (value.empty()) return std::nullopt;
+    for (const std::string& character : platform::unicode::graphemeClusters(value)) {
+        if (!isPlaylistCharacter(character)) return std::nullopt;
+    }
+    return value;
 }
 
 }  // namespace quillary

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <stop_token>
 #include <string>
 
 namespace quillary {
@@ -16,6 +17,13 @@ struct YouTubeVideoMeta {
     std::optional<double> aspectRatio;
 
     bool operator==(const YouTubeVideoMeta&) const = default;
+};
+
+// Anything that can tell a video's metadata; every failure gives nothing.
+class YouTubeVideoMetadataFetching {
+public:
+    virtual ~YouTubeVideoMetadataFetching() = default;
+    virtual std::optional<YouTubeVideoMeta> fetchMeta(const std::string& videoURL, std::stop_token stop) const = 0;
 };
 
 }  // namespace quillary

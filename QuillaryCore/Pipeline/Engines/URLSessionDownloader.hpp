@@ -20,6 +20,7 @@ struct MediaDownloadRequest {
     std::string guid;
     std::string showSlug;
     std::string mediaUrl;
+    std::string title;  // the audio hook asks yt-dlp for metadata while it is still an address
 };
 
 // The yt-dlp audio hook: given the address and the episode, writes the audio

@@ -27,3 +27,24 @@ inline quillary::RedirectValidatingSession loopbackSession(double resourceTimeou
 }
 
 }  // namespace testsupport
+
+namespace testsupport {
+
+// The loopback policy for tests that must not ask a name server: every host
+// name stands for one public address, so names pass the check offline.
+class OfflineNamesPolicy : public LoopbackPolicy {
+public:
+    std::vector<platform::net::IpAddress> resolve(std::string_view) const override {
+        return {platform::net::IpAddress::v4(93, 184, 216, 34)};
+    }
+};
+
+inline std::shared_ptr<const quillary::AddressPolicy> offlineNamesPolicy() {
+    return std::make_shared<const OfflineNamesPolicy>();
+}
+
+inline quillary::RedirectValidatingSession offlineLoopbackSession() {
+    return quillary::RedirectValidatingSession(std::make_shared<platform::http::CurlTransport>(), offlineNamesPolicy());
+}
+
+}  // namespace testsupport

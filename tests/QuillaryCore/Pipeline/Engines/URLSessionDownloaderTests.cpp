@@ -122,7 +122,7 @@ protected:
     URLSessionDownloader downloader(YouTubeAudioHook hook = {}) {
         return URLSessionDownloader(media.path(), testsupport::loopbackSession(), std::move(hook));
     }
-    MediaDownloadRequest episode(const std::string& path) { return {"ep-1", "My Show", server.url(path)}; }
+    MediaDownloadRequest episode(const std::string& path) { return {"ep-1", "My Show", server.url(path), "Episode 1"}; }
     std::filesystem::path finalFile() { return media / "my-show" / "ep-1.mp3"; }
     std::filesystem::path partFile() { return media / "my-show" / "ep-1.mp3.part"; }
     std::filesystem::path metaFile() { return media / "my-show" / "ep-1.mp3.part.meta"; }
@@ -273,7 +273,7 @@ TEST_F(DownloaderTest, RoutesEachKindOfAddress) {
     });
     for (const char* url : {"https://youtu.be/abc", "https://www.youtube.com/watch?v=abc",
                             "https://music.youtube.com/watch?v=abc", "https://www.instagram.com/p/xyz/"}) {
-        EXPECT_EQ(d.download({"g", "s", url}), "/hooked.mp3") << url;
+        EXPECT_EQ(d.download({"g", "s", url, ""}), "/hooked.mp3") << url;
     }
     EXPECT_EQ(hooked.size(), 4u);
     EXPECT_TRUE(URLSessionDownloader::isDirectMediaURL("https://a.example/EP.MP3"));
@@ -288,11 +288,11 @@ TEST_F(DownloaderTest, LocalFilesAreUsedInPlace) {
     auto file = imports / "talk.m4a";
     testsupport::writeFile(file, "audio");
     const std::string url = "file://" + file.string();
-    EXPECT_EQ(downloader().download({"local:1", "s", url}), file);
+    EXPECT_EQ(downloader().download({"local:1", "s", url, ""}), file);
     std::filesystem::remove(file);
-    PipelineError missing = failure({"local:1", "s", url});
+    PipelineError missing = failure({"local:1", "s", url, ""});
     EXPECT_EQ(missing.message(), "Imported file is missing or unreadable: " + file.string());
-    PipelineError notLocal = failure({"feed-guid", "s", url});
+    PipelineError notLocal = failure({"feed-guid", "s", url, ""});
     EXPECT_EQ(notLocal.message(), "URL safety check failed: refusedScheme(\"file\")");
 }
 

@@ -1,0 +1,30 @@
+#include "Platform/Unicode/DatePattern.hpp"
+
+#include <cmath>
+#include <memory>
+
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
+#include "Platform/Unicode/UTF16.hpp"
+
+namespace platform::unicode {
+
+std::optional<std::chrono::system_clock::time_point> parseDate(std::string_view text, std::string_view pattern) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::u16string pattern16 = toUTF16(pattern);
+    icu::SimpleDateFormat format(icu::UnicodeString(pattern16.data(), static_cast<int32_t>(pattern16.size())),
+                                 icu::Locale("en_US_POSIX"), status);
+    if (U_FAILURE(status)) return std::nullopt;
+    format.adoptTimeZone(icu::TimeZone::createTimeZone("GMT"));
+    format.setLenient(false);
+    std::u16string text16 = toUTF16(text);
+    icu::UnicodeString input(text16.data(), static_cast<int32_t>(text16.size()));
+    icu::ParsePosition position(0);
+    UDate milliseconds = format.parse(input, position);
+    if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) return std::nullopt;
+    auto whole = static_cast<std::int64_t>(std::floor(milliseconds));
+    return std::chrono::system_clock::time_point(std::chrono::milliseconds(whole));
+}
+
+}  // namespace platform::unicode

@@ -1,0 +1,13 @@
+#include "QuillaryCore/Sources/FeedParserError.hpp"
+
+namespace quillary {
+
+FeedParserError FeedParserError::notAFeed() {
+    return FeedParserError(Kind::notAFeed, "The document is not an RSS, Atom or JSON feed.");
+}
+
+FeedParserError FeedParserError::malformedXML(const std::string& parserMessage) {
+    return FeedParserError(Kind::malformedXML, "The feed is not well-formed XML: " + parserMessage);
+}
+
+}  // namespace quillary
