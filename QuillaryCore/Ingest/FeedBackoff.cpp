@@ -148,4 +148,9 @@ std::optional<system_clock::time_point> FeedBackoff::parseISO8601(std::string_vi
     return std::nullopt;
 }
 
+std::optional<system_clock::time_point> FeedBackoff::parseInternetDateTime(std::string_view text,
+                                                                           bool withFractionalSeconds) {
+    return withFractionalSeconds ? internetDateTimeWithFraction(text) : internetDateTime(text);
+}
+
 }  // namespace quillary
