@@ -14,6 +14,7 @@ std::string describe(FileError::Kind kind, const std::filesystem::path& path, co
         case FileError::Kind::replace: action = "replace"; break;
         case FileError::Kind::copy: action = "copy"; break;
         case FileError::Kind::lock: action = "lock"; break;
+        case FileError::Kind::move: action = "move"; break;
     }
     return fmt::format("Could not {} {}: {}. Check that the folder exists and that you may write to it.", action,
                        path.string(), reason);

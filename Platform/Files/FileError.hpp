@@ -9,7 +9,7 @@ namespace platform::files {
 
 class FileError : public platform::Error {
 public:
-    enum class Kind { read, write, createFolder, replace, copy, lock };
+    enum class Kind { read, write, createFolder, replace, copy, lock, move };
 
     FileError(Kind kind, std::filesystem::path path, std::string reason);
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include "Platform/Files/FileError.hpp"
@@ -74,6 +75,30 @@ void replaceFile(const std::filesystem::path& destination, const std::filesystem
     if (::rename(replacement.c_str(), destination.c_str()) != 0) {
         throw FileError(FileError::Kind::replace, destination, lastSystemError());
     }
+}
+
+bool moveWithoutReplacing(const std::filesystem::path& source, const std::filesystem::path& destination) {
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0) return true;
+    const int reason = errno;
+    if (reason == EEXIST) return false;
+    std::error_code error;
+    if (reason == EINVAL) {
+        // A file system without the no-replace flag: check, then rename.
+        if (std::filesystem::exists(std::filesystem::symlink_status(destination, error))) return false;
+        if (::rename(source.c_str(), destination.c_str()) == 0) return true;
+        throw FileError(FileError::Kind::move, source, lastSystemError());
+    }
+    if (reason != EXDEV) throw FileError(FileError::Kind::move, source, std::strerror(reason));
+    // copy_file without options refuses an existing destination.
+    if (!std::filesystem::copy_file(source, destination, error)) {
+        if (error == std::errc::file_exists) return false;
+        throw FileError(FileError::Kind::move, source, error.message());
+    }
+    if (!std::filesystem::remove(source, error) && error) {
+        std::filesystem::remove(destination, error);
+        throw FileError(FileError::Kind::move, source, "the original could not be removed after copying");
+    }
+    return true;
 }
 
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes) {

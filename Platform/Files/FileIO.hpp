@@ -21,6 +21,12 @@ void writeFile(const std::filesystem::path& path, std::string_view bytes);
 // FileError and then leaves `destination` as it was.
 void replaceFile(const std::filesystem::path& destination, const std::filesystem::path& replacement);
 
+// Moves a file to `destination` without ever replacing what is there: false
+// when something already exists at the destination (nothing moves then).
+// Across file systems the file is copied and the source removed. Throws
+// FileError for any other failure.
+bool moveWithoutReplacing(const std::filesystem::path& source, const std::filesystem::path& destination);
+
 // Writes beside `path` under a temporary name, then replaces `path` with it.
 // The temporary file is removed when anything fails. Throws FileError.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);

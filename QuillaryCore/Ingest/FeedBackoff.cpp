@@ -54,7 +54,7 @@ public:
         const int second = digits(2);
         const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(month),
                                                std::chrono::day(day)};
-        if (!ok_ || !date.ok() || hour > 23 || minute > 59 || second > 59) {
+        if (!ok_ || !date.ok() || hour > 23 || minute > 59 || second > 59 || !representable(date)) {
             ok_ = false;
             return {};
         }
@@ -98,6 +98,16 @@ public:
 
 private:
     static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+    // The clock counts nanoseconds in 64 bits (about 1678 to 2262); a day
+    // outside that range would overflow, so it does not read.
+    static bool representable(std::chrono::year_month_day date) {
+        using std::chrono::days;
+        static const auto earliest = std::chrono::ceil<days>(system_clock::time_point::min()) + days(1);
+        static const auto latest = std::chrono::floor<days>(system_clock::time_point::max()) - days(1);
+        const std::chrono::sys_days day(date);
+        return day >= earliest && day <= latest;
+    }
 
     std::string_view text_;
     std::size_t position_ = 0;
@@ -146,6 +156,11 @@ std::optional<system_clock::time_point> FeedBackoff::parseISO8601(std::string_vi
         if (auto value = attempt(text)) return value;
     }
     return std::nullopt;
+}
+
+std::optional<system_clock::time_point> FeedBackoff::parseInternetDateTime(std::string_view text,
+                                                                           bool withFractionalSeconds) {
+    return withFractionalSeconds ? internetDateTimeWithFraction(text) : internetDateTime(text);
 }
 
 }  // namespace quillary

@@ -18,6 +18,10 @@ public:
     // Fractions of 1 to 9 digits are kept to the nanosecond. Anything else,
     // including an impossible date such as 30 February, gives no value.
     static std::optional<std::chrono::system_clock::time_point> parseISO8601(std::string_view text);
+    // Only the internet date-time form with a zone (Z or ±HH:MM): with a
+    // fraction of seconds, or with whole seconds only.
+    static std::optional<std::chrono::system_clock::time_point> parseInternetDateTime(std::string_view text,
+                                                                                      bool withFractionalSeconds);
 };
 
 }  // namespace quillary

@@ -18,22 +18,27 @@ const std::vector<std::string>& dataFolderItems() {
     static const std::vector<std::string> items = {
         "state.sqlite",         "state.sqlite-wal",         "state.sqlite-shm",
         "notifications.sqlite", "notifications.sqlite-wal", "notifications.sqlite-shm",
-        "settings.yaml",        "watchlist.yaml",           "media",
-        "trash",
+        "settings.yaml",        "watchlist.yaml",           "watchlist.yaml.lock",
+        "media",                "trash",
     };
     return items;
 }
 
-// Backups the watchlist's shrink and artwork guards leave beside it.
-std::vector<fs::path> watchlistBackups(const fs::path& userDataDir) {
+bool isBackupName(const std::string& name) {
+    static const std::vector<std::string> prefixes = {"watchlist.pre-shrink-", "watchlist.unreadable-",
+                                                      "settings.unreadable-"};
+    const bool endsInBak = name.size() > 4 && name.compare(name.size() - 4, 4, ".bak") == 0;
+    return endsInBak && std::any_of(prefixes.begin(), prefixes.end(),
+                                    [&](const std::string& prefix) { return name.rfind(prefix, 0) == 0; });
+}
+
+// Backups the watchlist's shrink guard and the settings and watchlist
+// readers leave beside their files.
+std::vector<fs::path> backups(const fs::path& userDataDir) {
     std::vector<fs::path> backups;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(userDataDir, error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind("watchlist.pre-shrink-", 0) == 0 && name.size() > 4 &&
-            name.compare(name.size() - 4, 4, ".bak") == 0) {
-            backups.push_back(entry.path());
-        }
+        if (isBackupName(entry.path().filename().string())) backups.push_back(entry.path());
     }
     std::sort(backups.begin(), backups.end());
     return backups;
@@ -61,7 +66,7 @@ AppDataResetReport wipeEverything(const fs::path& userDataDir, const fs::path& l
                                   const KeychainClear& clearKeychainService) {
     AppDataResetReport report;
     for (const std::string& item : dataFolderItems()) removeBestEffort(userDataDir / item, report);
-    for (const fs::path& backup : watchlistBackups(userDataDir)) removeBestEffort(backup, report);
+    for (const fs::path& backup : backups(userDataDir)) removeBestEffort(backup, report);
     removeBestEffort(logURL, report);
     fs::path rotatedLog = logURL;
     rotatedLog += ".1";

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "Platform/YAML/DecodingError.hpp"
 #include "Platform/YAML/Node.hpp"
 
@@ -93,6 +95,10 @@ struct Show {
     static Show fromYAML(const platform::yaml::Node& node, const platform::yaml::CodingPath& path);
     // The 31 keys in field order; the optional texts only when present.
     platform::yaml::Node toYAML() const;
+    // The keyed JSON form stored records use: the same keys, values and
+    // decoding as the YAML entry. Decoding throws platform::yaml::DecodingError.
+    nlohmann::ordered_json toJSON() const;
+    static Show fromJSON(const nlohmann::json& json);
 
     std::string displayName() const;
     std::optional<std::string> displayAuthor() const;

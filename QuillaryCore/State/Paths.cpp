@@ -42,6 +42,14 @@ std::filesystem::path settingsURL() { return userDataDir() / "settings.yaml"; }
 std::filesystem::path watchlistURL() { return userDataDir() / "watchlist.yaml"; }
 std::filesystem::path libraryCollectionsURL() { return userDataDir() / "library_collections.json"; }
 std::filesystem::path youtubeExplorerHistoryURL() { return userDataDir() / "youtube_explorer_history.json"; }
+std::filesystem::path mediaDir() { return userDataDir() / "media"; }
+std::filesystem::path trashDir() { return userDataDir() / "trash"; }
+
+std::filesystem::path expandingTilde(const std::string& path) {
+    if (path == "~") return platform::xdg::homeDir();
+    if (path.rfind("~/", 0) == 0) return platform::xdg::homeDir() / path.substr(2);
+    return path;
+}
 
 void setTestOverrideUserDataDir(std::optional<std::filesystem::path> folder) {
     std::lock_guard guard(overrideLock());

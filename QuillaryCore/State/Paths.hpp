@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace quillary::Paths {
 
@@ -20,6 +21,14 @@ std::filesystem::path settingsURL();
 std::filesystem::path watchlistURL();
 std::filesystem::path libraryCollectionsURL();
 std::filesystem::path youtubeExplorerHistoryURL();
+// Downloaded media, one folder per show.
+std::filesystem::path mediaDir();
+// One folder per trash item.
+std::filesystem::path trashDir();
+
+// A leading "~" or "~/" stands for the home folder (the output-folder setting
+// is written that way); any other text is taken as it is.
+std::filesystem::path expandingTilde(const std::string& path);
 
 // Points every location above at a scratch folder. Nothing in the shipped
 // program sets it; set it before anything reads a location.

@@ -9,6 +9,7 @@
 #include "Platform/SQLite/DatabaseError.hpp"
 #include "Platform/Unicode/CaseMapping.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/State/LibraryQueries.hpp"
 #include "QuillaryCore/State/Schema.hpp"
 
 namespace quillary {
@@ -18,6 +19,7 @@ using platform::sqlite::Connection;
 using platform::sqlite::DatabaseQueue;
 using platform::sqlite::Row;
 using platform::sqlite::Value;
+using LibraryQueries::decodeEpisodes;
 
 constexpr const char* kComponent = "StateStore";
 
@@ -26,13 +28,6 @@ DatabaseQueue::Options connectionOptions() {
     options.busyTimeout = std::chrono::milliseconds(5000);
     options.requestWAL = true;
     return options;
-}
-
-std::vector<Episode> decodeEpisodes(const std::vector<Row>& rows) {
-    std::vector<Episode> episodes;
-    episodes.reserve(rows.size());
-    for (const Row& row : rows) episodes.push_back(Episode::fromRow(row));
-    return episodes;
 }
 
 std::set<std::string> decodeGuidSet(const std::optional<std::string>& stored) {
@@ -144,11 +139,7 @@ void StateStore::setMeta(const std::string& key, const std::string& value) {
 }
 
 std::optional<std::string> StateStore::metaValue(const std::string& key) {
-    return dbQueue_->read([&](Connection& db) -> std::optional<std::string> {
-        auto row = db.queryOne("SELECT value FROM meta WHERE key = ?", {Value(key)});
-        if (!row) return std::nullopt;
-        return row->text("value");
-    });
+    return dbQueue_->read([&](Connection& db) { return LibraryQueries::metaValue(db, key); });
 }
 
 std::set<std::string> StateStore::transcriptAbsentGuids() { return decodeGuidSet(metaValue(transcriptAbsentMetaKey)); }
@@ -171,16 +162,11 @@ void StateStore::clearTranscriptAbsentGuids() { setMeta(transcriptAbsentMetaKey,
 // Episodes --------------------------------------------------------------------
 
 std::optional<Episode> StateStore::episode(const std::string& guid) {
-    return dbQueue_->read([&](Connection& db) -> std::optional<Episode> {
-        auto row = db.queryOne("SELECT * FROM episodes WHERE guid = ?", {Value(guid)});
-        if (!row) return std::nullopt;
-        return Episode::fromRow(*row);
-    });
+    return dbQueue_->read([&](Connection& db) { return LibraryQueries::episode(db, guid); });
 }
 
 std::vector<Episode> StateStore::allEpisodes() {
-    return dbQueue_->read(
-        [](Connection& db) { return decodeEpisodes(db.query("SELECT * FROM episodes ORDER BY pub_date DESC")); });
+    return dbQueue_->read([](Connection& db) { return LibraryQueries::allEpisodes(db); });
 }
 
 std::vector<Episode> StateStore::episodes(const std::string& showSlug) {
@@ -197,25 +183,15 @@ std::vector<Episode> StateStore::deferredEpisodes() {
 }
 
 std::int64_t StateStore::episodeCount() {
-    return dbQueue_->read(
-        [](Connection& db) { return db.queryOne("SELECT COUNT(*) AS n FROM episodes")->integer("n"); });
+    return dbQueue_->read([](Connection& db) { return LibraryQueries::episodeCount(db); });
 }
 
 std::map<std::string, std::int64_t> StateStore::episodeCountByStatus() {
-    return dbQueue_->read([](Connection& db) {
-        std::map<std::string, std::int64_t> counts;
-        for (const Row& row : db.query("SELECT status, COUNT(*) AS cnt FROM episodes GROUP BY status")) {
-            counts[row.text("status")] = row.integer("cnt");
-        }
-        return counts;
-    });
+    return dbQueue_->read([](Connection& db) { return LibraryQueries::episodeCountByStatus(db); });
 }
 
 std::int64_t StateStore::distinctShowCount() {
-    return dbQueue_->read([](Connection& db) -> std::int64_t {
-        auto row = db.queryOne("SELECT COUNT(DISTINCT show_slug) AS n FROM episodes");
-        return row ? row->optionalInteger("n").value_or(0) : 0;
-    });
+    return dbQueue_->read([](Connection& db) { return LibraryQueries::distinctShowCount(db); });
 }
 
 void StateStore::upsert(const Episode& episode) {

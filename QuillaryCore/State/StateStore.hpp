@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Platform/SQLite/DatabaseQueue.hpp"
+#include "QuillaryCore/Automation/BackfillPolicy.hpp"
 #include "QuillaryCore/Events/Event.hpp"
 #include "QuillaryCore/Integrations/IntegrationDelivery.hpp"
 #include "QuillaryCore/Knowledge/WatchlistHitStore.hpp"
@@ -117,6 +118,9 @@ public:
                                    const std::optional<std::string>& errorText = std::nullopt,
                                    const std::optional<std::string>& transcriptPath = std::nullopt,
                                    const std::optional<std::string>& transcriptOrigin = std::nullopt);
+    // The same change, made only while the episode still has `expected`, so
+    // that a row another writer moved on (the queue claimed it) stays as it is.
+    GuardedStatusChange setStatusIf(const std::string& guid, EpisodeStatus expected, EpisodeStatus status);
     // Counts a failed attempt, then pending (retry) or failed; returns the count.
     std::int64_t recordFailure(const std::string& guid, const std::string& errorText, const std::string& errorCategory,
                                bool retry);
@@ -154,6 +158,39 @@ public:
                            const std::string& status);
     // Fills only empty stored paths; returns the rows changed.
     std::int64_t bulkPersistTranscriptPaths(const std::map<std::string, std::string>& paths);
+
+    // Back catalogue ------------------------------------------------------------
+    // Every status change below is made only from the status the selection
+    // saw, so an episode claimed or moved in between keeps its new status.
+    BackfillPreview backfillPreview(const std::string& showSlug, const BackfillPolicy& policy);
+    BackfillSelection selectBackfill(const std::string& showSlug, const BackfillPolicy& policy);
+    // Releases the deferred episodes in scope numbered in `backfillOrder`
+    // and defers the pending ones out of scope (each with its stored
+    // "episode.deferred" event, published by nobody). Returns what changed.
+    BackfillOutcome applyBackfill(const std::string& showSlug, const BackfillPolicy& policy,
+                                  const std::string& backfillOrder);
+    BackfillOutcome applyBackfill(const std::string& showSlug, const BackfillPolicy& policy,
+                                  const std::string& backfillOrder, const BackfillSelection& selection);
+    // Newest first.
+    std::vector<std::string> pendingGuids(const std::string& showSlug);
+    // The show's episode rows and index entries, in one transaction.
+    void deleteShow(const std::string& slug);
+
+    // Back-catalogue campaigns ---------------------------------------------------
+    CampaignScopeCounts campaignScopeCounts(const std::string& showSlug, const BackfillPolicy& policy);
+    // Pending, downloading, downloaded or transcribing, in or out of scope.
+    std::int64_t campaignInFlightCount(const std::string& showSlug);
+    // Oldest first; a limit below 1 reads nothing.
+    std::vector<std::string> oldestDeferredInScope(const std::string& showSlug, const BackfillPolicy& policy,
+                                                   std::int64_t limit);
+    // Guids without a row are left out; "" for a missing date.
+    std::map<std::string, std::string> pubDates(const std::vector<std::string>& guids);
+    // One more than the greatest back-catalogue number of the whole table, or 1.
+    std::int64_t nextBackfillSeqBase();
+    // Moves each still-deferred guid to pending with its number (when given);
+    // guids in any other status are left alone. Returns how many moved.
+    std::int64_t undeferToComingUp(const std::vector<std::string>& guids,
+                                   const std::map<std::string, std::int64_t>& backfillSeq);
 
     // Maintenance ---------------------------------------------------------------
     // A show override of 0 keeps its media, a positive one wins, a negative one
@@ -233,6 +270,12 @@ private:
                                 const JSONValue::Object& extra);
     std::optional<std::string> clearTranscript(const std::string& guid, EpisodeStatus status);
     void prepareSchema(const std::string& label);
+    GuardedStatusChange writeStatus(const std::string& guid, EpisodeStatus status,
+                                    const std::optional<EpisodeStatus>& expected,
+                                    const std::optional<std::string>& errorText,
+                                    const std::optional<std::string>& transcriptPath,
+                                    const std::optional<std::string>& transcriptOrigin);
+    std::vector<GuidAndDate> showGuidsAndDates(const std::string& showSlug);
 
     std::shared_ptr<platform::sqlite::DatabaseQueue> dbQueue_;
 };

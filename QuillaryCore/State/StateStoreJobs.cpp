@@ -6,6 +6,7 @@
 
 #include "Platform/SQLite/Placeholders.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/State/LibraryQueries.hpp"
 #include "QuillaryCore/State/StateStore.hpp"
 
 namespace quillary {
@@ -76,13 +77,7 @@ void StateStore::requeue(const std::vector<std::string>& guids) {
 }
 
 std::vector<std::string> StateStore::allShowSlugs() {
-    return dbQueue().read([](Connection& db) {
-        std::vector<std::string> slugs;
-        for (const Row& row : db.query("SELECT DISTINCT show_slug FROM episodes ORDER BY show_slug")) {
-            slugs.push_back(row.text("show_slug"));
-        }
-        return slugs;
-    });
+    return dbQueue().read([](Connection& db) { return LibraryQueries::allShowSlugs(db); });
 }
 
 std::optional<std::string> StateStore::clearTranscript(const std::string& guid, EpisodeStatus status) {

@@ -111,18 +111,37 @@ std::optional<Event> StateStore::setStatus(const std::string& guid, EpisodeStatu
                                            const std::optional<std::string>& errorText,
                                            const std::optional<std::string>& transcriptPath,
                                            const std::optional<std::string>& transcriptOrigin) {
+    return writeStatus(guid, status, std::nullopt, errorText, transcriptPath, transcriptOrigin).event;
+}
+
+GuardedStatusChange StateStore::setStatusIf(const std::string& guid, EpisodeStatus expected, EpisodeStatus status) {
+    return writeStatus(guid, status, expected, std::nullopt, std::nullopt, std::nullopt);
+}
+
+GuardedStatusChange StateStore::writeStatus(const std::string& guid, EpisodeStatus status,
+                                            const std::optional<EpisodeStatus>& expected,
+                                            const std::optional<std::string>& errorText,
+                                            const std::optional<std::string>& transcriptPath,
+                                            const std::optional<std::string>& transcriptOrigin) {
     const std::string now = Event::nowISO();
     const std::optional<std::string_view> eventType = lifecycleEventType(status);
-    const auto [sql, values] = statusUpdate(guid, status, now, errorText, transcriptPath, transcriptOrigin);
+    auto [sql, values] = statusUpdate(guid, status, now, errorText, transcriptPath, transcriptOrigin);
+    if (expected) {
+        sql += " AND status = ?";
+        values.emplace_back(std::string(rawValue(*expected)));
+    }
+    GuardedStatusChange change;
     // An unknown guid changes no row; it must not produce an event about nothing.
     const std::optional<Row> episode = dbQueue().write([&](Connection& db) -> std::optional<Row> {
-        if (db.execute(sql, values) == 0 || !eventType) return std::nullopt;
+        change.changed = db.execute(sql, values) > 0;
+        if (!change.changed || !eventType) return std::nullopt;
         return db.queryOne("SELECT show_slug, title, detected_language FROM episodes WHERE guid = ?", {Value(guid)});
     });
-    if (!episode) return std::nullopt;
+    if (!episode) return change;
     Event event(*eventType, episode->optionalText("show_slug"), guid, lifecyclePayload(*episode, status, errorText));
     appendEvent(event.type, event.showSlug, event.guid, event.payloadJSONString());
-    return event;
+    change.event = std::move(event);
+    return change;
 }
 
 std::int64_t StateStore::recordFailure(const std::string& guid, const std::string& errorText,

@@ -2,7 +2,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
+
+#include "QuillaryCore/Events/Event.hpp"
 
 // The small result records of StateStore operations.
 namespace quillary {
@@ -56,5 +60,41 @@ struct InstagramCredsSpec {
 };
 
 enum class UpNextPosition { top, bottom };
+
+// A status change made only while the episode still had the expected status.
+struct GuardedStatusChange {
+    bool changed = false;
+    std::optional<Event> event;  // stored, for the caller to publish
+};
+
+// What applying a back-catalogue policy would change.
+struct BackfillPreview {
+    std::int64_t willQueue = 0;
+    std::int64_t willDefer = 0;
+    bool operator==(const BackfillPreview&) const = default;
+};
+
+// The show's deferred episodes in scope (to release) and its pending
+// episodes out of scope (to defer), as read at one moment.
+struct BackfillSelection {
+    std::vector<std::string> toQueue;
+    std::vector<std::string> toDefer;
+    bool operator==(const BackfillSelection&) const = default;
+};
+
+// What an apply changed.
+struct BackfillOutcome {
+    std::int64_t queued = 0;
+    std::int64_t deferred = 0;
+    bool operator==(const BackfillOutcome&) const = default;
+};
+
+// A campaign's progress over its scope.
+struct CampaignScopeCounts {
+    std::int64_t deferredInScope = 0;
+    std::int64_t transcribedInScope = 0;
+    std::int64_t totalInScope = 0;
+    bool operator==(const CampaignScopeCounts&) const = default;
+};
 
 }  // namespace quillary

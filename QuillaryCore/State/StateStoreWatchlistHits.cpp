@@ -3,6 +3,7 @@
 
 #include "Platform/SQLite/Placeholders.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/State/LibraryQueries.hpp"
 #include "QuillaryCore/State/StateStore.hpp"
 
 namespace quillary {
@@ -60,15 +61,7 @@ void StateStore::deleteOrphanWatchlistHits(const std::vector<std::string>& keepi
 }
 
 std::vector<WatchlistHitRow> StateStore::fetchWatchlistHits(bool unreadOnly, std::int64_t limit) {
-    std::string sql = "SELECT * FROM watchlist_hits";
-    if (unreadOnly) sql += " WHERE read = 0";
-    sql += " ORDER BY matched_at DESC";
-    if (limit > 0) sql += fmt::format(" LIMIT {}", limit);
-    return dbQueue().read([&](Connection& db) {
-        std::vector<WatchlistHitRow> hits;
-        for (const Row& row : db.query(sql)) hits.push_back(WatchlistHitRow::fromRow(row));
-        return hits;
-    });
+    return dbQueue().read([&](Connection& db) { return LibraryQueries::fetchWatchlistHits(db, unreadOnly, limit); });
 }
 
 std::int64_t StateStore::unreadWatchlistHitCount() {

@@ -42,6 +42,8 @@ TEST(AppDataReset, RemovesWhatItReportsAndKeepsTheRest) {
     const fs::path data = dir / "Quillary";
     for (const char* name : {"state.sqlite", "state.sqlite-wal", "notifications.sqlite", "settings.yaml",
                              "watchlist.yaml", "watchlist.pre-shrink-1700000000.bak", "media/a.mp3", "trash/x/y.md",
+                             "watchlist.yaml.lock", "watchlist.unreadable-1700000001.bak",
+                             "settings.unreadable-1700000002.bak", "settings.unreadable-1.bak.keep",
                              "library_collections.json", "youtube_explorer_history.json", "watchlist.yaml.keep"}) {
         writeFile(data / name, "x");
     }
@@ -52,7 +54,7 @@ TEST(AppDataReset, RemovesWhatItReportsAndKeepsTheRest) {
     cleared.clear();
     auto report = AppDataReset::wipeEverything(data, log, {"com.quillary.instagram", "com.quillary.webhooks"},
                                                recordClear);
-    EXPECT_EQ(report.filesRemoved, 10);
+    EXPECT_EQ(report.filesRemoved, 13);
     EXPECT_EQ(report.keychainServicesCleared, 2);
     EXPECT_TRUE(report.errors.empty());
     EXPECT_EQ(cleared, (std::vector<std::string>{"com.quillary.instagram", "com.quillary.webhooks"}));
@@ -60,8 +62,8 @@ TEST(AppDataReset, RemovesWhatItReportsAndKeepsTheRest) {
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(data)) left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"library_collections.json", "watchlist.yaml.keep",
-                                              "youtube_explorer_history.json"}));
+    EXPECT_EQ(left, (std::vector<std::string>{"library_collections.json", "settings.unreadable-1.bak.keep",
+                                              "watchlist.yaml.keep", "youtube_explorer_history.json"}));
     EXPECT_FALSE(fs::exists(log));
     EXPECT_FALSE(fs::exists(dir / "logs/quillary.log.1"));
 }

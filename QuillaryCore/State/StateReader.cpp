@@ -1,0 +1,91 @@
+// Opening the read-only reader, in place or on a snapshot copy.
+#include "QuillaryCore/State/StateReader.hpp"
+
+#include "Platform/Files/FileError.hpp"
+#include "Platform/Identifiers/UUID.hpp"
+#include "QuillaryCore/State/Paths.hpp"
+
+namespace quillary {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::files::FileError;
+using platform::sqlite::Connection;
+using platform::sqlite::DatabaseQueue;
+
+DatabaseQueue::Options readerOptions(platform::sqlite::OpenMode mode, bool queryOnly) {
+    DatabaseQueue::Options options;
+    options.mode = mode;
+    options.busyTimeout = std::chrono::milliseconds(0);  // a busy file fails the read at once
+    options.requestWAL = false;
+    options.queryOnly = queryOnly;
+    return options;
+}
+
+// SQLite opens lazily; reading the schema shows whether the file can be read
+// now (not locked, not damaged, a database at all).
+void probe(DatabaseQueue& queue) {
+    queue.read([](Connection& db) { db.queryOne("SELECT * FROM sqlite_master LIMIT 1"); });
+}
+
+void sweepStaleSnapshots(fs::path folder, std::chrono::seconds maxAge) {
+    const auto cutoff = fs::file_time_type::clock::now() - maxAge;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name[0] == '.' || name.rfind(StateReader::snapshotFolderPrefix, 0) != 0) continue;
+        std::error_code ignored;
+        const auto modified = fs::last_write_time(it->path(), ignored);
+        if (!ignored && modified < cutoff) fs::remove_all(it->path(), ignored);
+    }
+}
+
+void copyInto(const fs::path& source, const fs::path& destination) {
+    std::error_code error;
+    fs::copy_file(source, destination, fs::copy_options::overwrite_existing, error);
+    if (error) throw FileError(FileError::Kind::copy, source, error.message());
+}
+
+}  // namespace
+
+std::optional<StateReader> StateReader::openProductionForReading() {
+    const fs::path live = Paths::userDataDir() / "state.sqlite";
+    std::error_code error;
+    if (!fs::exists(live, error)) return std::nullopt;
+    try {
+        auto queue = std::make_shared<DatabaseQueue>(live, readerOptions(platform::sqlite::OpenMode::readOnly, false));
+        probe(*queue);
+        return StateReader(std::move(queue));
+    } catch (const platform::Error&) {
+        // Locked or not readable in place: read a copy instead.
+    }
+    return StateReader(openQueryOnly(snapshotProduction(live)));
+}
+
+std::optional<StateReader> StateReader::openProduction() { return openProductionForReading(); }
+
+StateReader::StateReader(const fs::path& databaseURL) : dbQueue_(openQueryOnly(databaseURL)) {}
+
+std::shared_ptr<DatabaseQueue> StateReader::openQueryOnly(const fs::path& file) {
+    return std::make_shared<DatabaseQueue>(file, readerOptions(platform::sqlite::OpenMode::readWriteCreate, true));
+}
+
+fs::path StateReader::snapshotProduction(const fs::path& liveDatabase) {
+    std::error_code error;
+    const fs::path temporary = fs::temp_directory_path(error);
+    if (error) throw FileError(FileError::Kind::createFolder, "temporary folder", error.message());
+    sweepStaleSnapshots(temporary, snapshotMaxAge);
+    const fs::path folder = temporary / (snapshotFolderPrefix + platform::identifiers::newUUIDString());
+    fs::create_directories(folder, error);
+    if (error) throw FileError(FileError::Kind::createFolder, folder, error.message());
+    const fs::path copy = folder / "state.sqlite";
+    copyInto(liveDatabase, copy);
+    // The companions are always named after state.sqlite, whatever the live file is called.
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const fs::path companion = liveDatabase.parent_path() / (std::string("state.sqlite") + suffix);
+        if (fs::exists(companion, error)) copyInto(companion, folder / companion.filename());
+    }
+    return copy;
+}
+
+}  // namespace quillary

@@ -1,0 +1,148 @@
+#include "QuillaryCore/Shows/ShowDeletion.hpp"
+
+#include <gtest/gtest.h>
+
+#include "QuillaryCore/State/Watchlist.hpp"
+#include "QuillaryCore/Text/TextNormalization.hpp"
+#include "QuillaryCore/Transcription/TranscriptFormat.hpp"
+#include "tests/QuillaryCore/State/StateStoreFixture.hpp"
+
+using namespace quillary;
+using statetest::logged;
+using testsupport::readFile;
+using testsupport::writeFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Stands for the library index: "<output>/<show folder>/<guid>.md" when it exists.
+class FolderLocator : public TranscriptLocator {
+public:
+    std::optional<fs::path> resolveTranscriptURL(const Episode& episode, const fs::path& outputRoot) const override {
+        const fs::path candidate = outputRoot / TextNormalization::slugify(episode.showSlug) / (episode.guid + ".md");
+        if (!fs::exists(candidate)) return std::nullopt;
+        return candidate;
+    }
+};
+
+constexpr const char* kSRT = "1\n00:00:00,000 --> 00:00:02,000\nHello there\n\n2\n00:00:02,000 --> 00:00:04,000\nGeneral talk\n";
+constexpr const char* kMarkdown = "---\nguid: \"e2\"\n---\n# Episode two\n\nSpoken words here.\n";
+
+class ShowDeletionTest : public statetest::StateStoreTest {
+protected:
+    ShowDeletionTest() : trash(store, trashDir, LibraryFileGuard(mediaDir, trashDir, outputRoot)) {}
+
+    static Show show(const std::string& slug) {
+        Show show;
+        show.slug = slug;
+        show.title = "Title of " + slug;
+        show.rss = "https://feeds.test/" + slug;
+        show.addedAt = "2024-02-02";
+        return show;
+    }
+
+    void follow(const std::vector<std::string>& slugs) {
+        Watchlist watchlist;
+        for (const std::string& slug : slugs) watchlist.shows.push_back(show(slug));
+        watchlist.saveAtomic(watchlistURL, true);
+    }
+
+    std::vector<std::string> followedSlugs() {
+        std::vector<std::string> slugs;
+        for (const Show& followed : Watchlist::load(watchlistURL).shows) slugs.push_back(followed.slug);
+        return slugs;
+    }
+
+    // Three episodes of "café-talk": one with subtitles and text sidecars,
+    // one with an empty subtitle file, one whose transcript is gone.
+    void seedCafeTalk() {
+        for (const char* guid : {"e1", "e2", "e3"}) {
+            Episode episode = makeEpisode(guid, "café-talk");
+            episode.status = "done";
+            store.upsert(episode);
+        }
+        store.indexTranscript("e1", "café-talk", "Title e1", "old index");
+        writeFile(showFolder / "e1.md", "# Episode one\n");
+        writeFile(showFolder / "e1.srt", kSRT);
+        writeFile(showFolder / "e1.txt", "Hello there\nGeneral talk\n");
+        writeFile(showFolder / "e2.md", kMarkdown);
+        writeFile(showFolder / "e2.srt", "");
+        writeFile(showFolder / "e2.vtt", "not collected");
+        writeFile(mediaDir / "cafe-talk/e1.mp3", "audio");
+    }
+
+    const fs::path mediaDir = dir / "data/media";
+    const fs::path trashDir = dir / "data/trash";
+    const fs::path outputRoot = dir / "transcripts";
+    const fs::path showFolder = outputRoot / "cafe-talk";
+    const fs::path watchlistURL = dir / "watchlist.yaml";
+    TrashStore trash;
+    FolderLocator locator;
+};
+
+TEST_F(ShowDeletionTest, DeletingToTheTrashAndRestoringBringsTheShowBack) {
+    follow({"café-talk", "other"});
+    seedCafeTalk();
+
+    const auto id =
+        ShowDeletion::deleteShowToTrash("café-talk", store, trash, locator, watchlistURL, outputRoot, mediaDir);
+    ASSERT_TRUE(id.has_value());
+    EXPECT_TRUE(store.episodes("café-talk").empty());
+    EXPECT_TRUE(store.searchTranscripts("index", 5).empty());
+    EXPECT_EQ(followedSlugs(), (std::vector<std::string>{"other"}));
+    EXPECT_FALSE(fs::exists(showFolder));
+    EXPECT_FALSE(fs::exists(mediaDir / "cafe-talk"));
+    const auto items = trash.items();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].kind, TrashItem::Kind::show);
+    EXPECT_EQ(items[0].guid, "café-talk");
+    EXPECT_EQ(items[0].title, "Title of café-talk");
+    EXPECT_EQ(items[0].fileCount, 5);  // e1 .md .srt .txt, e2 .md .srt
+    const TrashShowPayload payload = TrashJSON::decodeShowPayload(trash.fetchRow(*id)->payloadJSON);
+    EXPECT_EQ(payload.episodes.size(), 3u);
+    EXPECT_EQ(payload.plainTextByGuid,
+              (std::map<std::string, std::string>{{"e1", TranscriptFormat::srtToPlainText(kSRT)},
+                                                  {"e2", TranscriptFormat::txtFromMarkdown(kMarkdown)}}));
+    EXPECT_TRUE(logged("ShowDeletion: deleted show to trash", "Privacy"));
+
+    follow({"other", "third"});  // another writer changed the file meanwhile
+    ASSERT_TRUE(trash.restore(*id, watchlistURL).has_value());
+    EXPECT_EQ(followedSlugs(), (std::vector<std::string>{"other", "third", "café-talk"}));
+    EXPECT_EQ(Watchlist::load(watchlistURL).shows.back(), show("café-talk"));
+    EXPECT_EQ(store.episodes("café-talk").size(), 3u);
+    EXPECT_EQ(readFile(showFolder / "e1.md"), "# Episode one\n");
+    EXPECT_EQ(readFile(showFolder / "e1.srt"), kSRT);
+    EXPECT_EQ(readFile(showFolder / "e2.md"), kMarkdown);
+    EXPECT_TRUE(fs::exists(showFolder / "e1.txt"));
+    EXPECT_EQ(store.searchTranscripts("General", 5).size(), 1u);
+    EXPECT_EQ(store.searchTranscripts("Spoken", 5).size(), 1u);
+    EXPECT_EQ(trash.count(), 0);
+}
+
+TEST_F(ShowDeletionTest, AnUnfollowedShowIsDeletedWithoutATrashItem) {
+    follow({"other"});
+    seedCafeTalk();
+    LogStore::shared().clear();
+    EXPECT_FALSE(ShowDeletion::deleteShowToTrash("café-talk", store, trash, locator, watchlistURL, outputRoot, mediaDir)
+                     .has_value());
+    EXPECT_TRUE(store.episodes("café-talk").empty());
+    EXPECT_FALSE(fs::exists(showFolder));
+    EXPECT_EQ(trash.count(), 0);
+    EXPECT_EQ(followedSlugs(), (std::vector<std::string>{"other"}));
+    EXPECT_TRUE(logged("ShowDeletion: deleted show", "Privacy"));
+}
+
+TEST_F(ShowDeletionTest, FullDeletionWithoutFoldersAndOfASlugWithoutLetters) {
+    follow({"!!!", "other"});
+    store.upsert(makeEpisode("x", "!!!"));
+    writeFile(outputRoot / "show/x.md", "x");
+    writeFile(outputRoot / "other/y.md", "y");
+    LogStore::shared().clear();
+    ShowDeletion::deleteShowFully("!!!", store, watchlistURL, outputRoot, mediaDir);
+    EXPECT_FALSE(fs::exists(outputRoot / "show"));
+    EXPECT_TRUE(fs::exists(outputRoot / "other/y.md"));
+    EXPECT_EQ(followedSlugs(), (std::vector<std::string>{"other"}));
+    EXPECT_FALSE(logged("ShowDeletion: failed to remove dir", "Privacy"));
+}
+
+}  // namespace
