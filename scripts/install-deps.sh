@@ -33,6 +33,8 @@ PACKAGES="
   libzxing-dev
   libheif-dev
   libopenblas-dev
+  espeak-ng
+  sox
 "
 
 missing=""

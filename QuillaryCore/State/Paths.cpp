@@ -42,6 +42,10 @@ std::filesystem::path settingsURL() { return userDataDir() / "settings.yaml"; }
 std::filesystem::path watchlistURL() { return userDataDir() / "watchlist.yaml"; }
 std::filesystem::path libraryCollectionsURL() { return userDataDir() / "library_collections.json"; }
 std::filesystem::path youtubeExplorerHistoryURL() { return userDataDir() / "youtube_explorer_history.json"; }
+std::filesystem::path userDefaultsURL() {
+    if (auto folder = testOverrideUserDataDir()) return *folder / "user-defaults.json";
+    return platform::xdg::configHome() / "Quillary" / "user-defaults.json";
+}
 
 void setTestOverrideUserDataDir(std::optional<std::filesystem::path> folder) {
     std::lock_guard guard(overrideLock());

@@ -20,6 +20,9 @@ std::filesystem::path settingsURL();
 std::filesystem::path watchlistURL();
 std::filesystem::path libraryCollectionsURL();
 std::filesystem::path youtubeExplorerHistoryURL();
+// The per-user preferences file, $XDG_CONFIG_HOME/Quillary/user-defaults.json;
+// creates nothing.
+std::filesystem::path userDefaultsURL();
 
 // Points every location above at a scratch folder. Nothing in the shipped
 // program sets it; set it before anything reads a location.
