@@ -248,7 +248,8 @@ QueueWorker::DrainExit QueueWorker::drain(std::stop_token stop) {
 
     std::unique_lock guard(lock_);
     while (!stop.stop_requested()) {
-        if (runs.active >= static_cast<std::size_t>(concurrencyLimit_)) {
+        // A pause is handled below even at capacity.
+        if (runs.active >= static_cast<std::size_t>(concurrencyLimit_) && !isPaused_) {
             changed_.wait(guard, stop, [&] {
                 return runs.active < static_cast<std::size_t>(concurrencyLimit_) || isPaused_;
             });
