@@ -35,6 +35,8 @@ PACKAGES="
   libheif-dev
   libopenblas-dev
   python3-numpy
+  espeak-ng
+  sox
 "
 
 missing=""

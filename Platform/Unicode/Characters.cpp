@@ -79,6 +79,20 @@ std::vector<std::string> graphemeClusters(std::string_view text) {
     return out;
 }
 
+std::size_t graphemeCount(std::string_view text) {
+    if (text.empty()) return 0;
+    icu::UnicodeString input =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> breaks(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) return scalars(text).size();
+    breaks->setText(input);
+    std::size_t count = 0;
+    breaks->first();
+    while (breaks->next() != icu::BreakIterator::DONE) ++count;
+    return count;
+}
+
 bool isLetter(std::string_view character) {
     return !character.empty() && u_hasBinaryProperty(static_cast<UChar32>(firstScalar(character)), UCHAR_ALPHABETIC);
 }

@@ -14,6 +14,8 @@ void appendUTF8(std::string& out, char32_t scalar);
 
 // User-perceived characters (extended grapheme clusters), in order.
 std::vector<std::string> graphemeClusters(std::string_view text);
+// How many user-perceived characters the text holds.
+std::size_t graphemeCount(std::string_view text);
 // The first `count` user-perceived characters; the whole text when shorter.
 std::string graphemePrefix(std::string_view text, std::size_t count);
 

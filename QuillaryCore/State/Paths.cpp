@@ -51,6 +51,11 @@ std::filesystem::path expandingTilde(const std::string& path) {
     return path;
 }
 
+std::filesystem::path userDefaultsURL() {
+    if (auto folder = testOverrideUserDataDir()) return *folder / "user-defaults.json";
+    return platform::xdg::configHome() / "Quillary" / "user-defaults.json";
+}
+
 void setTestOverrideUserDataDir(std::optional<std::filesystem::path> folder) {
     std::lock_guard guard(overrideLock());
     overrideFolder() = std::move(folder);

@@ -29,6 +29,9 @@ std::filesystem::path trashDir();
 // A leading "~" or "~/" stands for the home folder (the output-folder setting
 // is written that way); any other text is taken as it is.
 std::filesystem::path expandingTilde(const std::string& path);
+// The per-user preferences file, $XDG_CONFIG_HOME/Quillary/user-defaults.json;
+// creates nothing.
+std::filesystem::path userDefaultsURL();
 
 // Points every location above at a scratch folder. Nothing in the shipped
 // program sets it; set it before anything reads a location.

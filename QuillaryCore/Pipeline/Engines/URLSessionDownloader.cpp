@@ -121,6 +121,19 @@ std::filesystem::path URLSessionDownloader::download(const MediaDownloadRequest&
     }
 }
 
+MediaDownloadRequest URLSessionDownloader::request(const Episode& episode) {
+    return MediaDownloadRequest{episode.guid, episode.showSlug, episode.mp3Url};
+}
+
+std::filesystem::path URLSessionDownloader::download(const Episode& episode, std::stop_token stop) const {
+    return download(request(episode), DownloadProgress{}, std::move(stop));
+}
+
+std::filesystem::path URLSessionDownloader::download(const Episode& episode, const Progress& progress,
+                                                     std::stop_token stop) const {
+    return download(request(episode), progress, std::move(stop));
+}
+
 std::optional<std::filesystem::path> URLSessionDownloader::localMediaURL(const MediaDownloadRequest& episode) {
     auto path = platform::http::filePathFromURL(episode.mediaUrl);
     if (!path || episode.guid.rfind("local:", 0) != 0) return std::nullopt;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "QuillaryCore/Pipeline/EpisodeDownloader.hpp"
 #include "QuillaryCore/Pipeline/PipelineError.hpp"
 #include "QuillaryCore/Security/RedirectValidatingSession.hpp"
 
@@ -37,7 +38,7 @@ using DownloadProgress = std::function<void(double)>;
 // media addresses are fetched over HTTP into "<media>/<show>/<stem>.mp3"
 // through a resumable ".part" file with a ".part.meta" sidecar. Every failure
 // is a PipelineError; only a permanent one removes the partial file.
-class URLSessionDownloader {
+class URLSessionDownloader : public EpisodeDownloader {
 public:
     static constexpr const char* userAgent =
         "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/537.36 (KHTML, like Gecko) "
@@ -49,6 +50,11 @@ public:
 
     std::filesystem::path download(const MediaDownloadRequest& episode, const DownloadProgress& progress = {},
                                    std::stop_token stop = {}) const;
+    // The pipeline's calls: the episode's guid, show and media address.
+    std::filesystem::path download(const Episode& episode, std::stop_token stop) const override;
+    std::filesystem::path download(const Episode& episode, const Progress& progress,
+                                   std::stop_token stop) const override;
+    static MediaDownloadRequest request(const Episode& episode);
 
     // The transfer: on return the partial file holds the whole body.
     void streamingResumeDownload(const std::string& url, const std::filesystem::path& partPath,

@@ -1,0 +1,35 @@
+#include "QuillaryCore/Automation/ForceTranscribeStore.hpp"
+
+#include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/State/Paths.hpp"
+
+namespace quillary {
+
+ForceTranscribeStore::ForceTranscribeStore(std::shared_ptr<platform::userdefaults::UserDefaults> defaults)
+    : defaults(std::move(defaults)) {}
+
+ForceTranscribeStore ForceTranscribeStore::standard() {
+    return ForceTranscribeStore(std::make_shared<platform::userdefaults::UserDefaults>(Paths::userDefaultsURL()));
+}
+
+bool ForceTranscribeStore::isForced(const std::string& guid) const {
+    return defaults->boolValue(key(guid)).value_or(false);
+}
+
+void ForceTranscribeStore::setForced(const std::string& guid) const {
+    try {
+        defaults->setBool(key(guid), true);
+    } catch (const std::exception& error) {
+        Log::error("Pipeline", "Force-transcribe flag could not be stored", {{"guid", guid}, {"error", error.what()}});
+    }
+}
+
+void ForceTranscribeStore::clear(const std::string& guid) const {
+    try {
+        defaults->remove(key(guid));
+    } catch (const std::exception& error) {
+        Log::error("Pipeline", "Force-transcribe flag could not be cleared", {{"guid", guid}, {"error", error.what()}});
+    }
+}
+
+}  // namespace quillary

@@ -1,0 +1,149 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "QuillaryCore/Events/EventBus.hpp"
+#include "QuillaryCore/Pipeline/Pipeline.hpp"
+#include "QuillaryCore/Pipeline/QueueRunnerItem.hpp"
+#include "QuillaryCore/Pipeline/QueueWorker.hpp"
+#include "QuillaryCore/Pipeline/WorkerConfig.hpp"
+#include "QuillaryCore/State/StateStore.hpp"
+
+namespace quillary {
+
+enum class QueueRunState { stopped, running, pausing, paused };
+
+// The main-thread object through which the interface drives the queue. For
+// each run it assembles a fresh Pipeline and QueueWorker, starts the worker,
+// and follows the run through the event bus. It never throws and never waits
+// for the worker: calls into the worker are posted through MainQueue, and
+// the event and poll threads hand their work to the main thread the same way.
+// Every member is used on the main thread only.
+class QueueRunner {
+public:
+    using Callback = std::function<void()>;
+    using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+    // What a run is built from.
+    struct RunSetup {
+        StateStore store;
+        std::shared_ptr<EpisodeDownloader> downloader;
+        std::shared_ptr<Transcriber> transcriber;
+        std::shared_ptr<ImageOCRProcessor> ocrProcessor;
+        std::shared_ptr<LibraryWriter> libraryWriter;
+        std::string queueOrder = "oldest_first";
+        WorkerConfig config{1, TaskQoS::utility};
+        std::chrono::nanoseconds pollInterval{500'000'000};
+        std::optional<std::vector<std::string>> restrictToSlugs;
+        QueueWorker::DiskSpaceCheck diskSpaceFull;
+        std::shared_ptr<Diarizer> diarizer;
+        QueueWorker::SlugsProvider excludedSlugsProvider;
+        InstagramReResolver reResolveInstagramURL;
+        YouTubeCaptionFetch captionFetch;
+        // Where the force-transcribe flags live; the user's preferences when absent.
+        std::optional<ForceTranscribeStore> forceStore;
+    };
+
+    // The bus must outlive the runner.
+    explicit QueueRunner(EventBus& bus, Clock clock = std::chrono::system_clock::now);
+    // Cancels the event and poll threads; waits for a worker still draining.
+    ~QueueRunner();
+    QueueRunner(const QueueRunner&) = delete;
+    QueueRunner& operator=(const QueueRunner&) = delete;
+
+    Callback onItemsChanged;
+    Callback onRunStateChanged;
+    // A full-queue run drained without finishing anything although it had items.
+    Callback onRunFinishedNoOp;
+
+    const std::vector<QueueRunnerItem>& items() const { return items_; }
+    QueueRunState runState() const { return runState_; }
+    std::optional<std::chrono::system_clock::time_point> runStartedAt() const { return runStartedAt_; }
+    std::int64_t completedInRun() const { return completedInRun_; }
+
+    // Run control.
+    void start(RunSetup setup);
+    // First call pauses gracefully; a second while still pausing stops the runs.
+    void pause();
+    void resume();
+    void stop();
+    void applyConfig(const WorkerConfig& config);
+
+    // Replaces the items with the active rows, at any time.
+    void load(StateStore& store);
+
+    // Estimates, computed on demand.
+    std::optional<double> elapsedSeconds() const;
+    std::optional<double> avgSecondsPerEpisode() const;
+    std::optional<double> estimatedSecondsPerEpisode() const;
+    std::optional<double> etaSeconds() const;
+    std::string elapsedFormatted() const;
+    std::string avgPerEpisodeFormatted() const;
+    std::string etaFormatted() const;
+    std::string finishFormatted() const;
+    std::optional<std::string> finishTimeFormatted() const;
+    std::string startedFormatted() const;
+    std::string rowEtaFormatted(std::optional<double> progress) const;
+
+    // The estimate rules on their inputs: E elapsed seconds, C completed, P
+    // pending items and M the largest progress fraction.
+    static std::optional<double> estimatedSecondsPerEpisode(std::optional<double> elapsed, std::int64_t completed,
+                                                            std::optional<double> maxProgress);
+    static std::optional<double> etaSeconds(std::optional<double> elapsed, std::int64_t completed,
+                                            std::int64_t pending, std::optional<double> maxProgress);
+    // 1h 2m, 2m 5s, 42s; fractions of a second dropped.
+    static std::string formatDuration(double seconds);
+    // Priority first, then back-catalogue sequence (rows with one first),
+    // then publication date text; stable.
+    static void sortInQueueOrder(std::vector<Episode>& rows);
+
+private:
+    class BackgroundThreads;
+
+    void refreshItemsFromDB(StateStore& store);
+    void handleRunEvent(const Event& event);
+    void handleQueueEvent(const Event& event);
+    void handleProgressEvent(const Event& event);
+    void subscribeToEvents();
+    void startPolling(std::chrono::nanoseconds interval);
+    void cancelBackgroundTasks();
+    // Keeps a dropped worker until its drain has ended, so that letting it
+    // go never makes the main thread wait.
+    void retireWorker();
+    void releaseIdleWorkers();
+    void setRunState(QueueRunState state);
+    void notify(const Callback& callback) const;
+    // Posts `body` to the main thread; it runs only while the runner lives.
+    static void postToMain(std::weak_ptr<QueueRunner*> handle, std::function<void(QueueRunner&)> body);
+    std::int64_t pendingCount() const;
+    std::optional<double> maxProgress() const;
+
+    EventBus& bus_;
+    Clock clock_;
+    std::vector<QueueRunnerItem> items_;
+    QueueRunState runState_ = QueueRunState::stopped;
+    std::optional<std::chrono::system_clock::time_point> runStartedAt_;
+    std::int64_t completedInRun_ = 0;
+    std::shared_ptr<QueueWorker> worker_;
+    std::vector<std::shared_ptr<QueueWorker>> retiredWorkers_;
+    std::optional<StateStore> activeStore_;
+    std::map<std::string, double> progressByGuid_;
+    std::map<std::string, std::string> phaseByGuid_;
+    std::size_t itemsCountAtRunStart_ = 0;
+    bool lastRunWasManual_ = true;
+    // Lets posted tasks find out whether the runner still exists.
+    std::shared_ptr<QueueRunner*> self_;
+    std::unique_ptr<BackgroundThreads> lifecycleTask_;
+    std::unique_ptr<BackgroundThreads> progressTask_;
+    std::unique_ptr<BackgroundThreads> pollTask_;
+};
+
+}  // namespace quillary
