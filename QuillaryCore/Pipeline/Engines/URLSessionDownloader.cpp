@@ -122,7 +122,7 @@ std::filesystem::path URLSessionDownloader::download(const MediaDownloadRequest&
 }
 
 MediaDownloadRequest URLSessionDownloader::request(const Episode& episode) {
-    return MediaDownloadRequest{episode.guid, episode.showSlug, episode.mp3Url};
+    return MediaDownloadRequest{episode.guid, episode.showSlug, episode.mp3Url, episode.title};
 }
 
 std::filesystem::path URLSessionDownloader::download(const Episode& episode, std::stop_token stop) const {
