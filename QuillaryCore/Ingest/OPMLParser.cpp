@@ -46,7 +46,8 @@ std::string OPMLParser::deriveFromURL(const std::string& feedURL) {
 
     std::string_view path = url->path;
     while (!path.empty() && path.back() == '/') path.remove_suffix(1);
-    std::string_view last = path.substr(path.find_last_of('/') == std::string_view::npos ? 0 : path.find_last_of('/') + 1);
+    const std::size_t slash = path.find_last_of('/');
+    const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
     if (!last.empty()) {
         std::string component = platform::http::percentDecoded(last);
         std::size_t dot = component.find_last_of('.');

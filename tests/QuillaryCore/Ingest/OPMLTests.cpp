@@ -54,8 +54,12 @@ TEST(OPMLParser, KeepsTheOutlinesBeforeAMalformedPart) {
 
 TEST(OPMLParser, NeverExpandsDeclaredEntities) {
     const std::string withEntity = R"(<?xml version="1.0"?><!DOCTYPE opml [<!ENTITY x "EXPANDED">]>
-        <opml><body><outline text="&x;" xmlUrl="https://a.example/1"/></body></opml>)";
-    for (const OPMLFeed& feed : OPMLParser::parse(withEntity)) {
+        <opml><body><outline text="Plain" xmlUrl="https://a.example/0"/>
+        <outline text="&x;" xmlUrl="https://a.example/1"/></body></opml>)";
+    const std::vector<OPMLFeed> feeds = OPMLParser::parse(withEntity);
+    ASSERT_FALSE(feeds.empty());
+    EXPECT_EQ(feeds[0], (OPMLFeed{"Plain", "https://a.example/0"}));
+    for (const OPMLFeed& feed : feeds) {
         EXPECT_EQ(feed.title.find("EXPANDED"), std::string::npos);
     }
 }
