@@ -156,3 +156,15 @@ TEST_F(OPMLImporterTest, AnEmptyListStillSaves) {
     EXPECT_TRUE(std::filesystem::exists(watchlist));
     EXPECT_TRUE(shows().empty());
 }
+
+TEST_F(OPMLImporterTest, AnOPMLFileFollowsItsFeeds) {
+    testsupport::writeFile(dir / "subscriptions.opml", nestedOPML);
+    const std::vector<OPMLFeed> feeds = OPMLParser::parse(testsupport::readFile(dir / "subscriptions.opml"));
+
+    const OPMLImportResult result = OPMLImporter::importFeeds(feeds, watchlist);
+    EXPECT_EQ(result, (OPMLImportResult{{"daily", "show", "only-title", "feed"}, {}, {}}));
+    std::vector<std::string> feedURLs;
+    for (const Show& show : shows()) feedURLs.push_back(show.rss);
+    EXPECT_EQ(feedURLs, (std::vector<std::string>{"https://a.example/daily.xml", "https://b.example/rss",
+                                                  "https://c.example/c", "https://d.example/shows/feed.xml"}));
+}
