@@ -13,17 +13,10 @@
 #include "Platform/System/SystemInfo.hpp"
 #include "Platform/XDG/XDGPaths.hpp"
 #include "QuillaryCore/Diagnostics/LogRedaction.hpp"
+#include "QuillaryCore/State/UTCTimeText.hpp"
 
 namespace quillary {
 namespace {
-
-std::string isoNowSeconds() {
-    std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
-                       utc.tm_hour, utc.tm_min, utc.tm_sec);
-}
 
 std::string levelCounts(const std::vector<LogLine>& lines) {
     std::map<LogLevel, int> counts;
@@ -41,7 +34,7 @@ std::string levelCounts(const std::vector<LogLine>& lines) {
 std::string exportHeader(const std::vector<LogLine>& lines, const std::optional<std::string>& appMode) {
     std::string header = "=== Quillary Diagnostic Log ===\nApp:     Quillary v2\nLinux:   ";
     header += platform::system::operatingSystemVersion();
-    header += "\nDate:    " + isoNowSeconds();
+    header += "\nDate:    " + utcTimeText(std::chrono::system_clock::now(), false);
     header += "\nEntries: " + std::to_string(lines.size());
     if (appMode) header += "\nMode:    " + *appMode;
     if (std::string levels = levelCounts(lines); !levels.empty()) header += "\nLevels:  " + levels;

@@ -1,27 +1,14 @@
 #include "QuillaryCore/Maintenance/RetentionPolicy.hpp"
 
 #include <chrono>
-#include <ctime>
-
-#include <fmt/format.h>
 
 #include "QuillaryCore/Ingest/FeedBackoff.hpp"
+#include "QuillaryCore/State/UTCTimeText.hpp"
 
 namespace quillary::RetentionPolicy {
 namespace {
 
 constexpr double kSecondsPerDay = 86400;
-
-std::string isoWithMilliseconds(std::chrono::system_clock::time_point time) {
-    using namespace std::chrono;
-    const auto millis = floor<milliseconds>(time.time_since_epoch());
-    const auto wholeSeconds = floor<seconds>(millis);
-    const std::time_t seconds = static_cast<std::time_t>(wholeSeconds.count());
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
-                       utc.tm_hour, utc.tm_min, utc.tm_sec, (millis - wholeSeconds).count());
-}
 
 }  // namespace
 
@@ -49,7 +36,7 @@ std::optional<std::string> eventCutoffISO(const std::string& nowISO, int retenti
     if (retentionDays < 1) return std::nullopt;
     auto now = FeedBackoff::parseISO8601(nowISO);
     if (!now) return std::nullopt;
-    return isoWithMilliseconds(*now - std::chrono::seconds(static_cast<long long>(retentionDays) * 86400));
+    return utcTimeText(*now - std::chrono::seconds(static_cast<long long>(retentionDays) * 86400), true);
 }
 
 }  // namespace quillary::RetentionPolicy

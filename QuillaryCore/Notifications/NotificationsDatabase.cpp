@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "Platform/SQLite/Migrator.hpp"
+#include "Platform/SQLite/Placeholders.hpp"
 
 namespace quillary {
 namespace {
@@ -58,15 +59,16 @@ const Migrator& notificationsMigrator() {
 
 // INSERT OR REPLACE of every column of the record.
 void storeRecord(Connection& db, const NotificationRecord& record) {
+    const auto columns = record.columnMap();
     std::string names;
-    std::string marks;
     std::vector<Value> values;
-    for (const auto& [column, value] : record.columnMap()) {
+    for (const auto& [column, value] : columns) {
         names += (names.empty() ? "" : ", ") + column;
-        marks += marks.empty() ? "?" : ", ?";
         values.push_back(value);
     }
-    db.execute("INSERT OR REPLACE INTO notification (" + names + ") VALUES (" + marks + ")", values);
+    db.execute("INSERT OR REPLACE INTO notification (" + names + ") VALUES (" +
+                   platform::sqlite::placeholderList(columns.size()) + ")",
+               values);
 }
 
 }  // namespace
