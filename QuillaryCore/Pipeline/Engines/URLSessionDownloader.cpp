@@ -9,9 +9,9 @@
 #include "Platform/Http/Url.hpp"
 #include "Platform/Unicode/CaseMapping.hpp"
 #include "Platform/Unicode/Characters.hpp"
-#include "Platform/Unicode/Normalization.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Security/URLSafety.hpp"
+#include "QuillaryCore/Text/TextNormalization.hpp"
 
 namespace quillary {
 namespace {
@@ -28,27 +28,6 @@ const std::set<std::string>& mediaExtensions() {
                                                      ".flac", ".ogg", ".oga", ".opus", ".mp4",  ".m4v",
                                                      ".mov", ".mkv", ".webm", ".avi",  ".wmv"};
     return extensions;
-}
-
-// The folder-safe form of a show slug: compatibility decomposition, ASCII
-// letters and digits, every other run one "-", "show" when nothing is left.
-std::string folderSafe(const std::string& text) {
-    std::string out;
-    bool pendingDash = false;
-    for (char c : platform::unicode::nfkd(text)) {
-        auto u = static_cast<unsigned char>(c);
-        if (u >= 0x80) continue;
-        char lower = static_cast<char>(std::tolower(u));
-        bool keep = (lower >= 'a' && lower <= 'z') || (lower >= '0' && lower <= '9');
-        if (!keep) {
-            pendingDash = true;
-            continue;
-        }
-        if (pendingDash && !out.empty()) out += '-';
-        pendingDash = false;
-        out += lower;
-    }
-    return out.empty() ? "show" : out;
 }
 
 std::string elapsedMs(std::chrono::steady_clock::time_point start) {
@@ -179,7 +158,7 @@ std::string URLSessionDownloader::mediaStem(const std::string& guid) {
 }
 
 std::filesystem::path URLSessionDownloader::showFolder(const std::filesystem::path& mediaDir, const std::string& showSlug) {
-    return mediaDir / folderSafe(showSlug);
+    return mediaDir / TextNormalization::slugify(showSlug);
 }
 
 }  // namespace quillary
