@@ -4,7 +4,17 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
+#include "Platform/Errors/Error.hpp"
+
 namespace quillary {
+
+// A JSON text that is no downloader item: the message names the member.
+class ReelpullItemDecodingError : public platform::Error {
+public:
+    using platform::Error::Error;
+};
 
 // One media file that the media-gallery downloader reported for a post.
 struct ReelpullItem {
@@ -16,6 +26,15 @@ struct ReelpullItem {
     std::optional<std::string> mediaType;  // "image" or "video"
 
     bool operator==(const ReelpullItem&) const = default;
+
+    // Keys "url", "filename", "shortcode", "caption", "timestamp" (internet
+    // date-time in UTC, whole seconds) and "media_type"; absent fields are
+    // left out.
+    nlohmann::ordered_json toJSON() const;
+    // "url" and "filename" are required; an optional member may be absent or
+    // null. Throws ReelpullItemDecodingError for a missing member, a value of
+    // the wrong type or a date that is not a whole-second internet date-time.
+    static ReelpullItem fromJSON(const nlohmann::json& json);
 };
 
 }  // namespace quillary

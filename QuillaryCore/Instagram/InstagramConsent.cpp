@@ -1,0 +1,27 @@
+#include "QuillaryCore/Instagram/InstagramConsent.hpp"
+
+#include "QuillaryCore/Ingest/FeedBackoff.hpp"
+#include "QuillaryCore/State/UTCTimeText.hpp"
+
+namespace quillary {
+
+std::optional<std::string> InstagramConsent::storedValue() {
+    auto value = store_.metaValue(metaKey);
+    if (!value || value->empty()) return std::nullopt;
+    return value;
+}
+
+bool InstagramConsent::isAccepted() { return storedValue().has_value(); }
+
+void InstagramConsent::accept(std::chrono::system_clock::time_point now) {
+    if (storedValue()) return;
+    store_.setMeta(metaKey, utcTimeText(now, false));
+}
+
+std::optional<std::chrono::system_clock::time_point> InstagramConsent::acceptedAt() {
+    auto value = storedValue();
+    if (!value) return std::nullopt;
+    return FeedBackoff::parseInternetDateTime(*value, false);
+}
+
+}  // namespace quillary

@@ -1,0 +1,42 @@
+#include "QuillaryCore/Instagram/InstagramConsent.hpp"
+
+#include <gtest/gtest.h>
+
+#include "QuillaryCore/Ingest/FeedBackoff.hpp"
+#include "tests/QuillaryCore/State/StateStoreFixture.hpp"
+
+using namespace quillary;
+
+namespace {
+
+std::chrono::system_clock::time_point at(const char* text) {
+    return *FeedBackoff::parseInternetDateTime(text, false);
+}
+
+class InstagramConsentTest : public statetest::StateStoreTest {};
+
+}  // namespace
+
+TEST_F(InstagramConsentTest, TheFirstAcceptanceStays) {
+    InstagramConsent consent(store);
+    EXPECT_FALSE(consent.isAccepted());
+    EXPECT_EQ(consent.acceptedAt(), std::nullopt);
+
+    consent.accept(at("2024-05-01T12:00:00Z") + std::chrono::milliseconds(750));
+    consent.accept(at("2025-01-01T00:00:00Z"));
+    EXPECT_TRUE(consent.isAccepted());
+    EXPECT_EQ(store.metaValue(InstagramConsent::metaKey), "2024-05-01T12:00:00Z");
+    EXPECT_EQ(InstagramConsent(store).acceptedAt(), at("2024-05-01T12:00:00Z"));
+}
+
+TEST_F(InstagramConsentTest, ReadsStoredValuesCarefully) {
+    InstagramConsent consent(store);
+    store.setMeta(InstagramConsent::metaKey, "");
+    EXPECT_FALSE(consent.isAccepted());
+    consent.accept(at("2024-05-01T12:00:00Z"));
+    EXPECT_EQ(consent.acceptedAt(), at("2024-05-01T12:00:00Z"));
+
+    store.setMeta(InstagramConsent::metaKey, "yes");
+    EXPECT_TRUE(consent.isAccepted());
+    EXPECT_EQ(consent.acceptedAt(), std::nullopt);
+}
