@@ -100,6 +100,9 @@ public:
                                                      EpisodeStatus initialStatus);
     // Pending with the current Unix time as priority: ahead of the up-next list.
     void enqueueFront(const std::string& guid);
+    // Stores the text (also an empty one) as the episode's description;
+    // false when no row has that guid.
+    bool setEpisodeDescription(const std::string& guid, const std::string& description);
 
     // Worker queue --------------------------------------------------------------
     // Marks the next eligible pending episode downloading in one statement, so

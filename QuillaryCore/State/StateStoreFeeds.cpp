@@ -1,4 +1,5 @@
-// How feed items and Instagram posts enter the episodes table.
+// How feed items and Instagram posts enter the episodes table, and what
+// their feeds add later.
 #include "Platform/Unicode/Characters.hpp"
 #include "Platform/Unicode/Whitespace.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
@@ -89,6 +90,13 @@ void StateStore::enqueueFront(const std::string& guid) {
                    {Value(guid)});
     });
     Log::info("StateStore", "DB enqueueFront", {{"guid", guid}});
+}
+
+bool StateStore::setEpisodeDescription(const std::string& guid, const std::string& description) {
+    const int changed = dbQueue().write([&](Connection& db) {
+        return db.execute("UPDATE episodes SET description = ? WHERE guid = ?", {Value(description), Value(guid)});
+    });
+    return changed == 1;
 }
 
 }  // namespace quillary
