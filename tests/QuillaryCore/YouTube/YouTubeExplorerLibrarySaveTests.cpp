@@ -16,6 +16,14 @@ namespace fs = std::filesystem;
 using statetest::lastLogLine;
 using testsupport::readFile;
 
+TranscriptionSegment segment(double start, double end, std::string text) {
+    TranscriptionSegment piece;
+    piece.start = start;
+    piece.end = end;
+    piece.text = std::move(text);
+    return piece;
+}
+
 ExtractedTranscript captionTranscript() {
     ExtractedTranscript transcript;
     transcript.videoID = "dQw4w9WgXcQ";
@@ -23,7 +31,7 @@ ExtractedTranscript captionTranscript() {
     transcript.channelID = "UC123";
     transcript.channelHandle = "@janedoe";
     transcript.channelName = "Jane Doe";
-    transcript.segments = {{0.0, 1.5, "Hello there"}, {1.5, 3.0, "general listener"}};
+    transcript.segments = {segment(0.0, 1.5, "Hello there"), segment(1.5, 3.0, "general listener")};
     transcript.language = "en";
     return transcript;
 }
