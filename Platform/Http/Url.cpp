@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include <fmt/format.h>
+
 namespace platform::http {
 namespace {
 
@@ -17,6 +19,11 @@ std::optional<std::string> part(CURLU* handle, CURLUPart which, unsigned flags =
     std::string text(value);
     curl_free(value);
     return text;
+}
+
+bool isPathSafe(unsigned char c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    return std::string_view("-._~!$&'()*+,;=:@/").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 }  // namespace
@@ -53,6 +60,18 @@ std::optional<std::filesystem::path> filePathFromURL(std::string_view text) {
     auto path = part(handle.get(), CURLUPART_PATH, CURLU_URLDECODE);
     if (!path || path->empty()) return std::nullopt;
     return std::filesystem::path(*path);
+}
+
+std::string fileURLText(const std::filesystem::path& absolutePath) {
+    std::string text = "file://";
+    for (unsigned char c : absolutePath.string()) {
+        if (isPathSafe(c)) {
+            text += static_cast<char>(c);
+        } else {
+            text += fmt::format("%{:02X}", c);
+        }
+    }
+    return text;
 }
 
 }  // namespace platform::http

@@ -24,5 +24,8 @@ std::optional<std::string> resolveReference(std::string_view base, std::string_v
 
 // The decoded local path of a file:// address; nothing for other addresses.
 std::optional<std::filesystem::path> filePathFromURL(std::string_view text);
+// The file:// address of an absolute path, every byte a URL path may not
+// carry as it is percent-escaped; filePathFromURL reads it back.
+std::string fileURLText(const std::filesystem::path& absolutePath);
 
 }  // namespace platform::http

@@ -31,13 +31,7 @@ std::string trimming(std::string_view text, bool (*isTrimmed)(UChar32)) {
     return std::string(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
 }
 
-}  // namespace
-
-std::string trimmingWhitespace(std::string_view text) { return trimming(text, isSpaceOrTab); }
-std::string trimmingWhitespaceAndNewlines(std::string_view text) { return trimming(text, isAnyWhitespace); }
-bool isBlank(std::string_view text) { return trimmingWhitespace(text).empty(); }
-
-std::vector<std::string> splitAtWhitespace(std::string_view text) {
+std::vector<std::string> splitting(std::string_view text, bool (*isSeparator)(UChar32)) {
     std::vector<std::string> pieces(1);
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     const int32_t length = static_cast<int32_t>(text.size());
@@ -45,7 +39,7 @@ std::vector<std::string> splitAtWhitespace(std::string_view text) {
         int32_t next = offset;
         UChar32 c;
         U8_NEXT(bytes, next, length, c);
-        if (c >= 0 && isAnyWhitespace(c)) {
+        if (c >= 0 && isSeparator(c)) {
             pieces.emplace_back();
         } else {
             pieces.back().append(text.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(next - offset)));
@@ -54,5 +48,14 @@ std::vector<std::string> splitAtWhitespace(std::string_view text) {
     }
     return pieces;
 }
+
+}  // namespace
+
+std::string trimmingWhitespace(std::string_view text) { return trimming(text, isSpaceOrTab); }
+std::string trimmingWhitespaceAndNewlines(std::string_view text) { return trimming(text, isAnyWhitespace); }
+bool isBlank(std::string_view text) { return trimmingWhitespace(text).empty(); }
+
+std::vector<std::string> splitAtWhitespace(std::string_view text) { return splitting(text, isAnyWhitespace); }
+std::vector<std::string> splitAtBlanks(std::string_view text) { return splitting(text, isSpaceOrTab); }
 
 }  // namespace platform::unicode

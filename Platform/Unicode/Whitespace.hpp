@@ -14,6 +14,8 @@ std::string trimmingWhitespaceAndNewlines(std::string_view text);
 // The pieces between Unicode white-space characters; each separator ends a
 // piece, so runs of separators give empty pieces.
 std::vector<std::string> splitAtWhitespace(std::string_view text);
+// The same at spaces and tabs only.
+std::vector<std::string> splitAtBlanks(std::string_view text);
 // Empty once trimmed of spaces and tabs.
 bool isBlank(std::string_view text);
 

@@ -17,6 +17,8 @@ TEST(Whitespace, SplitKeepsEmptyPiecesBetweenRuns) {
     EXPECT_EQ(splitAtWhitespace("climate  chan"), (std::vector<std::string>{"climate", "", "chan"}));
     EXPECT_EQ(splitAtWhitespace("a\xE2\x80\x83" "b"), (std::vector<std::string>{"a", "b"}));  // em space
     EXPECT_EQ(splitAtWhitespace(""), (std::vector<std::string>{""}));
+    // Blanks only: a line break stays inside its piece.
+    EXPECT_EQ(splitAtBlanks("a\tb\nc\xE2\x80\x83" "d"), (std::vector<std::string>{"a", "b\nc", "d"}));
 }
 
 TEST(Graphemes, PrefixCountsUserPerceivedCharacters) {

@@ -1,0 +1,92 @@
+#include "QuillaryCore/Shows/CreatorAggregator.hpp"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "Platform/Unicode/CaseMapping.hpp"
+#include "Platform/Unicode/Characters.hpp"
+#include "Platform/Unicode/Normalization.hpp"
+#include "Platform/Unicode/Whitespace.hpp"
+
+namespace quillary {
+namespace {
+
+using platform::unicode::isBlank;
+using platform::unicode::trimmingWhitespace;
+
+// Tried in this order; the first that matches is the only one removed.
+constexpr std::array<std::string_view, 10> kPlatformEndings = {
+    "(youtube channel)", "youtube channel", "(instagram)", "instagram", "(youtube)",
+    "youtube",           "(podcast)",       "podcast",     "(ig)",      "(yt)"};
+
+std::string key(std::string_view name) { return CreatorAggregator::normalise(CreatorAggregator::strippedTitle(name)); }
+
+// Creator, else author, else title; blank texts do not count.
+std::string showKey(const Show& show) {
+    if (show.creator && !isBlank(*show.creator)) return key(trimmingWhitespace(*show.creator));
+    if (show.author && !isBlank(*show.author)) return key(trimmingWhitespace(*show.author));
+    return key(show.title);
+}
+
+std::vector<std::string> words(const std::string& normalisedKey) {
+    std::vector<std::string> pieces;
+    std::string_view rest = normalisedKey;
+    while (!rest.empty()) {
+        const std::size_t space = rest.find(' ');
+        pieces.emplace_back(rest.substr(0, space));
+        rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+    }
+    return pieces;
+}
+
+// The shorter list (the channel's on a tie) is the other's first words.
+bool startAlike(const std::vector<std::string>& channel, const std::vector<std::string>& show) {
+    const auto& shorter = show.size() < channel.size() ? show : channel;
+    const auto& longer = show.size() < channel.size() ? channel : show;
+    return std::equal(shorter.begin(), shorter.end(), longer.begin());
+}
+
+}  // namespace
+
+std::string CreatorAggregator::strippedTitle(std::string_view name) {
+    const std::string trimmed = trimmingWhitespace(name);
+    const std::string lower = platform::unicode::lowercased(trimmed);
+    for (std::string_view ending : kPlatformEndings) {
+        if (!lower.ends_with(ending)) continue;
+        // The endings are ASCII, so they are as many characters long as bytes;
+        // the cut counts characters of the text as written.
+        std::u32string scalars = platform::unicode::scalars(trimmed);
+        scalars.resize(scalars.size() - std::min(scalars.size(), ending.size()));
+        return trimmingWhitespace(platform::unicode::utf8(scalars));
+    }
+    return trimmed;
+}
+
+std::string CreatorAggregator::normalise(std::string_view text) {
+    const std::string folded = platform::unicode::lowercased(platform::unicode::foldDiacritics(text));
+    std::string joined;
+    for (const std::string& piece : platform::unicode::splitAtBlanks(folded)) {
+        if (piece.empty()) continue;
+        if (!joined.empty()) joined += ' ';
+        joined += piece;
+    }
+    return joined;
+}
+
+std::vector<Show> CreatorAggregator::matchingShows(std::string_view channelName, const std::vector<Show>& shows) {
+    const std::string channelKey = key(trimmingWhitespace(channelName));
+    if (channelKey.empty()) return {};
+    const std::vector<std::string> channelWords = words(channelKey);
+
+    std::vector<Show> matches;
+    for (const Show& show : shows) {
+        if (platform::unicode::lowercased(show.source) == "youtube") continue;
+        const std::string candidate = showKey(show);
+        if (candidate.empty()) continue;
+        if (candidate == channelKey || startAlike(channelWords, words(candidate))) matches.push_back(show);
+    }
+    return matches;
+}
+
+}  // namespace quillary

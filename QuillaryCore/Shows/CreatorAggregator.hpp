@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "QuillaryCore/Models/Show.hpp"
+
+namespace quillary {
+
+// Tells which followed shows belong to one person, by a name key built from
+// the show's creator, else its author, else its title with a platform
+// suffix removed. Pure functions; safe on any thread.
+class CreatorAggregator {
+public:
+    CreatorAggregator() = delete;
+
+    // Trimmed of blanks, less the first of the platform endings it has
+    // ("(youtube channel)", "youtube", "podcast", "(yt)" …), compared
+    // ignoring case and with no word boundary: "Mypodcast" becomes "My".
+    static std::string strippedTitle(std::string_view name);
+    // Case and diacritics folded, one space between words, no outer blanks.
+    static std::string normalise(std::string_view text);
+
+    // The shows that are not YouTube shows whose key equals the channel
+    // name's key, or whose word list and the channel's start alike (the
+    // shorter list being the other's first words), in input order. A blank
+    // channel name matches nothing.
+    static std::vector<Show> matchingShows(std::string_view channelName, const std::vector<Show>& shows);
+};
+
+}  // namespace quillary
