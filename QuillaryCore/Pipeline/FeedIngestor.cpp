@@ -49,7 +49,8 @@ FeedIngestorError::FeedIngestorError(Kind kind, std::string detail, std::excepti
     : platform::Error(message), kind_(kind), detail_(std::move(detail)), underlying_(std::move(underlying)) {}
 
 FeedIngestorError FeedIngestorError::unsupportedSource(std::string source) {
-    const std::string message = "This show cannot be refreshed: its source \"" + source + "\" is not one that can be polled.";
+    const std::string message =
+        "This show cannot be refreshed: its source \"" + source + "\" is not one that can be polled.";
     return {Kind::unsupportedSource, std::move(source), nullptr, message};
 }
 
@@ -102,7 +103,8 @@ PollResult FeedIngestor::poll(const Show& show, StateStore& store, EpisodeStatus
         }
         Log::info(kComponent, "Poll forced — bypassing backoff (user asked)", {{"slug", show.slug}});
     }
-    Log::info(kComponent, "Poll starting", {{"slug", show.slug}, {"source", show.source}, {"feed", URLSafety::loggableURL(show.rss)}});
+    Log::info(kComponent, "Poll starting",
+              {{"slug", show.slug}, {"source", show.source}, {"feed", URLSafety::loggableURL(show.rss)}});
     if (show.source == "podcast") return pollPodcast(show, store, newEpisodeStatus, std::move(stop));
     if (show.source == "youtube") return pollYouTube(show, store, newEpisodeStatus, std::move(stop));
     if (show.source == "instagram") return pollInstagram(show, store, newEpisodeStatus, std::move(stop));

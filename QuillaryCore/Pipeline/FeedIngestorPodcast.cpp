@@ -52,7 +52,8 @@ PollResult FeedIngestor::pollPodcast(const Show& show, StateStore& store, Episod
         throw FeedIngestorError::fetchFailed(std::current_exception());
     }
     if (!platform::http::Url::parse(accepted)) {
-        Log::error(kComponent, "Podcast poll aborted — malformed feed URL", {{"slug", show.slug}, {"url", URLSafety::loggableURL(accepted)}});
+        Log::error(kComponent, "Podcast poll aborted — malformed feed URL",
+                   {{"slug", show.slug}, {"url", URLSafety::loggableURL(accepted)}});
         throw FeedIngestorError::fetchFailed(std::make_exception_ptr(FeedIngestorURLError(accepted)));
     }
 

@@ -26,10 +26,12 @@ PollResult FeedIngestor::pollYtDlp(const Show& show, StateStore& store, EpisodeS
         throw;
     } catch (const std::exception& failure) {
         recordFailure(show.slug, store);
-        Log::error(kComponent, "ytdlp enumeration failed", {{"slug", show.slug}, {"url", url}, {"error", failure.what()}});
+        Log::error(kComponent, "ytdlp enumeration failed",
+                   {{"slug", show.slug}, {"url", url}, {"error", failure.what()}});
         throw FeedIngestorError::fetchFailed(std::current_exception());
     }
-    Log::debug(kComponent, "ytdlp entries enumerated", {{"slug", show.slug}, {"count", std::to_string(entries.size())}});
+    Log::debug(kComponent, "ytdlp entries enumerated",
+               {{"slug", show.slug}, {"count", std::to_string(entries.size())}});
 
     PollResult result;
     for (const ResolvedEntry& entry : entries) {
@@ -39,8 +41,8 @@ PollResult FeedIngestor::pollYtDlp(const Show& show, StateStore& store, EpisodeS
         const std::string today = LocalIngestService::isoDate(std::chrono::system_clock::now());
         const std::string pubDate = publicationDate(store, guid, "", today);
         const std::string mediaURL = entry.url.empty() ? show.rss : entry.url;
-        auto inserted =
-            store.upsertEpisodeFromFeed(show.slug, guid, entry.title, pubDate, mediaURL, std::nullopt, newEpisodeStatus);
+        auto inserted = store.upsertEpisodeFromFeed(show.slug, guid, entry.title, pubDate, mediaURL, std::nullopt,
+                                                    newEpisodeStatus);
         if (!inserted) continue;
         Log::debug(kComponent, "New ytdlp entry upserted", {{"slug", show.slug}, {"guid", inserted->guid}});
         result.episodes.push_back(std::move(*inserted));
