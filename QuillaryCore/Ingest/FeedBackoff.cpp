@@ -1,7 +1,13 @@
 #include "QuillaryCore/Ingest/FeedBackoff.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+
+#include <fmt/format.h>
+
+#include "QuillaryCore/State/StateStore.hpp"
+#include "QuillaryCore/Text/WholeNumber.hpp"
 
 namespace quillary {
 namespace {
@@ -149,7 +155,71 @@ std::optional<system_clock::time_point> localPattern(std::string_view text) {
     return finish(reader, value);
 }
 
+// The count stored so far; absent or not a whole number reads as 0.
+std::int64_t storedFailureCount(const std::string& showSlug, StateStore& store) {
+    const auto stored = store.metaValue(FeedBackoff::failCountPrefix + showSlug);
+    return parseWholeNumber(stored.value_or("0")).value_or(0);
+}
+
+void recordFailure(const std::string& showSlug, StateStore& store, std::int64_t count,
+                   std::optional<system_clock::time_point> backoffUntil) {
+    store.setMeta(FeedBackoff::failCountPrefix + showSlug, std::to_string(count));
+    if (backoffUntil) store.setMeta(FeedBackoff::backoffUntilPrefix + showSlug, FeedBackoff::isoISO8601(*backoffUntil));
+    store.setMeta(FeedBackoff::healthPrefix + showSlug, "fail");
+}
+
 }  // namespace
+
+bool FeedBackoff::inBackoff(const std::string& showSlug, StateStore& store, system_clock::time_point now) {
+    const auto stored = store.metaValue(backoffUntilPrefix + showSlug);
+    if (!stored || stored->empty()) return false;
+    const auto until = parseISO8601(*stored);
+    return until && *until > now;
+}
+
+void FeedBackoff::onSuccess(const std::string& showSlug, StateStore& store) {
+    store.setMeta(failCountPrefix + showSlug, "0");
+    store.setMeta(backoffUntilPrefix + showSlug, "");
+    store.setMeta(healthPrefix + showSlug, "ok");
+    store.setMeta(failCategoryPrefix + showSlug, "");
+    store.setMeta(failMessagePrefix + showSlug, "");
+    store.setMeta(failAtPrefix + showSlug, "");
+}
+
+std::int64_t FeedBackoff::onFailure(const std::string& showSlug, StateStore& store, system_clock::time_point now) {
+    const std::int64_t count = storedFailureCount(showSlug, store) + 1;
+    std::optional<system_clock::time_point> until;
+    if (count >= 3) until = now + backoffDuration(count);
+    recordFailure(showSlug, store, count, until);
+    return count;
+}
+
+std::int64_t FeedBackoff::onPermanentFailure(const std::string& showSlug, StateStore& store,
+                                             system_clock::time_point now) {
+    const std::int64_t count = std::max<std::int64_t>(storedFailureCount(showSlug, store) + 1, 3);
+    recordFailure(showSlug, store, count, now + backoffDuration(count));
+    return count;
+}
+
+std::chrono::seconds FeedBackoff::backoffDuration(std::int64_t failureCount) {
+    using std::chrono::days;
+    if (failureCount < 3) return std::chrono::seconds(0);
+    if (failureCount == 3) return days(1);
+    if (failureCount == 4) return days(3);
+    return days(7);
+}
+
+std::string FeedBackoff::isoISO8601(system_clock::time_point time) {
+    // Rounding to whole microseconds first lets a fraction that rounds up
+    // carry into the seconds instead of printing seven digits.
+    const auto micros = std::chrono::round<std::chrono::microseconds>(time);
+    const auto day = std::chrono::floor<std::chrono::days>(micros);
+    const std::chrono::year_month_day date(day);
+    const std::chrono::hh_mm_ss clock(micros - day);
+    return fmt::format("{:04d}-{:02d}-{:02d}T{:02d}:{:02d}:{:02d}.{:06d}+00:00", static_cast<int>(date.year()),
+                       static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), clock.hours().count(),
+                       clock.minutes().count(), clock.seconds().count(), clock.subseconds().count());
+}
 
 std::optional<system_clock::time_point> FeedBackoff::parseISO8601(std::string_view text) {
     for (Attempt attempt : {internetDateTimeWithFraction, internetDateTime, localPatternWithFraction, localPattern}) {

@@ -1,0 +1,194 @@
+#include "QuillaryCore/Pipeline/FeedIngestor.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+
+#include "Platform/Unicode/Whitespace.hpp"
+#include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Ingest/FeedBackoff.hpp"
+#include "QuillaryCore/Security/URLSafety.hpp"
+#include "QuillaryCore/Sources/RealReelpullClient.hpp"
+#include "QuillaryCore/State/Paths.hpp"
+#include "QuillaryCore/State/StateStore.hpp"
+#include "QuillaryCore/State/WatchlistFileCoordinator.hpp"
+#include "QuillaryCore/State/WatchlistStore.hpp"
+#include "QuillaryCore/Text/StringPieces.hpp"
+#include "QuillaryCore/Text/WholeNumber.hpp"
+
+namespace quillary {
+namespace {
+
+constexpr const char* kComponent = "FeedIngestor";
+
+std::string describe(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& caught) {
+        return caught.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+// A failing back-off query must not keep a feed from being polled.
+bool backedOff(const std::string& slug, StateStore& store) {
+    try {
+        return FeedBackoff::inBackoff(slug, store, std::chrono::system_clock::now());
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+BinaryManager defaultTools() { return BinaryManager(Paths::userDataDir() / "bin"); }
+
+}  // namespace
+
+FeedIngestorError::FeedIngestorError(Kind kind, std::string detail, std::exception_ptr underlying,
+                                     const std::string& message)
+    : platform::Error(message), kind_(kind), detail_(std::move(detail)), underlying_(std::move(underlying)) {}
+
+FeedIngestorError FeedIngestorError::unsupportedSource(std::string source) {
+    const std::string message =
+        "This show cannot be refreshed: its source \"" + source + "\" is not one that can be polled.";
+    return {Kind::unsupportedSource, std::move(source), nullptr, message};
+}
+
+FeedIngestorError FeedIngestorError::fetchFailed(std::exception_ptr underlying) {
+    std::string text = describe(underlying);
+    const std::string message = "The show could not be refreshed: " + text;
+    return {Kind::fetchFailed, std::move(text), std::move(underlying), message};
+}
+
+FeedIngestorError FeedIngestorError::inBackoff() {
+    return {Kind::inBackoff, "", nullptr,
+            "This show failed to refresh several times in a row and is paused for now; refresh it by hand to try "
+            "again."};
+}
+
+FeedIngestorError FeedIngestorError::showDisabled() {
+    return {Kind::showDisabled, "", nullptr, "This show is turned off; turn it on to refresh it."};
+}
+
+FeedIngestor::FeedIngestor(std::int64_t youtubeLimit, YouTubeResolver youtubeResolver,
+                           std::optional<std::filesystem::path> watchlistURL, std::shared_ptr<KeychainStore> keychain,
+                           IgClientFactory igClientFactory, std::optional<RedirectValidatingSession> feedSession,
+                           std::optional<MediaURLResolver> mediaResolver)
+    : youtubeLimit_(youtubeLimit),
+      youtubeResolver_(std::move(youtubeResolver)),
+      watchlistURL_(std::move(watchlistURL)),
+      keychain_(std::move(keychain)),
+      igClientFactory_(std::move(igClientFactory)),
+      feedSession_(feedSession ? std::move(*feedSession) : URLSafety::redirectValidatingSession()),
+      mediaResolver_(std::move(mediaResolver)) {}
+
+FeedIngestor::IgClientFactory FeedIngestor::defaultIgClientFactory() {
+    return [](const std::optional<std::filesystem::path>& cookiesPath, const std::optional<std::string>& browserSpec,
+              const std::optional<std::string>& userAgent, const std::string& range) {
+        return std::make_shared<RealReelpullClient>(defaultTools(), Subprocess(), cookiesPath, browserSpec, userAgent,
+                                                    range);
+    };
+}
+
+PollResult FeedIngestor::poll(const Show& show, StateStore& store, EpisodeStatus newEpisodeStatus, bool force,
+                              std::stop_token stop) const {
+    if (!show.enabled) {
+        Log::debug(kComponent, "Poll skipped — show disabled", {{"slug", show.slug}});
+        throw FeedIngestorError::showDisabled();
+    }
+    if (backedOff(show.slug, store)) {
+        if (!force) {
+            Log::debug(kComponent, "Poll skipped — in backoff", {{"slug", show.slug}});
+            throw FeedIngestorError::inBackoff();
+        }
+        Log::info(kComponent, "Poll forced — bypassing backoff (user asked)", {{"slug", show.slug}});
+    }
+    Log::info(kComponent, "Poll starting",
+              {{"slug", show.slug}, {"source", show.source}, {"feed", URLSafety::loggableURL(show.rss)}});
+    if (show.source == "podcast") return pollPodcast(show, store, newEpisodeStatus, std::move(stop));
+    if (show.source == "youtube") return pollYouTube(show, store, newEpisodeStatus, std::move(stop));
+    if (show.source == "instagram") return pollInstagram(show, store, newEpisodeStatus, std::move(stop));
+    if (show.source == "ytdlp") return pollYtDlp(show, store, newEpisodeStatus, std::move(stop));
+    if (show.source == "local") {
+        Log::debug(kComponent, "Poll skipped — local pseudo-show is not pollable", {{"slug", show.slug}});
+        throw FeedIngestorError::unsupportedSource("local");
+    }
+    Log::warn(kComponent, "Poll skipped — unsupported source", {{"slug", show.slug}, {"source", show.source}});
+    throw FeedIngestorError::unsupportedSource(show.source);
+}
+
+std::optional<std::int64_t> FeedIngestor::parseDurationSeconds(std::string_view text) {
+    const std::string trimmed = platform::unicode::trimmingWhitespaceAndNewlines(text);
+    if (trimmed.empty()) return std::nullopt;
+    std::optional<std::int64_t> seconds;
+    if (trimmed.find(':') == std::string::npos) {
+        seconds = parseWholeNumber(trimmed);
+    } else {
+        // At most two splits: a third piece keeps any further colons and
+        // then reads as no number.
+        std::vector<std::string> pieces = StringPieces::split(trimmed, ":");
+        if (pieces.size() > 3) {
+            std::vector<std::string> rest(pieces.begin() + 2, pieces.end());
+            pieces.resize(2);
+            pieces.push_back(StringPieces::join(rest, ":"));
+        }
+        std::vector<std::int64_t> numbers;
+        for (const std::string& piece : pieces) {
+            if (auto number = parseWholeNumber(piece)) numbers.push_back(*number);
+        }
+        if (numbers.size() == 2) seconds = numbers[0] * 60 + numbers[1];
+        if (numbers.size() == 3) seconds = numbers[0] * 3600 + numbers[1] * 60 + numbers[2];
+    }
+    if (!seconds || *seconds < 1) return std::nullopt;
+    return seconds;
+}
+
+void FeedIngestor::writeBackAuthor(const std::string& slug, const std::string& author) const {
+    try {
+        WatchlistStore watchlist(WatchlistFileCoordinator::read(*watchlistURL_));
+        watchlist.updateAuthor(slug, author, *watchlistURL_);
+    } catch (const std::exception&) {
+    }
+}
+
+void FeedIngestor::resetLanguage(const std::string& slug) const {
+    try {
+        WatchlistStore watchlist(WatchlistFileCoordinator::read(*watchlistURL_));
+        watchlist.updateLanguage(slug, "", *watchlistURL_);
+    } catch (const std::exception&) {
+    }
+}
+
+MediaURLResolver FeedIngestor::mediaResolver() const {
+    if (mediaResolver_) return *mediaResolver_;
+    return MediaURLResolver(defaultTools());
+}
+
+int FeedIngestor::entryLimit() const {
+    return static_cast<int>(std::clamp<std::int64_t>(youtubeLimit_, 0, std::numeric_limits<int>::max()));
+}
+
+void FeedIngestor::recordFailure(const std::string& slug, StateStore& store) {
+    try {
+        FeedBackoff::onFailure(slug, store, std::chrono::system_clock::now());
+    } catch (const std::exception&) {
+    }
+}
+
+void FeedIngestor::recordSuccess(const std::string& slug, StateStore& store) {
+    try {
+        FeedBackoff::onSuccess(slug, store);
+    } catch (const std::exception&) {
+    }
+}
+
+std::string FeedIngestor::publicationDate(StateStore& store, const std::string& guid, const std::string& listedDate,
+                                          const std::string& dateForNewRow) {
+    if (!listedDate.empty()) return listedDate;
+    if (auto stored = store.episode(guid)) return stored->pubDate;
+    return dateForNewRow;
+}
+
+std::string FeedIngestor::databasePathText() { return Paths::stateDatabaseURL().string(); }
+
+}  // namespace quillary
