@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -103,6 +104,9 @@ public:
     static std::optional<std::int64_t> parseDurationSeconds(std::string_view text);
     // The "@handle" a followed YouTube handle link or bare handle names.
     static std::optional<std::string> youTubeHandleFromInput(std::string_view input);
+    // The profile an Instagram show follows: the handle of a profile or story
+    // link, else the text without blanks and a leading "@", lower-cased.
+    static std::string instagramHandle(const Show& show);
 
     std::int64_t youtubeLimit() const { return youtubeLimit_; }
     const std::optional<std::filesystem::path>& watchlistURL() const { return watchlistURL_; }
@@ -125,6 +129,13 @@ private:
     // youtubeLimit as the tools' entry limit.
     int entryLimit() const;
 
+    // The pool's primary account when it may poll now; throws fetchFailed
+    // with InstagramPollError otherwise.
+    static std::string primaryInstagramAccount(const Show& show, StateStore& store,
+                                               std::chrono::system_clock::time_point now);
+    // Health, failure count and pause or cooldown after a failed listing.
+    static void recordInstagramFailure(const std::exception& error, const std::string& accountId,
+                                       std::chrono::system_clock::time_point now, StateStore& store);
     // Bookkeeping whose failures the poll ignores.
     static void recordFailure(const std::string& slug, StateStore& store);
     static void recordSuccess(const std::string& slug, StateStore& store);
