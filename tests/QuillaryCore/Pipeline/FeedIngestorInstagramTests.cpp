@@ -17,6 +17,7 @@
 #include "QuillaryCore/Pipeline/InstagramPollError.hpp"
 #include "QuillaryCore/Sources/RealReelpullClient.hpp"
 #include "QuillaryCore/State/StateStore.hpp"
+#include "tests/QuillaryCore/Pipeline/PollError.hpp"
 #include "tests/QuillaryCore/Security/LoopbackPolicy.hpp"
 #include "tests/QuillaryCore/Sources/FakeTool.hpp"
 #include "tests/QuillaryCore/State/StateStoreFixture.hpp"
@@ -45,15 +46,7 @@ std::string rotatingReelpullScript(const std::string& dumpPath) {
            std::string(kRotatedCookies) + "' > \"$a\"; fi; prev=\"$a\"; done\ncat '" + dumpPath + "'";
 }
 
-FeedIngestorError pollError(const std::function<void()>& poll) {
-    try {
-        poll();
-    } catch (const FeedIngestorError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "the poll did not throw FeedIngestorError";
-    return FeedIngestorError::showDisabled();
-}
+using testsupport::pollError;
 
 // The InstagramPollError inside fetchFailed, or none.
 std::optional<InstagramPollError> accountRefusal(const FeedIngestorError& error) {

@@ -12,6 +12,7 @@
 #include "QuillaryCore/Instagram/InMemoryKeychainStore.hpp"
 #include "QuillaryCore/Security/URLSafetyError.hpp"
 #include "QuillaryCore/State/Watchlist.hpp"
+#include "tests/QuillaryCore/Pipeline/PollError.hpp"
 #include "tests/QuillaryCore/Security/LoopbackPolicy.hpp"
 #include "tests/QuillaryCore/Sources/FakeTool.hpp"
 #include "tests/QuillaryCore/State/StateStoreFixture.hpp"
@@ -59,15 +60,7 @@ std::string doneLineValue(const std::string& message, const std::string& key) {
     return line ? contextValue(*line, key) : "(no line)";
 }
 
-FeedIngestorError pollError(const std::function<void()>& poll) {
-    try {
-        poll();
-    } catch (const FeedIngestorError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "the poll did not throw FeedIngestorError";
-    return FeedIngestorError::showDisabled();
-}
+using testsupport::pollError;
 
 std::vector<std::string> guidsOf(const PollResult& result) {
     std::vector<std::string> guids;
