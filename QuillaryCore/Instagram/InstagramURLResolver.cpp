@@ -120,17 +120,8 @@ std::vector<std::string> buildSinglePostArguments(const std::string& shortcode,
     if (!InstagramURL::isShortcode(shortcode)) throw InstagramURLError(shortcode);
     std::vector<std::string> arguments = Reelpull::hardenedBaseArgs;
     arguments.insert(arguments.end(), {"--dump-json", "--range", kSinglePostRange});
-    if (userAgent) {
-        arguments.emplace_back("-o");
-        arguments.push_back("user-agent=" + *userAgent);
-    }
-    if (cookiesPath) {
-        arguments.emplace_back("--cookies");
-        arguments.push_back(cookiesPath->string());
-    } else if (browserSpec) {
-        arguments.emplace_back("--cookies-from-browser");
-        arguments.push_back(*browserSpec);
-    }
+    auto credentials = RealReelpullClient::credentialArguments(cookiesPath, browserSpec, userAgent);
+    arguments.insert(arguments.end(), credentials.begin(), credentials.end());
     arguments.emplace_back("--");
     arguments.push_back(std::string(RealReelpullClient::instagramRoot) + "p/" + shortcode + "/");
     return arguments;
