@@ -89,6 +89,17 @@ std::vector<std::string> RealReelpullClient::buildArguments(const std::string& p
           sleepRequestArgument(rate)}) {
         arguments.push_back(argument);
     }
+    auto credentials = credentialArguments(cookiesPath, browserSpec, userAgent);
+    arguments.insert(arguments.end(), credentials.begin(), credentials.end());
+    arguments.emplace_back("--");
+    arguments.push_back(std::string(instagramRoot) + profile + "/");
+    return arguments;
+}
+
+std::vector<std::string> RealReelpullClient::credentialArguments(
+    const std::optional<std::filesystem::path>& cookiesPath, const std::optional<std::string>& browserSpec,
+    const std::optional<std::string>& userAgent) {
+    std::vector<std::string> arguments;
     if (userAgent) {
         arguments.emplace_back("-o");
         arguments.push_back("user-agent=" + *userAgent);
@@ -100,8 +111,6 @@ std::vector<std::string> RealReelpullClient::buildArguments(const std::string& p
         arguments.emplace_back("--cookies-from-browser");
         arguments.push_back(*browserSpec);
     }
-    arguments.emplace_back("--");
-    arguments.push_back(std::string(instagramRoot) + profile + "/");
     return arguments;
 }
 

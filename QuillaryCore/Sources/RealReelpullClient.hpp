@@ -34,6 +34,11 @@ public:
                                                    const std::optional<std::string>& browserSpec,
                                                    const std::string& range,
                                                    const std::optional<std::string>& userAgent, InstagramRate rate);
+    // "-o user-agent=…" when there is an agent, then the cookie file or else
+    // the browser to read cookies from; shared by every downloader run.
+    static std::vector<std::string> credentialArguments(const std::optional<std::filesystem::path>& cookiesPath,
+                                                        const std::optional<std::string>& browserSpec,
+                                                        const std::optional<std::string>& userAgent);
     // Throws ReelpullClientError::outputParsingFailed.
     static std::vector<ReelpullItem> parse(std::string_view jsonOutput);
     // The last number of a range such as "1-30"; 40 when there is none.
