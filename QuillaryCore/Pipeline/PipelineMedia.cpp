@@ -92,8 +92,7 @@ std::filesystem::path Pipeline::downloadWithInstagramReResolve(const Run& run) c
     };
 
     if (canReResolve) {
-        auto expiry = InstagramURLResolver::expiryDate(copy.mp3Url);
-        if (expiry && *expiry < std::chrono::system_clock::now()) {
+        if (InstagramURLResolver::looksExpired(copy.mp3Url, std::chrono::system_clock::now())) {
             adoptFreshURL("IG media URL looks expired — downloading a freshly re-resolved CDN URL");
         }
     }
