@@ -123,6 +123,13 @@ TEST_F(LocalIngestServiceTest, FilesGetStableGuidsInTheLocalFilesPseudoShow) {
     EXPECT_EQ(Watchlist::load(watchlist()).shows.size(), 1u);
 }
 
+TEST_F(LocalIngestServiceTest, FileWithoutReadableDateIsDatedToday) {
+    const fs::path gone = dir / "gone before intake.mp3";
+    const auto results = service.import({gone});
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(store.episode(results[0].guid)->pubDate, LocalIngestService::isoDate(system_clock::now()));
+}
+
 TEST_F(LocalIngestServiceTest, FolderImportNamesThePseudoShowAfterTheFolder) {
     mediaFile("Garden Hour/one.mp3");
     mediaFile("Garden Hour/season 2/two.m4a");

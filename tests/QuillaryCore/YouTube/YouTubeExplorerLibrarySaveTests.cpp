@@ -118,6 +118,40 @@ TEST_F(YouTubeExplorerLibrarySaveTest, FilesTheTranscriptAsAFinishedEpisodeOfThe
     EXPECT_EQ(filesIn(output()).size(), 1u);
 }
 
+TEST_F(YouTubeExplorerLibrarySaveTest, EachSidecarSwitchWritesOnlyItsOwnFile) {
+    struct Case {
+        bool Settings::*saveSwitch;
+        const char* extension;
+    };
+    const Case cases[] = {
+        {&Settings::saveSrt, ".srt"}, {&Settings::saveTxt, ".txt"}, {&Settings::saveHtml, ".html"},
+        {&Settings::saveOkf, ".okf.md"}, {&Settings::saveVtt, ".vtt"}, {&Settings::saveCsv, ".csv"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(output());
+        settings.*c.saveSwitch = true;
+        const auto result = save(captionTranscript());
+        settings.*c.saveSwitch = false;
+
+        const fs::path markdown = *store.episode(result.guid)->transcriptPath;
+        const std::string stem = fs::relative(markdown, output()).replace_extension("").string();
+        EXPECT_EQ(filesIn(output()), (std::set<std::string>{stem + ".md", stem + c.extension})) << c.extension;
+    }
+}
+
+TEST_F(YouTubeExplorerLibrarySaveTest, FailedTranscriptWriteLeavesTheEpisodePending) {
+    testsupport::writeFile(output(), "a file where the output folder should be");
+    LogStore::shared().clear();
+    EXPECT_ANY_THROW(save(captionTranscript()));
+
+    const std::string guid = "local:" + LocalIngestService::fnv1aHex("https://www.youtube.com/watch?v=dQw4w9WgXcQ");
+    const auto episode = store.episode(guid);
+    ASSERT_TRUE(episode);
+    EXPECT_EQ(episode->status, "pending");
+    EXPECT_FALSE(episode->transcriptPath);
+    EXPECT_FALSE(lastLogLine("YouTube Explorer: saved to library"));
+}
+
 TEST_F(YouTubeExplorerLibrarySaveTest, SlugTitleAndOriginFollowTheTranscript) {
     struct Case {
         std::optional<std::string> channelID;
