@@ -81,6 +81,10 @@ std::string FeedIngestor::instagramHandle(const Show& show) {
 
 void FeedIngestor::recordInstagramFailure(const std::exception& error, const std::string& accountId,
                                           Clock::time_point now, StateStore& store) {
+    // A followed text that is no handle is refused before any request, so it
+    // says nothing about the account; its message, which quotes the text, must
+    // not be read as a sign-in failure either.
+    if (dynamic_cast<const InstagramURLError*>(&error)) return;
     const AccountHealthStatus status = AccountHealthClassifier::classify(failureText(error), std::nullopt);
     bestEffort([&] { AccountPool::incrementFailure(accountId, store); });
     bestEffort([&] { AccountPool::markHealth(accountId, status, utcTimeText(now, false), store); });

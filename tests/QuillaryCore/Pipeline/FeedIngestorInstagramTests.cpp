@@ -187,6 +187,62 @@ TEST_F(FeedIngestorInstagramTest, LoginRequiredPausesTheAccountAndTheNextPollIsR
     EXPECT_EQ(store.metaValue(std::string(FeedBackoff::failCountPrefix) + "some-user"), "1");
 }
 
+TEST_F(FeedIngestorInstagramTest, AFollowedTextThatIsNoHandleLeavesTheAccountAlone) {
+    addAccount();
+    tools.installPrinting("reelpull", "[]");
+
+    // The refusal quotes the followed text, whose "401" must not read as a
+    // sign-in failure that pauses the account.
+    const Show postLink = profile("https://www.instagram.com/p/Ab401x/");
+    auto failed = pollError([&] { poll(ingestor(fakeReelpullFactory()), postLink); });
+
+    EXPECT_EQ(failed.kind(), FeedIngestorError::Kind::fetchFailed);
+    EXPECT_TRUE(tools.runs("reelpull").empty());
+    const auto account = AccountPool::activePrimary(store);
+    EXPECT_EQ(account->healthStatus, AccountHealthStatus::ok);
+    EXPECT_EQ(account->failedAttempts, 0);
+    EXPECT_FALSE(account->lastHealthCheckAt);
+    EXPECT_FALSE(InstagramRateState::isChallengePaused(kAccount, store));
+    EXPECT_EQ(store.metaValue(std::string(FeedBackoff::failCountPrefix) + "some-user"), "1");
+    EXPECT_TRUE(cookieFolders().empty());
+}
+
+TEST_F(FeedIngestorInstagramTest, AnAccountWithoutCookiesPollsUnauthenticated) {
+    addAccount();
+    keychain->remove("ig_cookies_acct1");
+    bool gotCredentials = true;
+    auto factory = [&](const std::optional<std::filesystem::path>& cookies, const std::optional<std::string>& browser,
+                       const std::optional<std::string>&, const std::string&) {
+        gotCredentials = cookies.has_value() || browser.has_value();
+        return std::make_shared<MockReelpullClient>(std::vector<ReelpullItem>{item("A", system_clock::now())});
+    };
+
+    EXPECT_EQ(poll(ingestor(factory)).episodes.size(), 1u);
+    EXPECT_FALSE(gotCredentials);
+    EXPECT_TRUE(statetest::logged("Instagram poll — no stored cookie blob for account (unauthenticated attempt)",
+                                  "FeedIngestor"));
+}
+
+TEST_F(FeedIngestorInstagramTest, AFailingEpisodeWriteEndsThePollWithTheDatabaseError) {
+    addAccount();
+    sql("CREATE TRIGGER refuse_posts BEFORE INSERT ON episodes BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    testsupport::writeFile(tools.folder() / "dump.json", kDump);
+    tools.install("reelpull", "cat '" + (tools.folder() / "dump.json").string() + "'");
+
+    bool unwrapped = false;
+    try {
+        poll(ingestor(fakeReelpullFactory()));
+    } catch (const FeedIngestorError&) {
+    } catch (const std::exception&) {
+        unwrapped = true;
+    }
+    EXPECT_TRUE(unwrapped);
+    EXPECT_FALSE(store.metaValue(std::string(FeedBackoff::failCountPrefix) + "some-user"));
+    EXPECT_FALSE(store.instagramCursor("some-user"));
+    EXPECT_EQ(InstagramRateState::requestsToday(kAccount, system_clock::now(), store), 0);
+    EXPECT_TRUE(cookieFolders().empty());
+}
+
 TEST_F(FeedIngestorInstagramTest, AccountRefusalsLeaveTheBackoffAlone) {
     struct Case {
         const char* name;
