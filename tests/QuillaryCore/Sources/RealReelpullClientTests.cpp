@@ -55,7 +55,8 @@ TEST(RealReelpullClient, ArgumentListsPutTheProfileURLLast) {
 }
 
 TEST(RealReelpullClient, OnlyHandlesReachTheURL) {
-    const std::string profiles[] = {"../accounts", "a/b", "x?y=1", "", "-o", "user name", std::string(31, 'a')};
+    const std::string profiles[] = {"../accounts", "a/b", "x?y=1", "", "-o", "user name", std::string(31, 'a'),
+                                    ".", ".."};
     for (const std::string& profile : profiles) {
         EXPECT_THROW(RealReelpullClient::buildArguments(profile, std::nullopt, std::nullopt, "1-1", std::nullopt,
                                                         InstagramRate::careful),
