@@ -23,6 +23,11 @@ std::optional<std::chrono::system_clock::time_point> parseDate(std::string_view 
     icu::ParsePosition position(0);
     UDate milliseconds = format.parse(input, position);
     if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) return std::nullopt;
+    // The clock counts nanoseconds and so spans only the years 1678 to 2262;
+    // a date beyond that cannot be held and is not read.
+    const auto limit =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::duration::max()).count();
+    if (!(std::fabs(milliseconds) < static_cast<double>(limit))) return std::nullopt;
     auto whole = static_cast<std::int64_t>(std::floor(milliseconds));
     return std::chrono::system_clock::time_point(std::chrono::milliseconds(whole));
 }

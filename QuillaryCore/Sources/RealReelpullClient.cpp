@@ -81,8 +81,9 @@ std::vector<std::string> RealReelpullClient::buildArguments(const std::string& p
                                                             const std::optional<std::string>& userAgent,
                                                             InstagramRate rate) {
     // The handle becomes part of the profile's URL: only what the handle
-    // pattern allows may get there.
-    if (!InstagramURL::isHandle(profile)) throw InstagramURLError(profile);
+    // pattern allows may get there, and never "." or "..", which would move
+    // the URL off the profile to another page of the site.
+    if (!InstagramURL::isHandle(profile) || profile == "." || profile == "..") throw InstagramURLError(profile);
     std::vector<std::string> arguments = Reelpull::hardenedBaseArgs;
     for (const std::string& argument :
          {std::string("--dump-json"), std::string("--range"), range, std::string("--sleep-request"),

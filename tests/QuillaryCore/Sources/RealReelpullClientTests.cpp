@@ -55,7 +55,8 @@ TEST(RealReelpullClient, ArgumentListsPutTheProfileURLLast) {
 }
 
 TEST(RealReelpullClient, OnlyHandlesReachTheURL) {
-    const std::string profiles[] = {"../accounts", "a/b", "x?y=1", "", "-o", "user name", std::string(31, 'a')};
+    const std::string profiles[] = {"../accounts", "a/b", "x?y=1", "", "-o", "user name", std::string(31, 'a'),
+                                    ".", ".."};
     for (const std::string& profile : profiles) {
         EXPECT_THROW(RealReelpullClient::buildArguments(profile, std::nullopt, std::nullopt, "1-1", std::nullopt,
                                                         InstagramRate::careful),
@@ -92,6 +93,13 @@ TEST(RealReelpullClient, ReadsFileEntriesOnly) {
     EXPECT_EQ(items[3].filename, ".jpg");
     EXPECT_EQ(items[3].mediaType, std::nullopt);
     EXPECT_EQ(items[3].timestamp, std::nullopt);
+
+    // Years the clock cannot hold read as no date, not as a wrapped-around one.
+    for (const char* date : {"0001-01-01T00:00:00", "9999-12-31T23:59:59", "2300-01-01T00:00:00+01:00"}) {
+        auto far = RealReelpullClient::parse(std::string(R"([[3, "u", {"date": ")") + date + R"("}]])");
+        ASSERT_EQ(far.size(), 1u);
+        EXPECT_EQ(far[0].timestamp, std::nullopt) << date;
+    }
 
     EXPECT_TRUE(RealReelpullClient::parse("[]").empty());
     std::string message;
