@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/SQLite/DatabaseError.hpp"
 #include "QuillaryCore/Ingest/FeedBackoff.hpp"
 #include "QuillaryCore/Ingest/LocalIngestService.hpp"
 #include "QuillaryCore/Instagram/InMemoryKeychainStore.hpp"
@@ -233,6 +234,29 @@ TEST_F(FeedIngestorTest, RepeatedFailedPollsBackTheFeedOffForLongerEachTime) {
     EXPECT_EQ(meta(FeedBackoff::failCountPrefix), "5");
 }
 
+TEST_F(FeedIngestorTest, FeedWithoutEntriesIsASuccess) {
+    FeedBackoff::onFailure("loopback-radio", store, system_clock::now());
+    feedBody = R"(<?xml version="1.0"?><rss version="2.0"><channel><title>Quiet</title></channel></rss>)";
+    PollResult result = poll(podcast());
+    EXPECT_TRUE(result.episodes.empty());
+    ASSERT_TRUE(result.channelMeta);
+    EXPECT_EQ(result.channelMeta->title, "Quiet");
+    EXPECT_EQ(doneLineValue("Podcast poll done", "entries"), "0");
+    EXPECT_EQ(meta(FeedBackoff::failCountPrefix), "0");
+    EXPECT_EQ(meta(FeedBackoff::healthPrefix), "ok");
+}
+
+TEST_F(FeedIngestorTest, FailingEpisodeWriteEndsThePollWithTheDatabaseErrorAndKeepsEarlierRows) {
+    // The manifest lists ep-1 first.
+    sql("CREATE TRIGGER refuse_ep2 BEFORE INSERT ON episodes WHEN NEW.guid = 'ep-2' "
+        "BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+    EXPECT_THROW(poll(podcast()), platform::sqlite::DatabaseError);
+    EXPECT_TRUE(store.episode("ep-1"));
+    EXPECT_FALSE(store.episode("ep-2"));
+    EXPECT_FALSE(meta(FeedBackoff::failCountPrefix));
+    EXPECT_FALSE(meta(FeedBackoff::healthPrefix));
+}
+
 TEST_F(FeedIngestorTest, AuthorAndLanguageAreWrittenBackOnlyWithAWatchlistFile) {
     const auto watchlistURL = dir / "watchlist.yaml";
     Show pinned = podcast();
@@ -269,6 +293,10 @@ TEST(FeedIngestorDuration, ReadsWholeSecondsFromDurationTexts) {
         {"12.5", std::nullopt}, {"1:xx:30", 90},  {"  45\n", 45},       {"", std::nullopt},
         {"0:00", std::nullopt}, {"-5", std::nullopt}, {"1:2:3:4", 62}, {"::30", std::nullopt},
         {"+2:05", 125},      {"abc", std::nullopt},
+        // Empty pieces count as no split.
+        {":1:2:3", 3723},    {"1:::2:3", 3723},  {"::1:30", 90},       {"1:2:3:", 62},
+        // Digits a feed may hold that no 64-bit count of seconds can.
+        {"999999999999999999:00", std::nullopt}, {"2562047788015216:00:00", std::nullopt},
     };
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(FeedIngestor::parseDurationSeconds(text), expected) << "\"" << text << "\"";
