@@ -1,5 +1,6 @@
 #include "QuillaryCore/Pipeline/FeedIngestor.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -384,6 +385,28 @@ TEST_F(FeedIngestorYouTubeTest, NoTabsListsNothingAndStillSucceeds) {
     EXPECT_TRUE(tools.runs("yt-dlp").empty());
     EXPECT_EQ(doneLineValue("YouTube poll done", "videos"), "0");
     EXPECT_EQ(meta(FeedBackoff::healthPrefix), "ok");
+}
+
+TEST_F(FeedIngestorYouTubeTest, ShowWithoutVideosListsTheShortsTabOnly) {
+    testsupport::writeFile(shortsFile(), R"({"id":"short000001","title":"A short"})"
+                                         "\n");
+    Show show = makeShow("youtube", "https://www.youtube.com/channel/" + std::string(kChannel));
+    show.includeVideos = false;
+    show.skipShorts = false;
+    EXPECT_EQ(guidsOf(poll(show)), (std::vector<std::string>{"short000001"}));
+    const auto runs = tools.runs("yt-dlp");
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_TRUE(std::any_of(runs[0].begin(), runs[0].end(),
+                            [](const std::string& argument) { return argument.ends_with("/shorts"); }));
+}
+
+TEST_F(FeedIngestorYouTubeTest, UnresolvableChannelCountsAsAFailure) {
+    tools.install("yt-dlp", "echo 'ERROR: This channel does not exist.' >&2; exit 1");
+    FeedIngestorError error = pollError([&] { poll(makeShow("youtube", "https://www.youtube.com/@NoSuchName")); });
+    EXPECT_EQ(error.kind(), FeedIngestorError::Kind::fetchFailed);
+    EXPECT_TRUE(statetest::logged("YouTube channel ID resolution failed", "FeedIngestor"));
+    EXPECT_EQ(meta(FeedBackoff::failCountPrefix), "1");
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM episodes"), 0);
 }
 
 TEST(FeedIngestorHandle, NamesTheHandleOfHandleLinksOnly) {
