@@ -40,8 +40,8 @@ bool backedOff(const std::string& slug, StateStore& store) {
 }
 
 // At most three non-empty pieces between colons: empty pieces are skipped
-// and count as no split, and the third piece keeps any further colons
-// (so it then reads as no number).
+// and count as no split, and the third piece keeps any further colons,
+// which make it read as no number.
 std::vector<std::string_view> durationPieces(std::string_view text) {
     std::vector<std::string_view> pieces;
     while (!text.empty()) {
