@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -155,10 +156,12 @@ std::optional<system_clock::time_point> localPattern(std::string_view text) {
     return finish(reader, value);
 }
 
-// The count stored so far; absent or not a whole number reads as 0.
-std::int64_t storedFailureCount(const std::string& showSlug, StateStore& store) {
+// The count stored so far plus this failure; absent or not a whole number
+// reads as 0. The largest count stays, rather than overflowing.
+std::int64_t nextFailureCount(const std::string& showSlug, StateStore& store) {
     const auto stored = store.metaValue(FeedBackoff::failCountPrefix + showSlug);
-    return parseWholeNumber(stored.value_or("0")).value_or(0);
+    const std::int64_t count = parseWholeNumber(stored.value_or("0")).value_or(0);
+    return count == std::numeric_limits<std::int64_t>::max() ? count : count + 1;
 }
 
 void recordFailure(const std::string& showSlug, StateStore& store, std::int64_t count,
@@ -187,7 +190,7 @@ void FeedBackoff::onSuccess(const std::string& showSlug, StateStore& store) {
 }
 
 std::int64_t FeedBackoff::onFailure(const std::string& showSlug, StateStore& store, system_clock::time_point now) {
-    const std::int64_t count = storedFailureCount(showSlug, store) + 1;
+    const std::int64_t count = nextFailureCount(showSlug, store);
     std::optional<system_clock::time_point> until;
     if (count >= 3) until = now + backoffDuration(count);
     recordFailure(showSlug, store, count, until);
@@ -196,7 +199,7 @@ std::int64_t FeedBackoff::onFailure(const std::string& showSlug, StateStore& sto
 
 std::int64_t FeedBackoff::onPermanentFailure(const std::string& showSlug, StateStore& store,
                                              system_clock::time_point now) {
-    const std::int64_t count = std::max<std::int64_t>(storedFailureCount(showSlug, store) + 1, 3);
+    const std::int64_t count = std::max<std::int64_t>(nextFailureCount(showSlug, store), 3);
     recordFailure(showSlug, store, count, now + backoffDuration(count));
     return count;
 }

@@ -13,7 +13,6 @@
 #include "QuillaryCore/State/StateStore.hpp"
 #include "QuillaryCore/State/WatchlistFileCoordinator.hpp"
 #include "QuillaryCore/State/WatchlistStore.hpp"
-#include "QuillaryCore/Text/StringPieces.hpp"
 #include "QuillaryCore/Text/WholeNumber.hpp"
 
 namespace quillary {
@@ -38,6 +37,35 @@ bool backedOff(const std::string& slug, StateStore& store) {
     } catch (const std::exception&) {
         return false;
     }
+}
+
+// At most three non-empty pieces between colons: empty pieces are skipped
+// and count as no split, and the third piece keeps any further colons,
+// which make it read as no number.
+std::vector<std::string_view> durationPieces(std::string_view text) {
+    std::vector<std::string_view> pieces;
+    while (!text.empty()) {
+        const std::size_t colon = text.find(':');
+        if (pieces.size() == 2 || colon == std::string_view::npos) {
+            pieces.push_back(text);
+            break;
+        }
+        if (colon > 0) pieces.push_back(text.substr(0, colon));
+        text.remove_prefix(colon + 1);
+    }
+    return pieces;
+}
+
+// "h:m:s" or "m:s" in seconds; none when it does not fit in 64 bits, as a
+// feed may hold any digits there.
+std::optional<std::int64_t> sexagesimal(const std::vector<std::int64_t>& numbers) {
+    std::int64_t total = 0;
+    for (std::int64_t number : numbers) {
+        if (__builtin_mul_overflow(total, 60, &total) || __builtin_add_overflow(total, number, &total)) {
+            return std::nullopt;
+        }
+    }
+    return total;
 }
 
 BinaryManager defaultTools() { return BinaryManager(Paths::userDataDir() / "bin"); }
@@ -124,20 +152,11 @@ std::optional<std::int64_t> FeedIngestor::parseDurationSeconds(std::string_view 
     if (trimmed.find(':') == std::string::npos) {
         seconds = parseWholeNumber(trimmed);
     } else {
-        // At most two splits: a third piece keeps any further colons and
-        // then reads as no number.
-        std::vector<std::string> pieces = StringPieces::split(trimmed, ":");
-        if (pieces.size() > 3) {
-            std::vector<std::string> rest(pieces.begin() + 2, pieces.end());
-            pieces.resize(2);
-            pieces.push_back(StringPieces::join(rest, ":"));
-        }
         std::vector<std::int64_t> numbers;
-        for (const std::string& piece : pieces) {
+        for (std::string_view piece : durationPieces(trimmed)) {
             if (auto number = parseWholeNumber(piece)) numbers.push_back(*number);
         }
-        if (numbers.size() == 2) seconds = numbers[0] * 60 + numbers[1];
-        if (numbers.size() == 3) seconds = numbers[0] * 3600 + numbers[1] * 60 + numbers[2];
+        if (numbers.size() == 2 || numbers.size() == 3) seconds = sexagesimal(numbers);
     }
     if (!seconds || *seconds < 1) return std::nullopt;
     return seconds;

@@ -1,5 +1,7 @@
 #include "QuillaryCore/Ingest/FeedBackoff.hpp"
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -97,6 +99,15 @@ TEST_F(FeedBackoffStateTest, PermanentFailureCountsAsAtLeastTheThird) {
     store.setMeta(std::string(FeedBackoff::failCountPrefix) + "show-a", "4");
     EXPECT_EQ(FeedBackoff::onPermanentFailure("show-a", store, referenceSecond), 5);
     EXPECT_EQ(until(), referenceSecond + days(7));
+
+    // The largest count stays the largest instead of overflowing.
+    const std::string largest = std::to_string(std::numeric_limits<std::int64_t>::max());
+    for (auto record : {FeedBackoff::onFailure, FeedBackoff::onPermanentFailure}) {
+        store.setMeta(std::string(FeedBackoff::failCountPrefix) + "show-a", largest);
+        EXPECT_EQ(record("show-a", store, referenceSecond), std::numeric_limits<std::int64_t>::max());
+        EXPECT_EQ(key(FeedBackoff::failCountPrefix), largest);
+        EXPECT_EQ(until(), referenceSecond + days(7));
+    }
 }
 
 TEST_F(FeedBackoffStateTest, AStoredCountThatIsNoNumberCountsAsZero) {

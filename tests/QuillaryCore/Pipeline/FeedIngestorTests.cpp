@@ -1,5 +1,6 @@
 #include "QuillaryCore/Pipeline/FeedIngestor.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/SQLite/DatabaseError.hpp"
 #include "QuillaryCore/Ingest/FeedBackoff.hpp"
 #include "QuillaryCore/Ingest/LocalIngestService.hpp"
 #include "QuillaryCore/Instagram/InMemoryKeychainStore.hpp"
@@ -233,6 +235,29 @@ TEST_F(FeedIngestorTest, RepeatedFailedPollsBackTheFeedOffForLongerEachTime) {
     EXPECT_EQ(meta(FeedBackoff::failCountPrefix), "5");
 }
 
+TEST_F(FeedIngestorTest, FeedWithoutEntriesIsASuccess) {
+    FeedBackoff::onFailure("loopback-radio", store, system_clock::now());
+    feedBody = R"(<?xml version="1.0"?><rss version="2.0"><channel><title>Quiet</title></channel></rss>)";
+    PollResult result = poll(podcast());
+    EXPECT_TRUE(result.episodes.empty());
+    ASSERT_TRUE(result.channelMeta);
+    EXPECT_EQ(result.channelMeta->title, "Quiet");
+    EXPECT_EQ(doneLineValue("Podcast poll done", "entries"), "0");
+    EXPECT_EQ(meta(FeedBackoff::failCountPrefix), "0");
+    EXPECT_EQ(meta(FeedBackoff::healthPrefix), "ok");
+}
+
+TEST_F(FeedIngestorTest, FailingEpisodeWriteEndsThePollWithTheDatabaseErrorAndKeepsEarlierRows) {
+    // The manifest lists ep-1 first.
+    sql("CREATE TRIGGER refuse_ep2 BEFORE INSERT ON episodes WHEN NEW.guid = 'ep-2' "
+        "BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+    EXPECT_THROW(poll(podcast()), platform::sqlite::DatabaseError);
+    EXPECT_TRUE(store.episode("ep-1"));
+    EXPECT_FALSE(store.episode("ep-2"));
+    EXPECT_FALSE(meta(FeedBackoff::failCountPrefix));
+    EXPECT_FALSE(meta(FeedBackoff::healthPrefix));
+}
+
 TEST_F(FeedIngestorTest, AuthorAndLanguageAreWrittenBackOnlyWithAWatchlistFile) {
     const auto watchlistURL = dir / "watchlist.yaml";
     Show pinned = podcast();
@@ -269,6 +294,10 @@ TEST(FeedIngestorDuration, ReadsWholeSecondsFromDurationTexts) {
         {"12.5", std::nullopt}, {"1:xx:30", 90},  {"  45\n", 45},       {"", std::nullopt},
         {"0:00", std::nullopt}, {"-5", std::nullopt}, {"1:2:3:4", 62}, {"::30", std::nullopt},
         {"+2:05", 125},      {"abc", std::nullopt},
+        // Empty pieces count as no split.
+        {":1:2:3", 3723},    {"1:::2:3", 3723},  {"::1:30", 90},       {"1:2:3:", 62},
+        // Digits a feed may hold that no 64-bit count of seconds can.
+        {"999999999999999999:00", std::nullopt}, {"2562047788015216:00:00", std::nullopt},
     };
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(FeedIngestor::parseDurationSeconds(text), expected) << "\"" << text << "\"";
@@ -356,6 +385,28 @@ TEST_F(FeedIngestorYouTubeTest, NoTabsListsNothingAndStillSucceeds) {
     EXPECT_TRUE(tools.runs("yt-dlp").empty());
     EXPECT_EQ(doneLineValue("YouTube poll done", "videos"), "0");
     EXPECT_EQ(meta(FeedBackoff::healthPrefix), "ok");
+}
+
+TEST_F(FeedIngestorYouTubeTest, ShowWithoutVideosListsTheShortsTabOnly) {
+    testsupport::writeFile(shortsFile(), R"({"id":"short000001","title":"A short"})"
+                                         "\n");
+    Show show = makeShow("youtube", "https://www.youtube.com/channel/" + std::string(kChannel));
+    show.includeVideos = false;
+    show.skipShorts = false;
+    EXPECT_EQ(guidsOf(poll(show)), (std::vector<std::string>{"short000001"}));
+    const auto runs = tools.runs("yt-dlp");
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_TRUE(std::any_of(runs[0].begin(), runs[0].end(),
+                            [](const std::string& argument) { return argument.ends_with("/shorts"); }));
+}
+
+TEST_F(FeedIngestorYouTubeTest, UnresolvableChannelCountsAsAFailure) {
+    tools.install("yt-dlp", "echo 'ERROR: This channel does not exist.' >&2; exit 1");
+    FeedIngestorError error = pollError([&] { poll(makeShow("youtube", "https://www.youtube.com/@NoSuchName")); });
+    EXPECT_EQ(error.kind(), FeedIngestorError::Kind::fetchFailed);
+    EXPECT_TRUE(statetest::logged("YouTube channel ID resolution failed", "FeedIngestor"));
+    EXPECT_EQ(meta(FeedBackoff::failCountPrefix), "1");
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM episodes"), 0);
 }
 
 TEST(FeedIngestorHandle, NamesTheHandleOfHandleLinksOnly) {
