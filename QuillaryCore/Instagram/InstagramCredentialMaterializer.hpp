@@ -36,7 +36,7 @@ public:
     // The temporary folder; each run's private folder is made inside it.
     static std::filesystem::path defaultScratchDir();
 
-    // A browser specification from the account's pool row wins (the keychain
+    // A browser setting from the account's pool row wins (the keychain
     // is not read); otherwise the keychain's cookie text is written to a new
     // file of mode 0600 in a new private folder inside `tempDir`; otherwise
     // the user agent alone. Empty texts count as absent. Throws
