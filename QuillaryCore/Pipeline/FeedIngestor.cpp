@@ -4,6 +4,7 @@
 #include <chrono>
 #include <limits>
 
+#include "Platform/Errors/ErrorText.hpp"
 #include "Platform/Unicode/Whitespace.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Ingest/FeedBackoff.hpp"
@@ -19,16 +20,6 @@ namespace quillary {
 namespace {
 
 constexpr const char* kComponent = "FeedIngestor";
-
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& caught) {
-        return caught.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
 
 // A failing back-off query must not keep a feed from being polled.
 bool backedOff(const std::string& slug, StateStore& store) {
@@ -68,7 +59,7 @@ std::optional<std::int64_t> sexagesimal(const std::vector<std::int64_t>& numbers
     return total;
 }
 
-BinaryManager defaultTools() { return BinaryManager(Paths::userDataDir() / "bin"); }
+BinaryManager defaultTools() { return BinaryManager(Paths::toolsDir()); }
 
 }  // namespace
 
@@ -83,7 +74,7 @@ FeedIngestorError FeedIngestorError::unsupportedSource(std::string source) {
 }
 
 FeedIngestorError FeedIngestorError::fetchFailed(std::exception_ptr underlying) {
-    std::string text = describe(underlying);
+    std::string text = platform::errorText(underlying);
     const std::string message = "The show could not be refreshed: " + text;
     return {Kind::fetchFailed, std::move(text), std::move(underlying), message};
 }

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "Platform/Concurrency/Cancellation.hpp"
+#include "Platform/Errors/ErrorText.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Events/EventType.hpp"
 #include "QuillaryCore/Pipeline/ErrorCategory.hpp"
@@ -16,16 +17,6 @@ namespace quillary {
 namespace {
 
 constexpr const char* kComponent = "Pipeline";
-
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& thrown) {
-        return thrown.what();
-    } catch (...) {
-        return "an unknown error";
-    }
-}
 
 // The error handed to failure handling for the download, OCR and library
 // phases: a PipelineError unchanged, a stop request as a cancellation, any
@@ -38,7 +29,7 @@ PipelineError asPipelineError(const std::exception_ptr& error) {
     } catch (const platform::concurrency::CancelledError& cancelled) {
         return PipelineError::cancelled(cancelled.what());
     } catch (...) {
-        return PipelineError::permanent(describe(error));
+        return PipelineError::permanent(platform::errorText(error));
     }
 }
 
@@ -81,7 +72,7 @@ PipelineResult Pipeline::recordTranscriptionFailure(const Run& run, const std::e
     } catch (const PipelineError& failure) {
         return handlePipelineError(failure, run.guid, "transcribe");
     } catch (...) {
-        return transcribeRetryOnceOrFail(run.guid, run.show, describe(error));
+        return transcribeRetryOnceOrFail(run.guid, run.show, platform::errorText(error));
     }
 }
 

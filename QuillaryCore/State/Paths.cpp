@@ -43,6 +43,8 @@ std::filesystem::path watchlistURL() { return userDataDir() / "watchlist.yaml"; 
 std::filesystem::path libraryCollectionsURL() { return userDataDir() / "library_collections.json"; }
 std::filesystem::path youtubeExplorerHistoryURL() { return userDataDir() / "youtube_explorer_history.json"; }
 std::filesystem::path mediaDir() { return userDataDir() / "media"; }
+
+std::filesystem::path toolsDir() { return userDataDir() / "bin"; }
 std::filesystem::path trashDir() { return userDataDir() / "trash"; }
 
 std::filesystem::path expandingTilde(const std::string& path) {

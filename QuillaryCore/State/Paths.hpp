@@ -25,6 +25,8 @@ std::filesystem::path youtubeExplorerHistoryURL();
 std::filesystem::path mediaDir();
 // One folder per trash item.
 std::filesystem::path trashDir();
+// Where the tool manager installs and finds yt-dlp, ffmpeg and reelpull.
+std::filesystem::path toolsDir();
 
 // A leading "~" or "~/" stands for the home folder (the output-folder setting
 // is written that way); any other text is taken as it is.

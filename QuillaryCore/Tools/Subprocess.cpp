@@ -232,7 +232,7 @@ std::string loggableStderrTail(const std::string& stderrText, const std::vector<
 }  // namespace
 
 std::vector<std::string> Subprocess::toolSearchDirs() {
-    return {"/usr/local/bin", "/usr/bin", (Paths::userDataDir() / "bin").string()};
+    return {"/usr/local/bin", "/usr/bin", Paths::toolsDir().string()};
 }
 
 Subprocess::Environment Subprocess::resolvedEnvironment(const std::optional<Environment>& environment) {

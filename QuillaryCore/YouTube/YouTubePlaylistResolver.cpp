@@ -11,7 +11,7 @@ std::vector<PlaylistEntry> entries(const std::string& url, int limit, const std:
     constexpr const char* component = "YouTubePlaylist";
     Log::info(component, "YouTubePlaylistResolver: resolving playlist",
               {{"url", URLSafety::loggableURL(url)}, {"limit", std::to_string(limit)}});
-    MediaURLResolver resolving = resolver ? *resolver : MediaURLResolver(BinaryManager(Paths::userDataDir() / "bin"));
+    MediaURLResolver resolving = resolver ? *resolver : MediaURLResolver(BinaryManager(Paths::toolsDir()));
     std::vector<PlaylistEntry> result;
     for (const ResolvedEntry& entry : resolving.enumerate(url, limit, std::move(stop))) {
         result.push_back(PlaylistEntry{entry.id, entry.title, entry.url});

@@ -152,7 +152,7 @@ std::optional<ExtractedTranscript> captions(const std::string& videoURL, const C
 
 std::vector<CaptionTrack> listCaptionTracks(const std::string& videoURL, std::stop_token stop) {
     classify(videoURL);
-    YtDlpCaptionFetcher fetcher(BinaryManager(Paths::userDataDir() / "bin"), {});
+    YtDlpCaptionFetcher fetcher(BinaryManager(Paths::toolsDir()), {});
     return fetcher.listManifest(videoURL, kTrackListTimeoutSeconds, std::move(stop)).tracks;
 }
 

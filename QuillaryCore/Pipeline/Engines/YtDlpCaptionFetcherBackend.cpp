@@ -7,7 +7,7 @@
 namespace quillary {
 namespace {
 
-YtDlpCaptionFetcher dataFolderFetcher() { return YtDlpCaptionFetcher(BinaryManager(Paths::userDataDir() / "bin"), {}); }
+YtDlpCaptionFetcher dataFolderFetcher() { return YtDlpCaptionFetcher(BinaryManager(Paths::toolsDir()), {}); }
 
 double seconds(std::chrono::seconds timeout) { return static_cast<double>(timeout.count()); }
 
