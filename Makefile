@@ -6,16 +6,20 @@ TEST_DIR := build/test
 RELEASE_DIR := build/release
 APP := $(RELEASE_DIR)/Quillary/quillary
 
-.PHONY: run test deps build-test build-release clean
+.PHONY: run test deps assets build-test build-release clean
 
 deps:
 	@scripts/install-deps.sh
 
-build-test: deps
+# The pinned, checksummed model and tokenizer files the tests and benchmarks read.
+assets: deps
+	@scripts/fetch-assets.sh
+
+build-test: assets
 	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLARY_SANITIZE=ON -DQUILLARY_TESTS=ON >/dev/null
 	@cmake --build $(TEST_DIR) -j $(JOBS)
 
-build-release: deps
+build-release: assets
 	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLARY_TESTS=OFF >/dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS)
 

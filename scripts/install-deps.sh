@@ -37,6 +37,7 @@ PACKAGES="
   python3-numpy
   espeak-ng
   sox
+  curl
 "
 
 missing=""
