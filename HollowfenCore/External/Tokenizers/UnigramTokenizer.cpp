@@ -101,7 +101,7 @@ UnigramTokenizer::UnigramTokenizer(const Config& tokenizerConfig, const Config& 
         insertIntoTrie(vocab_[id].token, static_cast<std::int32_t>(id));
     }
 
-    special_.bosToken = " ";
+    special_.bosToken.emplace(1, ' ');
     special_.bosTokenId = convertTokenToId(" ");
     special_.eosToken = tokenizerConfig["eosToken"].string();
     if (special_.eosToken) special_.eosTokenId = convertTokenToId(*special_.eosToken);
