@@ -41,7 +41,6 @@ public:
 
     static constexpr std::size_t maxListingBytes = 32u << 20;
     static constexpr std::uint64_t maxFileBytes = 64ull << 30;
-    static constexpr std::size_t maxConfigurationBytes = 64u << 20;
 
     explicit HubApi(Settings settings, Connection connection = Connection::standard());
 
