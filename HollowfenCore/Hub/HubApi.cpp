@@ -93,7 +93,7 @@ fs::path HubApi::localRepoLocation(const HubRepo& repo) const {
 }
 
 std::string HubApi::fileURL(const HubRepo& repo, const std::string& revision, const std::string& path) const {
-    std::string prefix = repo.type == HubRepoType::models ? "" : "/" + rawValue(repo.type);
+    std::string prefix = repo.type == HubRepoType::models ? "" : fmt::format("/{}", rawValue(repo.type));
     return fmt::format("{}{}/{}/resolve/{}/{}", endpoint(), prefix, repo.id,
                        platform::http::percentEncodedQueryValue(revision), encodedSegments(path));
 }

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "HollowfenCore/Core/HollowfenCoreError.hpp"
 #include "HollowfenCore/Logging/Logging.hpp"
 
@@ -9,6 +11,8 @@ namespace hollowfen {
 
 ModelManager::ModelManager(std::shared_ptr<ModelLoader> loader, std::shared_ptr<ModelDownloader> downloader)
     : loader_(std::move(loader)), downloader_(std::move(downloader)) {}
+
+std::string ModelManager::tag() const { return fmt::format("[{}]", loggerName()); }
 
 ModelState ModelManager::modelState() const {
     std::lock_guard guard(lock_);

@@ -49,7 +49,7 @@ protected:
 private:
     void setState(ModelState state);
     std::string pathToLoad() const;
-    std::string tag() const { return "[" + loggerName() + "]"; }
+    std::string tag() const;
 
     std::shared_ptr<ModelLoader> loader_;
     std::shared_ptr<ModelDownloader> downloader_;
