@@ -1,0 +1,9 @@
+#include "HollowfenCore/Concurrency/ConcurrencyUtilities.hpp"
+
+#include "Platform/System/MachineInfo.hpp"
+
+namespace hollowfen {
+
+int ConcurrencyUtilities::activeProcessorCount() { return platform::system::activeProcessorCount(); }
+
+}  // namespace hollowfen

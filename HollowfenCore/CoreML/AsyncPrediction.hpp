@@ -1,0 +1,14 @@
+#pragma once
+
+#include "Platform/CoreML/MLModel.hpp"
+
+namespace hollowfen {
+
+// A prediction for callers on a worker thread; the model's failure passes
+// through unchanged. The stand-in's prediction is already safe to run from
+// several threads on one model, so nothing is queued.
+platform::coreml::MLDictionaryFeatureProvider asyncPrediction(const platform::coreml::MLModel& model,
+                                                              const platform::coreml::MLFeatureProvider& input,
+                                                              const platform::coreml::MLPredictionOptions& options = {});
+
+}  // namespace hollowfen
