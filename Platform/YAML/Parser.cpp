@@ -11,6 +11,9 @@ namespace platform::yaml {
 namespace {
 
 constexpr int kMaxDepth = 256;
+// libyaml drops a leading byte-order mark only when it detects the encoding
+// itself; with the encoding forced it reads the mark as the first column.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Bounds what aliases may expand to ("billion laughs").
 constexpr std::size_t kMaxNodes = 1'000'000;
 
@@ -206,6 +209,7 @@ private:
 }  // namespace
 
 std::optional<Node> parse(std::string_view text) {
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     DocumentReader reader(text);
     return reader.readSingleDocument();
 }

@@ -39,7 +39,24 @@ bool replacesUnreadableValue(const Settings& settings, const fs::path& url) {
     return keywordsReplaced || layoutsReplaced;
 }
 
-void backUpBeforeReplacing(const fs::path& url) {
+// A file that is there but does not load (not YAML, not UTF-8, not a
+// settings mapping) may hold what the user wrote by hand.
+bool fileDoesNotDecode(const fs::path& url) {
+    std::string text;
+    try {
+        text = platform::files::readFile(url);
+    } catch (const platform::files::FileError&) {
+        return false;  // missing or unreadable: nothing a copy could keep
+    }
+    try {
+        SettingsStore::decode(Settings::migratingLoadLevel(text));
+        return false;
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
+void backUpBeforeReplacing(const fs::path& url, const char* message) {
     auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
                        std::chrono::system_clock::now().time_since_epoch())
                        .count();
@@ -47,8 +64,7 @@ void backUpBeforeReplacing(const fs::path& url) {
     std::error_code error;
     fs::copy_file(url, backup, fs::copy_options::skip_existing, error);
     if (error) throw platform::files::FileError(platform::files::FileError::Kind::copy, url, error.message());
-    Log::warn(kComponent, "Settings: replacing a value that could not be read — backed the file up first",
-              {{"backup", backup.filename().string()}});
+    Log::warn(kComponent, message, {{"backup", backup.filename().string()}});
 }
 
 void warnAboutUnreadableValues(const Settings& settings) {
@@ -83,7 +99,11 @@ Settings SettingsStore::load(const fs::path& url, bool persistDefaultOnMissing) 
 void SettingsStore::save(const Settings& settings, const fs::path& url) {
     platform::files::createFolders(url.parent_path());
     std::string text = yamlString(settings);
-    if (replacesUnreadableValue(settings, url)) backUpBeforeReplacing(url);
+    if (fileDoesNotDecode(url)) {
+        backUpBeforeReplacing(url, "Settings: replacing a file that could not be read — backed it up first");
+    } else if (replacesUnreadableValue(settings, url)) {
+        backUpBeforeReplacing(url, "Settings: replacing a value that could not be read — backed the file up first");
+    }
     platform::files::writeFileAtomically(url, text);
     Log::info(kComponent, "Settings saved",
               {{"engine", settings.transcriptionEngine}, {"bytes", std::to_string(text.size())}});

@@ -22,9 +22,10 @@ public:
     // or platform::yaml::DecodingError; the file is not touched then.
     static Settings load(const std::filesystem::path& url, bool persistDefaultOnMissing);
 
-    // Creates the folder and writes the record atomically. When the record
-    // replaces a list that the file held in an unreadable form, the file is
-    // copied beside itself first ("settings.unreadable-<seconds>.bak").
+    // Creates the folder and writes the record atomically. When the file does
+    // not decode, or the record replaces a list that the file held in an
+    // unreadable form, the file is copied beside itself first
+    // ("settings.unreadable-<seconds>.bak").
     // Throws platform::files::FileError or platform::yaml::YAMLError.
     static void save(const Settings& settings, const std::filesystem::path& url);
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "Platform/Unicode/Characters.hpp"
+#include "Platform/YAML/ScalarResolution.hpp"
 
 namespace quillary::FrontMatterValue {
 namespace {
@@ -34,7 +35,8 @@ void appendEscaped(std::string& out, char32_t c) {
 }
 
 bool isPlainSafe(std::string_view value) {
-    if (value.empty()) return true;
+    // Null, booleans, numbers and dates (the empty text included).
+    if (platform::yaml::textNeedsQuotes(value)) return false;
     char first = value.front();
     if (kIndicators.find(first) != std::string_view::npos) {
         // "-x", "?x" and ":x" start plain scalars; the others never do.

@@ -12,7 +12,9 @@ namespace quillary::FrontMatterValue {
 // breaks and other control characters written as escapes. Text without such
 // characters is only enclosed in quotes.
 std::string quoted(std::string_view value);
-// The value as a plain scalar when YAML reads it back unchanged, else quoted().
+// The value as a plain scalar when YAML reads it back as that same text (no
+// indicator, break or comment, and text under platform::yaml's scalar rule),
+// else quoted().
 std::string plainOrQuoted(std::string_view value);
 // Reads back what quoted() or plainOrQuoted() wrote (the text after "key: ");
 // none when a quoted value is malformed.

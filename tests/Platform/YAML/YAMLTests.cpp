@@ -168,6 +168,22 @@ TEST(YAMLParser, EmptyTextHasNoDocument) {
     EXPECT_TRUE(parse("\xEF\xBB\xBF" "a: 1\n").has_value());
 }
 
+TEST(YAMLParser, AByteOrderMarkAtTheStartIsDropped) {
+    const char* texts[] = {
+        "a: 1\nb: two\n",
+        "shows:\n- slug: a\n  title: A\n",
+        "---\nlist:\n  - x\n  - y\n",
+        "# a comment first\nkey: value\n",
+    };
+    for (const char* text : texts) {
+        auto withMark = parse(std::string("\xEF\xBB\xBF") + text);
+        ASSERT_TRUE(withMark.has_value()) << text;
+        EXPECT_EQ(*withMark, *parse(text)) << text;
+    }
+    // Only at the start: anywhere else it is part of the text.
+    EXPECT_EQ(valueOf(*parse("a: x\xEF\xBB\xBFy\n"), "a").scalarText(), "x\xEF\xBB\xBFy");
+}
+
 TEST(YAMLParser, RejectsWhatIsNotOneReadableDocument) {
     const char* texts[] = {
         "a: [1, 2\n",           // unclosed flow sequence

@@ -1,5 +1,7 @@
 #include "QuillaryCore/Shows/ShowDeletion.hpp"
 
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "QuillaryCore/State/Watchlist.hpp"
@@ -14,16 +16,6 @@ using testsupport::writeFile;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Stands for the library index: "<output>/<show folder>/<guid>.md" when it exists.
-class FolderLocator : public TranscriptLocator {
-public:
-    std::optional<fs::path> resolveTranscriptURL(const Episode& episode, const fs::path& outputRoot) const override {
-        const fs::path candidate = outputRoot / TextNormalization::slugify(episode.showSlug) / (episode.guid + ".md");
-        if (!fs::exists(candidate)) return std::nullopt;
-        return candidate;
-    }
-};
 
 constexpr const char* kSRT = "1\n00:00:00,000 --> 00:00:02,000\nHello there\n\n2\n00:00:02,000 --> 00:00:04,000\nGeneral talk\n";
 constexpr const char* kMarkdown = "---\nguid: \"e2\"\n---\n# Episode two\n\nSpoken words here.\n";
@@ -53,22 +45,61 @@ protected:
         return slugs;
     }
 
+    // A done episode whose transcript and media lie where the writer and the
+    // downloader put them.
+    Episode recordEpisode(const std::string& guid, const std::string& slug) {
+        Episode episode = makeEpisode(guid, slug);
+        episode.status = "done";
+        episode.transcriptPath = (outputRoot / TextNormalization::slugify(slug) / (guid + ".md")).string();
+        episode.mp3Path = (mediaDir / TextNormalization::slugify(slug) / (guid + ".mp3")).string();
+        store.upsert(episode);
+        return episode;
+    }
+
     // Three episodes of "café-talk": one with subtitles and text sidecars,
     // one with an empty subtitle file, one whose transcript is gone.
     void seedCafeTalk() {
-        for (const char* guid : {"e1", "e2", "e3"}) {
-            Episode episode = makeEpisode(guid, "café-talk");
-            episode.status = "done";
-            store.upsert(episode);
-        }
+        for (const char* guid : {"e1", "e2", "e3"}) recordEpisode(guid, "café-talk");
         store.indexTranscript("e1", "café-talk", "Title e1", "old index");
         writeFile(showFolder / "e1.md", "# Episode one\n");
         writeFile(showFolder / "e1.srt", kSRT);
         writeFile(showFolder / "e1.txt", "Hello there\nGeneral talk\n");
         writeFile(showFolder / "e2.md", kMarkdown);
         writeFile(showFolder / "e2.srt", "");
-        writeFile(showFolder / "e2.vtt", "not collected");
+        writeFile(showFolder / "e2.vtt", "WEBVTT\n\n");
         writeFile(mediaDir / "cafe-talk/e1.mp3", "audio");
+    }
+
+    // "cafe-talk" is followed too and shares the folder "cafe-talk".
+    void seedNeighbour() {
+        recordEpisode("n1", "cafe-talk");
+        writeFile(showFolder / "n1.md", "# Neighbour\n");
+        writeFile(showFolder / "n1.srt", kSRT);
+        writeFile(showFolder / "n1.okf.md", "okf");
+        writeFile(mediaDir / "cafe-talk/n1.mp3", "neighbour audio");
+    }
+
+    void expectNeighbourIntact() {
+        EXPECT_EQ(readFile(showFolder / "n1.md"), "# Neighbour\n");
+        EXPECT_EQ(readFile(showFolder / "n1.srt"), kSRT);
+        EXPECT_EQ(readFile(showFolder / "n1.okf.md"), "okf");
+        EXPECT_EQ(readFile(mediaDir / "cafe-talk/n1.mp3"), "neighbour audio");
+        EXPECT_EQ(store.episodes("cafe-talk").size(), 1u);
+    }
+
+    void expectCafeTalkFilesGone() {
+        for (const char* name : {"e1.md", "e1.srt", "e1.txt", "e2.md", "e2.srt", "e2.vtt"}) {
+            EXPECT_FALSE(fs::exists(showFolder / name)) << name;
+        }
+        EXPECT_FALSE(fs::exists(mediaDir / "cafe-talk/e1.mp3"));
+    }
+
+    std::set<std::string> originalsInTrash(const std::string& id) {
+        std::set<std::string> originals;
+        for (const TrashFile& file : TrashJSON::decodeFiles(trash.fetchRow(id)->filesJSON)) {
+            originals.insert(file.original);
+        }
+        return originals;
     }
 
     const fs::path mediaDir = dir / "data/media";
@@ -77,15 +108,13 @@ protected:
     const fs::path showFolder = outputRoot / "cafe-talk";
     const fs::path watchlistURL = dir / "watchlist.yaml";
     TrashStore trash;
-    FolderLocator locator;
 };
 
 TEST_F(ShowDeletionTest, DeletingToTheTrashAndRestoringBringsTheShowBack) {
     follow({"café-talk", "other"});
     seedCafeTalk();
 
-    const auto id =
-        ShowDeletion::deleteShowToTrash("café-talk", store, trash, locator, watchlistURL, outputRoot, mediaDir);
+    const auto id = ShowDeletion::deleteShowToTrash("café-talk", store, trash, watchlistURL, outputRoot, mediaDir);
     ASSERT_TRUE(id.has_value());
     EXPECT_TRUE(store.episodes("café-talk").empty());
     EXPECT_TRUE(store.searchTranscripts("index", 5).empty());
@@ -97,7 +126,7 @@ TEST_F(ShowDeletionTest, DeletingToTheTrashAndRestoringBringsTheShowBack) {
     EXPECT_EQ(items[0].kind, TrashItem::Kind::show);
     EXPECT_EQ(items[0].guid, "café-talk");
     EXPECT_EQ(items[0].title, "Title of café-talk");
-    EXPECT_EQ(items[0].fileCount, 5);  // e1 .md .srt .txt, e2 .md .srt
+    EXPECT_EQ(items[0].fileCount, 6);  // e1 .md .srt .txt, e2 .md .srt .vtt
     const TrashShowPayload payload = TrashJSON::decodeShowPayload(trash.fetchRow(*id)->payloadJSON);
     EXPECT_EQ(payload.episodes.size(), 3u);
     EXPECT_EQ(payload.plainTextByGuid,
@@ -114,6 +143,7 @@ TEST_F(ShowDeletionTest, DeletingToTheTrashAndRestoringBringsTheShowBack) {
     EXPECT_EQ(readFile(showFolder / "e1.srt"), kSRT);
     EXPECT_EQ(readFile(showFolder / "e2.md"), kMarkdown);
     EXPECT_TRUE(fs::exists(showFolder / "e1.txt"));
+    EXPECT_TRUE(fs::exists(showFolder / "e2.vtt"));
     EXPECT_EQ(store.searchTranscripts("General", 5).size(), 1u);
     EXPECT_EQ(store.searchTranscripts("Spoken", 5).size(), 1u);
     EXPECT_EQ(trash.count(), 0);
@@ -123,7 +153,7 @@ TEST_F(ShowDeletionTest, AnUnfollowedShowIsDeletedWithoutATrashItem) {
     follow({"other"});
     seedCafeTalk();
     LogStore::shared().clear();
-    EXPECT_FALSE(ShowDeletion::deleteShowToTrash("café-talk", store, trash, locator, watchlistURL, outputRoot, mediaDir)
+    EXPECT_FALSE(ShowDeletion::deleteShowToTrash("café-talk", store, trash, watchlistURL, outputRoot, mediaDir)
                      .has_value());
     EXPECT_TRUE(store.episodes("café-talk").empty());
     EXPECT_FALSE(fs::exists(showFolder));
@@ -134,7 +164,7 @@ TEST_F(ShowDeletionTest, AnUnfollowedShowIsDeletedWithoutATrashItem) {
 
 TEST_F(ShowDeletionTest, FullDeletionWithoutFoldersAndOfASlugWithoutLetters) {
     follow({"!!!", "other"});
-    store.upsert(makeEpisode("x", "!!!"));
+    recordEpisode("x", "!!!");
     writeFile(outputRoot / "show/x.md", "x");
     writeFile(outputRoot / "other/y.md", "y");
     LogStore::shared().clear();
@@ -143,6 +173,47 @@ TEST_F(ShowDeletionTest, FullDeletionWithoutFoldersAndOfASlugWithoutLetters) {
     EXPECT_TRUE(fs::exists(outputRoot / "other/y.md"));
     EXPECT_EQ(followedSlugs(), (std::vector<std::string>{"other"}));
     EXPECT_FALSE(logged("ShowDeletion: failed to remove dir", "Privacy"));
+}
+
+TEST_F(ShowDeletionTest, DeletingAShowToTheTrashLeavesTheFilesOfAShowSharingItsFolder) {
+    follow({"café-talk", "cafe-talk"});
+    seedCafeTalk();
+    seedNeighbour();
+
+    const auto id = ShowDeletion::deleteShowToTrash("café-talk", store, trash, watchlistURL, outputRoot, mediaDir);
+    ASSERT_TRUE(id.has_value());
+    expectNeighbourIntact();
+    expectCafeTalkFilesGone();
+    EXPECT_EQ(followedSlugs(), (std::vector<std::string>{"cafe-talk"}));
+    const std::string folder = showFolder.string() + "/";
+    EXPECT_EQ(originalsInTrash(*id), (std::set<std::string>{folder + "e1.md", folder + "e1.srt", folder + "e1.txt",
+                                                             folder + "e2.md", folder + "e2.srt", folder + "e2.vtt"}));
+
+    // The last show of the folder takes the emptied folders with it.
+    ShowDeletion::deleteShowFully("cafe-talk", store, watchlistURL, outputRoot, mediaDir);
+    EXPECT_FALSE(fs::exists(showFolder));
+    EXPECT_FALSE(fs::exists(mediaDir / "cafe-talk"));
+    EXPECT_TRUE(followedSlugs().empty());
+}
+
+TEST_F(ShowDeletionTest, DeletingAShowFullyLeavesTheFilesOfAShowSharingItsFolder) {
+    follow({"café-talk", "cafe-talk"});
+    seedCafeTalk();
+    seedNeighbour();
+    writeFile(showFolder / "notes.md", "written by hand");
+
+    ShowDeletion::deleteShowFully("café-talk", store, watchlistURL, outputRoot, mediaDir);
+    expectNeighbourIntact();
+    expectCafeTalkFilesGone();
+    EXPECT_EQ(followedSlugs(), (std::vector<std::string>{"cafe-talk"}));
+
+    const auto id = ShowDeletion::deleteShowToTrash("cafe-talk", store, trash, watchlistURL, outputRoot, mediaDir);
+    ASSERT_TRUE(id.has_value());
+    const std::string folder = showFolder.string() + "/";
+    EXPECT_EQ(originalsInTrash(*id), (std::set<std::string>{folder + "n1.md", folder + "n1.srt", folder + "n1.okf.md"}));
+    EXPECT_FALSE(fs::exists(mediaDir / "cafe-talk"));
+    // A file no episode owns keeps the folder.
+    EXPECT_EQ(readFile(showFolder / "notes.md"), "written by hand");
 }
 
 }  // namespace

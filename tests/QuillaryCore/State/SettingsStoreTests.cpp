@@ -125,3 +125,35 @@ TEST(SettingsStore, AMalformedKeywordWatchSurvivesASave) {
     SettingsStore::save(reloaded, url);  // the file no longer holds it: no second backup
     EXPECT_EQ(backupsIn(dir.path()).size(), 1u);
 }
+
+TEST(SettingsStore, AFileThatStartsWithAByteOrderMarkLoads) {
+    TempDir dir;
+    auto url = dir / "settings.yaml";
+    writeFile(url, "\xEF\xBB\xBF" "transcription_engine: parakeet\nsave_txt: true\n");
+    Settings settings = SettingsStore::load(url, false);
+    EXPECT_EQ(settings.transcriptionEngine, "parakeet");
+    EXPECT_TRUE(settings.saveTxt);
+}
+
+TEST(SettingsStore, AFileThatDoesNotDecodeIsBackedUpBeforeTheFirstSaveReplacesIt) {
+    const std::string contents[] = {
+        "output_root: [unclosed\n",        // not YAML
+        "output_root: \xFF\xFE\n",         // not UTF-8
+        "- a list\n",                      // not a mapping
+        "save_txt: [not, a, flag]\n",      // a value of the wrong type
+    };
+    for (const std::string& content : contents) {
+        TempDir dir;
+        auto url = dir / "settings.yaml";
+        writeFile(url, content);
+        SettingsStore::save(Settings{}, url);
+        EXPECT_EQ(readFile(url), SettingsStore::yamlString(Settings{})) << content;
+        auto backups = backupsIn(dir.path());
+        ASSERT_EQ(backups.size(), 1u) << content;
+        EXPECT_EQ(backups[0].filename().string().rfind("settings.unreadable-", 0), 0u);
+        EXPECT_EQ(readFile(backups[0]), content);
+
+        SettingsStore::save(Settings{}, url);  // the file decodes now: no second backup
+        EXPECT_EQ(backupsIn(dir.path()).size(), 1u) << content;
+    }
+}

@@ -223,3 +223,13 @@ TEST(WatchlistFileCoordinator, AnUndecodableFileIsNeitherHandedOnNorOverwritten)
     EXPECT_FALSE(called);
     EXPECT_EQ(readFile(url), "shows: {not: a list}\n");
 }
+
+TEST(Watchlist, AFileThatStartsWithAByteOrderMarkLoadsAndSaves) {
+    TempDir dir;
+    auto url = dir / "watchlist.yaml";
+    writeFile(url, "\xEF\xBB\xBF" + listOf(5).yamlString());
+    EXPECT_EQ(Watchlist::load(url).shows, listOf(5).shows);
+    listOf(6).saveAtomic(url, false);
+    EXPECT_EQ(Watchlist::load(url).shows, listOf(6).shows);
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"watchlist.yaml"});  // nothing taken for unreadable
+}

@@ -26,11 +26,14 @@ TEST(FrontMatterValue, QuotedEscapesOnlyWhatYAMLNeeds) {
 
 TEST(FrontMatterValue, PlainWhereYAMLReadsItBackUnchanged) {
     const std::string plain[] = {"Episode 12", "Ca\u0301fe", "a \"quote\" inside", "back\\slash", "-dash", "x:y",
-                                 "100% sure", "C#", "", "tab\tinside"};
+                                 "sure 100%", "C#", "tab\tinside"};
     for (const auto& value : plain) EXPECT_EQ(FrontMatterValue::plainOrQuoted(value), value) << value;
     const std::string quoted[] = {"\"starts quoted", "[Live] show", "key: value", "note # comment", "ends:",
                                   " leading", "trailing ", "- item", "line\nbreak", "#tag", "&anchor", "'single",
-                                  "@handle", "{map}", "|pipe", ">fold", "*alias", "!tag", "%dir", "`tick", "?", "-"};
+                                  "@handle", "{map}", "|pipe", ">fold", "*alias", "!tag", "%dir", "`tick", "?", "-",
+                                  // texts a reader takes for null, a boolean, a number or a date
+                                  "", "~", "null", "true", "No", "off", "2024", "-1.5", "0x1F", ".nan", "1_000",
+                                  "12:30", "2024-05-01", "2024-05-01T10:00:00Z", "100% sure"};
     for (const auto& value : quoted) {
         std::string written = FrontMatterValue::plainOrQuoted(value);
         EXPECT_EQ(written.front(), '"') << value;

@@ -84,7 +84,7 @@ TEST(TranscriptFormatMarkdown, RendersBothSourceKinds) {
                                                       std::string("UC1"), std::string("auto"), "2025-04-30",
                                                       utc(2025, 5, 1), {{"duration_sec", "12"}}),
               "---\nshow_slug: show\ntitle: Title\nsource: youtube\nyoutube_id: abc\nyoutube_url: https://youtu.be/abc\n"
-              "channel_id: UC1\ntranscript_source: auto\nduration_sec: 12\n---\n\n"
+              "channel_id: UC1\ntranscript_source: auto\nduration_sec: \"12\"\n---\n\n"
               "[Watch on YouTube](https://youtu.be/abc)\n\n"
               "> [!info] Episode vom 2025-04-30 (vor 1 Tagen)\n"
               "Hello\nWorld\n");

@@ -101,8 +101,8 @@ TEST(InstagramNote, WritesOneNotePerPostInAProfileFolder) {
     EXPECT_EQ(written, root / "out" / "janedoe" / "C0de_1.md");
     const std::string note = readFile(written);
     EXPECT_EQ(note,
-              "---\nig_profile: janedoe\nig_shortcode: C0de_1\nig_kind: \ntitle: \"Sunday: brunch\"\n"
-              "pub_date: 2024-06-02\nshow_slug: ig-jane\n---\n\n## Caption\n\nLine one\nLine two\n\n## OCR\n\nOCR line\n");
+              "---\nig_profile: janedoe\nig_shortcode: C0de_1\nig_kind: \"\"\ntitle: \"Sunday: brunch\"\n"
+              "pub_date: \"2024-06-02\"\nshow_slug: ig-jane\n---\n\n## Caption\n\nLine one\nLine two\n\n## OCR\n\nOCR line\n");
     EXPECT_EQ(readFile(root / "hub" / "janedoe" / "C0de_1.md"), note);
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(written.parent_path())) files.push_back(entry.path());
@@ -121,7 +121,7 @@ TEST(InstagramNote, FallsBackToShowAndSlugWithPlaceholders) {
     fs::path written = writer.write(post, std::nullopt, std::string(), std::nullopt);
     EXPECT_EQ(written, root / "instashow" / "post77.md");
     EXPECT_EQ(readFile(written),
-              "---\nig_profile: instashow\nig_shortcode: post77\ntitle: t\npub_date: \nshow_slug: insta.show\n---\n\n"
+              "---\nig_profile: instashow\nig_shortcode: post77\ntitle: t\npub_date: \"\"\nshow_slug: insta.show\n---\n\n"
               "## Caption\n\n_(no caption)_\n\n## OCR\n\n_(no OCR text)_\n");
     EXPECT_EQ(writer.write(post, std::nullopt, std::string("new"), std::nullopt), written);
     EXPECT_TRUE(readFile(written).ends_with("## OCR\n\nnew\n"));
