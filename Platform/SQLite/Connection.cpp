@@ -44,8 +44,9 @@ void Connection::executeScript(std::string_view sql) {
     if (result != SQLITE_OK) {
         std::string reason = message ? message : sqlite3_errstr(result);
         sqlite3_free(message);
-        throw DatabaseError(DatabaseErrorCode::stepFailed, fmt::format("SQL failed ({}): {}", reason, script),
-                            sqlite3_extended_errcode(database_));
+        throw DatabaseError(DatabaseErrorCode::stepFailed,
+                            fmt::format("The database could not carry out a request ({}).", reason),
+                            fmt::format("SQL failed ({}): {}", reason, script), sqlite3_extended_errcode(database_));
     }
 }
 

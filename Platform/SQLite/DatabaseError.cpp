@@ -3,6 +3,10 @@
 namespace platform::sqlite {
 
 DatabaseError::DatabaseError(DatabaseErrorCode code, const std::string& message, int resultCode)
-    : platform::Error(message), code_(code), resultCode_(resultCode) {}
+    : DatabaseError(code, message, message, resultCode) {}
+
+DatabaseError::DatabaseError(DatabaseErrorCode code, const std::string& message, std::string logDescription,
+                             int resultCode)
+    : platform::Error(message), code_(code), resultCode_(resultCode), logDescription_(std::move(logDescription)) {}
 
 }  // namespace platform::sqlite

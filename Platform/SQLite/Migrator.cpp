@@ -45,6 +45,7 @@ std::vector<std::string> Migrator::migrate(DatabaseQueue& queue) const {
         } catch (const DatabaseError& error) {
             throw DatabaseError(DatabaseErrorCode::migrationFailed,
                                 fmt::format("The database migration \"{}\" failed: {}", name, error.what()),
+                                fmt::format("The database migration \"{}\" failed: {}", name, error.logDescription()),
                                 error.resultCode());
         }
         appliedNow.push_back(name);

@@ -31,8 +31,10 @@ Value columnValue(sqlite3_stmt* statement, int column) {
 Statement::Statement(sqlite3* database, std::string_view sql) : database_(database), sql_(sql) {
     int result = sqlite3_prepare_v2(database_, sql_.data(), static_cast<int>(sql_.size()), &statement_, nullptr);
     if (result != SQLITE_OK) {
+        const std::string reason = sqlite3_errmsg(database_);
         throw DatabaseError(DatabaseErrorCode::prepareFailed,
-                            fmt::format("Could not prepare SQL ({}): {}", sqlite3_errmsg(database_), sql_),
+                            fmt::format("The database could not prepare a request ({}).", reason),
+                            fmt::format("Could not prepare SQL ({}): {}", reason, sql_),
                             sqlite3_extended_errcode(database_));
     }
 }
@@ -58,25 +60,30 @@ void Statement::bind(int index, const Value& value) {
         result = sqlite3_bind_null(statement_, index);
     }
     if (result != SQLITE_OK) {
+        const std::string reason = sqlite3_errmsg(database_);
         throw DatabaseError(DatabaseErrorCode::bindFailed,
-                            fmt::format("Could not bind parameter {} ({}): {}", index, sqlite3_errmsg(database_), sql_),
-                            result);
+                            fmt::format("The database could not take a value for a request ({}).", reason),
+                            fmt::format("Could not bind parameter {} ({}): {}", index, reason, sql_), result);
     }
 }
 
 void Statement::bind(std::string_view name, const Value& value) {
     int index = sqlite3_bind_parameter_index(statement_, std::string(name).c_str());
     if (index == 0) {
-        throw DatabaseError(DatabaseErrorCode::bindFailed, fmt::format("No parameter named {} in: {}", name, sql_));
+        throw DatabaseError(DatabaseErrorCode::bindFailed,
+                            fmt::format("The database request has no parameter named {}.", name),
+                            fmt::format("No parameter named {} in: {}", name, sql_));
     }
     bind(index, value);
 }
 
 void Statement::bindAll(const std::vector<Value>& values) {
     if (static_cast<int>(values.size()) != sqlite3_bind_parameter_count(statement_)) {
+        const int expected = sqlite3_bind_parameter_count(statement_);
         throw DatabaseError(DatabaseErrorCode::bindFailed,
-                            fmt::format("Expected {} parameters, got {}: {}",
-                                        sqlite3_bind_parameter_count(statement_), values.size(), sql_));
+                            fmt::format("The database request was given the wrong number of values ({} for {}).",
+                                        values.size(), expected),
+                            fmt::format("Expected {} parameters, got {}: {}", expected, values.size(), sql_));
     }
     for (std::size_t i = 0; i < values.size(); ++i) bind(static_cast<int>(i) + 1, values[i]);
 }
@@ -85,9 +92,10 @@ bool Statement::step() {
     int result = sqlite3_step(statement_);
     if (result == SQLITE_ROW) return true;
     if (result == SQLITE_DONE) return false;
+    const std::string reason = sqlite3_errmsg(database_);
     throw DatabaseError(DatabaseErrorCode::stepFailed,
-                        fmt::format("SQL failed ({}): {}", sqlite3_errmsg(database_), sql_),
-                        sqlite3_extended_errcode(database_));
+                        fmt::format("The database could not carry out a request ({}).", reason),
+                        fmt::format("SQL failed ({}): {}", reason, sql_), sqlite3_extended_errcode(database_));
 }
 
 Row Statement::row() const {

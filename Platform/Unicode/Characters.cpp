@@ -147,4 +147,6 @@ std::string graphemePrefix(std::string_view text, std::size_t count) {
     return out;
 }
 
+bool isControlScalar(char32_t scalar) { return category(scalar) == U_CONTROL_CHAR; }
+
 }  // namespace platform::unicode

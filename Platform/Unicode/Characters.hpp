@@ -35,5 +35,6 @@ bool isNumberScalar(char32_t scalar);     // Nd Nl No
 bool isConnectorScalar(char32_t scalar);  // Pc
 bool isWhitespaceScalar(char32_t scalar);  // the White_Space property
 bool isLetterMarkOrNumberScalar(char32_t scalar);  // L* M* N*
+bool isControlScalar(char32_t scalar);     // Cc
 
 }  // namespace platform::unicode

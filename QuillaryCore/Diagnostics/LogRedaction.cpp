@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "Platform/SQLite/DatabaseError.hpp"
 #include "Platform/Unicode/CaseMapping.hpp"
 #include "Platform/Unicode/Regex.hpp"
 
@@ -50,6 +51,15 @@ std::string scrub(std::string_view text) {
 }
 
 std::string scrubSnapshot(std::string_view text) { return scrub(text); }
+
+std::string errorLogText(const std::exception& error) {
+    if (const auto* database = dynamic_cast<const platform::sqlite::DatabaseError*>(&error)) {
+        return database->logDescription();
+    }
+    return error.what();
+}
+
+std::string scrubbedError(const std::exception& error) { return scrub(errorLogText(error)); }
 
 std::string redact(const LogLine& line) {
     LogContext context;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <set>
 #include <string>
 #include <string_view>
@@ -14,6 +15,12 @@ const std::set<std::string>& sensitiveKeys();
 // Web and file addresses, home paths and e-mail addresses replaced.
 std::string scrub(std::string_view text);
 std::string scrubSnapshot(std::string_view text);
+// A caught error's text for the log: a database error's description with its
+// statement, else what() (the text a user is shown).
+std::string errorLogText(const std::exception& error);
+// The same, scrubbed: tools repeat the signed addresses and cookie paths they
+// were given in their error output.
+std::string scrubbedError(const std::exception& error);
 // A line in the layout of LogLine::formatted, safe to share.
 std::string redact(const LogLine& line);
 

@@ -81,12 +81,14 @@ RefreshedMetadata fetchYouTube(const Show& show, const YouTubeResolver& resolver
 }
 
 RefreshedMetadata deriveInstagram(const Show& show) {
-    Log::debug(kComponent, "deriving Instagram handle (no network)", {{"slug", show.slug}, {"rss", show.rss}});
+    Log::debug(kComponent, "deriving Instagram handle (no network)",
+               {{"slug", show.slug}, {"rss", URLSafety::loggableURL(show.rss)}});
     InstagramURL link{};
     try {
         link = InstagramURL::parse(show.rss);
     } catch (const InstagramURLError&) {
-        Log::warn(kComponent, "could not parse Instagram handle from rss field", {{"slug", show.slug}, {"rss", show.rss}});
+        Log::warn(kComponent, "could not parse Instagram handle from rss field",
+                  {{"slug", show.slug}, {"rss", URLSafety::loggableURL(show.rss)}});
         return {};
     }
     std::optional<std::string> handle;

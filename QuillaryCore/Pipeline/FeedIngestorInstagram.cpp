@@ -7,6 +7,7 @@
 #include "Platform/Unicode/UTF8.hpp"
 #include "Platform/Unicode/Whitespace.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Events/Event.hpp"
 #include "QuillaryCore/Instagram/AccountHealthClassifier.hpp"
 #include "QuillaryCore/Instagram/AccountPool.hpp"
@@ -152,7 +153,7 @@ PollResult FeedIngestor::pollInstagram(const Show& show, StateStore& store, Epis
         recordInstagramFailure(failure, accountId, now, store);
         recordFailure(show.slug, store);
         Log::error(kComponent, "Instagram enumeration failed",
-                   {{"slug", show.slug}, {"account", accountId}, {"error", failure.what()}});
+                   {{"slug", show.slug}, {"account", accountId}, {"error", LogRedaction::scrubbedError(failure)}});
         throw FeedIngestorError::fetchFailed(std::current_exception());
     }
     restoreRotatedCookies(creds, accountId, *keychain_, show.slug);

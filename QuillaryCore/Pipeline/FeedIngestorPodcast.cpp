@@ -3,6 +3,7 @@
 #include "Platform/Concurrency/Cancellation.hpp"
 #include "Platform/Http/Url.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Ingest/FeedBackoff.hpp"
 #include "QuillaryCore/Pipeline/FeedIngestor.hpp"
 #include "QuillaryCore/Security/URLSafety.hpp"
@@ -67,7 +68,9 @@ PollResult FeedIngestor::pollPodcast(const Show& show, StateStore& store, Episod
     } catch (const std::exception& failure) {
         recordFailure(show.slug, store);
         Log::error(kComponent, "Podcast feed fetch failed",
-                   {{"slug", show.slug}, {"url", URLSafety::loggableURL(accepted)}, {"error", failure.what()}});
+                   {{"slug", show.slug},
+                    {"url", URLSafety::loggableURL(accepted)},
+                    {"error", LogRedaction::scrubbedError(failure)}});
         throw FeedIngestorError::fetchFailed(std::current_exception());
     }
     const std::string bytes = std::to_string(body.size());
@@ -79,7 +82,7 @@ PollResult FeedIngestor::pollPodcast(const Show& show, StateStore& store, Episod
     } catch (const std::exception& failure) {
         recordFailure(show.slug, store);
         Log::error(kComponent, "Podcast feed parse failed",
-                   {{"slug", show.slug}, {"bytes", bytes}, {"error", failure.what()}});
+                   {{"slug", show.slug}, {"bytes", bytes}, {"error", LogRedaction::scrubbedError(failure)}});
         throw FeedIngestorError::fetchFailed(std::current_exception());
     }
     const std::string author = RSSManifest::parseFeedAuthor(body);

@@ -1,6 +1,7 @@
 #include "Platform/Concurrency/Cancellation.hpp"
 #include "Platform/Http/Url.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Pipeline/FeedIngestor.hpp"
 #include "QuillaryCore/Security/URLSafety.hpp"
 #include "QuillaryCore/State/StateStore.hpp"
@@ -47,7 +48,7 @@ PollResult FeedIngestor::pollYouTube(const Show& show, StateStore& store, Episod
     } catch (const std::exception& failure) {
         recordFailure(show.slug, store);
         Log::error(kComponent, "YouTube channel ID resolution failed",
-                   {{"slug", show.slug}, {"input", input}, {"error", failure.what()}});
+                   {{"slug", show.slug}, {"input", input}, {"error", LogRedaction::scrubbedError(failure)}});
         throw FeedIngestorError::fetchFailed(std::current_exception());
     }
     Log::debug(kComponent, "YouTube channel resolved", {{"slug", show.slug}, {"channelID", channelID}});
@@ -70,7 +71,7 @@ PollResult FeedIngestor::pollYouTube(const Show& show, StateStore& store, Episod
     } catch (const std::exception& failure) {
         recordFailure(show.slug, store);
         Log::error(kComponent, "YouTube video enumeration failed",
-                   {{"slug", show.slug}, {"channelID", channelID}, {"error", failure.what()}});
+                   {{"slug", show.slug}, {"channelID", channelID}, {"error", LogRedaction::scrubbedError(failure)}});
         throw FeedIngestorError::fetchFailed(std::current_exception());
     }
     Log::debug(kComponent, "YouTube videos enumerated",

@@ -2,6 +2,7 @@
 
 #include "Platform/Concurrency/Cancellation.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Ingest/LocalIngestService.hpp"
 #include "QuillaryCore/Pipeline/FeedIngestor.hpp"
 #include "QuillaryCore/Security/URLSafety.hpp"
@@ -27,7 +28,7 @@ PollResult FeedIngestor::pollYtDlp(const Show& show, StateStore& store, EpisodeS
     } catch (const std::exception& failure) {
         recordFailure(show.slug, store);
         Log::error(kComponent, "ytdlp enumeration failed",
-                   {{"slug", show.slug}, {"url", url}, {"error", failure.what()}});
+                   {{"slug", show.slug}, {"url", url}, {"error", LogRedaction::scrubbedError(failure)}});
         throw FeedIngestorError::fetchFailed(std::current_exception());
     }
     Log::debug(kComponent, "ytdlp entries enumerated",

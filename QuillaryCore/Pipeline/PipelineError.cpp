@@ -18,8 +18,10 @@ const char* caseName(PipelineError::Kind kind) {
 
 }  // namespace
 
-PipelineError::PipelineError(Kind kind, std::string message)
-    : platform::Error(message), kind_(kind), message_(std::move(message)) {}
+PipelineError::PipelineError(Kind kind, std::string message) : PipelineError(kind, message, message) {}
+
+PipelineError::PipelineError(Kind kind, std::string message, std::string logDescription)
+    : platform::Error(message), kind_(kind), message_(std::move(message)), logDescription_(std::move(logDescription)) {}
 
 std::string PipelineError::caseDescription() const { return fmt::format("{}(\"{}\")", caseName(kind_), message_); }
 

@@ -9,11 +9,14 @@ namespace quillary {
 // The classified failure of one pipeline run. The case tells the pipeline
 // what to do (retry, give up, skip, requeue, pause for disk space); the
 // message is read word for word downstream, so producers keep it exact.
+// A failure wrapped from another error keeps that error's log text (a failed
+// statement, say) for the log, apart from the message the user is shown.
 class PipelineError : public platform::Error {
 public:
     enum class Kind { transient, permanent, skipped, cancelled, diskFull };
 
     PipelineError(Kind kind, std::string message);
+    PipelineError(Kind kind, std::string message, std::string logDescription);
     static PipelineError transient(std::string message) { return {Kind::transient, std::move(message)}; }
     static PipelineError permanent(std::string message) { return {Kind::permanent, std::move(message)}; }
     static PipelineError skipped(std::string reason) { return {Kind::skipped, std::move(reason)}; }
@@ -24,10 +27,12 @@ public:
     const std::string& message() const { return message_; }
     // The case name and its text, as logged: permanent("HTTP 404").
     std::string caseDescription() const;
+    const std::string& logDescription() const { return logDescription_; }
 
 private:
     Kind kind_;
     std::string message_;
+    std::string logDescription_;
 };
 
 }  // namespace quillary

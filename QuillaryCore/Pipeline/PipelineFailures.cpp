@@ -8,6 +8,7 @@
 #include "Platform/Concurrency/Cancellation.hpp"
 #include "Platform/Errors/ErrorText.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Events/EventType.hpp"
 #include "QuillaryCore/Pipeline/ErrorCategory.hpp"
 #include "QuillaryCore/Pipeline/Pipeline.hpp"
@@ -28,6 +29,8 @@ PipelineError asPipelineError(const std::exception_ptr& error) {
         return failure;
     } catch (const platform::concurrency::CancelledError& cancelled) {
         return PipelineError::cancelled(cancelled.what());
+    } catch (const std::exception& other) {
+        return PipelineError(PipelineError::Kind::permanent, other.what(), LogRedaction::errorLogText(other));
     } catch (...) {
         return PipelineError::permanent(platform::errorText(error));
     }
@@ -82,8 +85,9 @@ std::optional<PipelineResult> Pipeline::recordDone(const Run& run, const std::fi
         setStatusAndPublish(run, EpisodeStatus::done, transcript.string(), origin);
         return std::nullopt;
     } catch (const std::exception& error) {
-        return handlePipelineError(PipelineError::transient(std::string("finalize: ") + error.what()), run.guid,
-                                   "finalize");
+        const PipelineError failure(PipelineError::Kind::transient, std::string("finalize: ") + error.what(),
+                                    "finalize: " + LogRedaction::errorLogText(error));
+        return handlePipelineError(failure, run.guid, "finalize");
     }
 }
 
@@ -93,7 +97,7 @@ EpisodeStatus Pipeline::setSkipped(const Run& run, const std::string& reason) co
         return EpisodeStatus::skipped;
     } catch (const std::exception& error) {
         Log::error(kComponent, "Pipeline: skip-status write failed (episode may re-process)",
-                   context(run, {{"error", error.what()}}));
+                   context(run, {{"error", LogRedaction::scrubbedError(error)}}));
         return heldStatus(run.guid);
     }
 }
@@ -101,6 +105,7 @@ EpisodeStatus Pipeline::setSkipped(const Run& run, const std::string& reason) co
 PipelineResult Pipeline::handlePipelineError(const PipelineError& error, const std::string& guid,
                                              const std::string& phase) const {
     const std::string& message = error.message();
+    const std::string logged = LogRedaction::scrub(error.logDescription());
     auto outcome = [&](EpisodeStatus status) { return PipelineResult{guid, status, std::nullopt}; };
     // Runs the write; on failure logs `failureLine` and gives the row's real status.
     auto recorded = [&](EpisodeStatus status, const char* failureLine, const std::function<void()>& write) {
@@ -108,7 +113,8 @@ PipelineResult Pipeline::handlePipelineError(const PipelineError& error, const s
             write();
             return outcome(status);
         } catch (const std::exception& writeError) {
-            Log::error(kComponent, failureLine, {{"guid", guid}, {"phase", phase}, {"error", writeError.what()}});
+            Log::error(kComponent, failureLine,
+                       {{"guid", guid}, {"phase", phase}, {"error", LogRedaction::scrubbedError(writeError)}});
             return outcome(heldStatus(guid));
         }
     };
@@ -125,7 +131,7 @@ PipelineResult Pipeline::handlePipelineError(const PipelineError& error, const s
             Log::warn(kComponent, "Episode transient failure",
                       {{"guid", guid},
                        {"phase", phase},
-                       {"msg", message},
+                       {"msg", logged},
                        {"attempt", fmt::format("{}/{}", attempt, maxAttempts)},
                        {"retry", retry ? "true" : "false"}});
             return recorded(retry ? EpisodeStatus::pending : EpisodeStatus::failed,
@@ -134,22 +140,22 @@ PipelineResult Pipeline::handlePipelineError(const PipelineError& error, const s
         }
         case PipelineError::Kind::permanent: {
             const std::string text = "[" + phase + "] permanent: " + message;
-            Log::error(kComponent, "Episode permanent failure", {{"guid", guid}, {"phase", phase}, {"msg", message}});
+            Log::error(kComponent, "Episode permanent failure", {{"guid", guid}, {"phase", phase}, {"msg", logged}});
             const std::string category = ErrorCategory::classify(phase, message);
             return recorded(EpisodeStatus::failed, "Pipeline: recordFailure(permanent) write failed",
                             [&] { store.recordFailure(guid, text, category, false); });
         }
         case PipelineError::Kind::skipped:
-            Log::info(kComponent, "Episode skipped", {{"guid", guid}, {"phase", phase}, {"reason", message}});
+            Log::info(kComponent, "Episode skipped", {{"guid", guid}, {"phase", phase}, {"reason", logged}});
             return recorded(EpisodeStatus::skipped, "Pipeline: skipped-status write failed",
                             [&] { store.setStatus(guid, EpisodeStatus::skipped); });
         case PipelineError::Kind::cancelled:
             Log::info(kComponent, "Pipeline: step cancelled — episode requeued",
-                      {{"guid", guid}, {"phase", phase}, {"reason", message}});
+                      {{"guid", guid}, {"phase", phase}, {"reason", logged}});
             return recorded(EpisodeStatus::pending, "Pipeline: cancel requeue write failed", requeueAtOnce);
         case PipelineError::Kind::diskFull: {
             Log::warn(kComponent, "Pipeline: disk full — episode requeued, pausing queue",
-                      {{"guid", guid}, {"phase", phase}, {"msg", message}});
+                      {{"guid", guid}, {"phase", phase}, {"msg", logged}});
             PipelineResult result =
                 recorded(EpisodeStatus::pending, "Pipeline: disk-full requeue write failed", requeueAtOnce);
             if (emitter) emitter->emit(Event(EventType::queueDiskFull, std::nullopt, guid, {}));
@@ -167,7 +173,7 @@ PipelineResult Pipeline::transcribeRetryOnceOrFail(const std::string& guid, cons
               {{"guid", guid},
                {"show", showSlug},
                {"attempt", fmt::format("{}/{}", attempt, transcribeAttemptLimit)},
-               {"reason", reason}});
+               {"reason", LogRedaction::scrub(reason)}});
     const std::string text = "[transcribe] " + reason;
     const std::string category = ErrorCategory::classify("transcribe", reason);
     try {
@@ -175,7 +181,7 @@ PipelineResult Pipeline::transcribeRetryOnceOrFail(const std::string& guid, cons
         return PipelineResult{guid, retry ? EpisodeStatus::pending : EpisodeStatus::failed, std::nullopt};
     } catch (const std::exception& error) {
         Log::error(kComponent, "Pipeline: recordFailure(transcribe) write failed",
-                   {{"guid", guid}, {"show", showSlug}, {"error", error.what()}});
+                   {{"guid", guid}, {"show", showSlug}, {"error", LogRedaction::scrubbedError(error)}});
         return PipelineResult{guid, heldStatus(guid), std::nullopt};
     }
 }

@@ -9,6 +9,7 @@
 #include "QuillaryCore/Events/EventType.hpp"
 #include "QuillaryCore/Instagram/InstagramURLResolver.hpp"
 #include "QuillaryCore/Pipeline/Pipeline.hpp"
+#include "QuillaryCore/Security/URLSafety.hpp"
 #include "QuillaryCore/Transcription/TranscriptOrigin.hpp"
 
 namespace quillary {
@@ -61,8 +62,8 @@ std::optional<PipelineResult> Pipeline::rejectByLength(const Run& run) const {
 std::optional<PipelineResult> Pipeline::downloadStage(Run& run) const {
     try {
         setStatusAndPublish(run, EpisodeStatus::downloading);
-        Log::info(kComponent, "Download starting",
-                  context(run, {{"source", run.claimed.mp3Url.empty() ? "(none)" : run.claimed.mp3Url}}));
+        const std::string source = run.claimed.mp3Url.empty() ? "(none)" : URLSafety::loggableURL(run.claimed.mp3Url);
+        Log::info(kComponent, "Download starting", context(run, {{"source", source}}));
         const auto started = std::chrono::steady_clock::now();
         run.media = downloadWithInstagramReResolve(run);
         emitProgress(run, "downloading", kDownloadShare);

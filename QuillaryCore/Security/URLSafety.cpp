@@ -144,20 +144,14 @@ std::string boundedHeadData(const std::string& url, std::int64_t maxBytes, doubl
 }
 
 std::string loggableURL(std::string_view url) {
-    std::size_t cut = url.find_first_of("?#");
-    std::string out(url.substr(0, cut));
-    if (cut == std::string_view::npos || url[cut] != '?') return out;
-    std::string_view query = url.substr(cut + 1);
-    query = query.substr(0, query.find('#'));
-    std::string kept;
-    std::size_t start = 0;
-    while (start <= query.size()) {
-        std::size_t end = std::min(query.find('&', start), query.size());
-        std::string_view item = query.substr(start, end - start);
-        if (item.starts_with("v=") || item.starts_with("list=")) kept += (kept.empty() ? "?" : "&") + std::string(item);
-        start = end + 1;
-    }
-    return out + kept;
+    std::string out(url.substr(0, url.find_first_of("?#")));
+    const std::size_t scheme = out.find("://");
+    if (scheme == std::string::npos) return out;
+    const std::size_t hostStart = scheme + 3;
+    const std::size_t authorityEnd = std::min(out.find('/', hostStart), out.size());
+    const std::size_t at = out.rfind('@', authorityEnd);
+    if (at != std::string::npos && at >= hostStart) out.erase(hostStart, at + 1 - hostStart);
+    return out;
 }
 
 }  // namespace quillary::URLSafety

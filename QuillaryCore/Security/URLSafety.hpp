@@ -30,9 +30,9 @@ bool isPrivateHost(std::string_view host, const AddressPolicy& policy = *Address
 // refuses one of them, HttpError cannotFindHost when the name does not resolve.
 std::vector<std::string> addressesToPin(const std::string& url, const AddressPolicy& policy);
 
-// The address as it may be logged or shown: its query and fragment can carry
-// private tokens, so only the "v" and "list" items that name a video or a
-// playlist are kept.
+// The address as it may be logged or shown: user name, password, query and
+// fragment can all carry secrets (signed tokens, passwords), so only the
+// scheme, host, port and path are kept.
 std::string loggableURL(std::string_view url);
 
 // The production session: libcurl, the standard policy, a 3,600-second bound

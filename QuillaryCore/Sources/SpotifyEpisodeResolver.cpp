@@ -25,7 +25,7 @@ SpotifyEpisodeOutcome SpotifyEpisodeResolver::resolve(const std::string& link, c
     std::string trimmed = platform::unicode::trimmingWhitespaceAndNewlines(link);
     if (!trimmed.empty()) {
         if (auto hit = cache_.cached(trimmed)) {
-            Log::info(kComponent, "Spotify: resolve cache hit", {{"url", trimmed}});
+            Log::info(kComponent, "Spotify: resolve cache hit", {{"url", URLSafety::loggableURL(trimmed)}});
             return *hit;
         }
     }

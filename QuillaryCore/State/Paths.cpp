@@ -46,6 +46,7 @@ std::filesystem::path mediaDir() { return userDataDir() / "media"; }
 
 std::filesystem::path toolsDir() { return userDataDir() / "bin"; }
 std::filesystem::path trashDir() { return userDataDir() / "trash"; }
+std::filesystem::path snapshotsDir() { return platform::xdg::cacheHome() / kDataDirName / "snapshots"; }
 
 std::filesystem::path expandingTilde(const std::string& path) {
     if (path == "~") return platform::xdg::homeDir();

@@ -27,6 +27,9 @@ std::filesystem::path mediaDir();
 std::filesystem::path trashDir();
 // Where the tool manager installs and finds yt-dlp, ffmpeg and reelpull.
 std::filesystem::path toolsDir();
+// The reader's snapshot copies of the library, $XDG_CACHE_HOME/Quillary/
+// snapshots: the user's own, never the shared temporary folder. Creates nothing.
+std::filesystem::path snapshotsDir();
 
 // A leading "~" or "~/" stands for the home folder (the output-folder setting
 // is written that way); any other text is taken as it is.

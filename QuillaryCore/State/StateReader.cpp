@@ -1,6 +1,11 @@
 // Opening the read-only reader, in place or on a snapshot copy.
 #include "QuillaryCore/State/StateReader.hpp"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "Platform/Files/FileError.hpp"
 #include "Platform/Identifiers/UUID.hpp"
 #include "QuillaryCore/State/Paths.hpp"
@@ -43,7 +48,26 @@ void sweepStaleSnapshots(fs::path folder, std::chrono::seconds maxAge) {
 void copyInto(const fs::path& source, const fs::path& destination) {
     std::error_code error;
     fs::copy_file(source, destination, fs::copy_options::overwrite_existing, error);
+    const fs::perms ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+    if (!error) fs::permissions(destination, ownerOnly, fs::perm_options::replace, error);
     if (error) throw FileError(FileError::Kind::copy, source, error.message());
+}
+
+// The folder of all snapshots, closed to everyone but the user even when an
+// older version or the umask made it wider.
+fs::path privateSnapshotsFolder() {
+    const fs::path folder = Paths::snapshotsDir();
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (!error) fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
+    if (error) throw FileError(FileError::Kind::createFolder, folder, error.message());
+    return folder;
+}
+
+void makePrivateFolder(const fs::path& folder) {
+    if (::mkdir(folder.c_str(), 0700) != 0) {
+        throw FileError(FileError::Kind::createFolder, folder, std::strerror(errno));
+    }
 }
 
 }  // namespace
@@ -71,13 +95,11 @@ std::shared_ptr<DatabaseQueue> StateReader::openQueryOnly(const fs::path& file) 
 }
 
 fs::path StateReader::snapshotProduction(const fs::path& liveDatabase) {
+    const fs::path snapshots = privateSnapshotsFolder();
+    sweepStaleSnapshots(snapshots, snapshotMaxAge);
+    const fs::path folder = snapshots / (snapshotFolderPrefix + platform::identifiers::newUUIDString());
+    makePrivateFolder(folder);
     std::error_code error;
-    const fs::path temporary = fs::temp_directory_path(error);
-    if (error) throw FileError(FileError::Kind::createFolder, "temporary folder", error.message());
-    sweepStaleSnapshots(temporary, snapshotMaxAge);
-    const fs::path folder = temporary / (snapshotFolderPrefix + platform::identifiers::newUUIDString());
-    fs::create_directories(folder, error);
-    if (error) throw FileError(FileError::Kind::createFolder, folder, error.message());
     const fs::path copy = folder / "state.sqlite";
     copyInto(liveDatabase, copy);
     // The companions are always named after state.sqlite, whatever the live file is called.

@@ -45,8 +45,9 @@ public:
     // Query-only on the given file, without a fallback.
     explicit StateReader(const std::filesystem::path& databaseURL);
     // Copies the live file (with its "-wal" and "-shm" companions) into a new
-    // "QuillarySnap-<UUID>" folder of the temporary folder, after removing
-    // such folders older than an hour. Returns the copy. Throws
+    // "QuillarySnap-<UUID>" folder of Paths::snapshotsDir(), after removing
+    // such folders older than an hour. Folders are 0700 and copies 0600: they
+    // hold the whole library. Returns the copy. Throws
     // platform::files::FileError.
     static std::filesystem::path snapshotProduction(const std::filesystem::path& liveDatabase);
 

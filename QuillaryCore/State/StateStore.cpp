@@ -118,14 +118,15 @@ void StateStore::prepareSchema(const std::string& label) {
             Schema::migrator().migrate(*dbQueue_);
         } catch (const platform::sqlite::DatabaseError& error) {
             Log::error(kComponent, "StateStore migration failed on a fresh DB — aborting open",
-                       {{"path", label}, {"error", error.what()}});
+                       {{"path", label}, {"error", error.logDescription()}});
             throw;
         }
     }
     try {
         dbQueue_->write([](Connection& db) { Schema::ensureAdditiveTables(db); });
     } catch (const platform::sqlite::DatabaseError& error) {
-        Log::warn(kComponent, "StateStore: ensureAdditiveTables failed", {{"path", label}, {"error", error.what()}});
+        Log::warn(kComponent, "StateStore: ensureAdditiveTables failed",
+                  {{"path", label}, {"error", error.logDescription()}});
     }
 }
 

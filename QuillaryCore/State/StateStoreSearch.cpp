@@ -1,6 +1,7 @@
 // The full-text index of transcripts (transcripts_fts).
 #include <fmt/format.h>
 
+#include "Platform/Unicode/Characters.hpp"
 #include "Platform/Unicode/Whitespace.hpp"
 #include "QuillaryCore/State/StateStore.hpp"
 
@@ -15,6 +16,16 @@ using platform::sqlite::Value;
 constexpr const char* kSearchSQL =
     "SELECT guid, show_slug, title, snippet(transcripts_fts, 3, ?, ?, ?, 12) AS snippet "
     "FROM transcripts_fts WHERE transcripts_fts MATCH ? ORDER BY rank LIMIT ?";
+
+// A NUL ends the match text early inside the engine (an unterminated
+// phrase), and no other control character is anything one searches for.
+std::string searchWord(std::string_view piece) {
+    std::u32string kept;
+    for (char32_t scalar : platform::unicode::scalars(piece)) {
+        if (scalar != U'"' && !platform::unicode::isControlScalar(scalar)) kept.push_back(scalar);
+    }
+    return platform::unicode::utf8(kept);
+}
 
 }  // namespace
 
@@ -38,9 +49,9 @@ void StateStore::removeTranscriptsFromIndex(const std::string& showSlug) {
 
 std::optional<std::string> StateStore::makeFTSMatchExpression(std::string_view text) {
     std::vector<std::string> phrases;
-    for (std::string piece : platform::unicode::splitAtWhitespace(text)) {
-        std::erase(piece, '"');
-        if (!piece.empty()) phrases.push_back(fmt::format("\"{}\"", piece));
+    for (const std::string& piece : platform::unicode::splitAtWhitespace(text)) {
+        const std::string word = searchWord(piece);
+        if (!word.empty()) phrases.push_back(fmt::format("\"{}\"", word));
     }
     if (phrases.empty()) return std::nullopt;
     phrases.back() += '*';

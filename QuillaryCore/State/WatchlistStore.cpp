@@ -1,3 +1,4 @@
+#include "QuillaryCore/Security/URLSafety.hpp"
 #include "QuillaryCore/State/WatchlistStore.hpp"
 
 #include <algorithm>
@@ -321,7 +322,8 @@ Show WatchlistStore::addYtDlp(const std::string& channelURL, const std::string& 
                               const std::filesystem::path& url) {
     Show show = newShow(slugify(title), title, channelURL, "ytdlp");
     show.author = trimmedOrAbsent(author);
-    Log::debug("WatchlistStore", "addYtDlp: adding show", {{"slug", show.slug}, {"url", channelURL}});
+    Log::debug("WatchlistStore", "addYtDlp: adding show",
+               {{"slug", show.slug}, {"url", URLSafety::loggableURL(channelURL)}});
     add(show);
     save(url);
     Log::info("WatchlistStore", "addYtDlp: show added/updated", {{"slug", show.slug}, {"author", show.author.value_or("")}});
@@ -344,7 +346,10 @@ void WatchlistStore::reconnectShow(const Reconnection& reconnection, ShowProvena
         }
     }
     Log::info("WatchlistStore", "WatchlistStore.reconnectShow: orphaned show reconnected",
-              {{"slug", show.slug}, {"rss", reconnection.rss}, {"title", title}, {"platform", reconnection.platform}});
+              {{"slug", show.slug},
+               {"rss", URLSafety::loggableURL(reconnection.rss)},
+               {"title", title},
+               {"platform", reconnection.platform}});
 }
 
 }  // namespace quillary

@@ -10,6 +10,7 @@
 #include "Platform/Unicode/CaseMapping.hpp"
 #include "Platform/Unicode/Characters.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Security/URLSafety.hpp"
 #include "QuillaryCore/Text/TextNormalization.hpp"
 
@@ -54,7 +55,8 @@ URLSessionDownloader::URLSessionDownloader(std::filesystem::path mediaDir, Redir
 std::filesystem::path URLSessionDownloader::download(const MediaDownloadRequest& episode,
                                                      const DownloadProgress& progress, std::stop_token stop) const {
     const auto start = std::chrono::steady_clock::now();
-    Log::info(kComponent, "Download started", {{"guid", episode.guid}, {"url", episode.mediaUrl}});
+    Log::info(kComponent, "Download started",
+              {{"guid", episode.guid}, {"url", URLSafety::loggableURL(episode.mediaUrl)}});
     if (auto local = localMediaURL(episode)) return *local;
 
     try {
@@ -63,10 +65,13 @@ std::filesystem::path URLSessionDownloader::download(const MediaDownloadRequest&
         Log::error(kComponent, "Download rejected — unsafe URL", {{"guid", episode.guid}, {"error", error.caseDescription()}});
         throw PipelineError::permanent("URL safety check failed: " + error.caseDescription());
     }
-    if (!platform::http::Url::parse(episode.mediaUrl)) throw PipelineError::permanent("Malformed URL: " + episode.mediaUrl);
+    if (!platform::http::Url::parse(episode.mediaUrl)) {
+        throw PipelineError::permanent("Malformed URL: " + URLSafety::loggableURL(episode.mediaUrl));
+    }
 
     if (isYouTubeURL(episode.mediaUrl) || !isDirectMediaURL(episode.mediaUrl)) {
-        Log::debug(kComponent, "Download via yt-dlp hook", {{"guid", episode.guid}, {"url", episode.mediaUrl}});
+        Log::debug(kComponent, "Download via yt-dlp hook",
+                   {{"guid", episode.guid}, {"url", URLSafety::loggableURL(episode.mediaUrl)}});
         if (!youtubeAudioHook_) throw PipelineError::permanent("yt-dlp is not available for this address");
         return youtubeAudioHook_(episode.mediaUrl, episode, stop);
     }
@@ -91,7 +96,8 @@ std::filesystem::path URLSessionDownloader::download(const MediaDownloadRequest&
         return finalPath;
     } catch (...) {
         PipelineError failure = classifyError(std::current_exception());
-        Log::error(kComponent, "Download failed", {{"guid", episode.guid}, {"error", failure.caseDescription()}});
+        Log::error(kComponent, "Download failed",
+                   {{"guid", episode.guid}, {"error", LogRedaction::scrub(failure.caseDescription())}});
         if (failure.kind() == PipelineError::Kind::permanent) {
             removeQuietly(partPath);
             removeQuietly(metaPath);

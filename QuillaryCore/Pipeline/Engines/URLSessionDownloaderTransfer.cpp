@@ -12,6 +12,7 @@
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Pipeline/Engines/ResumeDecision.hpp"
 #include "QuillaryCore/Pipeline/Engines/URLSessionDownloader.hpp"
+#include "QuillaryCore/Security/URLSafety.hpp"
 
 namespace quillary {
 namespace {
@@ -135,7 +136,8 @@ public:
     }
 
     void onHead(const platform::http::HttpResponseHead& head) {
-        Log::debug("Network", "HTTP response", {{"status", std::to_string(head.status)}, {"url", url_}});
+        Log::debug("Network", "HTTP response",
+                   {{"status", std::to_string(head.status)}, {"url", URLSafety::loggableURL(url_)}});
         if (head.status >= 300) throw statusFailure(head.status);
         std::optional<Validator> server = validatorOf(head.headers);
         expected_ = expectedLength(head);

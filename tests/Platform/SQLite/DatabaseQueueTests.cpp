@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "Platform/SQLite/DatabaseError.hpp"
@@ -87,16 +89,49 @@ TEST(DatabaseQueue, QueryOnlyRefusesWrites) {
     EXPECT_TRUE(reader.read([](Connection& db) { return db.tableExists("t"); }));
 }
 
-TEST(DatabaseQueue, ErrorsCarrySQLitesResultCodeAndTheStatement) {
-    auto queue = DatabaseQueue::inMemory();
-    try {
-        queue.read([](Connection& db) { return db.query("SELECT * FROM missing"); });
-        FAIL();
-    } catch (const DatabaseError& error) {
-        EXPECT_EQ(error.code(), DatabaseErrorCode::prepareFailed);
-        EXPECT_NE(std::string(error.what()).find("no such table: missing"), std::string::npos);
+TEST(DatabaseQueue, ErrorsTellWhatFailedAndKeepTheStatementForTheLog) {
+    TempDir dir;
+    auto queue = makeQueue(dir);
+    queue.write([](Connection& db) {
+        db.executeScript("CREATE TABLE t (a TEXT NOT NULL);"
+                         "CREATE TRIGGER refuse BEFORE INSERT ON t WHEN NEW.a = 'no' "
+                         "BEGIN SELECT RAISE(ABORT, 'refused by the trigger'); END");
+    });
+    struct Case {
+        const char* name;
+        std::function<void(Connection&)> work;
+        DatabaseErrorCode code;
+        std::string reason;
+        std::string statement;
+    };
+    const Case cases[] = {
+        {"prepare", [](Connection& db) { db.query("SELECT * FROM missing"); }, DatabaseErrorCode::prepareFailed,
+         "no such table: missing", "SELECT * FROM missing"},
+        {"step", [](Connection& db) { db.execute("INSERT INTO t (a) VALUES (?)", {Value("no")}); },
+         DatabaseErrorCode::stepFailed, "refused by the trigger", "INSERT INTO t (a) VALUES (?)"},
+        {"script", [](Connection& db) { db.executeScript("INSERT INTO t (a) VALUES (NULL)"); },
+         DatabaseErrorCode::stepFailed, "NOT NULL constraint failed: t.a", "INSERT INTO t (a) VALUES (NULL)"},
+        {"values", [](Connection& db) { db.query("SELECT a FROM t WHERE a = ?", {}); }, DatabaseErrorCode::bindFailed,
+         "the wrong number of values (0 for 1)", "SELECT a FROM t WHERE a = ?"},
+    };
+    for (const Case& c : cases) {
+        try {
+            queue.write(c.work);
+            ADD_FAILURE() << c.name << " did not fail";
+        } catch (const DatabaseError& error) {
+            const std::string shown = error.what();
+            EXPECT_EQ(error.code(), c.code) << c.name;
+            EXPECT_EQ(shown.rfind("The database ", 0), 0u) << shown;
+            EXPECT_NE(shown.find(c.reason), std::string::npos) << shown;
+            EXPECT_EQ(shown.find(c.statement), std::string::npos) << shown;
+            EXPECT_NE(error.logDescription().find(c.statement), std::string::npos) << error.logDescription();
+        }
     }
-    EXPECT_THROW(queue.read([](Connection& db) { return db.query("SELECT ?", {}); }), DatabaseError);
+    try {
+        queue.write([](Connection& db) { db.execute("INSERT INTO t (a) VALUES (?)", {Value("no")}); });
+    } catch (const DatabaseError& error) {
+        EXPECT_NE(error.resultCode(), 0);
+    }
 }
 
 TEST(DatabaseQueue, OpeningAMissingFileReadOnlyFails) {
@@ -143,6 +178,8 @@ TEST(Migrator, AFailingMigrationLeavesNoTraceAndNamesItself) {
     } catch (const DatabaseError& error) {
         EXPECT_EQ(error.code(), DatabaseErrorCode::migrationFailed);
         EXPECT_NE(std::string(error.what()).find("\"broken\""), std::string::npos);
+        EXPECT_EQ(std::string(error.what()).find("THIS IS NOT SQL"), std::string::npos) << error.what();
+        EXPECT_NE(error.logDescription().find("THIS IS NOT SQL"), std::string::npos) << error.logDescription();
     }
     queue.read([](Connection& db) {
         EXPECT_FALSE(db.tableExists("half"));

@@ -14,6 +14,7 @@
 #include "QuillaryCore/Instagram/InMemoryKeychainStore.hpp"
 #include "QuillaryCore/Security/URLSafetyError.hpp"
 #include "QuillaryCore/State/Watchlist.hpp"
+#include "tests/QuillaryCore/Diagnostics/LogFile.hpp"
 #include "tests/QuillaryCore/Pipeline/PollError.hpp"
 #include "tests/QuillaryCore/Security/LoopbackPolicy.hpp"
 #include "tests/QuillaryCore/Sources/FakeTool.hpp"
@@ -460,6 +461,19 @@ TEST_F(FeedIngestorTest, FailingGenericListingCountsTowardsTheBackoff) {
         EXPECT_THROW(std::rethrow_exception(error.underlying()), MediaURLResolverError);
     }
     EXPECT_EQ(backoffHoursFromNow(), 24);
+}
+
+TEST_F(FeedIngestorTest, FeedPasswordsAndAddressesInToolErrorsStayOutOfTheLogFile) {
+    tools.installPrinting("yt-dlp", "", 1,
+                          "ERROR: Unsupported URL: https://media.example.com/list?token=feed-tok-2b9d\n"
+                          "ERROR: cookies at /home/alice/.cache/feed-cookies-4c1.txt\n");
+    const Show show = makeShow("ytdlp", "https://alice:feed-pass-6e8a@media.example.com/list?token=feed-tok-2b9d");
+    EXPECT_EQ(pollError([&] { poll(show); }).kind(), FeedIngestorError::Kind::fetchFailed);
+
+    EXPECT_TRUE(logtest::logFileHasLineWith("Poll starting", "feed=https://media.example.com/list"));
+    EXPECT_TRUE(logtest::logFileHasLineWith("ytdlp enumeration failed", "Unsupported URL"));
+    EXPECT_EQ(logtest::leakedIntoLogFile({"feed-pass-6e8a", "alice:", "feed-tok-2b9d", "feed-cookies-4c1"}),
+              std::vector<std::string>{});
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "QuillaryCore/State/Watchlist.hpp"
 #include "QuillaryCore/Text/StringPieces.hpp"
 #include "QuillaryCore/Tools/Timeout.hpp"
+#include "tests/QuillaryCore/Diagnostics/LogFile.hpp"
 #include "tests/QuillaryCore/Pipeline/PipelineFakes.hpp"
 #include "tests/TestSupport/TempDir.hpp"
 
@@ -359,6 +360,39 @@ TEST_F(PipelineTest, AFailedFailureWriteIsNotReportedAsTheIntendedStatus) {
     const PipelineResult result = pipeline(nullptr).process(episode);
     EXPECT_EQ(result.finalStatus, EpisodeStatus::downloading);
     EXPECT_EQ(row("ep-stuck").status, "downloading");
+}
+
+TEST_F(PipelineTest, MediaTokensAndToolErrorAddressesStayOutOfTheLogFile) {
+    downloader->behaviour = [](const Episode&, const EpisodeDownloader::Progress&, std::stop_token) -> fs::path {
+        throw PipelineError::transient(
+            "yt-dlp exited 1 for https://cdn.example.com/ep.mp3\nstderr: ERROR: Unsupported URL: "
+            "https://cdn.example.com/ep.mp3?sig=pipe-sig-0c4e and /home/alice/.config/cookies-pipe-7a1.txt");
+    };
+    const Episode episode =
+        claimed("ep-secret", "rivers-podcast", "https://cdn.example.com/ep.mp3?token=pipe-tok-93b2");
+    EXPECT_EQ(pipeline(nullptr).process(episode).finalStatus, EpisodeStatus::pending);
+
+    EXPECT_TRUE(logtest::logFileHasLineWith("Download starting", "source=https://cdn.example.com/ep.mp3"));
+    EXPECT_TRUE(logtest::logFileHasLineWith("Episode transient failure", "guid=ep-secret"));
+    EXPECT_EQ(logtest::leakedIntoLogFile({"pipe-tok-93b2", "pipe-sig-0c4e", "cookies-pipe-7a1"}),
+              std::vector<std::string>{});
+}
+
+TEST_F(PipelineTest, DatabaseFailureTellsTheUserWhatFailedAndLogsTheStatement) {
+    const Episode episode = claimed("ep-db");
+    store->dbQueue().write([](platform::sqlite::Connection& db) {
+        db.execute("CREATE TRIGGER refuse_downloaded BEFORE UPDATE OF status ON episodes "
+                   "WHEN NEW.status = 'downloaded' BEGIN SELECT RAISE(ABORT, 'quota of the test volume'); END");
+    });
+    EXPECT_EQ(pipeline(nullptr).process(episode).finalStatus, EpisodeStatus::failed);
+
+    const std::string shown = row("ep-db").errorText.value_or("");
+    EXPECT_NE(shown.find("database"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("quota of the test volume"), std::string::npos) << shown;
+    for (const char* sql : {"UPDATE", "SELECT", "episodes", "WHERE", "SQL"}) {
+        EXPECT_EQ(shown.find(sql), std::string::npos) << sql << " in: " << shown;
+    }
+    EXPECT_TRUE(logtest::logFileHasLineWith("Episode permanent failure", "UPDATE episodes SET status"));
 }
 
 TEST_F(PipelineTest, DiarizationFailureStillFilesTheTranscriptWithoutSpeakers) {

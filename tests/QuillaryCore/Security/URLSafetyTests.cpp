@@ -77,6 +77,22 @@ TEST(URLSafety, AcceptedAddressIsReturnedAsGiven) {
     EXPECT_EQ(URLSafety::safeURL("http://10.0.0.1/", true), "http://10.0.0.1/");
 }
 
+TEST(URLSafety, LoggableFormKeepsNoUserInfoQueryOrFragment) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://cdn.example.com/ep.mp3?token=abc&sig=def", "https://cdn.example.com/ep.mp3"},
+        {"https://www.youtube.com/watch?v=abc&list=PL1#t=30", "https://www.youtube.com/watch"},
+        {"http://alice:pass@feeds.example.com:8080/rss", "http://feeds.example.com:8080/rss"},
+        {"https://alice@example.com", "https://example.com"},
+        {"https://a:b@c@example.com/p@th?x@y", "https://example.com/p@th"},
+        {"https://example.com/path@2x.png", "https://example.com/path@2x.png"},
+        {"https://example.com#frag", "https://example.com"},
+        {"@handle", "@handle"},
+        {"UCabc?x=1", "UCabc"},
+        {"", ""},
+    };
+    for (const auto& [given, expected] : cases) EXPECT_EQ(URLSafety::loggableURL(given), expected) << given;
+}
+
 class URLSafetyServer : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -1,7 +1,10 @@
 #include "QuillaryCore/State/StateReader.hpp"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include "Platform/XDG/XDGPaths.hpp"
 #include "QuillaryCore/State/Paths.hpp"
 #include "tests/QuillaryCore/State/StateStoreFixture.hpp"
 
@@ -61,7 +64,8 @@ TEST(StateReaderOpening, AnswersFromASnapshotWhileTheFileIsLocked) {
     writer.executeScript("BEGIN EXCLUSIVE; DELETE FROM episodes WHERE guid = 'a';");
     auto snapshots = [] {
         std::size_t count = 0;
-        for (const auto& entry : fs::directory_iterator(fs::temp_directory_path())) {
+        std::error_code missing;
+        for (const auto& entry : fs::directory_iterator(Paths::snapshotsDir(), missing)) {
             count += entry.path().filename().string().rfind(StateReader::snapshotFolderPrefix, 0) == 0;
         }
         return count;
@@ -81,10 +85,10 @@ TEST(StateReaderOpening, AnswersFromASnapshotWhileTheFileIsLocked) {
 
 TEST_F(StateReaderTest, SnapshotsCopyTheCompanionsAndSweepOnlyOldFolders) {
     insert("a", "show-a", "pending", "2024-01-01");
-    const fs::path temporary = fs::temp_directory_path();
-    const fs::path old = temporary / "QuillarySnap-old";
-    const fs::path young = temporary / "QuillarySnap-young";
-    const fs::path unrelated = temporary / "OtherSnap-old";
+    const fs::path snapshots = Paths::snapshotsDir();
+    const fs::path old = snapshots / "QuillarySnap-old";
+    const fs::path young = snapshots / "QuillarySnap-young";
+    const fs::path unrelated = snapshots / "OtherSnap-old";
     for (const fs::path& folder : {old, young, unrelated}) fs::create_directories(folder);
     const auto now = fs::file_time_type::clock::now();
     fs::last_write_time(old, now - std::chrono::seconds(3700));
@@ -100,6 +104,29 @@ TEST_F(StateReaderTest, SnapshotsCopyTheCompanionsAndSweepOnlyOldFolders) {
     EXPECT_EQ(fs::exists(copy.parent_path() / "state.sqlite-wal"), fs::exists(dir / "state.sqlite-wal"));
     EXPECT_EQ(StateReader(copy).episodeCount(), 1);
     for (const fs::path& folder : {young, unrelated, copy.parent_path()}) fs::remove_all(folder);
+}
+
+TEST_F(StateReaderTest, SnapshotsArePrivateToTheUser) {
+    insert("a", "show-a", "pending", "2024-01-01");
+    ::chmod((dir / "state.sqlite").c_str(), 0644);
+
+    const fs::path copy = StateReader::snapshotProduction(dir / "state.sqlite");
+    auto mode = [](const fs::path& path) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0) return 07777u;
+        return static_cast<unsigned>(info.st_mode & 07777);
+    };
+    EXPECT_EQ(copy.parent_path().parent_path(), platform::xdg::cacheHome() / "Quillary" / "snapshots");
+    EXPECT_EQ(mode(copy.parent_path().parent_path()), 0700u);
+    EXPECT_EQ(mode(copy.parent_path()), 0700u);
+    for (const char* name : {"state.sqlite", "state.sqlite-wal", "state.sqlite-shm"}) {
+        const fs::path file = copy.parent_path() / name;
+        if (fs::exists(dir / name)) {
+            EXPECT_EQ(mode(file), 0600u) << name;
+        }
+    }
+    EXPECT_EQ(StateReader(copy).episodeCount(), 1);
+    fs::remove_all(copy.parent_path());
 }
 
 TEST_F(StateReaderTest, CountsAndSummaries) {

@@ -67,6 +67,31 @@ TEST_F(TranscriptSearchTest, HostileQueriesNeitherFailNorInject) {
     EXPECT_TRUE(store.searchTranscripts("show-b", 200).empty());
 }
 
+TEST_F(TranscriptSearchTest, ControlCharactersAreDroppedFromEachWord) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string typed;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"cli\0mate"s, {"g1"}},
+        {"\0climate\0"s, {"g1"}},
+        {"\x01podcasts\x7f \x1b" "change"s, {"g1"}},
+        {"caf\xc2\x80\xc2\x9f\u00e9"s, {"g2"}},  // C1 controls inside the word
+        {"\"\0\" \0*"s, {}},
+        {"podcasts \"\0"s, {"g1"}},
+        {"NEAR(\0x) content:\0 ^\0 {\0}"s, {}},
+        {"\0\x01\x02\x7f"s, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<quillary::TranscriptHit> hits;
+        EXPECT_NO_THROW(hits = store.searchTranscripts(c.typed, 200)) << testing::PrintToString(c.typed);
+        EXPECT_EQ(guidsOf(hits), c.expected) << testing::PrintToString(c.typed);
+    }
+    EXPECT_EQ(StateStore::makeFTSMatchExpression("a\0b \x01"s), R"("ab"*)");
+    EXPECT_EQ(StateStore::makeFTSMatchExpression("\0 \x7f"s), std::nullopt);
+}
+
 TEST_F(TranscriptSearchTest, SnippetsCarryTheMarkersAndTheEllipsis) {
     store.indexTranscript("long", "show-c", "Long",
                           "one two three four five six seven eight nine ten eleven twelve thirteen fourteen "

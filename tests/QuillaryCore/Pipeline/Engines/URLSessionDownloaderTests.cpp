@@ -10,6 +10,7 @@
 #include "Platform/Http/HttpError.hpp"
 #include "QuillaryCore/Pipeline/Engines/ResumeDecision.hpp"
 #include "QuillaryCore/Security/URLSafety.hpp"
+#include "tests/QuillaryCore/Diagnostics/LogFile.hpp"
 #include "tests/QuillaryCore/Security/LoopbackPolicy.hpp"
 #include "tests/TestSupport/LoopbackServer.hpp"
 #include "tests/TestSupport/TempDir.hpp"
@@ -281,6 +282,23 @@ TEST_F(DownloaderTest, RoutesEachKindOfAddress) {
     EXPECT_FALSE(URLSessionDownloader::isDirectMediaURL("https://a.example/e.m4a/page"));
     EXPECT_FALSE(URLSessionDownloader::isYouTubeURL("https://music.youtube.com/watch?v=abc"));
     EXPECT_TRUE(URLSessionDownloader::isYouTubeURL("https://M.YouTube.com/watch?v=abc"));
+}
+
+TEST_F(DownloaderTest, SignedMediaAddressesKeepTheirTokensOutOfTheLogFile) {
+    // Host names stand for a public address here, so no name server is asked.
+    URLSessionDownloader offline(media.path(), testsupport::offlineLoopbackSession(),
+                                 [](const std::string&, const MediaDownloadRequest&, std::stop_token) {
+                                     return std::filesystem::path("/hooked.mp3");
+                                 });
+    const std::string direct = server.url("/ep/media.mp3") + "?token=dl-tok-5d21#frag-dl-8e0";
+    EXPECT_EQ(offline.download({"ep-signed", "My Show", direct, ""}), media / "my-show" / "ep-signed.mp3");
+    EXPECT_EQ(offline.download({"ep-page", "My Show", "https://video.example.com/watch?sig=dl-sig-71f3", ""}),
+              "/hooked.mp3");
+
+    EXPECT_TRUE(logtest::logFileHasLineWith("Download started", "guid=ep-signed"));
+    EXPECT_TRUE(logtest::logFileHasLineWith("HTTP response", "url=" + server.url("/ep/media.mp3")));
+    EXPECT_TRUE(logtest::logFileHasLineWith("Download via yt-dlp hook", "url=https://video.example.com/watch"));
+    EXPECT_EQ(logtest::leakedIntoLogFile({"dl-tok-5d21", "frag-dl-8e0", "dl-sig-71f3"}), std::vector<std::string>{});
 }
 
 TEST_F(DownloaderTest, LocalFilesAreUsedInPlace) {

@@ -109,7 +109,8 @@ TEST(YtDlpAudioHook, FailedRunsAreTransientWithTheTailOfStandardError) {
     hook.tools.installPrinting("yt-dlp", "", 2, longError);
     auto failed = hook.failure(hook.make(), episode());
     EXPECT_EQ(failed.kind(), PipelineError::Kind::transient);
-    EXPECT_EQ(failed.message(), "yt-dlp exited 2 for " + kURL + "\nstderr: " + std::string(400, 'b'));
+    EXPECT_EQ(failed.message(),
+              "yt-dlp exited 2 for https://www.youtube.com/watch\nstderr: " + std::string(400, 'b'));
 
     hook.tools.installPrinting("yt-dlp", "", 0);
     auto missing = hook.failure(hook.make(), episode());
