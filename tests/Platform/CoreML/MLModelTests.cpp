@@ -126,6 +126,36 @@ TEST(MLModelTest, WritesIntoOutputBackings) {
     EXPECT_THROW(model.prediction(MLDictionaryFeatureProvider({{"x", row({1, 1, 1, 1})}}), options), CoreMLError);
 }
 
+// A window cut to nothing must still run: inputs and outputs with no elements.
+TEST(MLModelTest, RunsZeroElementInputsAndOutputs) {
+    const testsupport::TempDir folder;
+    std::string program = scaleProgram;
+    program.replace(program.find("y = scale)"), 10, "y = shift)");
+    writeModel(folder.path(), program, scaleWeights());
+    const MLModel model(folder.path());
+    const auto output = model.prediction(MLDictionaryFeatureProvider({{"x", MLMultiArray({1, 0}, MLMultiArrayDataType::float32)}}));
+    const auto y = output.featureValue("y")->multiArrayValue();
+    ASSERT_TRUE(y);
+    EXPECT_EQ(y->shape(), (std::vector<std::int64_t>{1, 0}));
+}
+
+TEST(MLModelTest, ReadsZeroElementWeights) {
+    const testsupport::TempDir folder;
+    const std::string program = R"(program(1.3)
+{
+    func main<ios17>(tensor<fp32, [1, ?]> x) {
+        tensor<fp32, [1, 0]> none = const()[name = string("none"), val = tensor<fp32, [1, 0]>(BLOBFILE(path = string("@model_path/weights/weight.bin"), offset = uint64(64)))];
+        int32 one = const()[name = string("one"), val = int32(1)];
+        tensor<fp32, [1, 4]> y = concat(values = (x, none), axis = one)[name = string("y")];
+    } -> (y);
+}
+)";
+    writeModel(folder.path(), program, std::string(64, '\0') + record(0xDEADBEEF, 2, 0, 128));
+    const MLModel model(folder.path());
+    const auto output = model.prediction(MLDictionaryFeatureProvider({{"x", row({1, 2, 3, 4})}}));
+    EXPECT_EQ(output.featureValue("y")->multiArrayValue()->value(3), 4);
+}
+
 TEST(MLModelTest, RefusesMissingOrMisshapenInputs) {
     const testsupport::TempDir folder;
     writeModel(folder.path(), scaleProgram, scaleWeights());
