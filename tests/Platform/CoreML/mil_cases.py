@@ -266,6 +266,8 @@ def unary_cases():
     p = Program()
     x = p.input("x", randn(3, 7))
     pos = p.input("pos", np.abs(randn(3, 7)) + 0.05)
+    unit = p.input("unit", RNG.uniform(-0.99, 0.99, size=(3, 7)))
+    wide = p.input("wide", randn(3, 7, scale=5))
     unary = {
         "abs": (x, np.abs), "exp": (x, np.exp), "sin": (x, np.sin), "cos": (x, np.cos), "tanh": (x, np.tanh),
         "square": (x, np.square), "floor": (x, np.floor), "ceil": (x, np.ceil), "sign": (x, np.sign),
@@ -273,6 +275,9 @@ def unary_cases():
         "erf": (x, np.vectorize(math.erf)),
         "sigmoid": (x, lambda v: 1 / (1 + np.exp(-v))), "silu": (x, lambda v: v / (1 + np.exp(-v))),
         "relu": (x, lambda v: np.maximum(v, 0)), "softplus": (x, lambda v: np.log1p(np.exp(v))),
+        "tan": (x, np.tan), "asin": (unit, np.arcsin), "acos": (unit, np.arccos), "atan": (x, np.arctan),
+        "sinh": (x, np.sinh), "cosh": (x, np.cosh), "atanh": (unit, np.arctanh), "exp2": (x, np.exp2),
+        "relu6": (wide, lambda v: np.clip(v, 0, 6)), "softsign": (x, lambda v: v / (1 + np.abs(v))),
     }
     for op, (arg, fn) in unary.items():
         p.output(p.op(op, fn(arg.value.astype(np.float64)).astype(np.float32), "fp32", x=arg), atol=2e-6, rtol=2e-5)
@@ -287,7 +292,32 @@ def unary_cases():
         "SIGMOID_APPROXIMATION": lambda v: v / (1 + np.exp(-1.702 * v)),
     }.items():
         p.output(p.op("gelu", fn(x.value.astype(np.float64)).astype(np.float32), "fp32", x=x, mode=mode), atol=2e-6, rtol=2e-5)
-    return {"unary": p}
+    p.output(p.op("threshold", np.maximum(x.value, 0.3), "fp32", x=x, alpha=0.3))
+    return {"unary": p, "activation": activation_program()}
+
+
+def activation_program():
+    p = Program()
+    x = p.input("x", randn(2, 3, 5, scale=2))
+    v = x.value.astype(np.float64)
+    cases = [
+        ("leaky_relu", np.where(v >= 0, v, 0.2 * v), dict(alpha=0.2)),
+        ("leaky_relu", np.where(v >= 0, v, 0.01 * v), dict()),
+        ("elu", np.where(v > 0, v, 0.7 * np.expm1(v)), dict(alpha=0.7)),
+        ("clamped_relu", np.minimum(1.5, np.where(v >= 0, v, 0.3 * v)), dict(alpha=0.3, beta=1.5)),
+        ("thresholded_relu", np.where(v >= 0.5, v, 0), dict(alpha=0.5)),
+        ("linear_activation", 1.5 * v - 0.25, dict(alpha=1.5, beta=-0.25)),
+        ("scaled_tanh", 2 * np.tanh(0.5 * v), dict(alpha=2.0, beta=0.5)),
+        ("sigmoid_hard", np.clip(0.3 * v + 0.4, 0, 1), dict(alpha=0.3, beta=0.4)),
+    ]
+    for op, ref, extra in cases:
+        p.output(p.op(op, ref.astype(np.float32), "fp32", x=x, **extra), atol=2e-6, rtol=2e-5)
+    alpha, beta = randn(3), np.abs(randn(3)) + 0.2
+    a3, b3 = alpha[None, :, None], beta[None, :, None]
+    p.output(p.op("prelu", np.where(v >= 0, v, a3 * v).astype(np.float32), "fp32", x=x, alpha=p.const(alpha)), atol=2e-6)
+    p.output(p.op("softplus_parametric", (a3 * np.log1p(np.exp(b3 * v))).astype(np.float32), "fp32", x=x,
+                  alpha=p.const(alpha), beta=p.const(beta)), atol=2e-6, rtol=2e-5)
+    return p
 
 
 def cast_cases():
