@@ -15,6 +15,7 @@
 #include "Platform/CoreML/Ops/SequenceOps.hpp"
 #include "Platform/CoreML/Ops/ShapeOps.hpp"
 #include "Platform/CoreML/Ops/SliceOps.hpp"
+#include "Platform/CoreML/Ops/TransformOps.hpp"
 
 namespace platform::coreml {
 
@@ -27,6 +28,7 @@ OpRegistry::OpRegistry() {
     registerConvolutionOps(*this);
     registerShapeOps(*this);
     registerSliceOps(*this);
+    registerTransformOps(*this);
     registerReductionOps(*this);
     registerPoolingOps(*this);
     registerGatherScatterOps(*this);

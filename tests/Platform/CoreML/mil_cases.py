@@ -403,6 +403,53 @@ def slice_cases():
     return {"slice": p}
 
 
+def transform_cases():
+    p = Program()
+    x = p.input("x", randn(2, 8, 4, 6))
+    v = x.value
+    n, c, h, w = v.shape
+    d2s = v.reshape(n, 2, 2, c // 4, h, w).transpose(0, 3, 4, 1, 5, 2).reshape(n, c // 4, h * 2, w * 2)
+    p.output(p.op("depth_to_space", d2s, "fp32", x=x, block_size=2), atol=0)
+    s2d = v.reshape(n, c, h // 2, 2, w // 2, 2).transpose(0, 3, 5, 1, 2, 4).reshape(n, c * 4, h // 2, w // 2)
+    p.output(p.op("space_to_depth", s2d, "fp32", x=x, block_size=2), atol=0)
+    shuffle = v.reshape(n, c // 4, 2, 2, h, w).transpose(0, 1, 4, 2, 5, 3).reshape(n, c // 4, h * 2, w * 2)
+    p.output(p.op("pixel_shuffle", shuffle, "fp32", x=x, upscale_factor=2), atol=0)
+    un = v.reshape(n, c, h // 2, 2, w // 2, 2).transpose(0, 1, 3, 5, 2, 4).reshape(n, c * 4, h // 2, w // 2)
+    p.output(p.op("pixel_unshuffle", un, "fp32", x=x, downscale_factor=2), atol=0)
+    # space_to_batch pads height by (1, 1) and width by (0, 2), then blocks of 2 x 4 go to the batch.
+    padded = np.pad(v, ((0, 0), (0, 0), (1, 1), (0, 2)))
+    ph, pw = padded.shape[2:]
+    s2b = padded.reshape(n, c, ph // 2, 2, pw // 4, 4).transpose(3, 5, 0, 1, 2, 4).reshape(8 * n, c, ph // 2, pw // 4)
+    p.output(p.op("space_to_batch", s2b, "fp32", x=x, block_shape=[2, 4], paddings=[[1, 1], [0, 2]]), atol=0)
+    b = p.input("b", s2b)
+    spread = b.value.reshape(2, 4, n, c, ph // 2, pw // 4).transpose(2, 3, 4, 0, 5, 1).reshape(n, c, ph, pw)
+    p.output(p.op("batch_to_space", spread[:, :, 1:-1, 0:-2], "fp32", x=b, block_shape=[2, 4], crops=[[1, 1], [0, 2]]), atol=0)
+    t = p.input("t", randn(3, 10))
+    x3 = p.input("x3", randn(2, 3, 6))
+    s2b1 = x3.value.reshape(2, 3, 3, 2).transpose(3, 0, 1, 2).reshape(4, 3, 3)
+    p.output(p.op("space_to_batch", s2b1, "fp32", x=x3, block_shape=[2], paddings=[[0, 0]]), atol=0)
+    p.output(p.op("reverse", v[:, ::-1, :, ::-1], "fp32", x=x, axes=[1, -1]), atol=0)
+    p.output(p.op("reverse", t.value[::-1, ::-1], "fp32", x=t), atol=0)
+    lengths = np.array([4, 0, 10], np.int32)
+    ref = t.value.copy()
+    for i, length in enumerate(lengths):
+        ref[i, :length] = t.value[i, :length][::-1]
+    p.output(p.op("reverse_sequence", ref, "fp32", x=t, lengths=p.const(lengths), seq_axis=1, batch_axis=0), atol=0)
+    windows = np.stack([t.value[:, i * 3: i * 3 + 4] for i in range(3)], axis=1)
+    p.output(p.op("sliding_windows", windows, "fp32", x=t, axis=1, size=4, stride=3), atol=0)
+    p.output(p.op("identity", v, "fp32", x=x), atol=0)
+    p.output(p.op("flatten2d", v.reshape(16, 24), "fp32", x=x, axis=2), atol=0)
+    p.output(p.op("flatten2d", v.reshape(2 * 8 * 4, 6), "fp32", x=x, axis=-1), atol=0)
+    p.output(p.op("reshape_like", t.value.reshape(2, 3, 5), "fp32", x=t, ref_tensors=(x3, p.input("r", randn(5, 1))),
+                  begins=[0, 0], ends=[2, 1], end_masks=[False, False]), atol=0)
+    p.output(p.op("fill_like", np.full((3, 10), 2.5, np.float32), "fp32", ref_tensor=t, value=2.5), atol=0)
+    p.output(p.op("argsort", np.argsort(-t.value, axis=-1, kind="stable").astype(np.int32), "int32", x=t, axis=-1))
+    p.output(p.op("argsort", np.argsort(t.value, axis=0, kind="stable").astype(np.int32), "int32", x=t, axis=0, ascending=True))
+    z = p.input("z", np.where(RNG.random((3, 4)) < 0.4, 0, randn(3, 4)).astype(np.float32))
+    p.output(p.op("non_zero", np.transpose(np.nonzero(z.value)).astype(np.int32), "int32", x=z))
+    return {"transform": p}
+
+
 # ------------------------------------------------------------ reductions etc.
 
 def softmax(v, axis):
@@ -682,9 +729,14 @@ def reduce_cases():
         ("reduce_prod", v.prod(axis=0), dict(axes=[0])),
         ("reduce_l2_norm", np.sqrt((v ** 2).sum(axis=(1, 2))), dict(axes=[1, 2])),
         ("reduce_log_sum_exp", np.log(np.exp(v).sum(axis=2)), dict(axes=[2])),
+        ("reduce_l1_norm", np.abs(v).sum(axis=(0, 1)), dict(axes=[0, 1])),
+        ("reduce_sum_square", (v ** 2).sum(axis=-1, keepdims=True), dict(axes=[-1], keep_dims=True)),
     ]
     for op, ref, extra in cases:
         p.output(p.op(op, np.asarray(ref, np.float32), "fp32", x=x, **extra), atol=1e-5, rtol=1e-5)
+    pos = p.input("pos", np.abs(randn(3, 4)) + 0.1)
+    p.output(p.op("reduce_log_sum", np.log(pos.value.astype(np.float64).sum(axis=1)).astype(np.float32), "fp32", x=pos, axes=[1]),
+             atol=1e-5, rtol=1e-5)
     p.output(p.op("reduce_argmax", np.argmax(v, axis=1).astype(np.int32), "int32", x=x, axis=1))
     p.output(p.op("reduce_argmin", np.argmin(v, axis=-1)[..., None].astype(np.int32), "int32", x=x, axis=-1, keep_dims=True))
     i = p.input("i", RNG.integers(-5, 5, size=(2, 3)).astype(np.int32), "int32")
@@ -780,6 +832,18 @@ def gather_cases():
     ref = data.value.copy()
     np.put_along_axis(ref, along, upd2.value, axis=1)
     p.output(p.op("scatter_along_axis", ref, "fp32", data=data, indices=sa, updates=upd2, axis=1, mode="update"), atol=0)
+    cube = p.input("cube", randn(4, 3, 2))
+    nd = np.array([[1, 2], [3, 0], [1, 2]], np.int32)
+    ndu = p.input("ndu", randn(3, 2))
+    ref = cube.value.copy()
+    for row, u in zip(nd, ndu.value):
+        ref[row[0], row[1]] += u
+    p.output(p.op("scatter_nd", ref, "fp32", data=cube, indices=p.input("nd", nd, "int32"), updates=ndu), atol=1e-6)
+    rows = np.array([[2], [0]], np.int32)
+    rowu = p.input("rowu", randn(2, 3, 2))
+    ref = cube.value.copy()
+    ref[[2, 0]] = rowu.value
+    p.output(p.op("scatter_nd", ref, "fp32", data=cube, indices=p.input("rows", rows, "int32"), updates=rowu, mode="update"), atol=0)
     return {"gather": p}
 
 
@@ -966,6 +1030,7 @@ GROUPS = {
     "cast": cast_cases,
     "layout": layout_cases,
     "slice": slice_cases,
+    "transform": transform_cases,
     "norm": norm_cases,
     "linear": linear_cases,
     "conv": conv_cases,
