@@ -15,6 +15,7 @@
 #include "Platform/CoreML/Ops/SequenceOps.hpp"
 #include "Platform/CoreML/Ops/ShapeOps.hpp"
 #include "Platform/CoreML/Ops/SliceOps.hpp"
+#include "Platform/CoreML/Ops/StateOps.hpp"
 #include "Platform/CoreML/Ops/TransformOps.hpp"
 
 namespace platform::coreml {
@@ -29,6 +30,7 @@ OpRegistry::OpRegistry() {
     registerShapeOps(*this);
     registerSliceOps(*this);
     registerTransformOps(*this);
+    registerStateOps(*this);
     registerReductionOps(*this);
     registerPoolingOps(*this);
     registerGatherScatterOps(*this);

@@ -157,6 +157,48 @@ class Program:
             self.lines.append(f'{declared} {name} = {op_type}({text})[name = string("{name}")];')
         return Var(name, np.asarray(result, dtype=np.float32), dtype)
 
+    def state(self, name, shape, dtype="fp32"):
+        self.inputs.append(f"state<{tensor_type(dtype, shape)}> {name}")
+        return Var(name, np.zeros(shape, np.float32), dtype)
+
+    def statement(self, text):
+        """An operation with no outputs, such as write_state."""
+        self.lines.append(text)
+
+    def block(self, name, params, build):
+        """A nested block: `build(*params)` adds its operations and returns the values it gives back."""
+        saved, self.lines = self.lines, []
+        results = build(*params)
+        body = "\n".join("    " + line for line in self.lines)
+        self.lines = saved
+        signature = ", ".join(f"{tensor_type(v.dtype, np.shape(v.value))} {v.name}" for v in params)
+        names = ", ".join(v.name for v in results)
+        return f"{name}({signature}) {{\n{body}\n}} -> ({names});"
+
+    def control(self, op_type, results, blocks, **arguments):
+        """cond or while_loop: `results` are (name, value, dtype) of its outputs, `blocks` the block texts."""
+        text = ", ".join(f"{key} = {self.argument(value)}" for key, value in arguments.items())
+        outs = [Var(name, np.asarray(value), dtype) for name, value, dtype in results]
+        declared = ", ".join(f"{tensor_type(v.dtype, v.value.shape)} {v.name}" for v in outs)
+        inner = "\n".join("    " + line for block in blocks for line in block.split("\n"))
+        self.lines.append(f'{declared} = {op_type}({text})[name = string("{outs[0].name}")] {{\n{inner}\n}};')
+        return outs
+
+    def write_step(self, folder, index, feeds, outputs):
+        """Inputs and expected outputs of one more prediction, as step_INDEX.json."""
+        described = {"inputs": [], "outputs": []}
+        for name, dtype, value in feeds:
+            file = f"step{index}_input_{name}.bin"
+            write_raw(os.path.join(folder, file), value, dtype)
+            described["inputs"].append({"name": name, "dtype": dtype, "shape": list(np.shape(value)), "file": file})
+        for name, dtype, value, atol, rtol in outputs:
+            file = f"step{index}_expected_{name}.bin"
+            write_raw(os.path.join(folder, file), value, dtype)
+            described["outputs"].append({"name": name, "dtype": dtype, "shape": list(np.shape(value)), "file": file,
+                                         "atol": atol, "rtol": rtol})
+        with open(os.path.join(folder, f"step_{index}.json"), "w") as f:
+            json.dump(described, f, indent=1)
+
     def output(self, var, atol=1e-5, rtol=1e-5):
         self.outputs.append((var, atol, rtol))
 
@@ -1024,6 +1066,119 @@ def constexpr_cases():
     return cases
 
 
+# ------------------------------------------------------------ state and control flow
+
+class Steps:
+    """A program run several times with a state; step_N.json holds prediction N's inputs and outputs."""
+
+    def __init__(self, program, steps):
+        self.program = program
+        self.steps = steps
+
+    def write(self, folder):
+        self.program.write(folder)
+        for index, (feeds, outputs) in enumerate(self.steps):
+            self.program.write_step(folder, index, feeds, outputs)
+
+
+def kv_cache_case(positions=6, heads=2, dim=4, steps=4):
+    """Each prediction writes one key into its position of a cache state and attends over the cache."""
+    p = Program(opset="ios18")
+    shape = (1, heads, positions, dim)
+    cache = p.state("cache", shape, "fp16")
+    k = p.input("k", randn(1, heads, 1, dim))
+    q = p.input("q", randn(1, heads, 1, dim))
+    pos = p.input("pos", np.array([0], np.int32), "int32")
+    k16 = p.op("cast", k.value, "fp16", x=k, dtype="fp16")
+    begin = p.op("concat", np.array([0, 0, 0, 0], np.int32), "int32", values=(p.const(np.array([0, 0], np.int32)), pos,
+                 p.const(np.array([0], np.int32))), axis=0)
+    end = p.op("add", np.array([1, heads, 1, dim], np.int32), "int32", x=begin, y=p.const(np.array([1, heads, 1, dim], np.int32)))
+    current = p.op("read_state", np.zeros(shape, np.float32), "fp16", input=cache)
+    updated = p.op("slice_update", np.zeros(shape, np.float32), "fp16", x=current, update=k16, begin=begin, end=end)
+    p.statement(f'write_state(data = {updated.name}, input = cache)[name = string("write_cache")];')
+    again = p.op("read_state", np.zeros(shape, np.float32), "fp16", input=cache)
+    keys = p.op("cast", np.zeros(shape, np.float32), "fp32", _name="keys", x=again, dtype="fp32")
+    scores = p.op("matmul", np.zeros((1, heads, 1, positions), np.float32), "fp32", _name="scores", x=q, y=keys,
+                  transpose_x=False, transpose_y=True)
+    p.output(keys)
+    p.output(scores)
+    state = np.zeros(shape, np.float32)
+    steps_data = []
+    for t in range(steps):
+        kt, qt = randn(1, heads, 1, dim), randn(1, heads, 1, dim)
+        state[:, :, t:t + 1, :] = kt.astype(np.float16).astype(np.float32)
+        ref = qt.astype(np.float64) @ np.swapaxes(state, -1, -2)
+        steps_data.append(([("k", "fp32", kt), ("q", "fp32", qt), ("pos", "int32", np.array([t], np.int32))],
+                           [("keys", "fp32", state.copy(), 0, 0), ("scores", "fp32", ref.astype(np.float32), 1e-5, 1e-5)]))
+    return Steps(p, steps_data)
+
+
+def counter_case():
+    """coreml_update_state: a running sum that each prediction adds its input to."""
+    p = Program(opset="ios18")
+    total = p.state("total", (3,))
+    x = p.input("x", randn(3))
+    current = p.op("read_state", np.zeros(3, np.float32), "fp32", input=total)
+    summed = p.op("add", np.zeros(3, np.float32), "fp32", x=current, y=x)
+    after = p.op("coreml_update_state", np.zeros(3, np.float32), "fp32", _name="after", state=total, value=summed)
+    p.output(after)
+    running = np.zeros(3)
+    steps_data = []
+    for _ in range(3):
+        xt = randn(3)
+        running = running + xt
+        steps_data.append(([("x", "fp32", xt)], [("after", "fp32", running.astype(np.float32), 1e-6, 1e-6)]))
+    return Steps(p, steps_data)
+
+
+def state_cases():
+    return {"kv_cache": kv_cache_case(), "counter": counter_case()}
+
+
+def while_loop_case():
+    """Halves x and adds one until the counter reaches n, then a cond picks by the sign of the sum."""
+    p = Program()
+    x = p.input("x", randn(4))
+    n = p.input("n", np.array(5, np.int32), "int32")
+    i0 = p.const(np.array(0, np.int32), "int32")
+    expected = x.value.astype(np.float64)
+    for _ in range(5):
+        expected = expected * 0.5 + 1
+    expected = expected.astype(np.float32)
+
+    def condition(i, v):
+        return [p.op("less", np.array(True), "bool", x=i, y=n)]
+
+    def body(i, v):
+        half = p.op("mul", v.value, "fp32", x=v, y=0.5)
+        return [p.op("add", np.array(0, np.int32), "int32", x=i, y=1), p.op("add", v.value, "fp32", x=half, y=1.0)]
+
+    ci, cv = Var("ci", np.array(0, np.int32), "int32"), Var("cv", x.value, "fp32")
+    bi, bv = Var("bi", np.array(0, np.int32), "int32"), Var("bv", x.value, "fp32")
+    count, final = p.control("while_loop", [("count", np.array(5, np.int32), "int32"), ("final", expected, "fp32")],
+                             [p.block("loop_cond", [ci, cv], condition), p.block("loop_body", [bi, bv], body)],
+                             loop_vars=(i0, x))
+    p.output(count)
+    p.output(final, atol=1e-6)
+    positive = p.op("greater", np.array(True), "bool", x=p.op("reduce_sum", np.float32(0), "fp32", x=x), y=0.0)
+    picked = expected * 2 if x.value.sum() > 0 else x.value - 1
+
+    def when_true():
+        return [p.op("mul", expected, "fp32", x=final, y=2.0)]
+
+    def when_false():
+        return [p.op("sub", x.value, "fp32", x=x, y=1.0)]
+
+    (chosen,) = p.control("cond", [("chosen", picked, "fp32")], [p.block("picked_true", [], when_true),
+                                                                p.block("picked_false", [], when_false)], pred=positive)
+    p.output(chosen, atol=1e-6)
+    return p
+
+
+def control_cases():
+    return {"while_loop": while_loop_case()}
+
+
 GROUPS = {
     "binary": binary_cases,
     "unary": unary_cases,
@@ -1042,6 +1197,8 @@ GROUPS = {
     "lstm": lstm_cases,
     "attention": attention_cases,
     "constexpr": constexpr_cases,
+    "state": state_cases,
+    "control": control_cases,
     "encoder": lambda: {"encoder": encoder_program()},
 }
 
