@@ -630,6 +630,50 @@ def conv_transpose_ref(x, w, stride, pads, dilation, groups):
     return out.astype(np.float32)
 
 
+def conv3d_ref(x, w, stride, pads, dilation, groups):
+    """Direct 3-D convolution, one kernel tap at a time."""
+    n, cin = x.shape[:2]
+    cout, cg = w.shape[:2]
+    kernel = w.shape[2:]
+    xp = np.pad(x.astype(np.float64), ((0, 0), (0, 0)) + tuple(pads))
+    out_size = [(xp.shape[2 + d] - dilation[d] * (kernel[d] - 1) - 1) // stride[d] + 1 for d in range(3)]
+    out = np.zeros((n, cout, *out_size))
+    og = cout // groups
+    for g in range(groups):
+        for tap in np.ndindex(*kernel):
+            index = tuple(slice(tap[d] * dilation[d], tap[d] * dilation[d] + stride[d] * (out_size[d] - 1) + 1, stride[d])
+                          for d in range(3))
+            patch = xp[(slice(None), slice(g * cg, (g + 1) * cg)) + index]
+            out[:, g * og:(g + 1) * og] += np.einsum("ncdhw,oc->nodhw", patch, w[(slice(g * og, (g + 1) * og), slice(None)) + tap])
+    return out.astype(np.float32)
+
+
+def conv_transpose3d_ref(x, w, stride, pads):
+    n, cin = x.shape[:2]
+    _, cout = w.shape[:2]
+    kernel = w.shape[2:]
+    size = x.shape[2:]
+    full = [(size[d] - 1) * stride[d] + kernel[d] for d in range(3)]
+    out = np.zeros((n, cout, *full))
+    for tap in np.ndindex(*kernel):
+        index = tuple(slice(tap[d], tap[d] + stride[d] * (size[d] - 1) + 1, stride[d]) for d in range(3))
+        out[(slice(None), slice(None)) + index] += np.einsum("ncdhw,co->nodhw", x, w[(slice(None), slice(None)) + tap])
+    crop = tuple(slice(pads[d][0], full[d] - pads[d][1]) for d in range(3))
+    return out[(slice(None), slice(None)) + crop].astype(np.float32)
+
+
+def pool3d_ref(x, kernel, stride, kind):
+    n, c = x.shape[:2]
+    out_size = [(x.shape[2 + d] - kernel[d]) // stride[d] + 1 for d in range(3)]
+    out = np.zeros((n, c, *out_size))
+    for position in np.ndindex(*out_size):
+        window = x[(slice(None), slice(None)) + tuple(slice(position[d] * stride[d], position[d] * stride[d] + kernel[d])
+                                                      for d in range(3))].reshape(n, c, -1).astype(np.float64)
+        value = {"max": window.max(-1), "avg": window.mean(-1), "l2": np.sqrt((window ** 2).sum(-1))}[kind]
+        out[(slice(None), slice(None)) + position] = value
+    return out.astype(np.float32)
+
+
 def conv_cases():
     p = Program()
     x1 = p.input("x1", randn(2, 4, 11))
@@ -667,6 +711,16 @@ def conv_cases():
     wt3 = randn(4, 1, 3)
     p.output(p.op("conv_transpose", conv_transpose_ref(x1.value, wt3, (1,), [(0, 0)], (2,), 2), "fp32", x=x1,
                   weight=p.const(wt3), dilations=[2], groups=2), atol=1e-5)
+    x3 = p.input("x3", randn(1, 4, 5, 6, 4))
+    w3 = randn(6, 2, 2, 3, 2)
+    p.output(p.op("conv", conv3d_ref(x3.value, w3, (1, 2, 1), ((1, 0), (1, 1), (0, 1)), (2, 1, 1), 2), "fp32", x=x3,
+                  weight=p.const(w3), strides=[1, 2, 1], pad_type="custom", pad=[1, 0, 1, 1, 0, 1], dilations=[2, 1, 1],
+                  groups=2), atol=1e-5)
+    b3 = randn(3)
+    wt3 = randn(4, 3, 2, 2, 3)
+    ref = conv_transpose3d_ref(x3.value, wt3, (2, 1, 2), ((0, 1), (1, 0), (1, 1))) + b3[None, :, None, None, None]
+    p.output(p.op("conv_transpose", ref, "fp32", x=x3, weight=p.const(wt3), bias=p.const(b3), strides=[2, 1, 2],
+                  pad_type="custom", pad=[0, 1, 1, 0, 1, 1]), atol=1e-5)
     return {"conv": p}
 
 
@@ -831,6 +885,12 @@ def pool_cases():
     p.output(p.op("avg_pool", pool_ref(x2.value, (2, 2), (1, 1), [same_pads(7, 2, 1, 1), same_pads(6, 2, 1, 1)], True, True, False),
                   "fp32", x=x2, kernel_sizes=[2, 2], strides=[1, 1], pad_type="same", pad=[0, 0, 0, 0],
                   exclude_padding_from_average=True, ceil_mode=False))
+    p.output(p.op("l2_pool", np.sqrt(pool_ref(x2.value ** 2, (2, 3), (2, 1), [(0, 0), (0, 0)], True, False, False) * 6), "fp32",
+                  x=x2, kernel_sizes=[2, 3], strides=[2, 1], pad_type="valid", pad=[0, 0, 0, 0]), atol=1e-5, rtol=1e-5)
+    x3 = p.input("x3", randn(2, 2, 5, 4, 6))
+    for op, kind in (("max_pool", "max"), ("avg_pool", "avg"), ("l2_pool", "l2")):
+        p.output(p.op(op, pool3d_ref(x3.value, (2, 2, 3), (2, 1, 3), kind), "fp32", x=x3, kernel_sizes=[2, 2, 3],
+                      strides=[2, 1, 3], pad_type="valid", pad=[0] * 6, ceil_mode=False), atol=1e-5, rtol=1e-5)
     return {"pool": p}
 
 
