@@ -7,6 +7,7 @@
 #include "Platform/CoreML/Ops/ElementwiseBinaryOps.hpp"
 #include "Platform/CoreML/Ops/ElementwiseUnaryOps.hpp"
 #include "Platform/CoreML/Ops/GatherScatterOps.hpp"
+#include "Platform/CoreML/Ops/ImageResizingOps.hpp"
 #include "Platform/CoreML/Ops/LinearOps.hpp"
 #include "Platform/CoreML/Ops/NormalizationOps.hpp"
 #include "Platform/CoreML/Ops/PoolingOps.hpp"
@@ -33,6 +34,7 @@ OpRegistry::OpRegistry() {
     registerStateOps(*this);
     registerReductionOps(*this);
     registerPoolingOps(*this);
+    registerImageResizingOps(*this);
     registerGatherScatterOps(*this);
     registerSequenceOps(*this);
     registerRecurrentOps(*this);

@@ -492,6 +492,56 @@ def transform_cases():
     return {"transform": p}
 
 
+def grid_points(mode, xin, xout):
+    i = np.arange(xout, dtype=np.float64)
+    if mode in ("STRICT_ALIGN_CORNERS", "ALIGN_CORNERS"):
+        if xout == 1:
+            points = np.array([(xin - 1) / 2])
+        else:
+            points = i * ((xin - 1) if mode == "STRICT_ALIGN_CORNERS" else (xin - xin / xout)) / (xout - 1)
+    elif mode == "DEFAULT":
+        points = i * xin / xout
+    elif mode == "OFFSET_CORNERS":
+        delta = max(1, xin - 1) / xout
+        points = 0.5 * delta + i * delta
+    else:
+        points = (i + 0.5) * xin / xout - 0.5
+    return np.clip(points, 0, xin - 1)
+
+
+def bilinear_ref(x, rows, cols):
+    v = x.astype(np.float64)
+    h, w = x.shape[-2:]
+    r0 = np.floor(rows).astype(int)
+    c0 = np.floor(cols).astype(int)
+    r1, c1 = np.minimum(r0 + 1, h - 1), np.minimum(c0 + 1, w - 1)
+    fr, fc = (rows - r0)[:, None], (cols - c0)[None, :]
+    top = v[..., r0, :][..., c0] * (1 - fc) + v[..., r0, :][..., c1] * fc
+    bottom = v[..., r1, :][..., c0] * (1 - fc) + v[..., r1, :][..., c1] * fc
+    return (top * (1 - fr) + bottom * fr).astype(np.float32)
+
+
+def resize_cases():
+    p = Program()
+    x = p.input("x", randn(2, 3, 4, 5))
+    v = x.value
+    p.output(p.op("upsample_nearest_neighbor", v.repeat(2, axis=2).repeat(3, axis=3), "fp32", x=x,
+                  scale_factor_height=2.0, scale_factor_width=3.0), atol=0)
+    rows, cols = np.floor(np.arange(6) * 4 / 6).astype(int), np.floor(np.arange(3) * 5 / 3).astype(int)
+    p.output(p.op("resize_nearest_neighbor", v[..., rows, :][..., cols], "fp32", x=x, target_size_height=6,
+                  target_size_width=3), atol=0)
+    p.output(p.op("upsample_bilinear", bilinear_ref(v, grid_points("STRICT_ALIGN_CORNERS", 4, 8),
+                                                    grid_points("STRICT_ALIGN_CORNERS", 5, 10)), "fp32", x=x,
+                  scale_factor_height=2.0, scale_factor_width=2.0, align_corners=True), atol=1e-5)
+    p.output(p.op("upsample_bilinear", bilinear_ref(v, grid_points("UNALIGN_CORNERS", 4, 8), grid_points("UNALIGN_CORNERS", 5, 10)),
+                  "fp32", x=x, scale_factor_height=2.0, scale_factor_width=2.0, align_corners=False), atol=1e-5)
+    for mode in ("STRICT_ALIGN_CORNERS", "ALIGN_CORNERS", "DEFAULT", "OFFSET_CORNERS", "UNALIGN_CORNERS"):
+        p.output(p.op("resize_bilinear", bilinear_ref(v, grid_points(mode, 4, 7), grid_points(mode, 5, 1)), "fp32", x=x,
+                      target_size_height=7, target_size_width=1, sampling_mode=mode), atol=1e-5)
+    p.output(p.op("crop", v[..., 1:3, 0:3], "fp32", x=x, crop_height=[1, 1], crop_width=[0, 2]), atol=0)
+    return {"resize": p}
+
+
 # ------------------------------------------------------------ reductions etc.
 
 def softmax(v, axis):
@@ -1252,6 +1302,7 @@ GROUPS = {
     "weights": weight_cases,
     "reduce": reduce_cases,
     "pool": pool_cases,
+    "resize": resize_cases,
     "gather": gather_cases,
     "sequence": sequence_cases,
     "lstm": lstm_cases,
