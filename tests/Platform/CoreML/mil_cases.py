@@ -592,6 +592,10 @@ def norm_cases():
     p.output(p.op("instance_norm", ref, "fp32", x=c, gamma=p.const(gm), beta=p.const(bt)), atol=1e-5)
     ref = c.value / np.sqrt((c.value ** 2).sum(axis=(1, 2, 3), keepdims=True) + 1e-6)
     p.output(p.op("l2_norm", ref, "fp32", x=c), atol=1e-6)
+    sq = c.value.astype(np.float64) ** 2
+    window = np.stack([sq[:, max(0, ch - 1): ch + 2].sum(axis=1) for ch in range(4)], axis=1)
+    ref = c.value / (2.0 + 0.3 / 3 * window) ** 0.6
+    p.output(p.op("local_response_norm", ref.astype(np.float32), "fp32", x=c, size=3, alpha=0.3, beta=0.6, k=2.0), atol=1e-6)
     return {"norm": p}
 
 
@@ -1088,7 +1092,43 @@ def lstm_cases():
                 direction="bidirectional", output_sequence=False)
     for out in outs:
         p.output(out, atol=1e-5)
+    wz, wh, bz = randn(3 * hidden, inputs, scale=0.5), randn(3 * hidden, hidden, scale=0.5), randn(3 * hidden, scale=0.5)
+    seq, hn = gru_ref(x.value, h0.value, wz, wh, bz)
+    outs = p.op("gru", [seq, hn], "fp32", x=x, initial_h=h0, weight_ih=p.const(wz), weight_hh=p.const(wh), bias=p.const(bz),
+                direction="forward", output_sequence=True)
+    for out in outs:
+        p.output(out, atol=1e-5)
+    seq, hn = gru_ref(x.value, h0.value, wz, wh, np.zeros(3 * hidden), reverse=True)
+    outs = p.op("gru", [hn[None], hn], "fp32", x=x, initial_h=h0, weight_ih=p.const(wz), weight_hh=p.const(wh),
+                direction="reverse", output_sequence=False)
+    for out in outs:
+        p.output(out, atol=1e-5)
+    wr, whr, br = randn(hidden, inputs, scale=0.5), randn(hidden, hidden, scale=0.5), randn(hidden, scale=0.5)
+    h = h0.value.astype(np.float64)
+    states = []
+    for t in range(steps):
+        h = np.maximum(x.value[t] @ wr.T + h @ whr.T + br, 0)
+        states.append(h)
+    outs = p.op("rnn", [np.stack(states), h], "fp32", x=x, initial_h=h0, weight_ih=p.const(wr), weight_hh=p.const(whr),
+                bias=p.const(br), output_sequence=True, activation="relu")
+    for out in outs:
+        p.output(out, atol=1e-5)
     return {"lstm": p}
+
+
+def gru_ref(x, h0, wih, whh, bias, reverse=False):
+    hidden = whh.shape[1]
+    h = h0.astype(np.float64)
+    outputs = [None] * x.shape[0]
+    for s in range(x.shape[0]):
+        t = x.shape[0] - 1 - s if reverse else s
+        projected = x[t] @ wih.T + bias
+        z = sigmoid(projected[:, :hidden] + h @ whh[:hidden].T)
+        r = sigmoid(projected[:, hidden:2 * hidden] + h @ whh[hidden:2 * hidden].T)
+        o = np.tanh(projected[:, 2 * hidden:] + (r * h) @ whh[2 * hidden:].T)
+        h = (1 - z) * o + z * h
+        outputs[t] = h
+    return np.stack(outputs), h
 
 
 def attention_ref(q, k, v, mask=None):
