@@ -1185,6 +1185,18 @@ def constexpr_cases():
                     indices=p.constant_text(np.frombuffer(pack_bits(indices, 4), np.uint8), "uint8", blob=True),
                     shape=p.constant_text(np.array([4, 6], np.uint32), "uint32"))
     p.output(p.op("cast", t.value, "fp32", x=t, dtype="fp32"), atol=0)
+    dense = np.where(RNG.random((3, 5)) < 0.5, randn(3, 5), 0).astype(np.float16).astype(np.float32)
+    mask = (dense != 0).reshape(-1).astype(np.uint8)
+    sp = p.constexpr("constexpr_sparse_to_dense", dense, "fp16", True,
+                     nonzero_data=p.constant_text(dense[dense != 0], "fp16"),
+                     mask=p.constant_text(np.frombuffer(pack_bits(mask, 1), np.uint8), "uint8", blob=True),
+                     shape=p.constant_text(np.array([3, 5], np.uint32), "uint32"))
+    p.output(p.op("cast", sp.value, "fp32", x=sp, dtype="fp32"), atol=0)
+    half = randn(2, 3).astype(np.float16).astype(np.float32)
+    wide = p.constexpr("constexpr_cast", half, "fp32", True, source_val=p.constant_text(half, "fp16"),
+                       output_dtype='string("fp32")')
+    p.output(p.op("mul", half * x.value[:2, :3], "fp32", x=wide, y=p.op("slice_by_size", x.value[:2, :3], "fp32", x=x,
+                                                                       begin=[0, 0], size=[2, 3])), atol=1e-6)
     cases["constexpr_ios16"] = p
 
     # iOS 18 forms, arguments written as inputs.
@@ -1212,7 +1224,29 @@ def constexpr_cases():
                      indices=p.constant_text(vidx, "uint1", packed=pack_bits(vidx.reshape(-1), 1)),
                      lut=p.constant_text(vectors, "fp16"), vector_axis="int32(1)")
     p.output(p.op("cast", vl.value, "fp32", x=vl, dtype="fp32"), atol=0)
+    sdense = np.where(RNG.random((4, 4)) < 0.4, randn(4, 4), 0).astype(np.float16).astype(np.float32)
+    smask = (sdense != 0).astype(np.uint8)
+    sd = p.constexpr("constexpr_sparse_to_dense", sdense, "fp16", False,
+                     nonzero_data=p.constant_text(sdense[sdense != 0], "fp16"),
+                     mask=p.constant_text(smask, "uint1", packed=pack_bits(smask.reshape(-1), 1)))
+    p.output(p.op("cast", sd.value, "fp32", x=sd, dtype="fp32"), atol=0)
     cases["constexpr_ios18"] = p
+
+    p = Program(opset="ios17")
+    x = p.input("x", randn(3, 4, scale=2))
+    scale = (np.abs(randn(4)) * 0.05 + 0.02).astype(np.float32)
+    zero = RNG.integers(-3, 3, size=4).astype(np.int8)
+    q = np.clip(np.round(x.value / scale + zero), -128, 127).astype(np.int32)
+    qv = p.op("quantize", q, "int8", input=x, scale=p.const(scale), zero_point=p.const(zero, "int8"), axis=1, output_dtype="int8")
+    p.output(p.op("cast", q, "int32", x=qv, dtype="int32"))
+    p.output(p.op("dequantize", ((q - zero) * scale).astype(np.float32), "fp32", input=qv, scale=p.const(scale),
+                  zero_point=p.const(zero, "int8"), axis=1), atol=1e-6)
+    uq = np.clip(np.round(x.value / np.float32(0.1) + 100), 0, 255).astype(np.int32)
+    uv = p.op("quantize", uq, "uint8", input=x, scale=p.const(np.float32(0.1)), zero_point=p.const(np.uint8(100), "uint8"),
+              output_dtype="uint8")
+    p.output(p.op("cast", uq, "int32", x=uv, dtype="int32"))
+    p.output(p.op("dequantize", (uq * np.float32(0.1)).astype(np.float32), "fp32", input=uv, scale=p.const(np.float32(0.1))), atol=1e-5)
+    cases["quantize"] = p
     return cases
 
 
