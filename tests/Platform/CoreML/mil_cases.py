@@ -442,6 +442,16 @@ def slice_cases():
             arguments["squeeze_mask"] = smask
         p.output(p.op("slice_by_index", np.ascontiguousarray(expected), "fp32", **arguments), atol=0)
     p.output(p.op("slice_by_size", v[1:3, 2:5, 0:6], "fp32", x=x, begin=[1, 2, 0], size=[2, 3, -1]), atol=0)
+    u = p.input("u", randn(2, 5, 3))
+    ref = v.copy()
+    ref[1:4:2, :, ::-2] = u.value
+    p.output(p.op("slice_update", ref, "fp32", x=x, update=u, begin=[1, 0, -1], end=[4, 0, 0], stride=[2, 1, -2],
+                  begin_mask=[False, False, False], end_mask=[False, True, True]), atol=0)
+    w = p.input("w", randn(4, 6))
+    ref = v.copy()
+    ref[:, 2, :] = w.value
+    p.output(p.op("slice_update", ref, "fp32", x=x, update=w, begin=[0, 2, 0], end=[4, 3, 6],
+                  squeeze_mask=[False, True, False]), atol=0)
     return {"slice": p}
 
 
