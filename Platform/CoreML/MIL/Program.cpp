@@ -80,7 +80,8 @@ private:
             fail(fmt::format("operation '{}' ({}) on line {} has nested blocks, which only cond and while_loop take",
                              operation.name, operation.type, operation.line));
         }
-        bool allConstant = !controlFlow;
+        // Random draws are made on every run, not once at load.
+        bool allConstant = !controlFlow && operation.type.rfind("random_", 0) != 0;
         for (const auto& [argumentName, argument] : operation.arguments) {
             BoundArgument bound;
             bound.isTuple = argument.isTuple;

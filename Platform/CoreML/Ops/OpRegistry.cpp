@@ -11,6 +11,7 @@
 #include "Platform/CoreML/Ops/LinearOps.hpp"
 #include "Platform/CoreML/Ops/NormalizationOps.hpp"
 #include "Platform/CoreML/Ops/PoolingOps.hpp"
+#include "Platform/CoreML/Ops/RandomOps.hpp"
 #include "Platform/CoreML/Ops/RecurrentOps.hpp"
 #include "Platform/CoreML/Ops/ReductionOps.hpp"
 #include "Platform/CoreML/Ops/SequenceOps.hpp"
@@ -32,6 +33,7 @@ OpRegistry::OpRegistry() {
     registerSliceOps(*this);
     registerTransformOps(*this);
     registerStateOps(*this);
+    registerRandomOps(*this);
     registerReductionOps(*this);
     registerPoolingOps(*this);
     registerImageResizingOps(*this);
