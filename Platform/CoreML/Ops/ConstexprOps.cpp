@@ -37,28 +37,69 @@ std::vector<Tensor> affineDequantize(const OpArguments& arguments) {
     return single(std::move(out));
 }
 
+// Finds, for a position in a tensor of `shape`, the entry of scale (and
+// offset) whose block holds it.
+class BlockIndex {
+public:
+    BlockIndex(const Shape& shape, const Tensor& scale, const Tensor* offset) : strides_(rowMajorStrides(scale.shape)) {
+        if (scale.rank() != static_cast<int>(shape.size()) || (offset != nullptr && offset->shape != scale.shape)) {
+            throw OpError("scale and offset must have the rank of data and one shape");
+        }
+        for (std::size_t d = 0; d < shape.size(); ++d) {
+            if (scale.shape[d] <= 0 || shape[d] % scale.shape[d] != 0) throw OpError("scale does not divide data into blocks");
+            block_.push_back(shape[d] / scale.shape[d]);
+        }
+    }
+
+    std::int64_t operator()(const std::vector<std::int64_t>& at) const {
+        std::int64_t s = 0;
+        for (std::size_t d = 0; d < at.size(); ++d) s += at[d] / block_[d] * strides_[d];
+        return s;
+    }
+
+private:
+    std::vector<std::int64_t> block_;
+    std::vector<std::int64_t> strides_;
+};
+
 // scale · (data - offset), scale and offset repeated over blocks of data.
 std::vector<Tensor> blockwiseShiftScale(const OpArguments& arguments) {
     const Tensor& data = arguments.tensor("data");
     const Tensor& scale = arguments.tensor("scale");
     const Tensor* offset = arguments.optionalTensor("offset");
-    if (scale.rank() != data.rank() || (offset != nullptr && offset->shape != scale.shape)) {
-        throw OpError("scale and offset must have the rank of data and one shape");
-    }
-    std::vector<std::int64_t> block(data.shape.size());
-    for (std::size_t d = 0; d < data.shape.size(); ++d) {
-        if (scale.shape[d] <= 0 || data.shape[d] % scale.shape[d] != 0) throw OpError("scale does not divide data into blocks");
-        block[d] = data.shape[d] / scale.shape[d];
-    }
-    const std::vector<std::int64_t> scaleStrides = rowMajorStrides(scale.shape);
+    const BlockIndex blockOf(data.shape, scale, offset);
     Tensor out = Tensor::makeFloat(floatTypeOf(scale), data.shape);
     forEachCoordinate(data.shape, [&](std::int64_t i, const std::vector<std::int64_t>& at) {
-        std::int64_t s = 0;
-        for (std::size_t d = 0; d < at.size(); ++d) s += at[d] / block[d] * scaleStrides[d];
+        const std::int64_t s = blockOf(at);
         const float shift = offset != nullptr ? offset->floatAt(s) : 0.0f;
         out.floats[static_cast<std::size_t>(i)] = scale.floatAt(s) * (data.floatAt(i) - shift);
     });
     return single(std::move(out));
+}
+
+// The sparse form: the nonzero values, in the mask's row-major order, each
+// scaled by the block of the dense position it stands for. Gives back the
+// mask and the scaled values, for constexpr_sparse_to_dense.
+std::vector<Tensor> sparseBlockwiseShiftScale(const OpArguments& arguments) {
+    const Tensor& mask = arguments.tensor("data_mask");
+    const Tensor& values = arguments.tensor("nonzero_data");
+    const Tensor& scale = arguments.tensor("scale");
+    const Tensor* offset = arguments.optionalTensor("offset");
+    const BlockIndex blockOf(mask.shape, scale, offset);
+    Tensor scaled = Tensor::makeFloat(floatTypeOf(scale), values.shape);
+    std::int64_t next = 0;
+    forEachCoordinate(mask.shape, [&](std::int64_t i, const std::vector<std::int64_t>& at) {
+        if (mask.intAt(i) == 0) return;
+        if (next >= values.count()) throw OpError("the mask sets more values than nonzero_data holds");
+        const std::int64_t s = blockOf(at);
+        const float shift = offset != nullptr ? offset->floatAt(s) : 0.0f;
+        scaled.floats[static_cast<std::size_t>(next)] = scale.floatAt(s) * (values.floatAt(next) - shift);
+        ++next;
+    });
+    std::vector<Tensor> results;
+    results.push_back(mask);
+    results.push_back(std::move(scaled));
+    return results;
 }
 
 // Unpacks `count` indices of `bits` each from bytes, lowest bits first.
@@ -223,6 +264,7 @@ void registerConstexprOps(OpRegistry& registry) {
     registry.add("constexpr_blockwise_shift_scale", blockwiseShiftScale);
     registry.add("constexpr_lut_to_dense", lutToDense);
     registry.add("constexpr_sparse_to_dense", sparseToDense);
+    registry.add("constexpr_sparse_blockwise_shift_scale", sparseBlockwiseShiftScale);
     registry.add("constexpr_cast", constexprCast);
     registry.add("quantize", quantize);
     registry.add("dequantize", dequantize);

@@ -1240,6 +1240,22 @@ def constexpr_cases():
                      nonzero_data=p.constant_text(sdense[sdense != 0], "fp16"),
                      mask=p.constant_text(smask, "uint1", packed=pack_bits(smask.reshape(-1), 1)))
     p.output(p.op("cast", sd.value, "fp32", x=sd, dtype="fp32"), atol=0)
+    # Sparse and quantized: int8 nonzero values, scaled per block of two rows.
+    qmask = (RNG.random((4, 4)) < 0.5).astype(np.uint8)
+    qvalues = RNG.integers(-8, 8, size=int(qmask.sum())).astype(np.int8)
+    qscale = (np.abs(randn(2, 1)) + 0.1).astype(np.float16).astype(np.float32)
+    qoffset = RNG.integers(-2, 2, size=(2, 1)).astype(np.int8)
+    rows = np.nonzero(qmask)[0]
+    scaled = qscale[rows // 2, 0] * (qvalues - qoffset[rows // 2, 0])
+    qdense = np.zeros((4, 4), np.float32)
+    qdense[qmask == 1] = scaled
+    n = len(qvalues)
+    p.lines.append(f'tensor<uint1, [4, 4]> qm, tensor<fp16, [{n}]> qv = constexpr_sparse_blockwise_shift_scale('
+                   f'data_mask = {p.constant_text(qmask, "uint1", packed=pack_bits(qmask.reshape(-1), 1))}, '
+                   f'nonzero_data = {p.constant_text(qvalues, "int8", blob=True)}, scale = {p.constant_text(qscale, "fp16")}, '
+                   f'offset = {p.constant_text(qoffset, "int8")})[name = string("qm")];')
+    qd = p.constexpr("constexpr_sparse_to_dense", qdense, "fp16", False, nonzero_data="qv", mask="qm")
+    p.output(p.op("cast", qd.value, "fp32", x=qd, dtype="fp32"), atol=1e-3, rtol=1e-3)
     cases["constexpr_ios18"] = p
 
     p = Program(opset="ios17")
