@@ -223,32 +223,45 @@ std::vector<Tensor> recur(const OpArguments& arguments, SimpleRecurrence& r, Cel
     return results;
 }
 
-// Gates in the order update (z), reset (r), output (o); the reset gate
-// scales the previous state before its product with the output weights.
+// Gates in the order update (z), reset (r), output (o). The reset gate
+// scales the previous state before its product with the output weights, or
+// with reset_after that product itself. `bias` goes with the state's
+// products, `input_bias` with the input's.
 std::vector<Tensor> gru(const OpArguments& arguments) {
     SimpleRecurrence r = readRecurrence(arguments, 3);
     const std::string recurrent = arguments.text("recurrent_activation", "sigmoid");
     const std::string activation = arguments.text("activation", "tanh");
+    const bool resetAfter = arguments.flag("reset_after", false);
     const std::int64_t hidden = r.hidden, inputSize = r.x->shape[2];
+    const std::vector<float> inputBias = valuesOr(arguments.optionalTensor("input_bias"), 3 * hidden, "input_bias");
     std::vector<float> projected(static_cast<std::size_t>(3 * hidden));
     std::vector<float> fromState(static_cast<std::size_t>(3 * hidden));
     std::vector<float> resetState(static_cast<std::size_t>(hidden));
     return recur(arguments, r, [&](const float* input, float* h) {
-        std::copy(r.bias.begin(), r.bias.end(), projected.begin());
+        std::copy(inputBias.begin(), inputBias.end(), projected.begin());
         multiplyAdd(*r.inputWeights, input, inputSize, projected.data());
-        std::fill(fromState.begin(), fromState.end(), 0.0f);
+        std::copy(r.bias.begin(), r.bias.end(), fromState.begin());
         multiplyAdd(*r.recurrentWeights, h, hidden, fromState.data());
         std::vector<float> update(static_cast<std::size_t>(hidden));
-        for (std::int64_t j = 0; j < hidden; ++j) {
-            const std::size_t k = static_cast<std::size_t>(j);
+        std::vector<float> reset(static_cast<std::size_t>(hidden));
+        for (std::size_t k = 0; k < update.size(); ++k) {
+            const std::size_t second = k + static_cast<std::size_t>(hidden);
             update[k] = activate(recurrent, projected[k] + fromState[k]);
-            resetState[k] = h[j] * activate(recurrent, projected[k + static_cast<std::size_t>(hidden)] + fromState[k + static_cast<std::size_t>(hidden)]);
+            reset[k] = activate(recurrent, projected[second] + fromState[second]);
+            resetState[k] = reset[k] * h[k];
         }
         // The output weights are the last third of weight_hh.
         for (std::int64_t j = 0; j < hidden; ++j) {
-            double total = projected[static_cast<std::size_t>(2 * hidden + j)];
-            for (std::int64_t k = 0; k < hidden; ++k) {
-                total += static_cast<double>(r.recurrentWeights->floats[static_cast<std::size_t>((2 * hidden + j) * hidden + k)]) * resetState[static_cast<std::size_t>(k)];
+            const std::size_t o = static_cast<std::size_t>(2 * hidden + j);
+            double total = projected[o];
+            if (resetAfter) {
+                total += reset[static_cast<std::size_t>(j)] * fromState[o];
+            } else {
+                total += r.bias[o];
+                for (std::int64_t k = 0; k < hidden; ++k) {
+                    total += static_cast<double>(r.recurrentWeights->floats[o * static_cast<std::size_t>(hidden) + static_cast<std::size_t>(k)]) *
+                             resetState[static_cast<std::size_t>(k)];
+                }
             }
             const float candidate = activate(activation, static_cast<float>(total));
             const float z = update[static_cast<std::size_t>(j)];

@@ -1113,6 +1113,12 @@ def lstm_cases():
                 direction="reverse", output_sequence=False)
     for out in outs:
         p.output(out, atol=1e-5)
+    ib = randn(3 * hidden, scale=0.5)
+    seq, hn = gru_ref(x.value, h0.value, wz, wh, bz, input_bias=ib, reset_after=True)
+    outs = p.op("gru", [seq, hn], "fp32", x=x, initial_h=h0, weight_ih=p.const(wz), weight_hh=p.const(wh), bias=p.const(bz),
+                input_bias=p.const(ib), reset_after=True, output_sequence=True)
+    for out in outs:
+        p.output(out, atol=1e-5)
     wr, whr, br = randn(hidden, inputs, scale=0.5), randn(hidden, hidden, scale=0.5), randn(hidden, scale=0.5)
     h = h0.value.astype(np.float64)
     states = []
@@ -1126,16 +1132,21 @@ def lstm_cases():
     return {"lstm": p}
 
 
-def gru_ref(x, h0, wih, whh, bias, reverse=False):
+def gru_ref(x, h0, wih, whh, bias, reverse=False, input_bias=None, reset_after=False):
     hidden = whh.shape[1]
     h = h0.astype(np.float64)
     outputs = [None] * x.shape[0]
+    input_bias = np.zeros(3 * hidden) if input_bias is None else input_bias
     for s in range(x.shape[0]):
         t = x.shape[0] - 1 - s if reverse else s
-        projected = x[t] @ wih.T + bias
-        z = sigmoid(projected[:, :hidden] + h @ whh[:hidden].T)
-        r = sigmoid(projected[:, hidden:2 * hidden] + h @ whh[hidden:2 * hidden].T)
-        o = np.tanh(projected[:, 2 * hidden:] + (r * h) @ whh[2 * hidden:].T)
+        projected = x[t] @ wih.T + input_bias
+        state = h @ whh.T + bias
+        z = sigmoid(projected[:, :hidden] + state[:, :hidden])
+        r = sigmoid(projected[:, hidden:2 * hidden] + state[:, hidden:2 * hidden])
+        if reset_after:
+            o = np.tanh(projected[:, 2 * hidden:] + r * state[:, 2 * hidden:])
+        else:
+            o = np.tanh(projected[:, 2 * hidden:] + (r * h) @ whh[2 * hidden:].T + bias[2 * hidden:])
         h = (1 - z) * o + z * h
         outputs[t] = h
     return np.stack(outputs), h
