@@ -1042,7 +1042,45 @@ def sequence_cases():
     p.output(p.op("one_hot", np.eye(4, dtype=np.int32)[hot], "int32", indices=h, one_hot_vector_size=4, axis=-1))
     ref = np.where(np.moveaxis(np.eye(4)[hot], -1, 0) == 1, 5.0, -1.0).astype(np.float32)
     p.output(p.op("one_hot", ref, "fp32", indices=h, one_hot_vector_size=4, axis=0, on_value=5.0, off_value=-1.0), atol=0)
+    boxes = np.concatenate([RNG.uniform(0, 10, size=(2, 8, 2)), RNG.uniform(1, 4, size=(2, 8, 2))], axis=-1).astype(np.float32)
+    scores = RNG.random((2, 8, 3)).astype(np.float32)
+    bx = p.input("boxes", boxes)
+    sc = p.input("scores", scores)
+    for per_class in (False, True):
+        refs = nms_ref(boxes, scores, 0.2, 0.3, 5, per_class)
+        outs = p.op("non_maximum_suppression", list(refs), ["fp32", "fp32", "int32", "int32"], boxes=bx, scores=sc,
+                    iou_threshold=0.2, score_threshold=0.3, max_boxes=5, per_class_suppression=per_class)
+        for out in outs:
+            p.output(out, atol=0)
     return {"sequence": p}
+
+
+def nms_ref(boxes, scores, iou_threshold, score_threshold, max_boxes, per_class):
+    """Greedy suppression by best class score; boxes are [center x, center y, width, height]."""
+    def iou(a, b):
+        w = min(a[0] + a[2] / 2, b[0] + b[2] / 2) - max(a[0] - a[2] / 2, b[0] - b[2] / 2)
+        h = min(a[1] + a[3] / 2, b[1] + b[3] / 2) - max(a[1] - a[3] / 2, b[1] - b[3] / 2)
+        if w <= 0 or h <= 0:
+            return 0.0
+        return w * h / (a[2] * a[3] + b[2] * b[3] - w * h)
+    batch, n, classes = scores.shape
+    out_boxes = np.zeros((batch, max_boxes, 4), np.float32)
+    out_scores = np.zeros((batch, max_boxes, classes), np.float32)
+    out_indices = np.full((batch, max_boxes), -1, np.int32)
+    counts = np.zeros(batch, np.int32)
+    for b in range(batch):
+        best, best_class = scores[b].max(-1), scores[b].argmax(-1)
+        kept = []
+        for i in np.argsort(-best, kind="stable"):
+            if len(kept) == max_boxes or best[i] <= score_threshold:
+                break
+            if not any((not per_class or best_class[k] == best_class[i]) and iou(boxes[b, k], boxes[b, i]) > iou_threshold
+                       for k in kept):
+                kept.append(i)
+        for slot, i in enumerate(kept):
+            out_boxes[b, slot], out_scores[b, slot], out_indices[b, slot] = boxes[b, i], scores[b, i], i
+        counts[b] = len(kept)
+    return out_boxes, out_scores, out_indices, counts
 
 
 def sigmoid(v):
