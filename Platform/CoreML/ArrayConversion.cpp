@@ -50,6 +50,8 @@ MLMultiArrayDataType arrayTypeFor(ElementType type) {
 
 Tensor tensorFromArray(const MLMultiArray& array, ElementType type) {
     Tensor tensor = Tensor::make(type, array.shape());
+    // An empty tensor has no storage to copy into.
+    if (tensor.count() == 0) return tensor;
     const void* data = array.dataPointer();
     const bool dense = array.isContiguous();
     if (tensor.isFloat()) {
@@ -101,6 +103,7 @@ Tensor tensorFromArray(const MLMultiArray& array, ElementType type) {
 }
 
 void copyTensorToArray(const Tensor& tensor, MLMultiArray& array) {
+    if (tensor.count() == 0) return;
     void* data = array.dataPointer();
     const bool dense = array.isContiguous();
     switch (array.dataType()) {

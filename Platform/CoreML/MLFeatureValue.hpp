@@ -9,7 +9,7 @@
 
 namespace platform::coreml {
 
-enum class MLFeatureType { invalid, int64, double_, string, multiArray };
+enum class MLFeatureType { invalid, int64, double_, string, multiArray, state };
 
 // One named input or output value: a multi-array, or a plain number or text.
 class MLFeatureValue {

@@ -1,10 +1,12 @@
 #include "Platform/CoreML/MLModel.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <sstream>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "Platform/CoreML/ArrayConversion.hpp"
 #include "Platform/CoreML/CoreMLError.hpp"
@@ -62,14 +64,18 @@ MLModel::MLModel(const std::filesystem::path& contentsOf, const MLModelConfigura
     const std::string modelName = folder_.string();
     const OpRegistry& registry = OpRegistry::shared();
     const ParsedProgram parsed = parseMILProgram(text, modelName, [&registry](std::string_view operation) {
-        return operation == "const" || registry.find(operation) != nullptr;
+        return operation == "const" || Program::isControlFlow(operation) || registry.find(operation) != nullptr;
     });
-    const auto main = parsed.functions.find("main");
-    if (main == parsed.functions.end()) {
+    const std::string functionName = configuration.functionName.value_or("main");
+    const auto function = parsed.functions.find(functionName);
+    if (function == parsed.functions.end()) {
+        std::vector<std::string> names;
+        for (const auto& entry : parsed.functions) names.push_back(entry.first);
         throw CoreMLError(CoreMLError::Kind::invalidProgram,
-                          fmt::format("The model at {} cannot be loaded: its program has no main function.", modelName));
+                          fmt::format("The model at {} cannot be loaded: its program has no function '{}' (it has: {}).",
+                                      modelName, functionName, fmt::join(names, ", ")));
     }
-    program_ = std::make_unique<Program>(main->second, folder_, modelName);
+    program_ = std::make_unique<Program>(function->second, folder_, modelName);
     description_ = readModelDescription(folder_, *program_);
     ++loadedModels;
 }
@@ -82,10 +88,52 @@ std::shared_ptr<MLModel> MLModel::load(const std::filesystem::path& contentsOf, 
     return std::make_shared<MLModel>(contentsOf, configuration);
 }
 
+MLState MLModel::newState() const {
+    MLState state;
+    for (const ProgramInput& input : program_->inputs()) {
+        if (!input.type.isState) continue;
+        const Shape shape = input.type.isTensor ? input.type.shape : Shape{};
+        if (std::find(shape.begin(), shape.end(), -1) != shape.end()) {
+            throw CoreMLError(CoreMLError::Kind::invalidProgram,
+                              fmt::format("The model at {} declares the state '{}' without a fixed shape ({}), so it "
+                                          "cannot be made.",
+                                          folder_.string(), input.name, valueTypeText(input.type)));
+        }
+        state.buffers_.emplace(input.name, Tensor::make(input.type.element, shape));
+    }
+    return state;
+}
+
 MLDictionaryFeatureProvider MLModel::prediction(const MLFeatureProvider& input, const MLPredictionOptions& options) const {
+    return predict(input, nullptr, options);
+}
+
+MLDictionaryFeatureProvider MLModel::prediction(const MLFeatureProvider& input, MLState& state,
+                                                const MLPredictionOptions& options) const {
+    return predict(input, &state, options);
+}
+
+MLDictionaryFeatureProvider MLModel::predict(const MLFeatureProvider& input, MLState* state,
+                                             const MLPredictionOptions& options) const {
     const std::string folder = folder_.string();
     std::map<std::string, TensorPtr> inputs;
+    std::map<std::string, Tensor*> states;
     for (const ProgramInput& programInput : program_->inputs()) {
+        if (programInput.type.isState) {
+            Tensor* buffer = nullptr;
+            if (state != nullptr) {
+                const auto found = state->buffers_.find(programInput.name);
+                if (found != state->buffers_.end()) buffer = &found->second;
+            }
+            if (buffer == nullptr) {
+                throw CoreMLError(CoreMLError::Kind::invalidInput,
+                                  fmt::format("The model at {} keeps the state '{}'; make a state with newState() and "
+                                              "pass it to the prediction.",
+                                              folder, programInput.name));
+            }
+            states[programInput.name] = buffer;
+            continue;
+        }
         const auto value = input.featureValue(programInput.name);
         const auto array = value ? value->multiArrayValue() : std::nullopt;
         if (!array) {
@@ -100,7 +148,7 @@ MLDictionaryFeatureProvider MLModel::prediction(const MLFeatureProvider& input, 
         inputs[programInput.name] = std::make_shared<const Tensor>(std::move(tensor));
     }
 
-    const std::map<std::string, TensorPtr> results = program_->run(inputs);
+    const std::map<std::string, TensorPtr> results = program_->run(inputs, states);
     std::map<std::string, MLFeatureValue> features;
     for (const ProgramOutput& output : program_->outputs()) {
         const Tensor& tensor = *results.at(output.name);

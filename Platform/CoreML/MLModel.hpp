@@ -9,6 +9,7 @@
 #include "Platform/CoreML/MLModelConfiguration.hpp"
 #include "Platform/CoreML/MLModelDescription.hpp"
 #include "Platform/CoreML/MLPredictionOptions.hpp"
+#include "Platform/CoreML/MLState.hpp"
 
 namespace platform::coreml {
 
@@ -21,7 +22,7 @@ class MLModel {
 public:
     // Reads and checks the whole model; throws CoreMLError when the folder is
     // missing, is not an ML Program, or its program or weights are damaged or
-    // use an operation this executor lacks.
+    // use an operation this executor lacks, or lack the configured function.
     explicit MLModel(const std::filesystem::path& contentsOf, const MLModelConfiguration& configuration = {});
     ~MLModel();
     MLModel(const MLModel&) = delete;
@@ -36,10 +37,19 @@ public:
 
     MLDictionaryFeatureProvider prediction(const MLFeatureProvider& input,
                                            const MLPredictionOptions& options = {}) const;
+    // A prediction of a stateful model: it reads `state` and leaves it as the
+    // program wrote it, for the next prediction.
+    MLDictionaryFeatureProvider prediction(const MLFeatureProvider& input, MLState& state,
+                                           const MLPredictionOptions& options = {}) const;
+    // The model's state buffers, zero-filled; empty for a model without state.
+    MLState newState() const;
     std::vector<MLDictionaryFeatureProvider> predictions(const MLArrayBatchProvider& inputs,
                                                          const MLPredictionOptions& options = {}) const;
 
 private:
+    MLDictionaryFeatureProvider predict(const MLFeatureProvider& input, MLState* state,
+                                        const MLPredictionOptions& options) const;
+
     std::filesystem::path folder_;
     MLModelConfiguration configuration_;
     std::unique_ptr<Program> program_;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 namespace platform::coreml {
 
 // Which processors a model may use. On Linux every model runs on the CPU;
@@ -9,6 +12,8 @@ enum class MLComputeUnits { cpuOnly, cpuAndGPU, all, cpuAndNeuralEngine };
 struct MLModelConfiguration {
     MLComputeUnits computeUnits = MLComputeUnits::all;
     bool allowLowPrecisionAccumulationOnGPU = false;
+    // Which function of a program with several to run; none means main.
+    std::optional<std::string> functionName;
 };
 
 }  // namespace platform::coreml

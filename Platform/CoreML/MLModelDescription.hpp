@@ -35,6 +35,7 @@ struct MLFeatureDescription {
 struct MLModelDescription {
     std::map<std::string, MLFeatureDescription> inputDescriptionsByName;
     std::map<std::string, MLFeatureDescription> outputDescriptionsByName;
+    std::map<std::string, MLFeatureDescription> stateDescriptionsByName;
     std::map<std::string, std::string> metadata;  // the model's user-defined metadata
 };
 

@@ -111,13 +111,23 @@ std::optional<MLModelDescription> fromMetadata(const std::filesystem::path& path
 }  // namespace
 
 MLModelDescription readModelDescription(const std::filesystem::path& modelFolder, const Program& program) {
-    if (auto description = fromMetadata(modelFolder / "metadata.json")) return *description;
     MLModelDescription description;
-    for (const ProgramInput& input : program.inputs()) {
-        description.inputDescriptionsByName[input.name] = describe(input.name, input.type);
+    if (auto fromFile = fromMetadata(modelFolder / "metadata.json")) {
+        description = *fromFile;
+    } else {
+        for (const ProgramInput& input : program.inputs()) {
+            if (!input.type.isState) description.inputDescriptionsByName[input.name] = describe(input.name, input.type);
+        }
+        for (const ProgramOutput& output : program.outputs()) {
+            description.outputDescriptionsByName[output.name] = describe(output.name, output.type);
+        }
     }
-    for (const ProgramOutput& output : program.outputs()) {
-        description.outputDescriptionsByName[output.name] = describe(output.name, output.type);
+    for (const ProgramInput& input : program.inputs()) {
+        if (!input.type.isState) continue;
+        MLFeatureDescription state = describe(input.name, input.type);
+        state.type = MLFeatureType::state;
+        description.inputDescriptionsByName.erase(input.name);
+        description.stateDescriptionsByName[input.name] = state;
     }
     return description;
 }

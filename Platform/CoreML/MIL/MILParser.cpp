@@ -227,6 +227,21 @@ private:
             function.opset = takeIdentifier("an opset name");
             expect(">");
         }
+        parseBody(function);
+        return function;
+    }
+
+    // A nested block (cond's branches, while_loop's condition and body):
+    // written like a function without `func` and opset, its parameters
+    // being the values the operation hands it.
+    ParsedFunction parseBlock() {
+        ParsedFunction block;
+        block.name = takeIdentifier("a block name");
+        parseBody(block);
+        return block;
+    }
+
+    void parseBody(ParsedFunction& function) {
         expect("(");
         while (!is(")")) {
             NamedValueType input;
@@ -251,7 +266,6 @@ private:
         }
         advance();
         if (is(";")) advance();
-        return function;
     }
 
     ValueType parseType() {
@@ -300,7 +314,10 @@ private:
     ParsedOperation parseOperation() {
         ParsedOperation operation;
         operation.line = current_.line;
-        for (;;) {
+        // An operation with no outputs, such as write_state, starts with its name.
+        const bool hasOutputs = !(current_.kind == TokenKind::identifier && !isTypeKeyword(current_.text) &&
+                                  lookahead_.kind == TokenKind::punctuation && lookahead_.text == "(");
+        while (hasOutputs) {
             NamedValueType output;
             output.type = parseType();
             output.name = takeIdentifier("a value name");
@@ -308,7 +325,7 @@ private:
             if (!is(",")) break;
             advance();
         }
-        expect("=");
+        if (hasOutputs) expect("=");
         operation.type = takeIdentifier("an operation");
         if (!isKnownOperation_(operation.type)) {
             throw CoreMLError(CoreMLError::Kind::unsupportedOperation,
@@ -320,9 +337,18 @@ private:
             advance();
             parseArguments(operation, "]");
         }
-        if (is("{")) fail(fmt::format("operation {} has nested blocks, which are not supported", operation.type));
-        expect(";");
-        if (operation.name.empty()) operation.name = operation.outputs.front().name;
+        if (is("{")) {
+            advance();
+            while (!is("}")) {
+                if (current_.kind == TokenKind::end) fail(fmt::format("the blocks of operation {} are never closed", operation.type));
+                operation.blocks.push_back(parseBlock());
+            }
+            advance();
+            if (is(";")) advance();
+        } else {
+            expect(";");
+        }
+        if (operation.name.empty()) operation.name = operation.outputs.empty() ? operation.type : operation.outputs.front().name;
         return operation;
     }
 

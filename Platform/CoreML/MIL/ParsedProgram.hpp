@@ -46,11 +46,14 @@ struct Argument {
     bool isTuple = false;
 };
 
+struct ParsedFunction;
+
 struct ParsedOperation {
     std::string type;
     std::string name;  // the [name = ...] attribute, or the first output's name
     std::vector<NamedValueType> outputs;
     std::map<std::string, Argument> arguments;  // inputs and value attributes together
+    std::vector<ParsedFunction> blocks;         // cond's branches, while_loop's condition and body
     int line = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "Platform/CoreML/MIL/Program.hpp"
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 #include <fmt/format.h>
@@ -43,10 +45,8 @@ public:
 
     void build(const ParsedFunction& function) {
         for (const NamedValueType& input : function.inputs) {
-            if (input.type.isState) {
-                fail(fmt::format("its input '{}' is a state; stateful models are not supported yet", input.name));
-            }
             ProgramInput programInput{input.name, input.type, program_.slotCount_++};
+            if (input.type.isState) stateSlots_.push_back(programInput.slot);
             names_[input.name] = Binding{programInput.slot, nullptr};
             declaredTypes_[input.name] = input.type;
             program_.inputs_.push_back(std::move(programInput));
@@ -75,7 +75,13 @@ private:
         step.type = operation.type;
         step.name = operation.name;
         step.kernel = OpRegistry::shared().find(operation.type);
-        bool allConstant = true;
+        const bool controlFlow = isControlFlow(operation.type);
+        if (!controlFlow && !operation.blocks.empty()) {
+            fail(fmt::format("operation '{}' ({}) on line {} has nested blocks, which only cond and while_loop take",
+                             operation.name, operation.type, operation.line));
+        }
+        // Random draws are made on every run, not once at load.
+        bool allConstant = !controlFlow && operation.type.rfind("random_", 0) != 0;
         for (const auto& [argumentName, argument] : operation.arguments) {
             BoundArgument bound;
             bound.isTuple = argument.isTuple;
@@ -94,12 +100,76 @@ private:
             fold(step, operation);
             return;
         }
+        if (controlFlow) buildBlocks(step, operation);
+        step.stateSlot = writtenState(operation);
         for (const NamedValueType& output : operation.outputs) {
             const int slot = program_.slotCount_++;
             step.outputSlots.push_back(slot);
             names_[output.name] = Binding{slot, nullptr};
         }
-        program_.steps_.push_back(std::move(step));
+        steps_->push_back(std::move(step));
+    }
+
+    // The state slot write_state and coreml_update_state write to, or -1.
+    int writtenState(const ParsedOperation& operation) {
+        const char* argument = operation.type == "write_state" ? "input"
+                               : operation.type == "coreml_update_state" ? "state"
+                                                                         : nullptr;
+        if (argument == nullptr) return -1;
+        const auto found = operation.arguments.find(argument);
+        const int slot = found == operation.arguments.end() || found->second.values.size() != 1
+                             ? -1
+                             : bind(found->second.values.front(), operation).slot;
+        if (std::find(stateSlots_.begin(), stateSlots_.end(), slot) == stateSlots_.end()) {
+            fail(fmt::format("operation '{}' on line {} writes to something that is not one of the program's states",
+                             operation.name, operation.line));
+        }
+        return slot;
+    }
+
+    void buildBlocks(ProgramStep& step, const ParsedOperation& operation) {
+        const auto where = [&] { return fmt::format("operation '{}' ({}) on line {}", operation.name, operation.type, operation.line); };
+        if (operation.blocks.size() != 2) fail(fmt::format("{} needs two blocks, not {}", where(), operation.blocks.size()));
+        const std::size_t outputs = operation.outputs.size();
+        if (operation.type == "cond") {
+            for (const ParsedFunction& block : operation.blocks) {
+                if (!block.inputs.empty() || block.outputs.size() != outputs) {
+                    fail(fmt::format("{}: each branch takes nothing and returns {} values", where(), outputs));
+                }
+            }
+        } else {
+            const auto loopVars = step.arguments.find("loop_vars");
+            const std::size_t count = loopVars == step.arguments.end() ? 0 : loopVars->second.values.size();
+            const ParsedFunction& condition = operation.blocks[0];
+            const ParsedFunction& body = operation.blocks[1];
+            if (count == 0 || outputs != count || condition.inputs.size() != count || body.inputs.size() != count ||
+                condition.outputs.size() != 1 || body.outputs.size() != count) {
+                fail(fmt::format("{}: its condition and body each take the {} loop values, the condition returns one "
+                                 "flag and the body and the operation return the loop values",
+                                 where(), count));
+            }
+        }
+        for (const ParsedFunction& block : operation.blocks) step.blocks.push_back(buildBlock(block));
+    }
+
+    ProgramBlock buildBlock(const ParsedFunction& parsed) {
+        ProgramBlock block;
+        for (const NamedValueType& parameter : parsed.inputs) {
+            const int slot = program_.slotCount_++;
+            block.parameterSlots.push_back(slot);
+            names_[parameter.name] = Binding{slot, nullptr};
+            declaredTypes_[parameter.name] = parameter.type;
+        }
+        std::vector<ProgramStep>* outer = steps_;
+        steps_ = &block.steps;
+        for (const ParsedOperation& operation : parsed.operations) addOperation(operation);
+        steps_ = outer;
+        for (const std::string& name : parsed.outputs) {
+            const auto found = names_.find(name);
+            if (found == names_.end()) fail(fmt::format("block '{}' returns '{}', which it never defines", parsed.name, name));
+            block.outputs.push_back(found->second);
+        }
+        return block;
     }
 
     // Constants are the bulk of a model's memory, so they are built in place
@@ -188,17 +258,29 @@ private:
         return uses;
     }
 
+    // Every slot a step reads or writes, inside its blocks included: a value
+    // a loop body reads lives until the whole loop is done.
+    static void visitSlots(const ProgramStep& step, const std::function<void(int)>& visit) {
+        for (int slot : step.outputSlots) visit(slot);
+        for (const auto& entry : step.arguments) {
+            for (const Binding& binding : entry.second.values) {
+                if (binding.slot >= 0) visit(binding.slot);
+            }
+        }
+        for (const ProgramBlock& block : step.blocks) {
+            for (int slot : block.parameterSlots) visit(slot);
+            for (const ProgramStep& inner : block.steps) visitSlots(inner, visit);
+            for (const Binding& binding : block.outputs) {
+                if (binding.slot >= 0) visit(binding.slot);
+            }
+        }
+    }
+
     void planReleases() {
         std::vector<int> lastUse(static_cast<std::size_t>(program_.slotCount_), -1);
         const int stepCount = static_cast<int>(program_.steps_.size());
         for (int i = 0; i < stepCount; ++i) {
-            const ProgramStep& step = program_.steps_[static_cast<std::size_t>(i)];
-            for (int slot : step.outputSlots) lastUse[static_cast<std::size_t>(slot)] = i;
-            for (const auto& entry : step.arguments) {
-                for (const Binding& binding : entry.second.values) {
-                    if (binding.slot >= 0) lastUse[static_cast<std::size_t>(binding.slot)] = i;
-                }
-            }
+            visitSlots(program_.steps_[static_cast<std::size_t>(i)], [&](int slot) { lastUse[static_cast<std::size_t>(slot)] = i; });
         }
         for (const ProgramOutput& output : program_.outputs_) {
             if (output.binding.slot >= 0) lastUse[static_cast<std::size_t>(output.binding.slot)] = stepCount;
@@ -210,11 +292,15 @@ private:
             step.releasedAfter.push_back(static_cast<int>(slot));
             // The caller keeps its inputs; a value passed twice to one step is
             // read through both arguments.
-            if (slot >= inputCount && usesOf(step, static_cast<int>(slot)) == 1) step.reusable.push_back(static_cast<int>(slot));
+            if (slot >= inputCount && step.kernel != nullptr && usesOf(step, static_cast<int>(slot)) == 1) {
+                step.reusable.push_back(static_cast<int>(slot));
+            }
         }
     }
 
     Program& program_;
+    std::vector<ProgramStep>* steps_ = &program_.steps_;  // where operations go: the function's or a block's
+    std::vector<int> stateSlots_;
     std::filesystem::path folder_;
     std::map<std::string, Binding> names_;
     std::map<std::string, ValueType> declaredTypes_;
@@ -226,20 +312,48 @@ Program::Program(const ParsedFunction& function, const std::filesystem::path& mo
     Builder(*this, modelFolder).build(function);
 }
 
-std::map<std::string, TensorPtr> Program::run(const std::map<std::string, TensorPtr>& inputs) const {
-    std::vector<TensorPtr> slots(static_cast<std::size_t>(slotCount_));
-    for (const ProgramInput& input : inputs_) slots[static_cast<std::size_t>(input.slot)] = inputs.at(input.name);
-    for (const ProgramStep& step : steps_) {
+bool Program::isControlFlow(std::string_view operation) { return operation == "cond" || operation == "while_loop"; }
+
+struct Program::Execution {
+    std::vector<TensorPtr> slots;
+    std::vector<Tensor*> states;  // by slot, for the state inputs
+
+    TensorPtr resolve(const Binding& binding) const {
+        return binding.constant ? binding.constant : slots[static_cast<std::size_t>(binding.slot)];
+    }
+};
+
+std::map<std::string, TensorPtr> Program::run(const std::map<std::string, TensorPtr>& inputs,
+                                              const std::map<std::string, Tensor*>& states) const {
+    Execution execution;
+    execution.slots.resize(static_cast<std::size_t>(slotCount_));
+    execution.states.resize(static_cast<std::size_t>(slotCount_), nullptr);
+    for (const ProgramInput& input : inputs_) {
+        const std::size_t slot = static_cast<std::size_t>(input.slot);
+        if (input.type.isState) {
+            Tensor* state = states.at(input.name);
+            execution.states[slot] = state;
+            // The state itself, not a copy: the caller keeps it alive for the run.
+            execution.slots[slot] = TensorPtr(TensorPtr(), state);
+        } else {
+            execution.slots[slot] = inputs.at(input.name);
+        }
+    }
+    runSteps(steps_, execution);
+    std::map<std::string, TensorPtr> results;
+    for (const ProgramOutput& output : outputs_) results[output.name] = execution.resolve(output.binding);
+    return results;
+}
+
+void Program::runSteps(const std::vector<ProgramStep>& steps, Execution& execution) const {
+    for (const ProgramStep& step : steps) {
         try {
-            std::vector<Tensor> results = step.kernel(OpArguments(step.arguments, slots, &step.reusable));
-            if (results.size() < step.outputSlots.size()) {
-                throw OpError(fmt::format("it produced {} values for {} outputs", results.size(), step.outputSlots.size()));
-            }
-            results.resize(step.outputSlots.size());
-            for (std::size_t i = 0; i < results.size(); ++i) {
-                conformToDeclaredType(results[i], step.outputTypes[i]);
-                // Made mutable so a later step may reuse its storage.
-                slots[static_cast<std::size_t>(step.outputSlots[i])] = std::make_shared<Tensor>(std::move(results[i]));
+            if (step.type == "cond") {
+                runCondition(step, execution);
+            } else if (step.type == "while_loop") {
+                runLoop(step, execution);
+            } else {
+                runKernel(step, execution);
             }
         } catch (const OpError& error) {
             throw CoreMLError(CoreMLError::Kind::predictionFailed,
@@ -250,14 +364,72 @@ std::map<std::string, TensorPtr> Program::run(const std::map<std::string, Tensor
                               fmt::format("The model at {} ran out of memory in operation '{}' ({}).", modelName_,
                                           step.name, step.type));
         }
-        for (int slot : step.releasedAfter) slots[static_cast<std::size_t>(slot)].reset();
+        for (int slot : step.releasedAfter) execution.slots[static_cast<std::size_t>(slot)].reset();
     }
-    std::map<std::string, TensorPtr> results;
-    for (const ProgramOutput& output : outputs_) {
-        results[output.name] = output.binding.constant ? output.binding.constant
-                                                       : slots[static_cast<std::size_t>(output.binding.slot)];
+}
+
+void Program::runKernel(const ProgramStep& step, Execution& execution) const {
+    std::vector<Tensor> results = step.kernel(OpArguments(step.arguments, execution.slots, &step.reusable));
+    if (results.size() < std::max<std::size_t>(step.outputSlots.size(), step.stateSlot >= 0 ? 1 : 0)) {
+        throw OpError(fmt::format("it produced {} values for {} outputs", results.size(), step.outputSlots.size()));
     }
-    return results;
+    if (step.stateSlot >= 0) {
+        Tensor& state = *execution.states[static_cast<std::size_t>(step.stateSlot)];
+        if (results.front().shape != state.shape || results.front().isFloat() != state.isFloat()) {
+            throw OpError(fmt::format("it writes {} values of shape {} to a state of {} values of shape {}",
+                                      elementTypeName(results.front().type), shapeText(results.front().shape),
+                                      elementTypeName(state.type), shapeText(state.shape)));
+        }
+        const ElementType type = state.type;
+        state = results.front();
+        state.type = type;
+    }
+    results.resize(step.outputSlots.size());
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        conformToDeclaredType(results[i], step.outputTypes[i]);
+        // Made mutable so a later step may reuse its storage.
+        execution.slots[static_cast<std::size_t>(step.outputSlots[i])] = std::make_shared<Tensor>(std::move(results[i]));
+    }
+}
+
+namespace {
+
+bool isTrue(const Tensor& flag) {
+    if (flag.count() != 1) throw OpError(fmt::format("a condition must be one value, not shape {}", shapeText(flag.shape)));
+    return flag.floatAt(0) != 0.0f;
+}
+
+}  // namespace
+
+void Program::runBlock(const ProgramBlock& block, const std::vector<TensorPtr>& parameters, Execution& execution) const {
+    for (std::size_t i = 0; i < parameters.size(); ++i) execution.slots[static_cast<std::size_t>(block.parameterSlots[i])] = parameters[i];
+    runSteps(block.steps, execution);
+}
+
+void Program::runCondition(const ProgramStep& step, Execution& execution) const {
+    const OpArguments arguments(step.arguments, execution.slots);
+    const ProgramBlock& branch = step.blocks[isTrue(arguments.tensor("pred")) ? 0 : 1];
+    runBlock(branch, {}, execution);
+    for (std::size_t i = 0; i < step.outputSlots.size(); ++i) {
+        execution.slots[static_cast<std::size_t>(step.outputSlots[i])] = execution.resolve(branch.outputs[i]);
+    }
+}
+
+// The body runs while the condition, given the current loop values, holds.
+void Program::runLoop(const ProgramStep& step, Execution& execution) const {
+    std::vector<TensorPtr> values;
+    for (const Binding& binding : step.arguments.at("loop_vars").values) values.push_back(execution.resolve(binding));
+    const ProgramBlock& condition = step.blocks[0];
+    const ProgramBlock& body = step.blocks[1];
+    for (;;) {
+        runBlock(condition, values, execution);
+        if (!isTrue(*execution.resolve(condition.outputs.front()))) break;
+        runBlock(body, values, execution);
+        for (std::size_t i = 0; i < values.size(); ++i) values[i] = execution.resolve(body.outputs[i]);
+    }
+    for (std::size_t i = 0; i < step.outputSlots.size(); ++i) {
+        execution.slots[static_cast<std::size_t>(step.outputSlots[i])] = values[i];
+    }
 }
 
 }  // namespace platform::coreml

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/CoreML/MIL/ParsedProgram.hpp"
@@ -22,15 +23,27 @@ struct ProgramOutput {
     Binding binding;
 };
 
+struct ProgramBlock;
+
 struct ProgramStep {
     std::string type;
     std::string name;
-    OpKernel kernel = nullptr;
+    OpKernel kernel = nullptr;  // none for cond and while_loop, which run their blocks
     BoundArguments arguments;
     std::vector<int> outputSlots;
     std::vector<ValueType> outputTypes;
     std::vector<int> releasedAfter;  // slots nothing later reads
     std::vector<int> reusable;       // of those, the ones the step may overwrite
+    std::vector<ProgramBlock> blocks;
+    int stateSlot = -1;  // the state the step's first result is written to
+};
+
+// A nested block: its parameters' slots are filled by the operation that
+// runs it, its steps may read any value defined before the operation.
+struct ProgramBlock {
+    std::vector<int> parameterSlots;
+    std::vector<ProgramStep> steps;
+    std::vector<Binding> outputs;
 };
 
 // One function of a program, ready to run: constants resolved (weights read
@@ -44,12 +57,24 @@ public:
     const std::vector<ProgramOutput>& outputs() const { return outputs_; }
     std::size_t stepCount() const { return steps_.size(); }
 
-    // Inputs by name, already in their declared element types. Safe to call
-    // from several threads at once.
-    std::map<std::string, TensorPtr> run(const std::map<std::string, TensorPtr>& inputs) const;
+    // Operations the program runs itself rather than through a kernel.
+    static bool isControlFlow(std::string_view operation);
+
+    // Inputs by name, already in their declared element types, and the
+    // buffers of the state inputs, which the program reads and overwrites.
+    // Safe to call from several threads at once with different states.
+    std::map<std::string, TensorPtr> run(const std::map<std::string, TensorPtr>& inputs,
+                                         const std::map<std::string, Tensor*>& states = {}) const;
 
 private:
     class Builder;
+    struct Execution;
+
+    void runSteps(const std::vector<ProgramStep>& steps, Execution& execution) const;
+    void runKernel(const ProgramStep& step, Execution& execution) const;
+    void runCondition(const ProgramStep& step, Execution& execution) const;
+    void runLoop(const ProgramStep& step, Execution& execution) const;
+    void runBlock(const ProgramBlock& block, const std::vector<TensorPtr>& parameters, Execution& execution) const;
 
     std::string modelName_;
     std::vector<ProgramInput> inputs_;

@@ -125,6 +125,8 @@ Tensor WeightFile::read(std::uint64_t recordOffset, ElementType type, const Shap
     const std::size_t n = static_cast<std::size_t>(count);
 
     Tensor tensor = Tensor::make(type, shape);
+    // An empty tensor has no storage to copy into.
+    if (n == 0) return tensor;
     switch (type) {
         case ElementType::fp16:
             for (std::size_t i = 0; i < n; ++i) tensor.floats[i] = halfToFloat(readValue<std::uint16_t>(bytes + 2 * i));

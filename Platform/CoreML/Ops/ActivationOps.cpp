@@ -1,6 +1,8 @@
 #include "Platform/CoreML/Ops/ActivationOps.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <limits>
 
 #include <fmt/format.h>
@@ -30,6 +32,87 @@ std::vector<Tensor> sigmoid(const OpArguments& a) { return activation(a, sigmoid
 std::vector<Tensor> silu(const OpArguments& a) { return activation(a, [](float x) { return x * sigmoidOf(x); }); }
 std::vector<Tensor> softplus(const OpArguments& a) {
     return activation(a, [](float x) { return std::max(x, 0.0f) + std::log1p(std::exp(-std::fabs(x))); });
+}
+
+std::vector<Tensor> relu6(const OpArguments& a) { return activation(a, [](float x) { return std::clamp(x, 0.0f, 6.0f); }); }
+std::vector<Tensor> softsign(const OpArguments& a) { return activation(a, [](float x) { return x / (1.0f + std::fabs(x)); }); }
+
+std::vector<Tensor> leakyRelu(const OpArguments& arguments) {
+    const float alpha = arguments.number("alpha", 0.01f);
+    return activation(arguments, [alpha](float x) { return x >= 0 ? x : alpha * x; });
+}
+
+std::vector<Tensor> elu(const OpArguments& arguments) {
+    const float alpha = arguments.number("alpha", 1.0f);
+    return activation(arguments, [alpha](float x) { return x > 0 ? x : alpha * std::expm1(x); });
+}
+
+std::vector<Tensor> clampedRelu(const OpArguments& arguments) {
+    const float alpha = arguments.number("alpha", 0.0f);
+    const float beta = arguments.number("beta", 6.0f);
+    return activation(arguments, [alpha, beta](float x) { return std::min(beta, x >= 0 ? x : alpha * x); });
+}
+
+std::vector<Tensor> thresholdedRelu(const OpArguments& arguments) {
+    const float alpha = arguments.number("alpha", 1.0f);
+    return activation(arguments, [alpha](float x) { return x >= alpha ? x : 0.0f; });
+}
+
+std::vector<Tensor> linearActivation(const OpArguments& arguments) {
+    const float alpha = arguments.number("alpha", 1.0f);
+    const float beta = arguments.number("beta", 0.0f);
+    return activation(arguments, [alpha, beta](float x) { return alpha * x + beta; });
+}
+
+std::vector<Tensor> scaledTanh(const OpArguments& arguments) {
+    const float alpha = arguments.number("alpha", 1.0f);
+    const float beta = arguments.number("beta", 1.0f);
+    return activation(arguments, [alpha, beta](float x) { return alpha * std::tanh(beta * x); });
+}
+
+std::vector<Tensor> sigmoidHard(const OpArguments& arguments) {
+    const float alpha = arguments.number("alpha", 0.2f);
+    const float beta = arguments.number("beta", 0.5f);
+    return activation(arguments, [alpha, beta](float x) { return std::clamp(alpha * x + beta, 0.0f, 1.0f); });
+}
+
+// Parameters given per channel, the channel being axis 1 of a [batch, channel, ...] input.
+template <typename F>
+std::vector<Tensor> perChannel(const OpArguments& arguments, const std::vector<std::string>& names, F f) {
+    const Tensor& x = arguments.tensor("x");
+    if (!x.isFloat()) throw OpError("it needs a floating-point input");
+    if (x.rank() < 3) throw OpError(fmt::format("it needs an input of rank 3 or more, not {}", x.rank()));
+    const AxisLayout layout = layoutAround(x.shape, 1);
+    std::vector<std::vector<float>> parameters;
+    for (const std::string& name : names) {
+        std::vector<float> values = arguments.tensor(name).toFloats();
+        if (values.size() == 1) values.assign(static_cast<std::size_t>(layout.axis), values.front());
+        if (static_cast<std::int64_t>(values.size()) != layout.axis) {
+            throw OpError(fmt::format("'{}' holds {} values for {} channels", name, values.size(), layout.axis));
+        }
+        parameters.push_back(std::move(values));
+    }
+    Tensor fresh;
+    Tensor& out = arguments.floatOutput(fresh, "x", x.type, x.shape);
+    const std::int64_t total = x.count();
+    for (std::int64_t i = 0; i < total; ++i) {
+        const std::size_t channel = static_cast<std::size_t>((i / layout.inner) % layout.axis);
+        out.floats[static_cast<std::size_t>(i)] = f(x.floats[static_cast<std::size_t>(i)], parameters, channel);
+    }
+    return single(std::move(out));
+}
+
+std::vector<Tensor> prelu(const OpArguments& arguments) {
+    return perChannel(arguments, {"alpha"}, [](float x, const std::vector<std::vector<float>>& p, std::size_t c) {
+        return x >= 0 ? x : p[0][c] * x;
+    });
+}
+
+std::vector<Tensor> softplusParametric(const OpArguments& arguments) {
+    return perChannel(arguments, {"alpha", "beta"}, [](float x, const std::vector<std::vector<float>>& p, std::size_t c) {
+        const float scaled = p[1][c] * x;
+        return p[0][c] * (std::max(scaled, 0.0f) + std::log1p(std::exp(-std::fabs(scaled))));
+    });
 }
 
 std::vector<Tensor> gelu(const OpArguments& arguments) {
@@ -87,6 +170,17 @@ void registerActivationOps(OpRegistry& registry) {
     registry.add("softplus", softplus);
     registry.add("gelu", gelu);
     registry.add("softmax", softmax);
+    registry.add("relu6", relu6);
+    registry.add("softsign", softsign);
+    registry.add("leaky_relu", leakyRelu);
+    registry.add("elu", elu);
+    registry.add("clamped_relu", clampedRelu);
+    registry.add("thresholded_relu", thresholdedRelu);
+    registry.add("linear_activation", linearActivation);
+    registry.add("scaled_tanh", scaledTanh);
+    registry.add("sigmoid_hard", sigmoidHard);
+    registry.add("prelu", prelu);
+    registry.add("softplus_parametric", softplusParametric);
 }
 
 }  // namespace platform::coreml

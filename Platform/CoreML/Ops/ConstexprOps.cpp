@@ -1,5 +1,8 @@
 #include "Platform/CoreML/Ops/ConstexprOps.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include <fmt/format.h>
 
 #include "Platform/CoreML/Ops/AxisLayout.hpp"
@@ -34,28 +37,69 @@ std::vector<Tensor> affineDequantize(const OpArguments& arguments) {
     return single(std::move(out));
 }
 
+// Finds, for a position in a tensor of `shape`, the entry of scale (and
+// offset) whose block holds it.
+class BlockIndex {
+public:
+    BlockIndex(const Shape& shape, const Tensor& scale, const Tensor* offset) : strides_(rowMajorStrides(scale.shape)) {
+        if (scale.rank() != static_cast<int>(shape.size()) || (offset != nullptr && offset->shape != scale.shape)) {
+            throw OpError("scale and offset must have the rank of data and one shape");
+        }
+        for (std::size_t d = 0; d < shape.size(); ++d) {
+            if (scale.shape[d] <= 0 || shape[d] % scale.shape[d] != 0) throw OpError("scale does not divide data into blocks");
+            block_.push_back(shape[d] / scale.shape[d]);
+        }
+    }
+
+    std::int64_t operator()(const std::vector<std::int64_t>& at) const {
+        std::int64_t s = 0;
+        for (std::size_t d = 0; d < at.size(); ++d) s += at[d] / block_[d] * strides_[d];
+        return s;
+    }
+
+private:
+    std::vector<std::int64_t> block_;
+    std::vector<std::int64_t> strides_;
+};
+
 // scale · (data - offset), scale and offset repeated over blocks of data.
 std::vector<Tensor> blockwiseShiftScale(const OpArguments& arguments) {
     const Tensor& data = arguments.tensor("data");
     const Tensor& scale = arguments.tensor("scale");
     const Tensor* offset = arguments.optionalTensor("offset");
-    if (scale.rank() != data.rank() || (offset != nullptr && offset->shape != scale.shape)) {
-        throw OpError("scale and offset must have the rank of data and one shape");
-    }
-    std::vector<std::int64_t> block(data.shape.size());
-    for (std::size_t d = 0; d < data.shape.size(); ++d) {
-        if (scale.shape[d] <= 0 || data.shape[d] % scale.shape[d] != 0) throw OpError("scale does not divide data into blocks");
-        block[d] = data.shape[d] / scale.shape[d];
-    }
-    const std::vector<std::int64_t> scaleStrides = rowMajorStrides(scale.shape);
+    const BlockIndex blockOf(data.shape, scale, offset);
     Tensor out = Tensor::makeFloat(floatTypeOf(scale), data.shape);
     forEachCoordinate(data.shape, [&](std::int64_t i, const std::vector<std::int64_t>& at) {
-        std::int64_t s = 0;
-        for (std::size_t d = 0; d < at.size(); ++d) s += at[d] / block[d] * scaleStrides[d];
+        const std::int64_t s = blockOf(at);
         const float shift = offset != nullptr ? offset->floatAt(s) : 0.0f;
         out.floats[static_cast<std::size_t>(i)] = scale.floatAt(s) * (data.floatAt(i) - shift);
     });
     return single(std::move(out));
+}
+
+// The sparse form: the nonzero values, in the mask's row-major order, each
+// scaled by the block of the dense position it stands for. Gives back the
+// mask and the scaled values, for constexpr_sparse_to_dense.
+std::vector<Tensor> sparseBlockwiseShiftScale(const OpArguments& arguments) {
+    const Tensor& mask = arguments.tensor("data_mask");
+    const Tensor& values = arguments.tensor("nonzero_data");
+    const Tensor& scale = arguments.tensor("scale");
+    const Tensor* offset = arguments.optionalTensor("offset");
+    const BlockIndex blockOf(mask.shape, scale, offset);
+    Tensor scaled = Tensor::makeFloat(floatTypeOf(scale), values.shape);
+    std::int64_t next = 0;
+    forEachCoordinate(mask.shape, [&](std::int64_t i, const std::vector<std::int64_t>& at) {
+        if (mask.intAt(i) == 0) return;
+        if (next >= values.count()) throw OpError("the mask sets more values than nonzero_data holds");
+        const std::int64_t s = blockOf(at);
+        const float shift = offset != nullptr ? offset->floatAt(s) : 0.0f;
+        scaled.floats[static_cast<std::size_t>(next)] = scale.floatAt(s) * (values.floatAt(next) - shift);
+        ++next;
+    });
+    std::vector<Tensor> results;
+    results.push_back(mask);
+    results.push_back(std::move(scaled));
+    return results;
 }
 
 // Unpacks `count` indices of `bits` each from bytes, lowest bits first.
@@ -128,12 +172,102 @@ std::vector<Tensor> lutToDense(const OpArguments& arguments) {
     return single(std::move(out));
 }
 
+// The mask's set bits, in row-major order, take the nonzero values one after
+// another; the rest is zero. The older form packs the mask into bytes and gives the shape.
+std::vector<Tensor> sparseToDense(const OpArguments& arguments) {
+    const Tensor& values = arguments.tensor("nonzero_data");
+    const Tensor& mask = arguments.tensor("mask");
+    const Shape shape = arguments.has("shape") ? arguments.integers("shape") : mask.shape;
+    const std::int64_t count = elementCount(shape);
+    const std::vector<std::int64_t> bits = arguments.has("shape") ? unpackIndices(mask, count, 1) : mask.toInts();
+    if (static_cast<std::int64_t>(bits.size()) != count) throw OpError("the mask does not match the shape");
+    Tensor out = Tensor::make(values.type, shape);
+    std::int64_t next = 0;
+    for (std::int64_t i = 0; i < count; ++i) {
+        if (bits[static_cast<std::size_t>(i)] == 0) continue;
+        if (next >= values.count()) throw OpError("the mask sets more values than nonzero_data holds");
+        if (out.isFloat()) {
+            out.floats[static_cast<std::size_t>(i)] = values.floats[static_cast<std::size_t>(next++)];
+        } else {
+            out.ints[static_cast<std::size_t>(i)] = values.ints[static_cast<std::size_t>(next++)];
+        }
+    }
+    return single(std::move(out));
+}
+
+std::vector<Tensor> constexprCast(const OpArguments& arguments) {
+    Tensor out = arguments.tensor("source_val");
+    const std::string name = arguments.text("output_dtype", "fp32");
+    const auto type = parseElementType(name);
+    if (!type || !isFloatType(*type) || !out.isFloat()) throw OpError(fmt::format("cannot cast the constant to '{}'", name));
+    out.type = *type;
+    return single(std::move(out));
+}
+
+// scale and zero_point: scalars, or one per index along axis.
+struct AffineParameters {
+    const Tensor* scale = nullptr;
+    const Tensor* zeroPoint = nullptr;
+    AxisLayout layout;
+
+    float scaleAt(std::int64_t i) const { return scale->floatAt(scale->count() == 1 ? 0 : (i / layout.inner) % layout.axis); }
+    float zeroAt(std::int64_t i) const {
+        if (zeroPoint == nullptr) return 0.0f;
+        return zeroPoint->floatAt(zeroPoint->count() == 1 ? 0 : (i / layout.inner) % layout.axis);
+    }
+};
+
+AffineParameters affineParameters(const OpArguments& arguments, const Tensor& input) {
+    AffineParameters parameters;
+    parameters.scale = &arguments.tensor("scale");
+    parameters.zeroPoint = arguments.optionalTensor("zero_point");
+    const bool perAxis = parameters.scale->count() != 1 || (parameters.zeroPoint && parameters.zeroPoint->count() != 1);
+    if (perAxis && !arguments.has("axis")) throw OpError("scale and zero_point with several values need an axis");
+    parameters.layout = perAxis ? layoutAround(input.shape, normalizeAxis(arguments.integer("axis"), input.rank())) : AxisLayout{};
+    for (const Tensor* parameter : {parameters.scale, parameters.zeroPoint}) {
+        if (parameter != nullptr && parameter->count() != 1 && parameter->count() != parameters.layout.axis) {
+            throw OpError("scale and zero_point must be scalars or one per index along the axis");
+        }
+    }
+    return parameters;
+}
+
+// round(input / scale + zero_point), saturated to int8 or uint8.
+std::vector<Tensor> quantize(const OpArguments& arguments) {
+    const Tensor& input = arguments.tensor("input");
+    const AffineParameters parameters = affineParameters(arguments, input);
+    const std::string name = arguments.text("output_dtype", "int8");
+    if (name != "int8" && name != "uint8") throw OpError(fmt::format("cannot quantize to '{}'", name));
+    const bool isSigned = name == "int8";
+    Tensor out = Tensor::makeInt(isSigned ? ElementType::int8 : ElementType::uint8, input.shape);
+    for (std::int64_t i = 0; i < input.count(); ++i) {
+        const float q = std::nearbyint(input.floatAt(i) / parameters.scaleAt(i) + parameters.zeroAt(i));
+        out.ints[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(std::clamp(q, isSigned ? -128.0f : 0.0f, isSigned ? 127.0f : 255.0f));
+    }
+    return single(std::move(out));
+}
+
+std::vector<Tensor> dequantize(const OpArguments& arguments) {
+    const Tensor& input = arguments.tensor("input");
+    const AffineParameters parameters = affineParameters(arguments, input);
+    Tensor out = Tensor::makeFloat(floatTypeOf(*parameters.scale), input.shape);
+    for (std::int64_t i = 0; i < input.count(); ++i) {
+        out.floats[static_cast<std::size_t>(i)] = (input.floatAt(i) - parameters.zeroAt(i)) * parameters.scaleAt(i);
+    }
+    return single(std::move(out));
+}
+
 }  // namespace
 
 void registerConstexprOps(OpRegistry& registry) {
     registry.add("constexpr_affine_dequantize", affineDequantize);
     registry.add("constexpr_blockwise_shift_scale", blockwiseShiftScale);
     registry.add("constexpr_lut_to_dense", lutToDense);
+    registry.add("constexpr_sparse_to_dense", sparseToDense);
+    registry.add("constexpr_sparse_blockwise_shift_scale", sparseBlockwiseShiftScale);
+    registry.add("constexpr_cast", constexprCast);
+    registry.add("quantize", quantize);
+    registry.add("dequantize", dequantize);
 }
 
 }  // namespace platform::coreml

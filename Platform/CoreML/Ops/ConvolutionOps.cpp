@@ -17,40 +17,42 @@ void checkFloat(const Tensor& tensor, const char* name) {
     if (!tensor.isFloat()) throw OpError(fmt::format("'{}' must hold floating-point values", name));
 }
 
-// Unfolds the windows of `channels` input planes into columns:
-// row (c, i, j), column (oh, ow).
+// Unfolds the windows of `channels` input volumes into columns:
+// row (c, k, i, j), column (od, oh, ow).
 void unfold(const float* input, std::int64_t channels, const ConvolutionWindow& w, float* columns) {
-    const std::int64_t rows = channels * w.kernelHeight * w.kernelWidth;
+    const std::int64_t rows = channels * w.taps();
     const std::int64_t outPlane = w.outHeight * w.outWidth;
     concurrency::ThreadPool::shared().parallelFor(0, static_cast<std::size_t>(rows), 4, [&](std::size_t first, std::size_t last) {
         for (std::size_t row = first; row < last; ++row) {
             const std::int64_t r = static_cast<std::int64_t>(row);
             const std::int64_t j = r % w.kernelWidth;
             const std::int64_t i = (r / w.kernelWidth) % w.kernelHeight;
-            const std::int64_t c = r / (w.kernelWidth * w.kernelHeight);
-            const float* plane = input + c * w.inHeight * w.inWidth;
-            float* target = columns + r * outPlane;
-            for (std::int64_t oh = 0; oh < w.outHeight; ++oh) {
-                const std::int64_t ih = oh * w.strideHeight - w.padTop + i * w.dilationHeight;
-                float* line = target + oh * w.outWidth;
-                if (ih < 0 || ih >= w.inHeight) {
-                    std::fill(line, line + w.outWidth, 0.0f);
+            const std::int64_t k = (r / (w.kernelWidth * w.kernelHeight)) % w.kernelDepth;
+            const std::int64_t c = r / w.taps();
+            const float* volume = input + c * w.inVolume();
+            for (std::int64_t od = 0; od < w.outDepth; ++od) {
+                const std::int64_t id = od * w.strideDepth - w.padFront + k * w.dilationDepth;
+                float* target = columns + r * w.outVolume() + od * outPlane;
+                if (id < 0 || id >= w.inDepth) {
+                    std::fill(target, target + outPlane, 0.0f);
                     continue;
                 }
-                for (std::int64_t ow = 0; ow < w.outWidth; ++ow) {
-                    const std::int64_t iw = ow * w.strideWidth - w.padLeft + j * w.dilationWidth;
-                    line[ow] = iw >= 0 && iw < w.inWidth ? plane[ih * w.inWidth + iw] : 0.0f;
+                const float* plane = volume + id * w.inHeight * w.inWidth;
+                for (std::int64_t oh = 0; oh < w.outHeight; ++oh) {
+                    const std::int64_t ih = oh * w.strideHeight - w.padTop + i * w.dilationHeight;
+                    float* line = target + oh * w.outWidth;
+                    if (ih < 0 || ih >= w.inHeight) {
+                        std::fill(line, line + w.outWidth, 0.0f);
+                        continue;
+                    }
+                    for (std::int64_t ow = 0; ow < w.outWidth; ++ow) {
+                        const std::int64_t iw = ow * w.strideWidth - w.padLeft + j * w.dilationWidth;
+                        line[ow] = iw >= 0 && iw < w.inWidth ? plane[ih * w.inWidth + iw] : 0.0f;
+                    }
                 }
             }
         }
     });
-}
-
-Shape outputShape(const Tensor& x, std::int64_t channels, const ConvolutionWindow& w) {
-    Shape shape{x.shape[0], channels};
-    if (x.rank() == 4) shape.push_back(w.outHeight);
-    shape.push_back(w.outWidth);
-    return shape;
 }
 
 void addBias(const OpArguments& arguments, Tensor& out, std::int64_t channels) {
@@ -74,8 +76,8 @@ std::vector<Tensor> conv(const OpArguments& arguments) {
     const Tensor& weight = arguments.tensor("weight");
     checkFloat(x, "x");
     checkFloat(weight, "weight");
-    if (x.rank() < 3 || x.rank() > 4 || weight.rank() != x.rank()) {
-        throw OpError(fmt::format("x {} and weight {} are not a 1-D or 2-D convolution", shapeText(x.shape), shapeText(weight.shape)));
+    if (x.rank() < 3 || x.rank() > 5 || weight.rank() != x.rank()) {
+        throw OpError(fmt::format("x {} and weight {} are not a 1-D, 2-D or 3-D convolution", shapeText(x.shape), shapeText(weight.shape)));
     }
     const std::int64_t groups = arguments.integer("groups", 1);
     const std::int64_t inChannels = x.shape[1];
@@ -86,14 +88,13 @@ std::vector<Tensor> conv(const OpArguments& arguments) {
     const Shape spatial(x.shape.begin() + 2, x.shape.end());
     const Shape kernel(weight.shape.begin() + 2, weight.shape.end());
     const ConvolutionWindow w = convolutionWindow(arguments, spatial, kernel, false, false);
-    Tensor out = Tensor::makeFloat(x.type, outputShape(x, outChannels, w));
+    Tensor out = Tensor::makeFloat(x.type, windowOutputShape(x.shape, outChannels, w));
     const std::int64_t groupIn = inChannels / groups;
     const std::int64_t groupOut = outChannels / groups;
-    const std::int64_t patch = groupIn * w.kernelHeight * w.kernelWidth;
-    const std::int64_t inPlane = w.inHeight * w.inWidth;
-    const std::int64_t outPlane = w.outHeight * w.outWidth;
-    const bool direct = w.kernelHeight == 1 && w.kernelWidth == 1 && w.strideHeight == 1 && w.strideWidth == 1 &&
-                        w.padTop == 0 && w.padBottom == 0 && w.padLeft == 0 && w.padRight == 0;
+    const std::int64_t patch = groupIn * w.taps();
+    const std::int64_t inPlane = w.inVolume();
+    const std::int64_t outPlane = w.outVolume();
+    const bool direct = w.taps() == 1 && w.strideDepth == 1 && w.strideHeight == 1 && w.strideWidth == 1 && !w.hasPadding();
     std::vector<float> columns(direct ? 0 : static_cast<std::size_t>(patch * outPlane));
     for (std::int64_t n = 0; n < x.shape[0]; ++n) {
         for (std::int64_t g = 0; g < groups; ++g) {
@@ -108,6 +109,28 @@ std::vector<Tensor> conv(const OpArguments& arguments) {
     return single(std::move(out));
 }
 
+// Adds one kernel tap's contribution, laid out over the input positions,
+// onto the output positions it reaches.
+void foldTap(const ConvolutionWindow& w, std::int64_t tap, const float* row, float* volume) {
+    const std::int64_t j = tap % w.kernelWidth;
+    const std::int64_t i = (tap / w.kernelWidth) % w.kernelHeight;
+    const std::int64_t k = tap / (w.kernelWidth * w.kernelHeight);
+    for (std::int64_t id = 0; id < w.inDepth; ++id) {
+        const std::int64_t od = id * w.strideDepth - w.padFront + k * w.dilationDepth;
+        if (od < 0 || od >= w.outDepth) continue;
+        float* plane = volume + od * w.outHeight * w.outWidth;
+        const float* source = row + id * w.inHeight * w.inWidth;
+        for (std::int64_t ih = 0; ih < w.inHeight; ++ih) {
+            const std::int64_t oh = ih * w.strideHeight - w.padTop + i * w.dilationHeight;
+            if (oh < 0 || oh >= w.outHeight) continue;
+            for (std::int64_t iw = 0; iw < w.inWidth; ++iw) {
+                const std::int64_t ow = iw * w.strideWidth - w.padLeft + j * w.dilationWidth;
+                if (ow >= 0 && ow < w.outWidth) plane[oh * w.outWidth + ow] += source[ih * w.inWidth + iw];
+            }
+        }
+    }
+}
+
 // One matrix product gives every kernel tap's contribution; folding them back
 // adds each onto the output position it reaches.
 std::vector<Tensor> convTranspose(const OpArguments& arguments) {
@@ -115,8 +138,8 @@ std::vector<Tensor> convTranspose(const OpArguments& arguments) {
     const Tensor& weight = arguments.tensor("weight");
     checkFloat(x, "x");
     checkFloat(weight, "weight");
-    if (x.rank() < 3 || x.rank() > 4 || weight.rank() != x.rank()) {
-        throw OpError(fmt::format("x {} and weight {} are not a 1-D or 2-D transposed convolution", shapeText(x.shape), shapeText(weight.shape)));
+    if (x.rank() < 3 || x.rank() > 5 || weight.rank() != x.rank()) {
+        throw OpError(fmt::format("x {} and weight {} are not a 1-D, 2-D or 3-D transposed convolution", shapeText(x.shape), shapeText(weight.shape)));
     }
     const std::int64_t groups = arguments.integer("groups", 1);
     const std::int64_t inChannels = x.shape[1];
@@ -133,12 +156,13 @@ std::vector<Tensor> convTranspose(const OpArguments& arguments) {
         const std::vector<std::int64_t> requested = arguments.integers("output_shape");
         if (requested.size() != x.shape.size()) throw OpError("output_shape does not match the input rank");
         w.outWidth = requested.back();
-        if (x.rank() == 4) w.outHeight = requested[2];
+        if (x.rank() >= 4) w.outHeight = requested[requested.size() - 2];
+        if (x.rank() == 5) w.outDepth = requested[2];
     }
-    Tensor out = Tensor::makeFloat(x.type, outputShape(x, outChannels, w));
-    const std::int64_t taps = w.kernelHeight * w.kernelWidth;
-    const std::int64_t inPlane = w.inHeight * w.inWidth;
-    const std::int64_t outPlane = w.outHeight * w.outWidth;
+    Tensor out = Tensor::makeFloat(x.type, windowOutputShape(x.shape, outChannels, w));
+    const std::int64_t taps = w.taps();
+    const std::int64_t inPlane = w.inVolume();
+    const std::int64_t outPlane = w.outVolume();
     std::vector<float> columns(static_cast<std::size_t>(groupOut * taps * inPlane));
     for (std::int64_t n = 0; n < x.shape[0]; ++n) {
         for (std::int64_t g = 0; g < groups; ++g) {
@@ -147,19 +171,10 @@ std::vector<Tensor> convTranspose(const OpArguments& arguments) {
             float* target = out.floats.data() + (n * outChannels + g * groupOut) * outPlane;
             concurrency::ThreadPool::shared().parallelFor(0, static_cast<std::size_t>(groupOut), 1, [&](std::size_t first, std::size_t last) {
                 for (std::size_t o = first; o < last; ++o) {
-                    float* plane = target + static_cast<std::int64_t>(o) * outPlane;
+                    float* volume = target + static_cast<std::int64_t>(o) * outPlane;
                     for (std::int64_t tap = 0; tap < taps; ++tap) {
-                        const std::int64_t i = tap / w.kernelWidth;
-                        const std::int64_t j = tap % w.kernelWidth;
                         const float* row = columns.data() + (static_cast<std::int64_t>(o) * taps + tap) * inPlane;
-                        for (std::int64_t ih = 0; ih < w.inHeight; ++ih) {
-                            const std::int64_t oh = ih * w.strideHeight - w.padTop + i * w.dilationHeight;
-                            if (oh < 0 || oh >= w.outHeight) continue;
-                            for (std::int64_t iw = 0; iw < w.inWidth; ++iw) {
-                                const std::int64_t ow = iw * w.strideWidth - w.padLeft + j * w.dilationWidth;
-                                if (ow >= 0 && ow < w.outWidth) plane[oh * w.outWidth + ow] += row[ih * w.inWidth + iw];
-                            }
-                        }
+                        foldTap(w, tap, row, volume);
                     }
                 }
             });

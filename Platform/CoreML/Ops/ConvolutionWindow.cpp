@@ -38,8 +38,8 @@ void place(Axis& axis, const std::string& padType, bool transposed, bool ceilMod
 ConvolutionWindow convolutionWindow(const OpArguments& arguments, const Shape& spatial, const Shape& kernel,
                                     bool transposed, bool ceilMode) {
     const std::size_t rank = spatial.size();
-    if (rank < 1 || rank > 2 || kernel.size() != rank) {
-        throw OpError(fmt::format("only one or two spatial dimensions are supported, not {}", rank));
+    if (rank < 1 || rank > 3 || kernel.size() != rank) {
+        throw OpError(fmt::format("only one to three spatial dimensions are supported, not {}", rank));
     }
     const std::vector<std::int64_t> strides = arguments.integers("strides", std::vector<std::int64_t>(rank, 1));
     const std::vector<std::int64_t> dilations = arguments.integers("dilations", std::vector<std::int64_t>(rank, 1));
@@ -63,23 +63,38 @@ ConvolutionWindow convolutionWindow(const OpArguments& arguments, const Shape& s
         if (axis.out < 0) throw OpError("the padding leaves no output");
         axes.push_back(axis);
     }
-    if (rank == 1) axes.insert(axes.begin(), Axis{1, 1, 1, 1, 0, 0, 1});
+    while (axes.size() < 3) axes.insert(axes.begin(), Axis{1, 1, 1, 1, 0, 0, 1});
     ConvolutionWindow window;
-    window.inHeight = axes[0].in;
-    window.inWidth = axes[1].in;
-    window.kernelHeight = axes[0].kernel;
-    window.kernelWidth = axes[1].kernel;
-    window.strideHeight = axes[0].stride;
-    window.strideWidth = axes[1].stride;
-    window.dilationHeight = axes[0].dilation;
-    window.dilationWidth = axes[1].dilation;
-    window.padTop = axes[0].before;
-    window.padBottom = axes[0].after;
-    window.padLeft = axes[1].before;
-    window.padRight = axes[1].after;
-    window.outHeight = axes[0].out;
-    window.outWidth = axes[1].out;
+    window.inDepth = axes[0].in;
+    window.inHeight = axes[1].in;
+    window.inWidth = axes[2].in;
+    window.kernelDepth = axes[0].kernel;
+    window.kernelHeight = axes[1].kernel;
+    window.kernelWidth = axes[2].kernel;
+    window.strideDepth = axes[0].stride;
+    window.strideHeight = axes[1].stride;
+    window.strideWidth = axes[2].stride;
+    window.dilationDepth = axes[0].dilation;
+    window.dilationHeight = axes[1].dilation;
+    window.dilationWidth = axes[2].dilation;
+    window.padFront = axes[0].before;
+    window.padBack = axes[0].after;
+    window.padTop = axes[1].before;
+    window.padBottom = axes[1].after;
+    window.padLeft = axes[2].before;
+    window.padRight = axes[2].after;
+    window.outDepth = axes[0].out;
+    window.outHeight = axes[1].out;
+    window.outWidth = axes[2].out;
     return window;
+}
+
+Shape windowOutputShape(const Shape& x, std::int64_t channels, const ConvolutionWindow& window) {
+    Shape shape{x[0], channels};
+    if (x.size() == 5) shape.push_back(window.outDepth);
+    if (x.size() >= 4) shape.push_back(window.outHeight);
+    shape.push_back(window.outWidth);
+    return shape;
 }
 
 }  // namespace platform::coreml

@@ -60,6 +60,14 @@ std::vector<Tensor> sine(const OpArguments& a) { return floatUnary(a, [](float x
 std::vector<Tensor> cosine(const OpArguments& a) { return floatUnary(a, [](float x) { return std::cos(x); }); }
 std::vector<Tensor> hyperbolicTangent(const OpArguments& a) { return floatUnary(a, [](float x) { return std::tanh(x); }); }
 std::vector<Tensor> errorFunction(const OpArguments& a) { return floatUnary(a, [](float x) { return std::erf(x); }); }
+std::vector<Tensor> tangent(const OpArguments& a) { return floatUnary(a, [](float x) { return std::tan(x); }); }
+std::vector<Tensor> arcSine(const OpArguments& a) { return floatUnary(a, [](float x) { return std::asin(x); }); }
+std::vector<Tensor> arcCosine(const OpArguments& a) { return floatUnary(a, [](float x) { return std::acos(x); }); }
+std::vector<Tensor> arcTangent(const OpArguments& a) { return floatUnary(a, [](float x) { return std::atan(x); }); }
+std::vector<Tensor> hyperbolicSine(const OpArguments& a) { return floatUnary(a, [](float x) { return std::sinh(x); }); }
+std::vector<Tensor> hyperbolicCosine(const OpArguments& a) { return floatUnary(a, [](float x) { return std::cosh(x); }); }
+std::vector<Tensor> hyperbolicArcTangent(const OpArguments& a) { return floatUnary(a, [](float x) { return std::atanh(x); }); }
+std::vector<Tensor> exponentialBase2(const OpArguments& a) { return floatUnary(a, [](float x) { return std::exp2(x); }); }
 std::vector<Tensor> roundDown(const OpArguments& a) { return floatUnary(a, [](float x) { return std::floor(x); }); }
 std::vector<Tensor> roundUp(const OpArguments& a) { return floatUnary(a, [](float x) { return std::ceil(x); }); }
 // Halves go to the even neighbour, as numpy rounds.
@@ -75,6 +83,12 @@ std::vector<Tensor> logicalNot(const OpArguments& arguments) {
     const std::vector<std::int64_t> values = x.toInts();
     for (std::size_t i = 0; i < values.size(); ++i) out.ints[i] = values[i] == 0;
     return single(std::move(out));
+}
+
+// Raises every value below alpha to alpha.
+std::vector<Tensor> threshold(const OpArguments& arguments) {
+    const float alpha = arguments.number("alpha", 0.0f);
+    return floatUnary(arguments, [alpha](float x) { return std::max(x, alpha); });
 }
 
 std::vector<Tensor> clip(const OpArguments& arguments) {
@@ -145,6 +159,15 @@ void registerElementwiseUnaryOps(OpRegistry& registry) {
     registry.add("cos", cosine);
     registry.add("tanh", hyperbolicTangent);
     registry.add("erf", errorFunction);
+    registry.add("tan", tangent);
+    registry.add("asin", arcSine);
+    registry.add("acos", arcCosine);
+    registry.add("atan", arcTangent);
+    registry.add("sinh", hyperbolicSine);
+    registry.add("cosh", hyperbolicCosine);
+    registry.add("atanh", hyperbolicArcTangent);
+    registry.add("exp2", exponentialBase2);
+    registry.add("threshold", threshold);
     registry.add("floor", roundDown);
     registry.add("ceil", roundUp);
     registry.add("round", roundNearest);

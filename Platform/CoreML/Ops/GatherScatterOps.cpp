@@ -196,6 +196,36 @@ std::vector<Tensor> scatterAlongAxis(const OpArguments& arguments) {
     return single(scatterInto(data, updates, mode, [&](auto visit) { alongAxis(data.shape, indices, axis, visit); }));
 }
 
+// scatter_nd: each row of indices' last dimension addresses a slice of data's
+// leading dimensions; updates hold one such slice per row.
+std::vector<Tensor> scatterNd(const OpArguments& arguments) {
+    const Tensor& data = arguments.tensor("data");
+    const Tensor& indices = indexArgument(arguments);
+    const Tensor& updates = arguments.tensor("updates");
+    const std::string mode = arguments.text("mode", "add");
+    if (indices.rank() < 1) throw OpError("scatter_nd needs indices of rank 1 or more");
+    const std::int64_t depth = indices.shape.back();
+    if (depth > data.rank()) throw OpError(fmt::format("indices address {} dimensions of a tensor of rank {}", depth, data.rank()));
+    Shape expected(indices.shape.begin(), indices.shape.end() - 1);
+    expected.insert(expected.end(), data.shape.begin() + depth, data.shape.end());
+    if (updates.shape != expected) {
+        throw OpError(fmt::format("updates have shape {} where {} is needed", shapeText(updates.shape), shapeText(expected)));
+    }
+    const std::vector<std::int64_t> strides = rowMajorStrides(data.shape);
+    const std::int64_t slice = depth == 0 ? data.count() : strides[static_cast<std::size_t>(depth - 1)];
+    const std::int64_t rows = depth == 0 ? 0 : indices.count() / depth;
+    return single(scatterInto(data, updates, mode, [&](auto visit) {
+        for (std::int64_t r = 0; r < rows; ++r) {
+            std::int64_t base = 0;
+            for (std::int64_t d = 0; d < depth; ++d) {
+                const std::int64_t index = indices.ints[static_cast<std::size_t>(r * depth + d)];
+                base += checkedIndex(index, data.shape[static_cast<std::size_t>(d)]) * strides[static_cast<std::size_t>(d)];
+            }
+            for (std::int64_t i = 0; i < slice; ++i) visit(r * slice + i, base + i);
+        }
+    }));
+}
+
 }  // namespace
 
 void registerGatherScatterOps(OpRegistry& registry) {
@@ -204,6 +234,7 @@ void registerGatherScatterOps(OpRegistry& registry) {
     registry.add("gather_nd", gatherNd);
     registry.add("scatter", scatter);
     registry.add("scatter_along_axis", scatterAlongAxis);
+    registry.add("scatter_nd", scatterNd);
 }
 
 }  // namespace platform::coreml

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "Platform/Concurrency/ThreadPool.hpp"
+#include "Platform/CoreML/Ops/AxisLayout.hpp"
 #include "Platform/CoreML/Ops/OpRegistry.hpp"
 #include "Platform/CoreML/Ops/Permute.hpp"
 
@@ -159,6 +160,36 @@ std::vector<Tensor> l2Norm(const OpArguments& arguments) {
     return single(permute(moved, inverse));
 }
 
+// Each value divided by (k + alpha / size · the sum of squares over `size`
+// neighbouring channels around it)^beta, channels being axis 1.
+std::vector<Tensor> localResponseNorm(const OpArguments& arguments) {
+    const Tensor& x = floatInput(arguments);
+    if (x.rank() < 3) throw OpError(fmt::format("it needs an input of rank 3 or more, not {}", x.rank()));
+    const std::int64_t size = arguments.integer("size");
+    if (size < 1) throw OpError(fmt::format("size must be positive, not {}", size));
+    const float alpha = arguments.number("alpha", 1e-4f);
+    const float beta = arguments.number("beta", 0.75f);
+    const float k = arguments.number("k", 1.0f);
+    const AxisLayout layout = layoutAround(x.shape, 1);
+    const std::int64_t before = (size - 1) / 2;
+    const std::int64_t after = size - 1 - before;
+    Tensor out = Tensor::makeFloat(x.type, x.shape);
+    for (std::int64_t o = 0; o < layout.outer; ++o) {
+        for (std::int64_t c = 0; c < layout.axis; ++c) {
+            for (std::int64_t i = 0; i < layout.inner; ++i) {
+                double squares = 0;
+                for (std::int64_t n = std::max<std::int64_t>(0, c - before); n <= std::min(layout.axis - 1, c + after); ++n) {
+                    const float v = x.floats[static_cast<std::size_t>((o * layout.axis + n) * layout.inner + i)];
+                    squares += static_cast<double>(v) * v;
+                }
+                const std::size_t at = static_cast<std::size_t>((o * layout.axis + c) * layout.inner + i);
+                out.floats[at] = static_cast<float>(x.floats[at] / std::pow(k + alpha / static_cast<double>(size) * squares, beta));
+            }
+        }
+    }
+    return single(std::move(out));
+}
+
 }  // namespace
 
 void registerNormalizationOps(OpRegistry& registry) {
@@ -166,6 +197,7 @@ void registerNormalizationOps(OpRegistry& registry) {
     registry.add("instance_norm", instanceNorm);
     registry.add("batch_norm", batchNorm);
     registry.add("l2_norm", l2Norm);
+    registry.add("local_response_norm", localResponseNorm);
 }
 
 }  // namespace platform::coreml

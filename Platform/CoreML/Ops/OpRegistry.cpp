@@ -7,14 +7,18 @@
 #include "Platform/CoreML/Ops/ElementwiseBinaryOps.hpp"
 #include "Platform/CoreML/Ops/ElementwiseUnaryOps.hpp"
 #include "Platform/CoreML/Ops/GatherScatterOps.hpp"
+#include "Platform/CoreML/Ops/ImageResizingOps.hpp"
 #include "Platform/CoreML/Ops/LinearOps.hpp"
 #include "Platform/CoreML/Ops/NormalizationOps.hpp"
 #include "Platform/CoreML/Ops/PoolingOps.hpp"
+#include "Platform/CoreML/Ops/RandomOps.hpp"
 #include "Platform/CoreML/Ops/RecurrentOps.hpp"
 #include "Platform/CoreML/Ops/ReductionOps.hpp"
 #include "Platform/CoreML/Ops/SequenceOps.hpp"
 #include "Platform/CoreML/Ops/ShapeOps.hpp"
 #include "Platform/CoreML/Ops/SliceOps.hpp"
+#include "Platform/CoreML/Ops/StateOps.hpp"
+#include "Platform/CoreML/Ops/TransformOps.hpp"
 
 namespace platform::coreml {
 
@@ -27,8 +31,12 @@ OpRegistry::OpRegistry() {
     registerConvolutionOps(*this);
     registerShapeOps(*this);
     registerSliceOps(*this);
+    registerTransformOps(*this);
+    registerStateOps(*this);
+    registerRandomOps(*this);
     registerReductionOps(*this);
     registerPoolingOps(*this);
+    registerImageResizingOps(*this);
     registerGatherScatterOps(*this);
     registerSequenceOps(*this);
     registerRecurrentOps(*this);

@@ -160,8 +160,135 @@ std::vector<Tensor> lstm(const OpArguments& arguments) {
     return results;
 }
 
+// out[r] = Σ weight[r, k] · v[k] over a [rows, n] weight, plus out's own value.
+void multiplyAdd(const Tensor& weight, const float* v, std::int64_t n, float* out) {
+    const std::int64_t rows = weight.shape[0];
+    for (std::int64_t r = 0; r < rows; ++r) {
+        double total = out[r];
+        for (std::int64_t k = 0; k < n; ++k) total += static_cast<double>(weight.floats[static_cast<std::size_t>(r * n + k)]) * v[k];
+        out[r] = static_cast<float>(total);
+    }
+}
+
+struct SimpleRecurrence {
+    const Tensor* x = nullptr;
+    const Tensor* inputWeights = nullptr;
+    const Tensor* recurrentWeights = nullptr;
+    std::vector<float> bias;
+    std::vector<float> h;  // [batch, H], updated step by step
+    std::int64_t hidden = 0;
+    bool reverse = false;
+};
+
+// Reads what gru and rnn share; `gates` is 3 for gru, 1 for rnn.
+SimpleRecurrence readRecurrence(const OpArguments& arguments, std::int64_t gates) {
+    SimpleRecurrence r;
+    r.x = &arguments.tensor("x");
+    if (!r.x->isFloat() || r.x->rank() != 3) throw OpError("it needs a floating-point [steps, batch, input] tensor");
+    r.inputWeights = &arguments.tensor("weight_ih");
+    r.recurrentWeights = &arguments.tensor("weight_hh");
+    r.hidden = r.recurrentWeights->rank() == 2 ? r.recurrentWeights->shape[1] : 0;
+    if (r.recurrentWeights->shape != Shape{gates * r.hidden, r.hidden} || r.inputWeights->shape != Shape{gates * r.hidden, r.x->shape[2]}) {
+        throw OpError("the weights do not fit the input and hidden sizes");
+    }
+    r.bias = valuesOr(arguments.optionalTensor("bias"), gates * r.hidden, "bias");
+    r.h = valuesOr(&arguments.tensor("initial_h"), r.x->shape[1] * r.hidden, "initial_h");
+    const std::string direction = arguments.text("direction", "forward");
+    if (direction != "forward" && direction != "reverse") throw OpError(fmt::format("unknown direction '{}'", direction));
+    r.reverse = direction == "reverse";
+    return r;
+}
+
+// Steps through the sequence with `cell(input, h)` updating h in place;
+// returns the hidden sequence (or the last step's) and the final h.
+template <typename Cell>
+std::vector<Tensor> recur(const OpArguments& arguments, SimpleRecurrence& r, Cell cell) {
+    const std::int64_t steps = r.x->shape[0], batch = r.x->shape[1], inputSize = r.x->shape[2];
+    const bool outputSequence = arguments.flag("output_sequence", false);
+    Tensor output = Tensor::makeFloat(r.x->type, {outputSequence ? steps : 1, batch, r.hidden});
+    for (std::int64_t s = 0; s < steps; ++s) {
+        const std::int64_t t = r.reverse ? steps - 1 - s : s;
+        for (std::int64_t b = 0; b < batch; ++b) {
+            float* h = r.h.data() + b * r.hidden;
+            cell(r.x->floats.data() + (t * batch + b) * inputSize, h);
+            if (outputSequence) std::copy_n(h, r.hidden, output.floats.begin() + (t * batch + b) * r.hidden);
+        }
+    }
+    if (!outputSequence) std::copy(r.h.begin(), r.h.end(), output.floats.begin());
+    Tensor finalH = Tensor::makeFloat(r.x->type, {batch, r.hidden});
+    std::copy(r.h.begin(), r.h.end(), finalH.floats.begin());
+    std::vector<Tensor> results;
+    results.push_back(std::move(output));
+    results.push_back(std::move(finalH));
+    return results;
+}
+
+// Gates in the order update (z), reset (r), output (o). The reset gate
+// scales the previous state before its product with the output weights, or
+// with reset_after that product itself. `bias` goes with the state's
+// products, `input_bias` with the input's.
+std::vector<Tensor> gru(const OpArguments& arguments) {
+    SimpleRecurrence r = readRecurrence(arguments, 3);
+    const std::string recurrent = arguments.text("recurrent_activation", "sigmoid");
+    const std::string activation = arguments.text("activation", "tanh");
+    const bool resetAfter = arguments.flag("reset_after", false);
+    const std::int64_t hidden = r.hidden, inputSize = r.x->shape[2];
+    const std::vector<float> inputBias = valuesOr(arguments.optionalTensor("input_bias"), 3 * hidden, "input_bias");
+    std::vector<float> projected(static_cast<std::size_t>(3 * hidden));
+    std::vector<float> fromState(static_cast<std::size_t>(3 * hidden));
+    std::vector<float> resetState(static_cast<std::size_t>(hidden));
+    return recur(arguments, r, [&](const float* input, float* h) {
+        std::copy(inputBias.begin(), inputBias.end(), projected.begin());
+        multiplyAdd(*r.inputWeights, input, inputSize, projected.data());
+        std::copy(r.bias.begin(), r.bias.end(), fromState.begin());
+        multiplyAdd(*r.recurrentWeights, h, hidden, fromState.data());
+        std::vector<float> update(static_cast<std::size_t>(hidden));
+        std::vector<float> reset(static_cast<std::size_t>(hidden));
+        for (std::size_t k = 0; k < update.size(); ++k) {
+            const std::size_t second = k + static_cast<std::size_t>(hidden);
+            update[k] = activate(recurrent, projected[k] + fromState[k]);
+            reset[k] = activate(recurrent, projected[second] + fromState[second]);
+            resetState[k] = reset[k] * h[k];
+        }
+        // The output weights are the last third of weight_hh.
+        for (std::int64_t j = 0; j < hidden; ++j) {
+            const std::size_t o = static_cast<std::size_t>(2 * hidden + j);
+            double total = projected[o];
+            if (resetAfter) {
+                total += reset[static_cast<std::size_t>(j)] * fromState[o];
+            } else {
+                total += r.bias[o];
+                for (std::int64_t k = 0; k < hidden; ++k) {
+                    total += static_cast<double>(r.recurrentWeights->floats[o * static_cast<std::size_t>(hidden) + static_cast<std::size_t>(k)]) *
+                             resetState[static_cast<std::size_t>(k)];
+                }
+            }
+            const float candidate = activate(activation, static_cast<float>(total));
+            const float z = update[static_cast<std::size_t>(j)];
+            h[j] = (1 - z) * candidate + z * h[j];
+        }
+    });
+}
+
+std::vector<Tensor> rnn(const OpArguments& arguments) {
+    SimpleRecurrence r = readRecurrence(arguments, 1);
+    const std::string activation = arguments.text("activation", "tanh");
+    const std::int64_t hidden = r.hidden, inputSize = r.x->shape[2];
+    std::vector<float> next(static_cast<std::size_t>(hidden));
+    return recur(arguments, r, [&](const float* input, float* h) {
+        std::copy(r.bias.begin(), r.bias.end(), next.begin());
+        multiplyAdd(*r.inputWeights, input, inputSize, next.data());
+        multiplyAdd(*r.recurrentWeights, h, hidden, next.data());
+        for (std::int64_t j = 0; j < hidden; ++j) h[j] = activate(activation, next[static_cast<std::size_t>(j)]);
+    });
+}
+
 }  // namespace
 
-void registerRecurrentOps(OpRegistry& registry) { registry.add("lstm", lstm); }
+void registerRecurrentOps(OpRegistry& registry) {
+    registry.add("lstm", lstm);
+    registry.add("gru", gru);
+    registry.add("rnn", rnn);
+}
 
 }  // namespace platform::coreml

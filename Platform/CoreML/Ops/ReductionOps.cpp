@@ -102,6 +102,23 @@ std::vector<Tensor> reduceL2Norm(const OpArguments& a) {
         return static_cast<float>(std::sqrt(total));
     });
 }
+std::vector<Tensor> reduceL1Norm(const OpArguments& a) {
+    return reduction(a, [](const float* v, std::int64_t n) {
+        double total = 0;
+        for (std::int64_t i = 0; i < n; ++i) total += std::fabs(v[i]);
+        return static_cast<float>(total);
+    });
+}
+std::vector<Tensor> reduceSumSquare(const OpArguments& a) {
+    return reduction(a, [](const float* v, std::int64_t n) {
+        double total = 0;
+        for (std::int64_t i = 0; i < n; ++i) total += static_cast<double>(v[i]) * v[i];
+        return static_cast<float>(total);
+    });
+}
+std::vector<Tensor> reduceLogSum(const OpArguments& a) {
+    return reduction(a, [](const float* v, std::int64_t n) { return static_cast<float>(std::log(static_cast<double>(sumOf(v, n)))); });
+}
 std::vector<Tensor> reduceLogSumExp(const OpArguments& a) {
     return reduction(a, [](const float* v, std::int64_t n) {
         if (n == 0) return -INFINITY;
@@ -144,6 +161,9 @@ void registerReductionOps(OpRegistry& registry) {
     registry.add("reduce_prod", reduceProd);
     registry.add("reduce_l2_norm", reduceL2Norm);
     registry.add("reduce_log_sum_exp", reduceLogSumExp);
+    registry.add("reduce_l1_norm", reduceL1Norm);
+    registry.add("reduce_sum_square", reduceSumSquare);
+    registry.add("reduce_log_sum", reduceLogSum);
     registry.add("reduce_argmax", reduceArgmax);
     registry.add("reduce_argmin", reduceArgmin);
 }

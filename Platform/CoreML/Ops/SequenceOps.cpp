@@ -1,6 +1,7 @@
 #include "Platform/CoreML/Ops/SequenceOps.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 #include <fmt/format.h>
@@ -128,6 +129,82 @@ std::vector<Tensor> oneHot(const OpArguments& arguments) {
     return single(std::move(out));
 }
 
+// Boxes as [center x, center y, width, height].
+double overlap(const float* a, const float* b) {
+    const double width = std::min(a[0] + a[2] / 2.0, b[0] + b[2] / 2.0) - std::max(a[0] - a[2] / 2.0, b[0] - b[2] / 2.0);
+    const double height = std::min(a[1] + a[3] / 2.0, b[1] + b[3] / 2.0) - std::max(a[1] - a[3] / 2.0, b[1] - b[3] / 2.0);
+    if (width <= 0 || height <= 0) return 0;
+    const double shared = width * height;
+    const double total = static_cast<double>(a[2]) * a[3] + static_cast<double>(b[2]) * b[3] - shared;
+    return total > 0 ? shared / total : 0;
+}
+
+// boxes [batch, n, 4] and scores [batch, n, classes]. Boxes are taken by their
+// best class score, highest first; a box overlapping one already taken by
+// more than iou_threshold (of the same best class, with per-class
+// suppression) is dropped. Returns the kept boxes, their scores and indices
+// (padded with zeros and -1 up to max_boxes) and how many were kept.
+std::vector<Tensor> nonMaximumSuppression(const OpArguments& arguments) {
+    const Tensor& boxes = arguments.tensor("boxes");
+    const Tensor& scores = arguments.tensor("scores");
+    if (boxes.rank() != 3 || boxes.shape[2] != 4 || scores.rank() != 3 || scores.shape[0] != boxes.shape[0] ||
+        scores.shape[1] != boxes.shape[1] || !boxes.isFloat() || !scores.isFloat()) {
+        throw OpError(fmt::format("boxes {} and scores {} are not [batch, n, 4] and [batch, n, classes]",
+                                  shapeText(boxes.shape), shapeText(scores.shape)));
+    }
+    const float iouThreshold = arguments.number("iou_threshold", 0.5f);
+    const float scoreThreshold = arguments.number("score_threshold", -INFINITY);
+    const std::int64_t maxBoxes = arguments.integer("max_boxes");
+    const bool perClass = arguments.flag("per_class_suppression", false);
+    const std::int64_t batch = boxes.shape[0], count = boxes.shape[1], classes = scores.shape[2];
+    if (maxBoxes < 0) throw OpError("max_boxes cannot be negative");
+    Tensor keptBoxes = Tensor::makeFloat(boxes.type, {batch, maxBoxes, 4});
+    Tensor keptScores = Tensor::makeFloat(scores.type, {batch, maxBoxes, classes});
+    Tensor keptIndices = Tensor::makeInt(ElementType::int32, {batch, maxBoxes});
+    Tensor keptCount = Tensor::makeInt(ElementType::int32, {batch});
+    std::fill(keptIndices.ints.begin(), keptIndices.ints.end(), -1);
+    for (std::int64_t b = 0; b < batch; ++b) {
+        const float* boxRows = boxes.floats.data() + b * count * 4;
+        const float* scoreRows = scores.floats.data() + b * count * classes;
+        std::vector<float> best(static_cast<std::size_t>(count));
+        std::vector<std::int64_t> bestClass(static_cast<std::size_t>(count));
+        for (std::int64_t i = 0; i < count; ++i) {
+            const float* row = scoreRows + i * classes;
+            const float* top = std::max_element(row, row + classes);
+            best[static_cast<std::size_t>(i)] = classes ? *top : -INFINITY;
+            bestClass[static_cast<std::size_t>(i)] = top - row;
+        }
+        std::vector<std::int64_t> order(static_cast<std::size_t>(count));
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](std::int64_t x, std::int64_t y) {
+            return best[static_cast<std::size_t>(x)] > best[static_cast<std::size_t>(y)];
+        });
+        std::vector<std::int64_t> kept;
+        for (std::int64_t candidate : order) {
+            if (static_cast<std::int64_t>(kept.size()) == maxBoxes) break;
+            if (!(best[static_cast<std::size_t>(candidate)] > scoreThreshold)) break;
+            const bool suppressed = std::any_of(kept.begin(), kept.end(), [&](std::int64_t other) {
+                const bool sameClass = !perClass || bestClass[static_cast<std::size_t>(other)] == bestClass[static_cast<std::size_t>(candidate)];
+                return sameClass && overlap(boxRows + other * 4, boxRows + candidate * 4) > iouThreshold;
+            });
+            if (!suppressed) kept.push_back(candidate);
+        }
+        for (std::size_t k = 0; k < kept.size(); ++k) {
+            const std::int64_t slot = b * maxBoxes + static_cast<std::int64_t>(k);
+            std::copy_n(boxRows + kept[k] * 4, 4, keptBoxes.floats.begin() + slot * 4);
+            std::copy_n(scoreRows + kept[k] * classes, classes, keptScores.floats.begin() + slot * classes);
+            keptIndices.ints[static_cast<std::size_t>(slot)] = static_cast<std::int32_t>(kept[k]);
+        }
+        keptCount.ints[static_cast<std::size_t>(b)] = static_cast<std::int32_t>(kept.size());
+    }
+    std::vector<Tensor> results;
+    results.push_back(std::move(keptBoxes));
+    results.push_back(std::move(keptScores));
+    results.push_back(std::move(keptIndices));
+    results.push_back(std::move(keptCount));
+    return results;
+}
+
 }  // namespace
 
 void registerSequenceOps(OpRegistry& registry) {
@@ -135,6 +212,7 @@ void registerSequenceOps(OpRegistry& registry) {
     registry.add("cumsum", cumsum);
     registry.add("band_part", bandPart);
     registry.add("one_hot", oneHot);
+    registry.add("non_maximum_suppression", nonMaximumSuppression);
 }
 
 }  // namespace platform::coreml

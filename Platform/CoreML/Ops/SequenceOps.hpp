@@ -4,7 +4,7 @@ namespace platform::coreml {
 
 class OpRegistry;
 
-// topk, cumsum, band_part and one_hot.
+// topk, cumsum, band_part, one_hot and non_maximum_suppression.
 void registerSequenceOps(OpRegistry& registry);
 
 }  // namespace platform::coreml

@@ -50,8 +50,8 @@ std::vector<std::filesystem::path> generateCases(const std::filesystem::path& fo
     return cases;
 }
 
-MLDictionaryFeatureProvider caseInputs(const std::filesystem::path& caseFolder) {
-    const json description = readJson(caseFolder / "case.json");
+MLDictionaryFeatureProvider caseInputs(const std::filesystem::path& caseFolder, const std::string& descriptionFile) {
+    const json description = readJson(caseFolder / descriptionFile);
     std::map<std::string, MLMultiArray> inputs;
     for (const json& input : description["inputs"]) {
         inputs.emplace(input["name"].get<std::string>(),
@@ -61,8 +61,8 @@ MLDictionaryFeatureProvider caseInputs(const std::filesystem::path& caseFolder) 
     return MLDictionaryFeatureProvider(inputs);
 }
 
-void checkOutputs(const std::filesystem::path& caseFolder, const MLFeatureProvider& outputs) {
-    const json description = readJson(caseFolder / "case.json");
+void checkOutputs(const std::filesystem::path& caseFolder, const MLFeatureProvider& outputs, const std::string& descriptionFile) {
+    const json description = readJson(caseFolder / descriptionFile);
     for (const json& output : description["outputs"]) {
         const std::string name = output["name"];
         SCOPED_TRACE("output " + name);

@@ -70,7 +70,7 @@ CoreMLError loadError(const std::filesystem::path& folder) {
 TEST(MLModelTest, RunsAProgramWithFp16Weights) {
     const testsupport::TempDir folder;
     writeModel(folder.path(), scaleProgram, scaleWeights());
-    const MLModel model(folder.path(), MLModelConfiguration{MLComputeUnits::cpuAndNeuralEngine, true});
+    const MLModel model(folder.path(), MLModelConfiguration{MLComputeUnits::cpuAndNeuralEngine, true, std::nullopt});
     const auto output = model.prediction(MLDictionaryFeatureProvider({{"x", row({2, 2, 2, 2})}}));
     const auto y = output.featureValue("y")->multiArrayValue();
     ASSERT_TRUE(y);
@@ -124,6 +124,36 @@ TEST(MLModelTest, WritesIntoOutputBackings) {
     options.outputBackings.clear();
     options.outputBackings.emplace("y", MLMultiArray({2, 4}, MLMultiArrayDataType::float32));
     EXPECT_THROW(model.prediction(MLDictionaryFeatureProvider({{"x", row({1, 1, 1, 1})}}), options), CoreMLError);
+}
+
+// A window cut to nothing must still run: inputs and outputs with no elements.
+TEST(MLModelTest, RunsZeroElementInputsAndOutputs) {
+    const testsupport::TempDir folder;
+    std::string program = scaleProgram;
+    program.replace(program.find("y = scale)"), 10, "y = shift)");
+    writeModel(folder.path(), program, scaleWeights());
+    const MLModel model(folder.path());
+    const auto output = model.prediction(MLDictionaryFeatureProvider({{"x", MLMultiArray({1, 0}, MLMultiArrayDataType::float32)}}));
+    const auto y = output.featureValue("y")->multiArrayValue();
+    ASSERT_TRUE(y);
+    EXPECT_EQ(y->shape(), (std::vector<std::int64_t>{1, 0}));
+}
+
+TEST(MLModelTest, ReadsZeroElementWeights) {
+    const testsupport::TempDir folder;
+    const std::string program = R"(program(1.3)
+{
+    func main<ios17>(tensor<fp32, [1, ?]> x) {
+        tensor<fp32, [1, 0]> none = const()[name = string("none"), val = tensor<fp32, [1, 0]>(BLOBFILE(path = string("@model_path/weights/weight.bin"), offset = uint64(64)))];
+        int32 one = const()[name = string("one"), val = int32(1)];
+        tensor<fp32, [1, 4]> y = concat(values = (x, none), axis = one)[name = string("y")];
+    } -> (y);
+}
+)";
+    writeModel(folder.path(), program, std::string(64, '\0') + record(0xDEADBEEF, 2, 0, 128));
+    const MLModel model(folder.path());
+    const auto output = model.prediction(MLDictionaryFeatureProvider({{"x", row({1, 2, 3, 4})}}));
+    EXPECT_EQ(output.featureValue("y")->multiArrayValue()->value(3), 4);
 }
 
 TEST(MLModelTest, RefusesMissingOrMisshapenInputs) {
@@ -241,7 +271,7 @@ TEST(MLModelLoadTest, ReportsSyntaxErrorsWithTheirLine) {
     EXPECT_THAT(error.what(), HasSubstr("line 9"));
 }
 
-TEST(MLModelLoadTest, RefusesUndefinedNamesAndStatefulInputs) {
+TEST(MLModelLoadTest, RefusesUndefinedNamesAndWritesToWhatIsNoState) {
     const testsupport::TempDir folder;
     std::string program = scaleProgram;
     program.replace(program.find("y = scale)"), 10, "y = nowhere)");
@@ -249,9 +279,54 @@ TEST(MLModelLoadTest, RefusesUndefinedNamesAndStatefulInputs) {
     EXPECT_THAT(loadError(folder.path()).what(), HasSubstr("'nowhere'"));
 
     program = scaleProgram;
-    program.replace(program.find("tensor<fp32, [1, ?]> x"), 22, "state<tensor<fp32, [1, 4]>> x");
+    program.replace(program.find("    } -> (y);"), 0, "        write_state(data = y, input = x)[name = string(\"w\")];\n");
     writeModel(folder.path(), program, scaleWeights());
-    EXPECT_THAT(loadError(folder.path()).what(), HasSubstr("stateful"));
+    EXPECT_THAT(loadError(folder.path()).what(), HasSubstr("not one of the program's states"));
+}
+
+// Two functions in one program; the configuration picks one by name.
+const char* const twoFunctions = R"(program(1.3)
+{
+    func main<ios18>(tensor<fp32, [1, 4]> x) {
+        tensor<fp32, [1, 4]> y = relu(x = x)[name = string("y")];
+    } -> (y);
+    func negate<ios18>(tensor<fp32, [1, 4]> x) {
+        fp32 minus = const()[name = string("minus"), val = fp32(-1.0)];
+        tensor<fp32, [1, 4]> y = mul(x = x, y = minus)[name = string("y")];
+    } -> (y);
+}
+)";
+
+TEST(MLModelLoadTest, RunsTheFunctionTheConfigurationNames) {
+    const testsupport::TempDir folder;
+    writeModel(folder.path(), twoFunctions, std::string(64, '\0'));
+    const auto input = MLDictionaryFeatureProvider({{"x", row({-1, 2, -3, 4})}});
+    EXPECT_EQ(MLModel(folder.path()).prediction(input).featureValue("y")->multiArrayValue()->value(0), 0.0);
+    MLModelConfiguration configuration;
+    configuration.functionName = "negate";
+    EXPECT_EQ(MLModel(folder.path(), configuration).prediction(input).featureValue("y")->multiArrayValue()->value(0), 1.0);
+
+    configuration.functionName = "decode";
+    try {
+        MLModel model(folder.path(), configuration);
+        ADD_FAILURE() << "the model loaded";
+    } catch (const CoreMLError& error) {
+        EXPECT_THAT(error.what(), HasSubstr("no function 'decode' (it has: main, negate)"));
+    }
+}
+
+TEST(MLModelLoadTest, RefusesToMakeAStateWithoutAFixedShape) {
+    const testsupport::TempDir folder;
+    const std::string program = R"(program(1.3)
+{
+    func main<ios18>(state<tensor<fp32, [1, ?]>> memory, tensor<fp32, [1, 4]> x) {
+        tensor<fp32, [1, 4]> y = coreml_update_state(state = memory, value = x)[name = string("y")];
+    } -> (y);
+}
+)";
+    writeModel(folder.path(), program, std::string(64, '\0'));
+    const MLModel model(folder.path());
+    EXPECT_THROW(model.newState(), CoreMLError);
 }
 
 }  // namespace

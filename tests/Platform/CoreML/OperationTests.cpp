@@ -17,8 +17,8 @@ TEST_P(OperationTest, MatchesNumpy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, OperationTest,
-                         testing::Values("binary", "unary", "cast", "layout", "slice", "norm", "linear", "conv",
-                                         "weights", "reduce", "pool", "gather", "sequence", "lstm", "attention",
+                         testing::Values("binary", "unary", "cast", "layout", "slice", "transform", "norm", "linear", "conv",
+                                         "weights", "reduce", "pool", "resize", "gather", "sequence", "lstm", "attention",
                                          "constexpr"));
 
 }  // namespace

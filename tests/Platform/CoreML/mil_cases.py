@@ -157,6 +157,48 @@ class Program:
             self.lines.append(f'{declared} {name} = {op_type}({text})[name = string("{name}")];')
         return Var(name, np.asarray(result, dtype=np.float32), dtype)
 
+    def state(self, name, shape, dtype="fp32"):
+        self.inputs.append(f"state<{tensor_type(dtype, shape)}> {name}")
+        return Var(name, np.zeros(shape, np.float32), dtype)
+
+    def statement(self, text):
+        """An operation with no outputs, such as write_state."""
+        self.lines.append(text)
+
+    def block(self, name, params, build):
+        """A nested block: `build(*params)` adds its operations and returns the values it gives back."""
+        saved, self.lines = self.lines, []
+        results = build(*params)
+        body = "\n".join("    " + line for line in self.lines)
+        self.lines = saved
+        signature = ", ".join(f"{tensor_type(v.dtype, np.shape(v.value))} {v.name}" for v in params)
+        names = ", ".join(v.name for v in results)
+        return f"{name}({signature}) {{\n{body}\n}} -> ({names});"
+
+    def control(self, op_type, results, blocks, **arguments):
+        """cond or while_loop: `results` are (name, value, dtype) of its outputs, `blocks` the block texts."""
+        text = ", ".join(f"{key} = {self.argument(value)}" for key, value in arguments.items())
+        outs = [Var(name, np.asarray(value), dtype) for name, value, dtype in results]
+        declared = ", ".join(f"{tensor_type(v.dtype, v.value.shape)} {v.name}" for v in outs)
+        inner = "\n".join("    " + line for block in blocks for line in block.split("\n"))
+        self.lines.append(f'{declared} = {op_type}({text})[name = string("{outs[0].name}")] {{\n{inner}\n}};')
+        return outs
+
+    def write_step(self, folder, index, feeds, outputs):
+        """Inputs and expected outputs of one more prediction, as step_INDEX.json."""
+        described = {"inputs": [], "outputs": []}
+        for name, dtype, value in feeds:
+            file = f"step{index}_input_{name}.bin"
+            write_raw(os.path.join(folder, file), value, dtype)
+            described["inputs"].append({"name": name, "dtype": dtype, "shape": list(np.shape(value)), "file": file})
+        for name, dtype, value, atol, rtol in outputs:
+            file = f"step{index}_expected_{name}.bin"
+            write_raw(os.path.join(folder, file), value, dtype)
+            described["outputs"].append({"name": name, "dtype": dtype, "shape": list(np.shape(value)), "file": file,
+                                         "atol": atol, "rtol": rtol})
+        with open(os.path.join(folder, f"step_{index}.json"), "w") as f:
+            json.dump(described, f, indent=1)
+
     def output(self, var, atol=1e-5, rtol=1e-5):
         self.outputs.append((var, atol, rtol))
 
@@ -266,6 +308,8 @@ def unary_cases():
     p = Program()
     x = p.input("x", randn(3, 7))
     pos = p.input("pos", np.abs(randn(3, 7)) + 0.05)
+    unit = p.input("unit", RNG.uniform(-0.99, 0.99, size=(3, 7)))
+    wide = p.input("wide", randn(3, 7, scale=5))
     unary = {
         "abs": (x, np.abs), "exp": (x, np.exp), "sin": (x, np.sin), "cos": (x, np.cos), "tanh": (x, np.tanh),
         "square": (x, np.square), "floor": (x, np.floor), "ceil": (x, np.ceil), "sign": (x, np.sign),
@@ -273,6 +317,9 @@ def unary_cases():
         "erf": (x, np.vectorize(math.erf)),
         "sigmoid": (x, lambda v: 1 / (1 + np.exp(-v))), "silu": (x, lambda v: v / (1 + np.exp(-v))),
         "relu": (x, lambda v: np.maximum(v, 0)), "softplus": (x, lambda v: np.log1p(np.exp(v))),
+        "tan": (x, np.tan), "asin": (unit, np.arcsin), "acos": (unit, np.arccos), "atan": (x, np.arctan),
+        "sinh": (x, np.sinh), "cosh": (x, np.cosh), "atanh": (unit, np.arctanh), "exp2": (x, np.exp2),
+        "relu6": (wide, lambda v: np.clip(v, 0, 6)), "softsign": (x, lambda v: v / (1 + np.abs(v))),
     }
     for op, (arg, fn) in unary.items():
         p.output(p.op(op, fn(arg.value.astype(np.float64)).astype(np.float32), "fp32", x=arg), atol=2e-6, rtol=2e-5)
@@ -287,7 +334,32 @@ def unary_cases():
         "SIGMOID_APPROXIMATION": lambda v: v / (1 + np.exp(-1.702 * v)),
     }.items():
         p.output(p.op("gelu", fn(x.value.astype(np.float64)).astype(np.float32), "fp32", x=x, mode=mode), atol=2e-6, rtol=2e-5)
-    return {"unary": p}
+    p.output(p.op("threshold", np.maximum(x.value, 0.3), "fp32", x=x, alpha=0.3))
+    return {"unary": p, "activation": activation_program()}
+
+
+def activation_program():
+    p = Program()
+    x = p.input("x", randn(2, 3, 5, scale=2))
+    v = x.value.astype(np.float64)
+    cases = [
+        ("leaky_relu", np.where(v >= 0, v, 0.2 * v), dict(alpha=0.2)),
+        ("leaky_relu", np.where(v >= 0, v, 0.01 * v), dict()),
+        ("elu", np.where(v > 0, v, 0.7 * np.expm1(v)), dict(alpha=0.7)),
+        ("clamped_relu", np.minimum(1.5, np.where(v >= 0, v, 0.3 * v)), dict(alpha=0.3, beta=1.5)),
+        ("thresholded_relu", np.where(v >= 0.5, v, 0), dict(alpha=0.5)),
+        ("linear_activation", 1.5 * v - 0.25, dict(alpha=1.5, beta=-0.25)),
+        ("scaled_tanh", 2 * np.tanh(0.5 * v), dict(alpha=2.0, beta=0.5)),
+        ("sigmoid_hard", np.clip(0.3 * v + 0.4, 0, 1), dict(alpha=0.3, beta=0.4)),
+    ]
+    for op, ref, extra in cases:
+        p.output(p.op(op, ref.astype(np.float32), "fp32", x=x, **extra), atol=2e-6, rtol=2e-5)
+    alpha, beta = randn(3), np.abs(randn(3)) + 0.2
+    a3, b3 = alpha[None, :, None], beta[None, :, None]
+    p.output(p.op("prelu", np.where(v >= 0, v, a3 * v).astype(np.float32), "fp32", x=x, alpha=p.const(alpha)), atol=2e-6)
+    p.output(p.op("softplus_parametric", (a3 * np.log1p(np.exp(b3 * v))).astype(np.float32), "fp32", x=x,
+                  alpha=p.const(alpha), beta=p.const(beta)), atol=2e-6, rtol=2e-5)
+    return p
 
 
 def cast_cases():
@@ -370,7 +442,114 @@ def slice_cases():
             arguments["squeeze_mask"] = smask
         p.output(p.op("slice_by_index", np.ascontiguousarray(expected), "fp32", **arguments), atol=0)
     p.output(p.op("slice_by_size", v[1:3, 2:5, 0:6], "fp32", x=x, begin=[1, 2, 0], size=[2, 3, -1]), atol=0)
+    u = p.input("u", randn(2, 5, 3))
+    ref = v.copy()
+    ref[1:4:2, :, ::-2] = u.value
+    p.output(p.op("slice_update", ref, "fp32", x=x, update=u, begin=[1, 0, -1], end=[4, 0, 0], stride=[2, 1, -2],
+                  begin_mask=[False, False, False], end_mask=[False, True, True]), atol=0)
+    w = p.input("w", randn(4, 6))
+    ref = v.copy()
+    ref[:, 2, :] = w.value
+    p.output(p.op("slice_update", ref, "fp32", x=x, update=w, begin=[0, 2, 0], end=[4, 3, 6],
+                  squeeze_mask=[False, True, False]), atol=0)
     return {"slice": p}
+
+
+def transform_cases():
+    p = Program()
+    x = p.input("x", randn(2, 8, 4, 6))
+    v = x.value
+    n, c, h, w = v.shape
+    d2s = v.reshape(n, 2, 2, c // 4, h, w).transpose(0, 3, 4, 1, 5, 2).reshape(n, c // 4, h * 2, w * 2)
+    p.output(p.op("depth_to_space", d2s, "fp32", x=x, block_size=2), atol=0)
+    s2d = v.reshape(n, c, h // 2, 2, w // 2, 2).transpose(0, 3, 5, 1, 2, 4).reshape(n, c * 4, h // 2, w // 2)
+    p.output(p.op("space_to_depth", s2d, "fp32", x=x, block_size=2), atol=0)
+    shuffle = v.reshape(n, c // 4, 2, 2, h, w).transpose(0, 1, 4, 2, 5, 3).reshape(n, c // 4, h * 2, w * 2)
+    p.output(p.op("pixel_shuffle", shuffle, "fp32", x=x, upscale_factor=2), atol=0)
+    un = v.reshape(n, c, h // 2, 2, w // 2, 2).transpose(0, 1, 3, 5, 2, 4).reshape(n, c * 4, h // 2, w // 2)
+    p.output(p.op("pixel_unshuffle", un, "fp32", x=x, downscale_factor=2), atol=0)
+    # space_to_batch pads height by (1, 1) and width by (0, 2), then blocks of 2 x 4 go to the batch.
+    padded = np.pad(v, ((0, 0), (0, 0), (1, 1), (0, 2)))
+    ph, pw = padded.shape[2:]
+    s2b = padded.reshape(n, c, ph // 2, 2, pw // 4, 4).transpose(3, 5, 0, 1, 2, 4).reshape(8 * n, c, ph // 2, pw // 4)
+    p.output(p.op("space_to_batch", s2b, "fp32", x=x, block_shape=[2, 4], paddings=[[1, 1], [0, 2]]), atol=0)
+    b = p.input("b", s2b)
+    spread = b.value.reshape(2, 4, n, c, ph // 2, pw // 4).transpose(2, 3, 4, 0, 5, 1).reshape(n, c, ph, pw)
+    p.output(p.op("batch_to_space", spread[:, :, 1:-1, 0:-2], "fp32", x=b, block_shape=[2, 4], crops=[[1, 1], [0, 2]]), atol=0)
+    t = p.input("t", randn(3, 10))
+    x3 = p.input("x3", randn(2, 3, 6))
+    s2b1 = x3.value.reshape(2, 3, 3, 2).transpose(3, 0, 1, 2).reshape(4, 3, 3)
+    p.output(p.op("space_to_batch", s2b1, "fp32", x=x3, block_shape=[2], paddings=[[0, 0]]), atol=0)
+    p.output(p.op("reverse", v[:, ::-1, :, ::-1], "fp32", x=x, axes=[1, -1]), atol=0)
+    p.output(p.op("reverse", t.value[::-1, ::-1], "fp32", x=t), atol=0)
+    lengths = np.array([4, 0, 10], np.int32)
+    ref = t.value.copy()
+    for i, length in enumerate(lengths):
+        ref[i, :length] = t.value[i, :length][::-1]
+    p.output(p.op("reverse_sequence", ref, "fp32", x=t, lengths=p.const(lengths), seq_axis=1, batch_axis=0), atol=0)
+    windows = np.stack([t.value[:, i * 3: i * 3 + 4] for i in range(3)], axis=1)
+    p.output(p.op("sliding_windows", windows, "fp32", x=t, axis=1, size=4, stride=3), atol=0)
+    p.output(p.op("identity", v, "fp32", x=x), atol=0)
+    p.output(p.op("flatten2d", v.reshape(16, 24), "fp32", x=x, axis=2), atol=0)
+    p.output(p.op("flatten2d", v.reshape(2 * 8 * 4, 6), "fp32", x=x, axis=-1), atol=0)
+    p.output(p.op("reshape_like", t.value.reshape(2, 3, 5), "fp32", x=t, ref_tensors=(x3, p.input("r", randn(5, 1))),
+                  begins=[0, 0], ends=[2, 1], end_masks=[False, False]), atol=0)
+    p.output(p.op("fill_like", np.full((3, 10), 2.5, np.float32), "fp32", ref_tensor=t, value=2.5), atol=0)
+    p.output(p.op("argsort", np.argsort(-t.value, axis=-1, kind="stable").astype(np.int32), "int32", x=t, axis=-1))
+    p.output(p.op("argsort", np.argsort(t.value, axis=0, kind="stable").astype(np.int32), "int32", x=t, axis=0, ascending=True))
+    z = p.input("z", np.where(RNG.random((3, 4)) < 0.4, 0, randn(3, 4)).astype(np.float32))
+    p.output(p.op("non_zero", np.transpose(np.nonzero(z.value)).astype(np.int32), "int32", x=z))
+    return {"transform": p}
+
+
+def grid_points(mode, xin, xout):
+    i = np.arange(xout, dtype=np.float64)
+    if mode in ("STRICT_ALIGN_CORNERS", "ALIGN_CORNERS"):
+        if xout == 1:
+            points = np.array([(xin - 1) / 2])
+        else:
+            points = i * ((xin - 1) if mode == "STRICT_ALIGN_CORNERS" else (xin - xin / xout)) / (xout - 1)
+    elif mode == "DEFAULT":
+        points = i * xin / xout
+    elif mode == "OFFSET_CORNERS":
+        delta = max(1, xin - 1) / xout
+        points = 0.5 * delta + i * delta
+    else:
+        points = (i + 0.5) * xin / xout - 0.5
+    return np.clip(points, 0, xin - 1)
+
+
+def bilinear_ref(x, rows, cols):
+    v = x.astype(np.float64)
+    h, w = x.shape[-2:]
+    r0 = np.floor(rows).astype(int)
+    c0 = np.floor(cols).astype(int)
+    r1, c1 = np.minimum(r0 + 1, h - 1), np.minimum(c0 + 1, w - 1)
+    fr, fc = (rows - r0)[:, None], (cols - c0)[None, :]
+    top = v[..., r0, :][..., c0] * (1 - fc) + v[..., r0, :][..., c1] * fc
+    bottom = v[..., r1, :][..., c0] * (1 - fc) + v[..., r1, :][..., c1] * fc
+    return (top * (1 - fr) + bottom * fr).astype(np.float32)
+
+
+def resize_cases():
+    p = Program()
+    x = p.input("x", randn(2, 3, 4, 5))
+    v = x.value
+    p.output(p.op("upsample_nearest_neighbor", v.repeat(2, axis=2).repeat(3, axis=3), "fp32", x=x,
+                  scale_factor_height=2.0, scale_factor_width=3.0), atol=0)
+    rows, cols = np.floor(np.arange(6) * 4 / 6).astype(int), np.floor(np.arange(3) * 5 / 3).astype(int)
+    p.output(p.op("resize_nearest_neighbor", v[..., rows, :][..., cols], "fp32", x=x, target_size_height=6,
+                  target_size_width=3), atol=0)
+    p.output(p.op("upsample_bilinear", bilinear_ref(v, grid_points("STRICT_ALIGN_CORNERS", 4, 8),
+                                                    grid_points("STRICT_ALIGN_CORNERS", 5, 10)), "fp32", x=x,
+                  scale_factor_height=2.0, scale_factor_width=2.0, align_corners=True), atol=1e-5)
+    p.output(p.op("upsample_bilinear", bilinear_ref(v, grid_points("UNALIGN_CORNERS", 4, 8), grid_points("UNALIGN_CORNERS", 5, 10)),
+                  "fp32", x=x, scale_factor_height=2.0, scale_factor_width=2.0, align_corners=False), atol=1e-5)
+    for mode in ("STRICT_ALIGN_CORNERS", "ALIGN_CORNERS", "DEFAULT", "OFFSET_CORNERS", "UNALIGN_CORNERS"):
+        p.output(p.op("resize_bilinear", bilinear_ref(v, grid_points(mode, 4, 7), grid_points(mode, 5, 1)), "fp32", x=x,
+                      target_size_height=7, target_size_width=1, sampling_mode=mode), atol=1e-5)
+    p.output(p.op("crop", v[..., 1:3, 0:3], "fp32", x=x, crop_height=[1, 1], crop_width=[0, 2]), atol=0)
+    return {"resize": p}
 
 
 # ------------------------------------------------------------ reductions etc.
@@ -423,6 +602,10 @@ def norm_cases():
     p.output(p.op("instance_norm", ref, "fp32", x=c, gamma=p.const(gm), beta=p.const(bt)), atol=1e-5)
     ref = c.value / np.sqrt((c.value ** 2).sum(axis=(1, 2, 3), keepdims=True) + 1e-6)
     p.output(p.op("l2_norm", ref, "fp32", x=c), atol=1e-6)
+    sq = c.value.astype(np.float64) ** 2
+    window = np.stack([sq[:, max(0, ch - 1): ch + 2].sum(axis=1) for ch in range(4)], axis=1)
+    ref = c.value / (2.0 + 0.3 / 3 * window) ** 0.6
+    p.output(p.op("local_response_norm", ref.astype(np.float32), "fp32", x=c, size=3, alpha=0.3, beta=0.6, k=2.0), atol=1e-6)
     return {"norm": p}
 
 
@@ -511,6 +694,50 @@ def conv_transpose_ref(x, w, stride, pads, dilation, groups):
     return out.astype(np.float32)
 
 
+def conv3d_ref(x, w, stride, pads, dilation, groups):
+    """Direct 3-D convolution, one kernel tap at a time."""
+    n, cin = x.shape[:2]
+    cout, cg = w.shape[:2]
+    kernel = w.shape[2:]
+    xp = np.pad(x.astype(np.float64), ((0, 0), (0, 0)) + tuple(pads))
+    out_size = [(xp.shape[2 + d] - dilation[d] * (kernel[d] - 1) - 1) // stride[d] + 1 for d in range(3)]
+    out = np.zeros((n, cout, *out_size))
+    og = cout // groups
+    for g in range(groups):
+        for tap in np.ndindex(*kernel):
+            index = tuple(slice(tap[d] * dilation[d], tap[d] * dilation[d] + stride[d] * (out_size[d] - 1) + 1, stride[d])
+                          for d in range(3))
+            patch = xp[(slice(None), slice(g * cg, (g + 1) * cg)) + index]
+            out[:, g * og:(g + 1) * og] += np.einsum("ncdhw,oc->nodhw", patch, w[(slice(g * og, (g + 1) * og), slice(None)) + tap])
+    return out.astype(np.float32)
+
+
+def conv_transpose3d_ref(x, w, stride, pads):
+    n, cin = x.shape[:2]
+    _, cout = w.shape[:2]
+    kernel = w.shape[2:]
+    size = x.shape[2:]
+    full = [(size[d] - 1) * stride[d] + kernel[d] for d in range(3)]
+    out = np.zeros((n, cout, *full))
+    for tap in np.ndindex(*kernel):
+        index = tuple(slice(tap[d], tap[d] + stride[d] * (size[d] - 1) + 1, stride[d]) for d in range(3))
+        out[(slice(None), slice(None)) + index] += np.einsum("ncdhw,co->nodhw", x, w[(slice(None), slice(None)) + tap])
+    crop = tuple(slice(pads[d][0], full[d] - pads[d][1]) for d in range(3))
+    return out[(slice(None), slice(None)) + crop].astype(np.float32)
+
+
+def pool3d_ref(x, kernel, stride, kind):
+    n, c = x.shape[:2]
+    out_size = [(x.shape[2 + d] - kernel[d]) // stride[d] + 1 for d in range(3)]
+    out = np.zeros((n, c, *out_size))
+    for position in np.ndindex(*out_size):
+        window = x[(slice(None), slice(None)) + tuple(slice(position[d] * stride[d], position[d] * stride[d] + kernel[d])
+                                                      for d in range(3))].reshape(n, c, -1).astype(np.float64)
+        value = {"max": window.max(-1), "avg": window.mean(-1), "l2": np.sqrt((window ** 2).sum(-1))}[kind]
+        out[(slice(None), slice(None)) + position] = value
+    return out.astype(np.float32)
+
+
 def conv_cases():
     p = Program()
     x1 = p.input("x1", randn(2, 4, 11))
@@ -548,6 +775,16 @@ def conv_cases():
     wt3 = randn(4, 1, 3)
     p.output(p.op("conv_transpose", conv_transpose_ref(x1.value, wt3, (1,), [(0, 0)], (2,), 2), "fp32", x=x1,
                   weight=p.const(wt3), dilations=[2], groups=2), atol=1e-5)
+    x3 = p.input("x3", randn(1, 4, 5, 6, 4))
+    w3 = randn(6, 2, 2, 3, 2)
+    p.output(p.op("conv", conv3d_ref(x3.value, w3, (1, 2, 1), ((1, 0), (1, 1), (0, 1)), (2, 1, 1), 2), "fp32", x=x3,
+                  weight=p.const(w3), strides=[1, 2, 1], pad_type="custom", pad=[1, 0, 1, 1, 0, 1], dilations=[2, 1, 1],
+                  groups=2), atol=1e-5)
+    b3 = randn(3)
+    wt3 = randn(4, 3, 2, 2, 3)
+    ref = conv_transpose3d_ref(x3.value, wt3, (2, 1, 2), ((0, 1), (1, 0), (1, 1))) + b3[None, :, None, None, None]
+    p.output(p.op("conv_transpose", ref, "fp32", x=x3, weight=p.const(wt3), bias=p.const(b3), strides=[2, 1, 2],
+                  pad_type="custom", pad=[0, 1, 1, 0, 1, 1]), atol=1e-5)
     return {"conv": p}
 
 
@@ -652,9 +889,14 @@ def reduce_cases():
         ("reduce_prod", v.prod(axis=0), dict(axes=[0])),
         ("reduce_l2_norm", np.sqrt((v ** 2).sum(axis=(1, 2))), dict(axes=[1, 2])),
         ("reduce_log_sum_exp", np.log(np.exp(v).sum(axis=2)), dict(axes=[2])),
+        ("reduce_l1_norm", np.abs(v).sum(axis=(0, 1)), dict(axes=[0, 1])),
+        ("reduce_sum_square", (v ** 2).sum(axis=-1, keepdims=True), dict(axes=[-1], keep_dims=True)),
     ]
     for op, ref, extra in cases:
         p.output(p.op(op, np.asarray(ref, np.float32), "fp32", x=x, **extra), atol=1e-5, rtol=1e-5)
+    pos = p.input("pos", np.abs(randn(3, 4)) + 0.1)
+    p.output(p.op("reduce_log_sum", np.log(pos.value.astype(np.float64).sum(axis=1)).astype(np.float32), "fp32", x=pos, axes=[1]),
+             atol=1e-5, rtol=1e-5)
     p.output(p.op("reduce_argmax", np.argmax(v, axis=1).astype(np.int32), "int32", x=x, axis=1))
     p.output(p.op("reduce_argmin", np.argmin(v, axis=-1)[..., None].astype(np.int32), "int32", x=x, axis=-1, keep_dims=True))
     i = p.input("i", RNG.integers(-5, 5, size=(2, 3)).astype(np.int32), "int32")
@@ -707,6 +949,12 @@ def pool_cases():
     p.output(p.op("avg_pool", pool_ref(x2.value, (2, 2), (1, 1), [same_pads(7, 2, 1, 1), same_pads(6, 2, 1, 1)], True, True, False),
                   "fp32", x=x2, kernel_sizes=[2, 2], strides=[1, 1], pad_type="same", pad=[0, 0, 0, 0],
                   exclude_padding_from_average=True, ceil_mode=False))
+    p.output(p.op("l2_pool", np.sqrt(pool_ref(x2.value ** 2, (2, 3), (2, 1), [(0, 0), (0, 0)], True, False, False) * 6), "fp32",
+                  x=x2, kernel_sizes=[2, 3], strides=[2, 1], pad_type="valid", pad=[0, 0, 0, 0]), atol=1e-5, rtol=1e-5)
+    x3 = p.input("x3", randn(2, 2, 5, 4, 6))
+    for op, kind in (("max_pool", "max"), ("avg_pool", "avg"), ("l2_pool", "l2")):
+        p.output(p.op(op, pool3d_ref(x3.value, (2, 2, 3), (2, 1, 3), kind), "fp32", x=x3, kernel_sizes=[2, 2, 3],
+                      strides=[2, 1, 3], pad_type="valid", pad=[0] * 6, ceil_mode=False), atol=1e-5, rtol=1e-5)
     return {"pool": p}
 
 
@@ -750,6 +998,18 @@ def gather_cases():
     ref = data.value.copy()
     np.put_along_axis(ref, along, upd2.value, axis=1)
     p.output(p.op("scatter_along_axis", ref, "fp32", data=data, indices=sa, updates=upd2, axis=1, mode="update"), atol=0)
+    cube = p.input("cube", randn(4, 3, 2))
+    nd = np.array([[1, 2], [3, 0], [1, 2]], np.int32)
+    ndu = p.input("ndu", randn(3, 2))
+    ref = cube.value.copy()
+    for row, u in zip(nd, ndu.value):
+        ref[row[0], row[1]] += u
+    p.output(p.op("scatter_nd", ref, "fp32", data=cube, indices=p.input("nd", nd, "int32"), updates=ndu), atol=1e-6)
+    rows = np.array([[2], [0]], np.int32)
+    rowu = p.input("rowu", randn(2, 3, 2))
+    ref = cube.value.copy()
+    ref[[2, 0]] = rowu.value
+    p.output(p.op("scatter_nd", ref, "fp32", data=cube, indices=p.input("rows", rows, "int32"), updates=rowu, mode="update"), atol=0)
     return {"gather": p}
 
 
@@ -782,7 +1042,45 @@ def sequence_cases():
     p.output(p.op("one_hot", np.eye(4, dtype=np.int32)[hot], "int32", indices=h, one_hot_vector_size=4, axis=-1))
     ref = np.where(np.moveaxis(np.eye(4)[hot], -1, 0) == 1, 5.0, -1.0).astype(np.float32)
     p.output(p.op("one_hot", ref, "fp32", indices=h, one_hot_vector_size=4, axis=0, on_value=5.0, off_value=-1.0), atol=0)
+    boxes = np.concatenate([RNG.uniform(0, 10, size=(2, 8, 2)), RNG.uniform(1, 4, size=(2, 8, 2))], axis=-1).astype(np.float32)
+    scores = RNG.random((2, 8, 3)).astype(np.float32)
+    bx = p.input("boxes", boxes)
+    sc = p.input("scores", scores)
+    for per_class in (False, True):
+        refs = nms_ref(boxes, scores, 0.2, 0.3, 5, per_class)
+        outs = p.op("non_maximum_suppression", list(refs), ["fp32", "fp32", "int32", "int32"], boxes=bx, scores=sc,
+                    iou_threshold=0.2, score_threshold=0.3, max_boxes=5, per_class_suppression=per_class)
+        for out in outs:
+            p.output(out, atol=0)
     return {"sequence": p}
+
+
+def nms_ref(boxes, scores, iou_threshold, score_threshold, max_boxes, per_class):
+    """Greedy suppression by best class score; boxes are [center x, center y, width, height]."""
+    def iou(a, b):
+        w = min(a[0] + a[2] / 2, b[0] + b[2] / 2) - max(a[0] - a[2] / 2, b[0] - b[2] / 2)
+        h = min(a[1] + a[3] / 2, b[1] + b[3] / 2) - max(a[1] - a[3] / 2, b[1] - b[3] / 2)
+        if w <= 0 or h <= 0:
+            return 0.0
+        return w * h / (a[2] * a[3] + b[2] * b[3] - w * h)
+    batch, n, classes = scores.shape
+    out_boxes = np.zeros((batch, max_boxes, 4), np.float32)
+    out_scores = np.zeros((batch, max_boxes, classes), np.float32)
+    out_indices = np.full((batch, max_boxes), -1, np.int32)
+    counts = np.zeros(batch, np.int32)
+    for b in range(batch):
+        best, best_class = scores[b].max(-1), scores[b].argmax(-1)
+        kept = []
+        for i in np.argsort(-best, kind="stable"):
+            if len(kept) == max_boxes or best[i] <= score_threshold:
+                break
+            if not any((not per_class or best_class[k] == best_class[i]) and iou(boxes[b, k], boxes[b, i]) > iou_threshold
+                       for k in kept):
+                kept.append(i)
+        for slot, i in enumerate(kept):
+            out_boxes[b, slot], out_scores[b, slot], out_indices[b, slot] = boxes[b, i], scores[b, i], i
+        counts[b] = len(kept)
+    return out_boxes, out_scores, out_indices, counts
 
 
 def sigmoid(v):
@@ -842,7 +1140,54 @@ def lstm_cases():
                 direction="bidirectional", output_sequence=False)
     for out in outs:
         p.output(out, atol=1e-5)
+    wz, wh, bz = randn(3 * hidden, inputs, scale=0.5), randn(3 * hidden, hidden, scale=0.5), randn(3 * hidden, scale=0.5)
+    seq, hn = gru_ref(x.value, h0.value, wz, wh, bz)
+    outs = p.op("gru", [seq, hn], "fp32", x=x, initial_h=h0, weight_ih=p.const(wz), weight_hh=p.const(wh), bias=p.const(bz),
+                direction="forward", output_sequence=True)
+    for out in outs:
+        p.output(out, atol=1e-5)
+    seq, hn = gru_ref(x.value, h0.value, wz, wh, np.zeros(3 * hidden), reverse=True)
+    outs = p.op("gru", [hn[None], hn], "fp32", x=x, initial_h=h0, weight_ih=p.const(wz), weight_hh=p.const(wh),
+                direction="reverse", output_sequence=False)
+    for out in outs:
+        p.output(out, atol=1e-5)
+    ib = randn(3 * hidden, scale=0.5)
+    seq, hn = gru_ref(x.value, h0.value, wz, wh, bz, input_bias=ib, reset_after=True)
+    outs = p.op("gru", [seq, hn], "fp32", x=x, initial_h=h0, weight_ih=p.const(wz), weight_hh=p.const(wh), bias=p.const(bz),
+                input_bias=p.const(ib), reset_after=True, output_sequence=True)
+    for out in outs:
+        p.output(out, atol=1e-5)
+    wr, whr, br = randn(hidden, inputs, scale=0.5), randn(hidden, hidden, scale=0.5), randn(hidden, scale=0.5)
+    h = h0.value.astype(np.float64)
+    states = []
+    for t in range(steps):
+        h = np.maximum(x.value[t] @ wr.T + h @ whr.T + br, 0)
+        states.append(h)
+    outs = p.op("rnn", [np.stack(states), h], "fp32", x=x, initial_h=h0, weight_ih=p.const(wr), weight_hh=p.const(whr),
+                bias=p.const(br), output_sequence=True, activation="relu")
+    for out in outs:
+        p.output(out, atol=1e-5)
     return {"lstm": p}
+
+
+def gru_ref(x, h0, wih, whh, bias, reverse=False, input_bias=None, reset_after=False):
+    hidden = whh.shape[1]
+    h = h0.astype(np.float64)
+    outputs = [None] * x.shape[0]
+    input_bias = np.zeros(3 * hidden) if input_bias is None else input_bias
+    for s in range(x.shape[0]):
+        t = x.shape[0] - 1 - s if reverse else s
+        projected = x[t] @ wih.T + input_bias
+        state = h @ whh.T + bias
+        z = sigmoid(projected[:, :hidden] + state[:, :hidden])
+        r = sigmoid(projected[:, hidden:2 * hidden] + state[:, hidden:2 * hidden])
+        if reset_after:
+            o = np.tanh(projected[:, 2 * hidden:] + r * state[:, 2 * hidden:])
+        else:
+            o = np.tanh(projected[:, 2 * hidden:] + (r * h) @ whh[2 * hidden:].T + bias[2 * hidden:])
+        h = (1 - z) * o + z * h
+        outputs[t] = h
+    return np.stack(outputs), h
 
 
 def attention_ref(q, k, v, mask=None):
@@ -899,6 +1244,18 @@ def constexpr_cases():
                     indices=p.constant_text(np.frombuffer(pack_bits(indices, 4), np.uint8), "uint8", blob=True),
                     shape=p.constant_text(np.array([4, 6], np.uint32), "uint32"))
     p.output(p.op("cast", t.value, "fp32", x=t, dtype="fp32"), atol=0)
+    dense = np.where(RNG.random((3, 5)) < 0.5, randn(3, 5), 0).astype(np.float16).astype(np.float32)
+    mask = (dense != 0).reshape(-1).astype(np.uint8)
+    sp = p.constexpr("constexpr_sparse_to_dense", dense, "fp16", True,
+                     nonzero_data=p.constant_text(dense[dense != 0], "fp16"),
+                     mask=p.constant_text(np.frombuffer(pack_bits(mask, 1), np.uint8), "uint8", blob=True),
+                     shape=p.constant_text(np.array([3, 5], np.uint32), "uint32"))
+    p.output(p.op("cast", sp.value, "fp32", x=sp, dtype="fp32"), atol=0)
+    half = randn(2, 3).astype(np.float16).astype(np.float32)
+    wide = p.constexpr("constexpr_cast", half, "fp32", True, source_val=p.constant_text(half, "fp16"),
+                       output_dtype='string("fp32")')
+    p.output(p.op("mul", half * x.value[:2, :3], "fp32", x=wide, y=p.op("slice_by_size", x.value[:2, :3], "fp32", x=x,
+                                                                       begin=[0, 0], size=[2, 3])), atol=1e-6)
     cases["constexpr_ios16"] = p
 
     # iOS 18 forms, arguments written as inputs.
@@ -926,8 +1283,159 @@ def constexpr_cases():
                      indices=p.constant_text(vidx, "uint1", packed=pack_bits(vidx.reshape(-1), 1)),
                      lut=p.constant_text(vectors, "fp16"), vector_axis="int32(1)")
     p.output(p.op("cast", vl.value, "fp32", x=vl, dtype="fp32"), atol=0)
+    sdense = np.where(RNG.random((4, 4)) < 0.4, randn(4, 4), 0).astype(np.float16).astype(np.float32)
+    smask = (sdense != 0).astype(np.uint8)
+    sd = p.constexpr("constexpr_sparse_to_dense", sdense, "fp16", False,
+                     nonzero_data=p.constant_text(sdense[sdense != 0], "fp16"),
+                     mask=p.constant_text(smask, "uint1", packed=pack_bits(smask.reshape(-1), 1)))
+    p.output(p.op("cast", sd.value, "fp32", x=sd, dtype="fp32"), atol=0)
+    # Sparse and quantized: int8 nonzero values, scaled per block of two rows.
+    qmask = (RNG.random((4, 4)) < 0.5).astype(np.uint8)
+    qvalues = RNG.integers(-8, 8, size=int(qmask.sum())).astype(np.int8)
+    qscale = (np.abs(randn(2, 1)) + 0.1).astype(np.float16).astype(np.float32)
+    qoffset = RNG.integers(-2, 2, size=(2, 1)).astype(np.int8)
+    rows = np.nonzero(qmask)[0]
+    scaled = qscale[rows // 2, 0] * (qvalues - qoffset[rows // 2, 0])
+    qdense = np.zeros((4, 4), np.float32)
+    qdense[qmask == 1] = scaled
+    n = len(qvalues)
+    p.lines.append(f'tensor<uint1, [4, 4]> qm, tensor<fp16, [{n}]> qv = constexpr_sparse_blockwise_shift_scale('
+                   f'data_mask = {p.constant_text(qmask, "uint1", packed=pack_bits(qmask.reshape(-1), 1))}, '
+                   f'nonzero_data = {p.constant_text(qvalues, "int8", blob=True)}, scale = {p.constant_text(qscale, "fp16")}, '
+                   f'offset = {p.constant_text(qoffset, "int8")})[name = string("qm")];')
+    qd = p.constexpr("constexpr_sparse_to_dense", qdense, "fp16", False, nonzero_data="qv", mask="qm")
+    p.output(p.op("cast", qd.value, "fp32", x=qd, dtype="fp32"), atol=1e-3, rtol=1e-3)
     cases["constexpr_ios18"] = p
+
+    p = Program(opset="ios17")
+    x = p.input("x", randn(3, 4, scale=2))
+    scale = (np.abs(randn(4)) * 0.05 + 0.02).astype(np.float32)
+    zero = RNG.integers(-3, 3, size=4).astype(np.int8)
+    q = np.clip(np.round(x.value / scale + zero), -128, 127).astype(np.int32)
+    qv = p.op("quantize", q, "int8", input=x, scale=p.const(scale), zero_point=p.const(zero, "int8"), axis=1, output_dtype="int8")
+    p.output(p.op("cast", q, "int32", x=qv, dtype="int32"))
+    p.output(p.op("dequantize", ((q - zero) * scale).astype(np.float32), "fp32", input=qv, scale=p.const(scale),
+                  zero_point=p.const(zero, "int8"), axis=1), atol=1e-6)
+    uq = np.clip(np.round(x.value / np.float32(0.1) + 100), 0, 255).astype(np.int32)
+    uv = p.op("quantize", uq, "uint8", input=x, scale=p.const(np.float32(0.1)), zero_point=p.const(np.uint8(100), "uint8"),
+              output_dtype="uint8")
+    p.output(p.op("cast", uq, "int32", x=uv, dtype="int32"))
+    p.output(p.op("dequantize", (uq * np.float32(0.1)).astype(np.float32), "fp32", input=uv, scale=p.const(np.float32(0.1))), atol=1e-5)
+    cases["quantize"] = p
     return cases
+
+
+# ------------------------------------------------------------ state and control flow
+
+class Steps:
+    """A program run several times with a state; step_N.json holds prediction N's inputs and outputs."""
+
+    def __init__(self, program, steps):
+        self.program = program
+        self.steps = steps
+
+    def write(self, folder):
+        self.program.write(folder)
+        for index, (feeds, outputs) in enumerate(self.steps):
+            self.program.write_step(folder, index, feeds, outputs)
+
+
+def kv_cache_case(positions=6, heads=2, dim=4, steps=4):
+    """Each prediction writes one key into its position of a cache state and attends over the cache."""
+    p = Program(opset="ios18")
+    shape = (1, heads, positions, dim)
+    cache = p.state("cache", shape, "fp16")
+    k = p.input("k", randn(1, heads, 1, dim))
+    q = p.input("q", randn(1, heads, 1, dim))
+    pos = p.input("pos", np.array([0], np.int32), "int32")
+    k16 = p.op("cast", k.value, "fp16", x=k, dtype="fp16")
+    begin = p.op("concat", np.array([0, 0, 0, 0], np.int32), "int32", values=(p.const(np.array([0, 0], np.int32)), pos,
+                 p.const(np.array([0], np.int32))), axis=0)
+    end = p.op("add", np.array([1, heads, 1, dim], np.int32), "int32", x=begin, y=p.const(np.array([1, heads, 1, dim], np.int32)))
+    current = p.op("read_state", np.zeros(shape, np.float32), "fp16", input=cache)
+    updated = p.op("slice_update", np.zeros(shape, np.float32), "fp16", x=current, update=k16, begin=begin, end=end)
+    p.statement(f'write_state(data = {updated.name}, input = cache)[name = string("write_cache")];')
+    again = p.op("read_state", np.zeros(shape, np.float32), "fp16", input=cache)
+    keys = p.op("cast", np.zeros(shape, np.float32), "fp32", _name="keys", x=again, dtype="fp32")
+    scores = p.op("matmul", np.zeros((1, heads, 1, positions), np.float32), "fp32", _name="scores", x=q, y=keys,
+                  transpose_x=False, transpose_y=True)
+    p.output(keys)
+    p.output(scores)
+    state = np.zeros(shape, np.float32)
+    steps_data = []
+    for t in range(steps):
+        kt, qt = randn(1, heads, 1, dim), randn(1, heads, 1, dim)
+        state[:, :, t:t + 1, :] = kt.astype(np.float16).astype(np.float32)
+        ref = qt.astype(np.float64) @ np.swapaxes(state, -1, -2)
+        steps_data.append(([("k", "fp32", kt), ("q", "fp32", qt), ("pos", "int32", np.array([t], np.int32))],
+                           [("keys", "fp32", state.copy(), 0, 0), ("scores", "fp32", ref.astype(np.float32), 1e-5, 1e-5)]))
+    return Steps(p, steps_data)
+
+
+def counter_case():
+    """coreml_update_state: a running sum that each prediction adds its input to."""
+    p = Program(opset="ios18")
+    total = p.state("total", (3,))
+    x = p.input("x", randn(3))
+    current = p.op("read_state", np.zeros(3, np.float32), "fp32", input=total)
+    summed = p.op("add", np.zeros(3, np.float32), "fp32", x=current, y=x)
+    after = p.op("coreml_update_state", np.zeros(3, np.float32), "fp32", _name="after", state=total, value=summed)
+    p.output(after)
+    running = np.zeros(3)
+    steps_data = []
+    for _ in range(3):
+        xt = randn(3)
+        running = running + xt
+        steps_data.append(([("x", "fp32", xt)], [("after", "fp32", running.astype(np.float32), 1e-6, 1e-6)]))
+    return Steps(p, steps_data)
+
+
+def state_cases():
+    return {"kv_cache": kv_cache_case(), "counter": counter_case()}
+
+
+def while_loop_case():
+    """Halves x and adds one until the counter reaches n, then a cond picks by the sign of the sum."""
+    p = Program()
+    x = p.input("x", randn(4))
+    n = p.input("n", np.array(5, np.int32), "int32")
+    i0 = p.const(np.array(0, np.int32), "int32")
+    expected = x.value.astype(np.float64)
+    for _ in range(5):
+        expected = expected * 0.5 + 1
+    expected = expected.astype(np.float32)
+
+    def condition(i, v):
+        return [p.op("less", np.array(True), "bool", x=i, y=n)]
+
+    def body(i, v):
+        half = p.op("mul", v.value, "fp32", x=v, y=0.5)
+        return [p.op("add", np.array(0, np.int32), "int32", x=i, y=1), p.op("add", v.value, "fp32", x=half, y=1.0)]
+
+    ci, cv = Var("ci", np.array(0, np.int32), "int32"), Var("cv", x.value, "fp32")
+    bi, bv = Var("bi", np.array(0, np.int32), "int32"), Var("bv", x.value, "fp32")
+    count, final = p.control("while_loop", [("count", np.array(5, np.int32), "int32"), ("final", expected, "fp32")],
+                             [p.block("loop_cond", [ci, cv], condition), p.block("loop_body", [bi, bv], body)],
+                             loop_vars=(i0, x))
+    p.output(count)
+    p.output(final, atol=1e-6)
+    positive = p.op("greater", np.array(True), "bool", x=p.op("reduce_sum", np.float32(0), "fp32", x=x), y=0.0)
+    picked = expected * 2 if x.value.sum() > 0 else x.value - 1
+
+    def when_true():
+        return [p.op("mul", expected, "fp32", x=final, y=2.0)]
+
+    def when_false():
+        return [p.op("sub", x.value, "fp32", x=x, y=1.0)]
+
+    (chosen,) = p.control("cond", [("chosen", picked, "fp32")], [p.block("picked_true", [], when_true),
+                                                                p.block("picked_false", [], when_false)], pred=positive)
+    p.output(chosen, atol=1e-6)
+    return p
+
+
+def control_cases():
+    return {"while_loop": while_loop_case()}
 
 
 GROUPS = {
@@ -936,17 +1444,21 @@ GROUPS = {
     "cast": cast_cases,
     "layout": layout_cases,
     "slice": slice_cases,
+    "transform": transform_cases,
     "norm": norm_cases,
     "linear": linear_cases,
     "conv": conv_cases,
     "weights": weight_cases,
     "reduce": reduce_cases,
     "pool": pool_cases,
+    "resize": resize_cases,
     "gather": gather_cases,
     "sequence": sequence_cases,
     "lstm": lstm_cases,
     "attention": attention_cases,
     "constexpr": constexpr_cases,
+    "state": state_cases,
+    "control": control_cases,
     "encoder": lambda: {"encoder": encoder_program()},
 }
 
