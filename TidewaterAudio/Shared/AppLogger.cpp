@@ -84,7 +84,7 @@ void AppLogger::log(Level level, const std::string& message) const {
 
 void AppLogger::logToConsoleSynchronously(Level level, const std::string& category, const std::string& message) {
     const std::string line =
-        "[" + consoleTime() + "] [" + consoleName(level) + "] [TidewaterAudio." + category + "] " + message + "\n";
+        fmt::format("[{}] [{}] [TidewaterAudio.{}] {}\n", consoleTime(), consoleName(level), category, message);
     // One write call, so lines of different threads never mix.
     if (::write(STDERR_FILENO, line.data(), line.size()) < 0) {
         std::printf("Failed to write to stderr: %s\n", std::strerror(errno));

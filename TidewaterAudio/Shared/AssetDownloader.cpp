@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fmt/format.h>
+
 #include "Platform/Files/FileError.hpp"
 #include "Platform/Files/FileIO.hpp"
 #include "TidewaterAudio/Shared/Download/DownloadError.hpp"
@@ -22,7 +24,7 @@ bool isSuccess(int status) { return status >= 200 && status <= 299; }
 class TemporaryDownload {
 public:
     explicit TemporaryDownload(const fs::path& destination)
-        : path_(destination.parent_path() / ("." + destination.filename().string() + ".download")) {
+        : path_(destination.parent_path() / fmt::format(".{}.download", destination.filename().string())) {
         handle_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (handle_ < 0) throw FileError(FileError::Kind::write, path_, std::strerror(errno));
     }

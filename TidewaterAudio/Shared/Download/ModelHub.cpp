@@ -309,7 +309,7 @@ std::string ModelHub::fetchFile(const std::string& url, const std::string& descr
     request.url = url;
     request.requestTimeoutSeconds = DownloadConfig::defaultConfig().timeout;
     return RetryPolicy::withRetry<std::string>(
-        description, maxAttempts, minBackoff, AppLogger("DownloadUtils"), hub.clock(), stop,
+        description, maxAttempts, minBackoff, logger(), hub.clock(), stop,
         [&](int) { return FileDownloader::fetchDataAttempt(request, description, hub, stop); });
 }
 
