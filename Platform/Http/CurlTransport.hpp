@@ -5,7 +5,8 @@
 namespace platform::http {
 
 // The production transport on libcurl: http and https only, no proxy from
-// the environment (a proxy would defeat the pinned address), no redirects,
+// the environment (a proxy would defeat the pinned address; only the
+// request's own proxy field names one), no redirects,
 // no content decoding (bytes arrive as the server sent them).
 class CurlTransport : public HttpTransport {
 public:

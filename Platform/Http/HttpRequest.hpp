@@ -26,6 +26,9 @@ struct HttpRequest {
     // Numeric addresses to connect to in place of looking the host up, so the
     // addresses that were checked are the ones used.
     std::vector<std::string> pinnedAddresses;
+    // "host:port" of an HTTP proxy to send this request through (CONNECT for
+    // https); empty for a direct connection.
+    std::string proxy;
 };
 
 struct HttpResponseHead {

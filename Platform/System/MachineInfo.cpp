@@ -40,6 +40,11 @@ int activeProcessorCount() {
     return count > 0 ? static_cast<int>(count) : 1;
 }
 
+int processorCount() {
+    long count = ::sysconf(_SC_NPROCESSORS_CONF);
+    return count > 0 ? static_cast<int>(count) : activeProcessorCount();
+}
+
 std::string cpuBrandString() { return fieldOf("/proc/cpuinfo", "model name").value_or(""); }
 
 std::string machineName() {
@@ -64,14 +69,22 @@ std::map<std::string, std::uint64_t> memoryInfo() {
     return fields;
 }
 
-std::optional<std::uint64_t> residentBytes() {
-    auto value = fieldOf("/proc/self/status", "VmRSS");
+namespace {
+
+std::optional<std::uint64_t> statusKilobytes(const std::string& field) {
+    auto value = fieldOf("/proc/self/status", field);
     if (!value) return std::nullopt;
     std::istringstream in(*value);
     std::uint64_t kilobytes = 0;
     if (!(in >> kilobytes)) return std::nullopt;
     return kilobytes * 1024;
 }
+
+}  // namespace
+
+std::optional<std::uint64_t> residentBytes() { return statusKilobytes("VmRSS"); }
+
+std::optional<std::uint64_t> peakResidentBytes() { return statusKilobytes("VmHWM"); }
 
 std::optional<std::string> productName() {
     std::ifstream in("/sys/class/dmi/id/product_name");

@@ -12,6 +12,8 @@ namespace platform::system {
 // nothing (or 0) when the system does not tell.
 std::uint64_t physicalMemoryBytes();
 int activeProcessorCount();
+// Every processor the system has configured, online or not.
+int processorCount();
 // "model name" of /proc/cpuinfo.
 std::string cpuBrandString();
 // The machine field of uname, for example "x86_64" or "aarch64".
@@ -20,6 +22,8 @@ std::string machineName();
 std::map<std::string, std::uint64_t> memoryInfo();
 // VmRSS of /proc/self/status.
 std::optional<std::uint64_t> residentBytes();
+// VmHWM of /proc/self/status: the most resident memory so far.
+std::optional<std::uint64_t> peakResidentBytes();
 // /sys/class/dmi/id/product_name, trimmed.
 std::optional<std::string> productName();
 std::optional<double> uptimeSeconds();

@@ -53,6 +53,19 @@ TEST(CurlTransport, RedirectsAreReturnedNotFollowed) {
     EXPECT_EQ(headerValue(head.headers, "location"), "/elsewhere");
 }
 
+TEST(CurlTransport, SendsThroughTheRequestsProxyOnly) {
+    testsupport::LoopbackServer proxy;
+    proxy.server().Get(".*", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content("proxied " + req.get_header_value("Host"), "text/plain");
+    });
+    proxy.start();
+    CurlTransport transport;
+    HttpRequest request;
+    request.url = "http://origin.invalid/file";
+    request.proxy = "127.0.0.1:" + std::to_string(proxy.port());
+    EXPECT_EQ(fetchText(transport, request), "proxied origin.invalid");
+}
+
 TEST(CurlTransport, RefusedConnectionAndCancellation) {
     int freePort = 0;
     {
