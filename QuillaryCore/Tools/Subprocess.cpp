@@ -28,7 +28,6 @@ namespace quillary {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kKillGrace = std::chrono::seconds(5);
 constexpr const char* kComponent = "Subprocess";
 
 // Closes a descriptor when it goes out of scope.
@@ -109,6 +108,12 @@ void drain(Fd& fd, std::string& into) {
     }
 }
 
+// A finite, non-negative span; an endless one stands for a very long time.
+Clock::duration duration(double seconds) {
+    const double bounded = std::isfinite(seconds) ? std::max(0.0, seconds) : 1e9;
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(bounded));
+}
+
 int pollTimeoutMs(std::optional<Clock::time_point> until) {
     if (!until) return -1;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*until - Clock::now()).count();
@@ -174,7 +179,7 @@ std::int32_t reap(const Watch& watch) {
 
 // Waits for the child and its streams; at the deadline or on a stop request
 // signals the group, and escalates to SIGKILL after the grace period.
-Stopping superviseUntilFinished(Watch& watch, Clock::time_point deadline) {
+Stopping superviseUntilFinished(Watch& watch, Clock::time_point deadline, Clock::duration grace) {
     Stopping stopping = Stopping::no;
     std::optional<Clock::time_point> killAt;
     bool killed = false;
@@ -203,7 +208,7 @@ Stopping superviseUntilFinished(Watch& watch, Clock::time_point deadline) {
         if (stopping == Stopping::no && (wakeFired || now >= deadline)) {
             stopping = wakeFired ? Stopping::cancelled : Stopping::timedOut;
             ::kill(-watch.pid, SIGTERM);
-            killAt = now + kKillGrace;
+            killAt = now + grace;
         } else if (stopping != Stopping::no && !killed && killAt && now >= *killAt && !watch.finished()) {
             Log::warn(kComponent, "Subprocess: SIGTERM ignored — sending SIGKILL", {{"pid", std::to_string(watch.pid)}});
             ::kill(-watch.pid, SIGKILL);
@@ -292,9 +297,8 @@ SubprocessResult Subprocess::run(const std::filesystem::path& executable, const 
             std::uint64_t one = 1;
             [[maybe_unused]] ssize_t ignored = ::write(fd, &one, sizeof one);
         });
-        const double bounded = std::isfinite(timeoutSeconds) ? std::max(0.0, timeoutSeconds) : 1e9;
-        auto deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(bounded));
-        Stopping stopping = superviseUntilFinished(watch, deadline);
+        auto deadline = start + duration(timeoutSeconds);
+        Stopping stopping = superviseUntilFinished(watch, deadline, duration(killGraceSeconds_));
         result.exitCode = reap(watch);
         if (stopping == Stopping::timedOut) throw SubprocessError::timedOut(executable, arguments);
         if (stopping == Stopping::cancelled) throw platform::concurrency::CancelledError();
