@@ -9,11 +9,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <limits>
 #include <set>
+#include <sstream>
 #include <utility>
 
 #include "Platform/Concurrency/Cancellation.hpp"
@@ -29,6 +33,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr const char* kComponent = "Subprocess";
+// How often a stopped run looks whether the rest of the group is gone.
+constexpr auto kGroupCheckInterval = std::chrono::milliseconds(50);
 
 // Closes a descriptor when it goes out of scope.
 class Fd {
@@ -114,10 +120,9 @@ Clock::duration duration(double seconds) {
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(bounded));
 }
 
-int pollTimeoutMs(std::optional<Clock::time_point> until) {
-    if (!until) return -1;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*until - Clock::now()).count();
-    return static_cast<int>(std::max<long long>(0, left + 1));
+int pollTimeoutMs(Clock::time_point until) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left + 1, 0, std::numeric_limits<int>::max()));
 }
 
 void spawn(Watch& watch, const std::filesystem::path& executable, const std::vector<std::string>& arguments,
@@ -177,23 +182,58 @@ std::int32_t reap(const Watch& watch) {
     return info.si_status;
 }
 
-// Waits for the child and its streams; at the deadline or on a stop request
-// signals the group, and escalates to SIGKILL after the grace period.
+// Whether /proc/<pid>/stat shows a live process of the group.
+bool isLiveMemberOf(pid_t group, const std::filesystem::path& procEntry) {
+    std::ifstream file(procEntry / "stat");
+    std::string stat;
+    std::getline(file, stat);
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos) return false;
+    std::istringstream fields(stat.substr(close + 1));
+    char state = 0;
+    long parent = 0;
+    long memberGroup = 0;
+    if (!(fields >> state >> parent >> memberGroup)) return false;
+    return memberGroup == group && state != 'Z' && state != 'X';
+}
+
+// Whether a live process other than the leader is still in the leader's
+// group. The leader is not reaped yet, so the group's number is still ours.
+bool groupHasOthers(pid_t leader) {
+    const std::string leaderName = std::to_string(leader);
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry("/proc", error), end; !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        bool isProcess = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (isProcess && name != leaderName && isLiveMemberOf(leader, entry->path())) return true;
+    }
+    return false;
+}
+
+// Waits for the child and its streams. At the deadline or on a stop request
+// the group gets SIGTERM, and when the grace ends SIGKILL, whether the
+// leader has exited or not, unless nothing of the group is left. After
+// SIGKILL the streams are waited for one more grace at most: a process that
+// left the group can hold them open for ever.
 Stopping superviseUntilFinished(Watch& watch, Clock::time_point deadline, Clock::duration grace) {
     Stopping stopping = Stopping::no;
-    std::optional<Clock::time_point> killAt;
     bool killed = false;
-    while (!watch.finished()) {
+    Clock::time_point phaseEnd = deadline;
+    for (;;) {
+        bool onlyGroupLeft = false;
+        if (watch.finished()) {
+            if (stopping == Stopping::no || killed || !groupHasOthers(watch.pid)) return stopping;
+            onlyGroupLeft = true;
+        }
         std::vector<pollfd> fds;
         if (watch.out.open()) fds.push_back({watch.out.get(), POLLIN, 0});
         if (watch.err.open()) fds.push_back({watch.err.get(), POLLIN, 0});
         if (!watch.exited) fds.push_back({watch.pidfd.get(), POLLIN, 0});
         if (stopping == Stopping::no) fds.push_back({watch.wake.get(), POLLIN, 0});
-        std::optional<Clock::time_point> until = stopping == Stopping::no ? std::optional(deadline) : killAt;
-        if (killed) until.reset();
+        Clock::time_point until = onlyGroupLeft ? std::min(phaseEnd, Clock::now() + kGroupCheckInterval) : phaseEnd;
 
         int ready = ::poll(fds.data(), fds.size(), pollTimeoutMs(until));
-        if (ready < 0 && errno != EINTR) break;
+        if (ready < 0 && errno != EINTR) return stopping;
 
         bool wakeFired = false;
         for (const pollfd& entry : fds) {
@@ -208,14 +248,15 @@ Stopping superviseUntilFinished(Watch& watch, Clock::time_point deadline, Clock:
         if (stopping == Stopping::no && (wakeFired || now >= deadline)) {
             stopping = wakeFired ? Stopping::cancelled : Stopping::timedOut;
             ::kill(-watch.pid, SIGTERM);
-            killAt = now + grace;
-        } else if (stopping != Stopping::no && !killed && killAt && now >= *killAt && !watch.finished()) {
+            phaseEnd = now + grace;
+        } else if (stopping != Stopping::no && now >= phaseEnd) {
+            if (killed) return stopping;
             Log::warn(kComponent, "Subprocess: SIGTERM ignored — sending SIGKILL", {{"pid", std::to_string(watch.pid)}});
             ::kill(-watch.pid, SIGKILL);
             killed = true;
+            phaseEnd = now + grace;
         }
     }
-    return stopping;
 }
 
 // Cookie-file paths and signed addresses from the arguments, and any address
