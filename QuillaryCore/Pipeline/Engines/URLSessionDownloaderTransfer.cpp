@@ -150,7 +150,7 @@ public:
         Log::debug("Network", "HTTP response", {{"status", std::to_string(head.status)}, {"url", url_}});
         if (head.status >= 300) throw statusFailure(head.status);
         if (head.status == 206 && !rangeStartsAtPart(head)) {
-            discardMisplacedRange(head);
+            discardMisplacedRange();
             return;
         }
         std::optional<Validator> server = validatorOf(head.headers);
@@ -206,14 +206,10 @@ private:
 
     // A range that starts elsewhere than asked would corrupt the file if it
     // were appended: the partial file goes, and the whole file is asked for.
-    void discardMisplacedRange(const platform::http::HttpResponseHead& head) {
+    void discardMisplacedRange() {
         removeQuietly(metaPath_);
         std::filesystem::remove(partPath_);
-        if (partSize_ < 1) {
-            throw PipelineError::permanent("HTTP 206 answer with Content-Range \"" +
-                                           headerValue(head.headers, "Content-Range").value_or("") +
-                                           "\" to a request for the whole file");
-        }
+        if (partSize_ < 1) throw PipelineError::permanent("HTTP 206 answer does not start at byte 0 of the file");
         needsFreshRequest_ = true;
     }
 
