@@ -17,9 +17,14 @@ using platform::http::HttpResponseHead;
 bool isRedirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
 
 struct Hop {
+    int status = 0;
     std::string url;
     std::vector<std::string> addresses;
 };
+
+// Thrown from the head handler of a redirect that will be followed: the
+// transfer ends at the head, so none of the redirect's body is read.
+struct FollowRedirect {};
 
 // The redirect's target with its checked addresses, or nothing when it may
 // not be followed.
@@ -31,16 +36,16 @@ std::optional<Hop> acceptableRedirect(const HttpResponseHead& head, const std::s
     if (!target) return std::nullopt;
     try {
         URLSafety::safeURL(*target, false, policy);
-        return Hop{*target, URLSafety::addressesToPin(*target, policy)};
+        return Hop{head.status, *target, URLSafety::addressesToPin(*target, policy)};
     } catch (const std::exception&) {
         return std::nullopt;
     }
 }
 
-HttpRequest redirected(HttpRequest request, int status, Hop hop) {
+HttpRequest redirected(HttpRequest request, Hop hop) {
     request.url = std::move(hop.url);
     request.pinnedAddresses = std::move(hop.addresses);
-    bool becomesGet = status == 303 || ((status == 301 || status == 302) && request.method == "POST");
+    bool becomesGet = hop.status == 303 || ((hop.status == 301 || hop.status == 302) && request.method == "POST");
     if (becomesGet) {
         request.method = "GET";
         request.body.clear();
@@ -75,14 +80,17 @@ HttpResponseHead RedirectValidatingSession::fetch(HttpRequest request, const pla
         platform::http::HttpHandlers hopHandlers{
             [&](const HttpResponseHead& head) {
                 next = acceptableRedirect(head, request.url, *policy_);
-                if (!next && handlers.onHead) handlers.onHead(head);
+                if (next) throw FollowRedirect{};
+                if (handlers.onHead) handlers.onHead(head);
             },
-            [&](std::string_view bytes) { return next ? true : (!handlers.onBody || handlers.onBody(bytes)); },
+            [&](std::string_view bytes) { return !handlers.onBody || handlers.onBody(bytes); },
         };
-        HttpResponseHead head = transport_->perform(request, hopHandlers, stop);
-        if (!next) return head;
+        try {
+            return transport_->perform(request, hopHandlers, stop);
+        } catch (const FollowRedirect&) {
+        }
         if (hop >= maxRedirects) throw HttpError(HttpError::Code::tooManyRedirects);
-        request = redirected(std::move(request), head.status, std::move(*next));
+        request = redirected(std::move(request), std::move(*next));
     }
 }
 

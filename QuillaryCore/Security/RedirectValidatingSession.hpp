@@ -12,7 +12,8 @@ namespace quillary {
 // checked against the address policy and the checked addresses are pinned
 // for the connection, so a second DNS answer cannot send the request
 // elsewhere. A redirect is followed only when its target passes the same
-// check; otherwise the redirect answer itself is the result.
+// check, and then none of its body is read; otherwise the redirect answer
+// itself is the result, its body bounded by the caller's handlers like any.
 class RedirectValidatingSession {
 public:
     static constexpr int maxRedirects = 10;

@@ -200,6 +200,10 @@ void BinaryManager::downloadWithProgress(const std::string& url, const std::file
     request.url = url;
     request.requestTimeoutSeconds = kDownloadRequestTimeoutSeconds;
     request.resourceTimeoutSeconds = kDownloadResourceTimeoutSeconds;
+    const std::int64_t cap = options_.maxDownloadBytes;
+    auto tooLarge = [cap] {
+        return BinaryManagerError::downloadFailed("The file is larger than " + std::to_string(cap) + " bytes");
+    };
     std::int64_t received = 0;
     std::int64_t expected = -1;
     session.fetch(request,
@@ -207,8 +211,10 @@ void BinaryManager::downloadWithProgress(const std::string& url, const std::file
                        if (auto length = platform::http::headerValue(head.headers, "Content-Length")) {
                            expected = std::atoll(length->c_str());
                        }
+                       if (expected > cap) throw tooLarge();
                    },
                    [&](std::string_view bytes) {
+                       if (received + static_cast<std::int64_t>(bytes.size()) > cap) throw tooLarge();
                        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
                        if (!out) throw BinaryManagerError::downloadFailed("cannot write " + destination.string());
                        received += static_cast<std::int64_t>(bytes.size());

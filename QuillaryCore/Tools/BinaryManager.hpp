@@ -30,6 +30,9 @@ struct BinaryManagerOptions {
                                                      "/usr/bin"};
     // The session of tool downloads; the production session when absent.
     std::optional<RedirectValidatingSession> session;
+    // A download larger than this is refused before its digest is checked:
+    // well above the pinned assets, far below what would fill a disk.
+    std::int64_t maxDownloadBytes = 268'435'456;
 };
 
 // Where each external tool lives, how the downloadable ones are installed

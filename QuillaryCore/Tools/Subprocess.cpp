@@ -9,11 +9,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <limits>
 #include <set>
+#include <sstream>
 #include <utility>
 
 #include "Platform/Concurrency/Cancellation.hpp"
@@ -28,8 +32,9 @@ namespace quillary {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kKillGrace = std::chrono::seconds(5);
 constexpr const char* kComponent = "Subprocess";
+// How often a stopped run looks whether the rest of the group is gone.
+constexpr auto kGroupCheckInterval = std::chrono::milliseconds(50);
 
 // Closes a descriptor when it goes out of scope.
 class Fd {
@@ -109,10 +114,15 @@ void drain(Fd& fd, std::string& into) {
     }
 }
 
-int pollTimeoutMs(std::optional<Clock::time_point> until) {
-    if (!until) return -1;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*until - Clock::now()).count();
-    return static_cast<int>(std::max<long long>(0, left + 1));
+// A finite, non-negative span; an endless one stands for a very long time.
+Clock::duration duration(double seconds) {
+    const double bounded = std::isfinite(seconds) ? std::max(0.0, seconds) : 1e9;
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(bounded));
+}
+
+int pollTimeoutMs(Clock::time_point until) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left + 1, 0, std::numeric_limits<int>::max()));
 }
 
 void spawn(Watch& watch, const std::filesystem::path& executable, const std::vector<std::string>& arguments,
@@ -172,23 +182,58 @@ std::int32_t reap(const Watch& watch) {
     return info.si_status;
 }
 
-// Waits for the child and its streams; at the deadline or on a stop request
-// signals the group, and escalates to SIGKILL after the grace period.
-Stopping superviseUntilFinished(Watch& watch, Clock::time_point deadline) {
+// Whether /proc/<pid>/stat shows a live process of the group.
+bool isLiveMemberOf(pid_t group, const std::filesystem::path& procEntry) {
+    std::ifstream file(procEntry / "stat");
+    std::string stat;
+    std::getline(file, stat);
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos) return false;
+    std::istringstream fields(stat.substr(close + 1));
+    char state = 0;
+    long parent = 0;
+    long memberGroup = 0;
+    if (!(fields >> state >> parent >> memberGroup)) return false;
+    return memberGroup == group && state != 'Z' && state != 'X';
+}
+
+// Whether a live process other than the leader is still in the leader's
+// group. The leader is not reaped yet, so the group's number is still ours.
+bool groupHasOthers(pid_t leader) {
+    const std::string leaderName = std::to_string(leader);
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry("/proc", error), end; !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        bool isProcess = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (isProcess && name != leaderName && isLiveMemberOf(leader, entry->path())) return true;
+    }
+    return false;
+}
+
+// Waits for the child and its streams. At the deadline or on a stop request
+// the group gets SIGTERM, and when the grace ends SIGKILL, whether the
+// leader has exited or not, unless nothing of the group is left. After
+// SIGKILL the streams are waited for one more grace at most: a process that
+// left the group can hold them open for ever.
+Stopping superviseUntilFinished(Watch& watch, Clock::time_point deadline, Clock::duration grace) {
     Stopping stopping = Stopping::no;
-    std::optional<Clock::time_point> killAt;
     bool killed = false;
-    while (!watch.finished()) {
+    Clock::time_point phaseEnd = deadline;
+    for (;;) {
+        bool onlyGroupLeft = false;
+        if (watch.finished()) {
+            if (stopping == Stopping::no || killed || !groupHasOthers(watch.pid)) return stopping;
+            onlyGroupLeft = true;
+        }
         std::vector<pollfd> fds;
         if (watch.out.open()) fds.push_back({watch.out.get(), POLLIN, 0});
         if (watch.err.open()) fds.push_back({watch.err.get(), POLLIN, 0});
         if (!watch.exited) fds.push_back({watch.pidfd.get(), POLLIN, 0});
         if (stopping == Stopping::no) fds.push_back({watch.wake.get(), POLLIN, 0});
-        std::optional<Clock::time_point> until = stopping == Stopping::no ? std::optional(deadline) : killAt;
-        if (killed) until.reset();
+        Clock::time_point until = onlyGroupLeft ? std::min(phaseEnd, Clock::now() + kGroupCheckInterval) : phaseEnd;
 
         int ready = ::poll(fds.data(), fds.size(), pollTimeoutMs(until));
-        if (ready < 0 && errno != EINTR) break;
+        if (ready < 0 && errno != EINTR) return stopping;
 
         bool wakeFired = false;
         for (const pollfd& entry : fds) {
@@ -203,14 +248,15 @@ Stopping superviseUntilFinished(Watch& watch, Clock::time_point deadline) {
         if (stopping == Stopping::no && (wakeFired || now >= deadline)) {
             stopping = wakeFired ? Stopping::cancelled : Stopping::timedOut;
             ::kill(-watch.pid, SIGTERM);
-            killAt = now + kKillGrace;
-        } else if (stopping != Stopping::no && !killed && killAt && now >= *killAt && !watch.finished()) {
+            phaseEnd = now + grace;
+        } else if (stopping != Stopping::no && now >= phaseEnd) {
+            if (killed) return stopping;
             Log::warn(kComponent, "Subprocess: SIGTERM ignored — sending SIGKILL", {{"pid", std::to_string(watch.pid)}});
             ::kill(-watch.pid, SIGKILL);
             killed = true;
+            phaseEnd = now + grace;
         }
     }
-    return stopping;
 }
 
 // Cookie-file paths and signed addresses from the arguments, and any address
@@ -292,9 +338,8 @@ SubprocessResult Subprocess::run(const std::filesystem::path& executable, const 
             std::uint64_t one = 1;
             [[maybe_unused]] ssize_t ignored = ::write(fd, &one, sizeof one);
         });
-        const double bounded = std::isfinite(timeoutSeconds) ? std::max(0.0, timeoutSeconds) : 1e9;
-        auto deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(bounded));
-        Stopping stopping = superviseUntilFinished(watch, deadline);
+        auto deadline = start + duration(timeoutSeconds);
+        Stopping stopping = superviseUntilFinished(watch, deadline, duration(killGraceSeconds_));
         result.exitCode = reap(watch);
         if (stopping == Stopping::timedOut) throw SubprocessError::timedOut(executable, arguments);
         if (stopping == Stopping::cancelled) throw platform::concurrency::CancelledError();

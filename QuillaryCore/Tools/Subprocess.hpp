@@ -22,13 +22,20 @@ struct SubprocessResult {
 // The one way the system starts external tools. A run starts the program in
 // a process group of its own, drains both output streams while it runs and,
 // at the time-out or when `stop` is requested, sends SIGTERM to the whole
-// group and SIGKILL 5 seconds later, so a tool's own children go with it.
-// Standard input and the working folder are inherited. Runs share nothing.
+// group and SIGKILL to what is left of it when the kill grace has passed, so
+// a tool's own children go with it. Standard input and the working folder
+// are inherited. Runs share nothing.
 class Subprocess {
 public:
     using Environment = std::map<std::string, std::string>;
+    static constexpr double defaultKillGraceSeconds = 5;
 
-    // Blocks until the child and every process holding its streams are gone.
+    Subprocess() = default;
+    explicit Subprocess(double killGraceSeconds) : killGraceSeconds_(killGraceSeconds) {}
+
+    // Blocks until the child and every process holding its streams are gone;
+    // after a SIGKILL, for one more grace at most, as a process that left
+    // the group can hold the streams for ever.
     // Throws SubprocessError, or platform::concurrency::CancelledError when `stop` was
     // requested.
     SubprocessResult run(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
@@ -39,6 +46,9 @@ public:
     // tool folders put first in PATH.
     static Environment resolvedEnvironment(const std::optional<Environment>& environment);
     static std::vector<std::string> toolSearchDirs();
+
+private:
+    double killGraceSeconds_ = defaultKillGraceSeconds;
 };
 
 }  // namespace quillary

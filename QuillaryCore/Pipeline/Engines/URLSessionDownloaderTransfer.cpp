@@ -1,6 +1,7 @@
 // The HTTP half of URLSessionDownloader: the resumable transfer into the
 // partial file and the classification of download failures.
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +41,17 @@ std::optional<std::int64_t> parseInt64(std::string_view text) {
         value = value * 10 + digit;
     }
     return negative ? -value : value;
+}
+
+// The first byte of a "bytes first-last/total" range; nothing for any other form.
+std::optional<std::int64_t> firstByteOfRange(std::string_view value) {
+    constexpr std::string_view unit = "bytes ";
+    if (value.size() < unit.size() || ::strncasecmp(value.data(), unit.data(), unit.size()) != 0) return std::nullopt;
+    value.remove_prefix(unit.size());
+    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+    size_t dash = value.find('-');
+    if (dash == std::string_view::npos || dash == 0 || value.front() < '0' || value.front() > '9') return std::nullopt;
+    return parseInt64(value.substr(0, dash));
 }
 
 std::int64_t fileSize(const std::filesystem::path& file) {
@@ -139,6 +151,10 @@ public:
         Log::debug("Network", "HTTP response",
                    {{"status", std::to_string(head.status)}, {"url", URLSafety::loggableURL(url_)}});
         if (head.status >= 300) throw statusFailure(head.status);
+        if (head.status == 206 && !rangeStartsAtPart(head)) {
+            discardMisplacedRange();
+            return;
+        }
         std::optional<Validator> server = validatorOf(head.headers);
         expected_ = expectedLength(head);
         ResumeAction action = resumeDecision(partSize_, head.status, server, stored_, expected_);
@@ -185,6 +201,20 @@ public:
     }
 
 private:
+    bool rangeStartsAtPart(const platform::http::HttpResponseHead& head) const {
+        auto range = headerValue(head.headers, "Content-Range");
+        return range && firstByteOfRange(*range) == partSize_;
+    }
+
+    // A range that starts elsewhere than asked would corrupt the file if it
+    // were appended: the partial file goes, and the whole file is asked for.
+    void discardMisplacedRange() {
+        removeQuietly(metaPath_);
+        std::filesystem::remove(partPath_);
+        if (partSize_ < 1) throw PipelineError::permanent("HTTP 206 answer does not start at byte 0 of the file");
+        needsFreshRequest_ = true;
+    }
+
     std::optional<std::int64_t> expectedLength(const platform::http::HttpResponseHead& head) const {
         if (head.status == 206) {
             if (auto range = headerValue(head.headers, "Content-Range")) {

@@ -118,6 +118,14 @@ protected:
             res.status = 301;
             res.set_header("Location", "/small");
         });
+        s.Get("/endless-redirect", [](const httplib::Request& req, httplib::Response& res) {
+            res.status = 302;
+            res.set_header("Location", req.has_param("private") ? "http://192.168.1.20/secret" : "/small");
+            res.set_chunked_content_provider("text/plain", [](size_t, httplib::DataSink& sink) {
+                const std::string chunk(65536, 'r');
+                return sink.write(chunk.data(), chunk.size());
+            });
+        });
         s.Get("/loop", [](const httplib::Request&, httplib::Response& res) {
             res.status = 302;
             res.set_header("Location", "/loop");
@@ -169,6 +177,22 @@ TEST_F(URLSafetyServer, SafeRedirectIsFollowedAndLoopsEnd) {
     } catch (const HttpError& error) {
         EXPECT_EQ(error.code(), HttpError::Code::tooManyRedirects);
     }
+}
+
+// A redirect whose body never ends must hold a fetch neither until the time
+// bound (when it is followed) nor past the caller's cap (when it is not).
+TEST_F(URLSafetyServer, EndlessRedirectBodiesAreNotReadPastTheCap) {
+    RedirectValidatingSession bounded = testsupport::loopbackSession(3);
+    EXPECT_EQ(URLSafety::boundedData(server.url("/endless-redirect"), 1000, 10, std::nullopt, bounded),
+              std::string(10, 'a'));
+    try {
+        URLSafety::boundedData(server.url("/endless-redirect?private=1"), 1000, 10, std::nullopt, bounded);
+        FAIL() << "an endless redirect body that is not followed was read without bound";
+    } catch (const HttpError& error) {
+        EXPECT_EQ(error.code(), HttpError::Code::dataLengthExceedsMaximum);
+    }
+    EXPECT_EQ(URLSafety::boundedHeadData(server.url("/endless-redirect?private=1"), 1000, 10, std::nullopt, bounded),
+              std::string(1000, 'r'));
 }
 
 TEST_F(URLSafetyServer, UserAgentOnlyWhenGiven) {

@@ -37,8 +37,10 @@ std::string elfHeader(unsigned machine) {
 
 class BinaryManagerTest : public ::testing::Test {
 protected:
-    BinaryManager manager(ToolPins pins = {}, std::vector<std::filesystem::path> systemDirs = {}) {
+    BinaryManager manager(ToolPins pins = {}, std::vector<std::filesystem::path> systemDirs = {},
+                          std::int64_t maxDownloadBytes = BinaryManagerOptions().maxDownloadBytes) {
         BinaryManagerOptions options;
+        options.maxDownloadBytes = maxDownloadBytes;
         options.pins = std::move(pins);
         options.resourceDir = resources.path();
         options.systemDirs = std::move(systemDirs);
@@ -138,6 +140,13 @@ protected:
         server.server().Get("/yt-dlp_linux", [this](const httplib::Request&, httplib::Response& res) {
             res.set_content(asset, "application/octet-stream");
         });
+        server.server().Get("/yt-dlp_chunked", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/octet-stream", [this](size_t, httplib::DataSink& sink) {
+                sink.write(asset.data(), asset.size());
+                sink.done();
+                return true;
+            });
+        });
         server.server().Get("/empty", [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); });
         server.start();
     }
@@ -188,4 +197,26 @@ TEST_F(BinaryManagerInstall, EmptyDownloadFails) {
         EXPECT_STREQ(error.what(), "Download failed — Downloaded file is empty (0 bytes)");
     }
     EXPECT_FALSE(std::filesystem::exists(bin / "yt-dlp.part"));
+}
+
+// Even a body whose digest matches is refused once it passes the cap, with
+// or without an announced length.
+TEST_F(BinaryManagerInstall, DownloadAboveTheSizeCapIsRefused) {
+    const auto cap = static_cast<std::int64_t>(asset.size()) - 1;
+    for (const char* path : {"/yt-dlp_linux", "/yt-dlp_chunked"}) {
+        testsupport::writeFile(bin / "yt-dlp", "previous copy");
+        try {
+            manager(pinned(path, platform::crypto::sha256Hex(asset)), {}, cap).install(ManagedTool::ytDlp);
+            ADD_FAILURE() << path << ": a download above the cap was installed";
+        } catch (const BinaryManagerError& error) {
+            EXPECT_EQ(error.kind(), BinaryManagerError::Kind::downloadFailed) << path;
+            EXPECT_EQ(std::string(error.what()),
+                      "Download failed — The file is larger than " + std::to_string(cap) + " bytes")
+                << path;
+        }
+        EXPECT_FALSE(std::filesystem::exists(bin / "yt-dlp.part")) << path;
+        EXPECT_EQ(testsupport::readFile(bin / "yt-dlp"), "previous copy") << path;
+    }
+    manager(pinned("/yt-dlp_chunked", platform::crypto::sha256Hex(asset)), {}, cap + 1).install(ManagedTool::ytDlp);
+    EXPECT_EQ(testsupport::readFile(bin / "yt-dlp"), asset);
 }

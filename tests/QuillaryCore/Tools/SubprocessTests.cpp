@@ -52,6 +52,22 @@ bool processIsGone(pid_t pid) {
     return close != std::string::npos && text.size() > close + 2 && text[close + 2] == 'Z';
 }
 
+constexpr double kShortGrace = 0.3;
+
+// Kills what a test left running, so a failing test leaves nothing behind.
+void killIfRunning(pid_t pid) {
+    if (pid > 0 && !processIsGone(pid)) ::kill(pid, SIGKILL);
+}
+
+void waitUntilGone(pid_t pid) {
+    for (int i = 0; i < 300 && !processIsGone(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+pid_t pidFrom(const std::filesystem::path& file) {
+    for (int i = 0; i < 300 && readFile(file).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return static_cast<pid_t>(std::atoi(readFile(file).c_str()));
+}
+
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -93,19 +109,19 @@ TEST(Subprocess, NonZeroExitIsAResultAndItsLogLineKeepsArgumentsOut) {
     EXPECT_NE(tail.find("cannot read"), std::string::npos);
 }
 
-TEST(Subprocess, ChildThatIgnoresSigtermIsKilledFiveSecondsLater) {
+TEST(Subprocess, ChildThatIgnoresSigtermIsKilledWhenTheGraceEnds) {
     TempDir dir;
     auto tool = script(dir, "stubborn", "trap '' TERM\necho started\nwhile :; do sleep 0.05; done");
     auto start = std::chrono::steady_clock::now();
     try {
-        Subprocess().run(tool, {"--token", "hidden"}, 0.3);
+        Subprocess(kShortGrace).run(tool, {"--token", "hidden"}, 0.3);
         FAIL() << "expected a time-out";
     } catch (const SubprocessError& error) {
         EXPECT_EQ(error.kind(), SubprocessError::Kind::timedOut);
         EXPECT_EQ(error.executable(), tool);
         EXPECT_EQ(error.arguments(), (std::vector<std::string>{"--token", "hidden"}));
     }
-    EXPECT_GE(secondsSince(start), 5.0);
+    EXPECT_GE(secondsSince(start), 0.3 + kShortGrace);
     EXPECT_FALSE(linesWithMessage("Subprocess: SIGTERM ignored — sending SIGKILL").empty());
     auto failed = linesWithMessage("Subprocess failed");
     ASSERT_FALSE(failed.empty());
@@ -174,4 +190,46 @@ TEST(Subprocess, CancellationStopsTheChild) {
     });
     EXPECT_THROW(Subprocess().run(tool, {}, 60, std::nullopt, source.get_token()), platform::concurrency::CancelledError);
     EXPECT_LT(secondsSince(start), 4.0);
+}
+
+// The leader exits on SIGTERM at once; what it started ignores SIGTERM and
+// holds neither stream, so only a SIGKILL to the group can end it.
+TEST(Subprocess, GrandchildThatIgnoresSigtermDiesWithTheStoppedRun) {
+    for (bool cancel : {false, true}) {
+        TempDir dir;
+        const auto pidFile = dir / "grandchild.pid";
+        auto tool = script(dir, "parent",
+                           "(trap '' TERM; exec sleep 60) >/dev/null 2>&1 &\necho $! > '" + pidFile.string() +
+                               "'\nwait");
+        std::stop_source source;
+        std::jthread canceller;
+        if (cancel) {
+            canceller = std::jthread([&] {
+                pidFrom(pidFile);
+                source.request_stop();
+            });
+        }
+        EXPECT_ANY_THROW(Subprocess(kShortGrace).run(tool, {}, cancel ? 60 : 0.3, std::nullopt, source.get_token()));
+        pid_t grandchild = pidFrom(pidFile);
+        ASSERT_GT(grandchild, 0);
+        waitUntilGone(grandchild);
+        EXPECT_TRUE(processIsGone(grandchild)) << (cancel ? "cancelled" : "timed-out") << " run left its grandchild";
+        killIfRunning(grandchild);
+    }
+}
+
+// A grandchild that left the group with setsid escapes the SIGKILL and keeps
+// standard output open; the run must still end, not wait for it.
+TEST(Subprocess, EscapedGrandchildHoldingStdoutDoesNotHoldTheRun) {
+    TempDir dir;
+    const auto pidFile = dir / "escaped.pid";
+    auto tool = script(dir, "parent",
+                       "setsid sh -c 'echo $$ > \"" + pidFile.string() + "\"; exec sleep 10' &\n"
+                       "trap '' TERM\nwhile :; do sleep 0.05; done");
+    EXPECT_THROW(Subprocess(kShortGrace).run(tool, {}, 0.3), SubprocessError);
+    pid_t escaped = pidFrom(pidFile);
+    ASSERT_GT(escaped, 0);
+    EXPECT_FALSE(processIsGone(escaped)) << "the run waited until the escaped grandchild ended";
+    killIfRunning(escaped);
+    waitUntilGone(escaped);
 }

@@ -66,6 +66,9 @@ public:
         etag_ = std::move(etag);
     }
     void ignoreIfRange() { ignoreIfRange_ = true; }
+    // Answers every request with 206 and a range that starts at byte
+    // `start`, whatever was asked for.
+    void misplaceRanges(size_t start) { misplacedStart_ = static_cast<long>(start); }
     std::vector<Seen> seen() const {
         std::lock_guard guard(lock_);
         return seen_;
@@ -93,6 +96,10 @@ private:
         bool rangeApplies = range.rfind("bytes=", 0) == 0 && (ignoreIfRange_ || ifRange.empty() || ifRange == etag);
         if (rangeApplies) from = std::stoul(range.substr(6));
         res.set_header("ETag", etag);
+        if (long start = misplacedStart_; start >= 0) {
+            rangeApplies = true;
+            from = static_cast<size_t>(start);
+        }
         if (rangeApplies) {
             res.status = 206;
             res.set_header("Content-Range", "bytes " + std::to_string(from) + "-" + std::to_string(content_.size() - 1) +
@@ -116,6 +123,7 @@ private:
     std::atomic<size_t> cutAfter_{0};
     std::atomic<int> forcedStatus_{0};
     std::atomic<bool> ignoreIfRange_{false};
+    std::atomic<long> misplacedStart_{-1};
 };
 
 class DownloaderTest : public ::testing::Test {
@@ -181,6 +189,28 @@ TEST_F(DownloaderTest, ChangedFileBehindTheRangeRestartsFromTheStart) {
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_FALSE(seen[1].range.empty());
     EXPECT_EQ(seen[2].range, "") << "the 206 body did not start at byte 0, so it is asked for again without Range";
+}
+
+TEST_F(DownloaderTest, RangeAnswerThatStartsElsewhereIsNeverAppended) {
+    server.cutNextAfter(600'000);
+    failure(episode("/ep/media.mp3"));
+    ASSERT_TRUE(std::filesystem::exists(partFile()));
+    server.misplaceRanges(0);
+    auto path = downloader().download(episode("/ep/media.mp3"));
+    EXPECT_TRUE(readFile(path) == content) << "got " << std::filesystem::file_size(path) << " bytes";
+    auto seen = server.seen();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_FALSE(seen[1].range.empty());
+    EXPECT_EQ(seen[2].range, "") << "the misplaced 206 body is asked for again without Range";
+
+    // Without a partial file the whole file was asked for, so a range that
+    // starts elsewhere cannot be used at all.
+    std::filesystem::remove(path);
+    server.misplaceRanges(100);
+    PipelineError refused = failure(episode("/ep/media.mp3"));
+    EXPECT_EQ(refused.kind(), PipelineError::Kind::permanent);
+    EXPECT_FALSE(std::filesystem::exists(finalFile()));
+    EXPECT_FALSE(std::filesystem::exists(partFile()));
 }
 
 TEST_F(DownloaderTest, RetryableStatusKeepsThePartialFileAndNotFoundRemovesIt) {
