@@ -948,6 +948,9 @@ GROUPS = {
     "attention": attention_cases,
     "constexpr": constexpr_cases,
     "encoder": lambda: {"encoder": encoder_program()},
+    # The same layers and widths over a fifth of the frames: the tests run it
+    # under the sanitizers, the benchmark runs the full length.
+    "short_encoder": lambda: {"encoder": encoder_program(frames=300)},
 }
 
 
