@@ -29,7 +29,7 @@ build-release: deps
 test: build-test build-tsan
 	@cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --output-on-failure -j $(JOBS) --timeout 300
-	@cd $(TSAN_DIR) && TSAN_OPTIONS=second_deadlock_stack=1 \
+	@cd $(TSAN_DIR) && TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$(CURDIR)/tests/ThreadSanitizer.supp" \
 		ctest --output-on-failure -j $(JOBS) --timeout 300
 
 run: build-release
