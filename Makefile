@@ -3,10 +3,11 @@
 
 JOBS ?= $(shell nproc)
 TEST_DIR := build/test
+TSAN_DIR := build/tsan
 RELEASE_DIR := build/release
 APP := $(RELEASE_DIR)/Quillary/quillary
 
-.PHONY: run test deps assets build-test build-release clean
+.PHONY: run test deps assets build-test build-tsan build-release clean
 
 deps:
 	@scripts/install-deps.sh
@@ -19,12 +20,20 @@ build-test: assets
 	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLARY_SANITIZE=ON -DQUILLARY_TESTS=ON >/dev/null
 	@cmake --build $(TEST_DIR) -j $(JOBS)
 
+# ThreadSanitizer cannot share a build with AddressSanitizer; its build has
+# only the threads, queue and database suites (tests/CMakeLists.txt).
+build-tsan: deps
+	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLARY_SANITIZE_THREAD=ON -DQUILLARY_TESTS=ON >/dev/null
+	@cmake --build $(TSAN_DIR) -j $(JOBS) --target ThreadSanitizerTests
+
 build-release: assets
 	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLARY_TESTS=OFF >/dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS)
 
-test: build-test
+test: build-test build-tsan
 	@cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+		ctest --output-on-failure -j $(JOBS) --timeout 300
+	@cd $(TSAN_DIR) && TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$(CURDIR)/tests/ThreadSanitizer.supp" \
 		ctest --output-on-failure -j $(JOBS) --timeout 300
 
 run: build-release

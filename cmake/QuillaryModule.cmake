@@ -16,15 +16,22 @@ function(quillary_test_suite NAME)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${NAME}/*.cpp")
   add_executable(${NAME}Tests ${sources})
   target_link_libraries(${NAME}Tests PRIVATE ${NAME} ${ARG_LIBS} TestSupport GTest::gmock)
-  # CTest lists the suites when it runs (cmake/AddTestSuites.cmake).
-  # One OpenMP thread per test process: Tesseract's worker threads otherwise
-  # spin against each other when ctest runs tests side by side.
-  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${NAME}Tests_suites.cmake")
+  quillary_test_shards(${NAME}Tests ${NAME})
+endfunction()
+
+# Registers a GoogleTest executable with CTest as shards of its cases, listed
+# when CTest runs (cmake/AddTestShards.cmake); FILTER limits the cases.
+# One OpenMP thread per test process: Tesseract's worker threads otherwise
+# spin against each other when ctest runs tests side by side.
+function(quillary_test_shards TARGET PREFIX)
+  cmake_parse_arguments(ARG "" "FILTER" "" ${ARGN})
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${TARGET}_shards.cmake")
   file(GENERATE OUTPUT "${include_file}" CONTENT
-"set(TEST_EXECUTABLE [==[$<TARGET_FILE:${NAME}Tests>]==])
-set(TEST_PREFIX [==[${NAME}.]==])
+"set(TEST_EXECUTABLE [==[$<TARGET_FILE:${TARGET}>]==])
+set(TEST_PREFIX [==[${PREFIX}.]==])
 set(TEST_ENVIRONMENT [==[QT_QPA_PLATFORM=offscreen;OMP_THREAD_LIMIT=1]==])
-include([==[${PROJECT_SOURCE_DIR}/cmake/AddTestSuites.cmake]==])
+set(TEST_FILTER [==[${ARG_FILTER}]==])
+include([==[${PROJECT_SOURCE_DIR}/cmake/AddTestShards.cmake]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()

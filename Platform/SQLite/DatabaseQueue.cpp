@@ -16,15 +16,15 @@ DatabaseQueue::DatabaseQueue(Connection connection) : connection_(std::move(conn
 DatabaseQueue DatabaseQueue::inMemory() { return DatabaseQueue(Connection::inMemory()); }
 
 DatabaseQueue::Access::Access(DatabaseQueue& queue) : queue_(queue) {
-    if (queue_.owner_ == std::this_thread::get_id()) {
+    if (queue_.owner_.load() == std::this_thread::get_id()) {
         throw DatabaseError(DatabaseErrorCode::reentrantAccess,
                             "The database queue was used from inside its own work; pass the connection instead");
     }
     guard_ = std::unique_lock(queue_.lock_);
-    queue_.owner_ = std::this_thread::get_id();
+    queue_.owner_.store(std::this_thread::get_id());
 }
 
-DatabaseQueue::Access::~Access() { queue_.owner_ = std::thread::id(); }
+DatabaseQueue::Access::~Access() { queue_.owner_.store(std::thread::id()); }
 
 void DatabaseQueue::withoutTransaction(const std::function<void(Connection&)>& work) {
     Access access(*this);

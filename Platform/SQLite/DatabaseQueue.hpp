@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -74,7 +75,9 @@ private:
 
     Connection connection_;
     std::mutex lock_;
-    std::thread::id owner_;
+    // Read before the lock, to refuse reentrant use instead of deadlocking;
+    // atomic because other threads store to it meanwhile.
+    std::atomic<std::thread::id> owner_;
     std::string journalMode_;
 };
 

@@ -30,35 +30,83 @@ int nicenessOf(TaskQoS qos) {
 
 }  // namespace
 
-// The pipeline runs of one drain. Their count is guarded by the worker's
-// lock; the thread list has a lock of its own, so a stop request (which may
-// arrive from any thread, the worker's lock held or not) reaches every run,
-// also one started just after it.
+// The pipeline runs of one drain. A finished run's thread is joined before
+// the next run starts, so however long the drain, it holds no more threads
+// than the concurrency limit. The count of runs in flight and the finished
+// marks are guarded by the worker's lock; the thread list has a lock of its
+// own, so a stop request (which may arrive from any thread, the worker's lock
+// held or not) reaches every run, also one started just after it.
 class QueueWorker::RunGroup {
 public:
-    RunGroup() = default;
+    // `threadCount` is the worker's tally of run threads, under its lock.
+    RunGroup(std::mutex& workerLock, std::condition_variable_any& changed, std::size_t& threadCount)
+        : workerLock_(workerLock), changed_(changed), threadCount_(threadCount) {}
+    // Every run has finished by now (the drain waits for them).
     ~RunGroup() {
-        std::lock_guard guard(threadsLock_);
-        for (auto& thread : threads_) thread.join();
+        std::size_t joined = 0;
+        {
+            std::lock_guard guard(threadsLock_);
+            for (Run& run : runs_) run.thread.join();
+            joined = runs_.size();
+        }
+        std::lock_guard worker(workerLock_);
+        threadCount_ -= joined;
     }
 
-    std::size_t active = 0;  // worker's lock
+    // With the worker's lock held.
+    std::size_t active() const { return active_; }
 
+    // With the worker's lock held.
     void start(std::function<void(std::stop_token)> body) {
         std::lock_guard guard(threadsLock_);
-        threads_.emplace_back(std::move(body));
-        if (stopped_) threads_.back().request_stop();
+        joinFinishedRuns();
+        ++active_;
+        ++threadCount_;
+        Run& run = runs_.emplace_back();
+        run.thread = std::jthread([this, &run, body = std::move(body)](std::stop_token stop) {
+            body(std::move(stop));
+            {
+                std::lock_guard finished(workerLock_);
+                --active_;
+                run.finished = true;
+            }
+            changed_.notify_all();
+        });
+        if (stopped_) run.thread.request_stop();
     }
 
     void stopAll() {
         std::lock_guard guard(threadsLock_);
         stopped_ = true;
-        for (auto& thread : threads_) thread.request_stop();
+        for (Run& run : runs_) run.thread.request_stop();
     }
 
 private:
+    struct Run {
+        std::jthread thread;
+        bool finished = false;  // worker's lock
+    };
+
+    // Both locks held. A finished run's thread has only its return left, so
+    // the join is brief.
+    void joinFinishedRuns() {
+        for (auto it = runs_.begin(); it != runs_.end();) {
+            if (!it->finished) {
+                ++it;
+                continue;
+            }
+            it->thread.join();
+            it = runs_.erase(it);
+            --threadCount_;
+        }
+    }
+
+    std::mutex& workerLock_;
+    std::condition_variable_any& changed_;
+    std::size_t& threadCount_;
+    std::size_t active_ = 0;
     std::mutex threadsLock_;
-    std::vector<std::jthread> threads_;
+    std::list<Run> runs_;
     bool stopped_ = false;
 };
 
@@ -103,6 +151,11 @@ bool QueueWorker::isRunning() const {
 bool QueueWorker::isPaused() const {
     std::lock_guard guard(lock_);
     return isPaused_;
+}
+
+std::size_t QueueWorker::runThreadCount() const {
+    std::lock_guard guard(lock_);
+    return runThreadCount_;
 }
 
 bool QueueWorker::isIdle() const {
@@ -242,16 +295,16 @@ QueueWorker::DrainExit QueueWorker::drain(std::stop_token stop) {
     const std::optional<std::vector<std::string>> excluded =
         excludedSlugsProvider_ ? std::optional(excludedSlugsProvider_()) : std::nullopt;
 
-    RunGroup runs;
+    RunGroup runs(lock_, changed_, runThreadCount_);
     std::stop_callback cancelRuns(stop, [&runs] { runs.stopAll(); });
     DrainExit exit = DrainExit::finished;
 
     std::unique_lock guard(lock_);
     while (!stop.stop_requested()) {
         // A pause is handled below even at capacity.
-        if (runs.active >= static_cast<std::size_t>(concurrencyLimit_) && !isPaused_) {
+        if (runs.active() >= static_cast<std::size_t>(concurrencyLimit_) && !isPaused_) {
             changed_.wait(guard, stop, [&] {
-                return runs.active < static_cast<std::size_t>(concurrencyLimit_) || isPaused_;
+                return runs.active() < static_cast<std::size_t>(concurrencyLimit_) || isPaused_;
             });
             continue;
         }
@@ -265,7 +318,7 @@ QueueWorker::DrainExit QueueWorker::drain(std::stop_token stop) {
         guard.lock();
         if (lowDisk) {
             Log::warn(kComponent, "QueueWorker: disk below free-space floor — pausing before next claim",
-                      {{"activeCount", std::to_string(runs.active)}});
+                      {{"activeCount", std::to_string(runs.active())}});
             waitForAllRuns(guard, runs);
             isPaused_ = true;
             guard.unlock();
@@ -288,9 +341,9 @@ QueueWorker::DrainExit QueueWorker::drain(std::stop_token stop) {
         guard.lock();
 
         if (!claimed) {
-            const bool inFlight = runs.active > 0;
+            const bool inFlight = runs.active() > 0;
             Log::info(kComponent, "QueueWorker: no pending work claimed — draining in-flight tasks",
-                      {{"activeCount", std::to_string(runs.active)},
+                      {{"activeCount", std::to_string(runs.active())},
                        {"willRecheckAfterDrain", inFlight ? "true" : "false"}});
             waitForAllRuns(guard, runs);
             if (!inFlight) break;
@@ -303,18 +356,12 @@ QueueWorker::DrainExit QueueWorker::drain(std::stop_token stop) {
                   {{"guid", claimed->guid},
                    {"slug", claimed->showSlug},
                    {"title", claimed->title},
-                   {"active", fmt::format("{}/{}", runs.active + 1, concurrencyLimit_)}});
-        ++runs.active;
+                   {"active", fmt::format("{}/{}", runs.active() + 1, concurrencyLimit_)}});
         const int niceness = nicenessOf(taskQoS_);
-        runs.start([this, &runs, episode = std::move(*claimed), niceness](std::stop_token runStop) {
+        runs.start([this, episode = std::move(*claimed), niceness](std::stop_token runStop) {
             platform::concurrency::setCurrentThreadNiceness(niceness);
             const Pipeline pipeline = pipeline_;
             pipeline.process(episode, runStop);
-            {
-                std::lock_guard finished(lock_);
-                --runs.active;
-            }
-            changed_.notify_all();
         });
     }
 
@@ -327,7 +374,7 @@ QueueWorker::DrainExit QueueWorker::drain(std::stop_token stop) {
 }
 
 void QueueWorker::waitForAllRuns(std::unique_lock<std::mutex>& guard, const RunGroup& runs) {
-    changed_.wait(guard, [&] { return runs.active == 0; });
+    changed_.wait(guard, [&] { return runs.active() == 0; });
 }
 
 void QueueWorker::emit(std::string_view type) { bus_.emit(Event(type)); }

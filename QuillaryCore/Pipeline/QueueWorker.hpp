@@ -26,7 +26,7 @@ namespace quillary {
 //
 // Every public operation is safe from any thread and returns at once: the
 // drain runs on a thread of its own and each pipeline run on a thread of the
-// drain's group, joined before the drain ends. Cancelling a drain reaches
+// drain's group, joined before the next run starts or the drain ends. Cancelling a drain reaches
 // every run's stop token. The worker reports only through bus events
 // ("run.started", "run.finished", "queue.paused", "queue.resumed",
 // "queue.disk_full") and never throws.
@@ -50,6 +50,9 @@ public:
     bool isPaused() const;
     // No drain thread is left, so destroying the worker would not wait.
     bool isIdle() const;
+    // Threads the drains hold for their runs, finished ones not yet joined
+    // included; it stays within the concurrency limit.
+    std::size_t runThreadCount() const;
 
     void start();
     // Runs in flight go on to their end; nothing new is claimed.
@@ -107,6 +110,7 @@ private:
     std::uint64_t currentDrain_ = 0;
     std::uint64_t lastDrainID_ = 0;
     std::list<Drain> drains_;
+    std::size_t runThreadCount_ = 0;
 };
 
 }  // namespace quillary

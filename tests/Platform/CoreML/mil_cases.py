@@ -1460,6 +1460,9 @@ GROUPS = {
     "state": state_cases,
     "control": control_cases,
     "encoder": lambda: {"encoder": encoder_program()},
+    # The same layers and widths over a fifth of the frames: the tests run it
+    # under the sanitizers, the benchmark runs the full length.
+    "short_encoder": lambda: {"encoder": encoder_program(frames=300)},
 }
 
 

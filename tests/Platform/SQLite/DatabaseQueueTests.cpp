@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +79,32 @@ TEST(DatabaseQueue, ReentrantUseIsRefusedInsteadOfDeadlocking) {
         EXPECT_EQ(error.code(), DatabaseErrorCode::reentrantAccess);
     }
     EXPECT_EQ(queue.read([](Connection&) { return 2; }), 2);
+}
+
+TEST(DatabaseQueue, ThreadsTakeTurnsAndEachIsStillRefusedReentry) {
+    TempDir dir;
+    auto queue = makeQueue(dir);
+    queue.write([](Connection& db) { db.executeScript("CREATE TABLE t (n INTEGER)"); });
+    constexpr int kThreads = 4;
+    constexpr int kWrites = 25;
+    std::vector<std::jthread> writers;
+    std::atomic<int> refused{0};
+    for (int t = 0; t < kThreads; ++t) {
+        writers.emplace_back([&] {
+            for (int i = 0; i < kWrites; ++i) {
+                queue.write([](Connection& db) { db.execute("INSERT INTO t VALUES (1)"); });
+            }
+            try {
+                queue.read([&](Connection&) { return queue.read([](Connection&) { return 0; }); });
+            } catch (const DatabaseError& error) {
+                if (error.code() == DatabaseErrorCode::reentrantAccess) ++refused;
+            }
+        });
+    }
+    writers.clear();
+    EXPECT_EQ(refused, kThreads);
+    auto count = queue.read([](Connection& db) { return db.queryOne("SELECT count(*) AS n FROM t")->integer("n"); });
+    EXPECT_EQ(count, kThreads * kWrites);
 }
 
 TEST(DatabaseQueue, QueryOnlyRefusesWrites) {

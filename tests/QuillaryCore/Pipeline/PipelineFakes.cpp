@@ -141,7 +141,10 @@ TranscriptionResult FakeTranscriber::transcribe(const fs::path& audioURL, const 
                                                 const std::optional<TranscriptionContext>& context,
                                                 const Progress& progress, std::stop_token stop) {
     ++calls;
-    lastContext = context;
+    {
+        std::lock_guard guard(lastContextLock);
+        lastContext = context;
+    }
     if (!fs::exists(audioURL)) throw std::runtime_error("no audio at " + audioURL.string());
     if (behaviour) return behaviour(audioURL, progress, stop);
     if (progress) progress(0.5);

@@ -91,7 +91,9 @@ public:
     Behaviour behaviour;
     bool warm = true;
     std::atomic<int> calls{0};
+    // Written by concurrent runs under the lock; read it once they have ended.
     std::optional<quillary::TranscriptionContext> lastContext;
+    std::mutex lastContextLock;
 
     bool isWarm() override { return warm; }
     quillary::TranscriptionResult transcribe(const std::filesystem::path& audioURL,

@@ -1,5 +1,9 @@
 #include "QuillaryCore/Pipeline/QueueWorker.hpp"
 
+#include <algorithm>
+#include <mutex>
+
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "QuillaryCore/Pipeline/Engines/MarkdownLibraryWriter.hpp"
@@ -31,7 +35,7 @@ protected:
 
     void addPending(int count) {
         for (int i = 0; i < count; ++i) {
-            store->upsertEpisodeFromFeed("show", "ep-" + std::to_string(i), "Episode", "2024-05-0" + std::to_string(i + 1),
+            store->upsertEpisodeFromFeed("show", "ep-" + std::to_string(i), "Episode", fmt::format("2024-05-{:02}", i + 1),
                                          "https://cdn.example.com/" + std::to_string(i) + ".mp3", 300,
                                          EpisodeStatus::pending);
         }
@@ -78,6 +82,28 @@ TEST_F(QueueWorkerTest, NeverMoreRunsThanTheLimit) {
     EXPECT_LE(gate.maxHeld(), 2);
     EXPECT_EQ(statusCounts()["done"], 5);
     EXPECT_FALSE(queue->isRunning());
+}
+
+TEST_F(QueueWorkerTest, ALongDrainHoldsNoMoreRunThreadsThanTheLimit) {
+    addPending(20);
+    std::unique_ptr<QueueWorker> queue;
+    std::mutex mostLock;
+    std::size_t mostThreads = 0;
+    downloader->behaviour = [&](const Episode& episode, const EpisodeDownloader::Progress&, std::stop_token) {
+        const std::size_t held = queue->runThreadCount();
+        {
+            std::lock_guard guard(mostLock);
+            mostThreads = std::max(mostThreads, held);
+        }
+        return downloader->copyAudio(episode);
+    };
+    queue = worker(3);
+    queue->start();
+    ASSERT_TRUE(recorder.waitFor("run.finished"));
+    EXPECT_EQ(statusCounts()["done"], 20);
+    EXPECT_GE(mostThreads, 1u);
+    EXPECT_LE(mostThreads, 3u);
+    EXPECT_EQ(queue->runThreadCount(), 0u);
 }
 
 TEST_F(QueueWorkerTest, FirstPauseLetsRunsFinishAndClaimsNothingMore) {
