@@ -10,5 +10,11 @@ namespace hollowfen {
 platform::coreml::MLDictionaryFeatureProvider asyncPrediction(const platform::coreml::MLModel& model,
                                                               const platform::coreml::MLFeatureProvider& input,
                                                               const platform::coreml::MLPredictionOptions& options = {});
+// The same for a stateful model: reads `state` and leaves in it what the
+// program wrote, for the next prediction. One state serves one caller at a time.
+platform::coreml::MLDictionaryFeatureProvider asyncPrediction(const platform::coreml::MLModel& model,
+                                                              const platform::coreml::MLFeatureProvider& input,
+                                                              platform::coreml::MLState& state,
+                                                              const platform::coreml::MLPredictionOptions& options = {});
 
 }  // namespace hollowfen

@@ -8,7 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "HollowfenCore/External/Tokenizers/AutoTokenizerWrapper.hpp"
+#include "HollowfenCore/Tokenizers/AutoTokenizerWrapper.hpp"
 #include "HollowfenCore/External/Tokenizers/TokenizerFiles.hpp"
 
 namespace {

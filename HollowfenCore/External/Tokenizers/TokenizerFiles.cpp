@@ -10,6 +10,7 @@
 #include "HollowfenCore/External/Tokenizers/Config.hpp"
 #include "HollowfenCore/External/Tokenizers/TokenizerDataError.hpp"
 #include "HollowfenCore/External/Tokenizers/TokenizerLimits.hpp"
+#include "HollowfenCore/Hub/HubError.hpp"
 
 namespace hollowfen::tokenizers {
 namespace {
@@ -113,7 +114,7 @@ TokenizerFiles TokenizerFiles::read(const fs::path& folder) {
     addChatTemplate(files.tokenizerConfig, folder);
     if (files.tokenizerConfig) addClassFromModelType(*files.tokenizerConfig, folder);
     auto data = readJSON(folder / "tokenizer.json", TokenizerLimits::maxTokenizerFileBytes);
-    if (!data) throw TokenizerDataError("Required configuration file missing: tokenizer.json");
+    if (!data) throw HubError(HubError::Kind::configurationMissing, "Required configuration file missing: tokenizer.json");
     files.tokenizerData = std::move(*data);
     return files;
 }

@@ -15,9 +15,10 @@ struct TokenizerFiles {
     std::optional<nlohmann::json> tokenizerConfig;
     nlohmann::json tokenizerData;
 
-    // Throws TokenizerDataError for a missing `tokenizer.json` ("Required
-    // configuration file missing: tokenizer.json"), a file beyond the bounds
-    // or one that is not valid JSON.
+    // Throws HubError::configurationMissing for a missing `tokenizer.json`
+    // ("Required configuration file missing: tokenizer.json"), and
+    // TokenizerDataError for a file beyond the bounds or one that is not
+    // valid JSON.
     static TokenizerFiles read(const std::filesystem::path& folder);
 
     // A JSON document from text; throws TokenizerDataError naming `fileName`

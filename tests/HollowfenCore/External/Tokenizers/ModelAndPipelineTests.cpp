@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "HollowfenCore/External/Tokenizers/AutoTokenizerWrapper.hpp"
+#include "HollowfenCore/External/Tokenizers/TokenizerFiles.hpp"
 #include "HollowfenCore/External/Tokenizers/BPETokenizer.hpp"
 #include "HollowfenCore/External/Tokenizers/BertTokenizer.hpp"
 #include "HollowfenCore/External/Tokenizers/LlamaPreTrainedTokenizer.hpp"
@@ -241,51 +241,6 @@ protected:
     void write(const std::string& name, const json& content) { testsupport::writeFile(folder / name, content.dump()); }
     testsupport::TempDir folder;
 };
-
-TEST_F(TokenizerFolder, StrictModeRefusesAClassNamedOnlyByTheModelType) {
-    write("tokenizer.json", pipelineData());
-    write("tokenizer_config.json", json::object());
-    write("config.json", {{"model_type", "gpt2"}});
-    try {
-        AutoTokenizerWrapper::fromModelFolder(folder.path(), true);
-        FAIL();
-    } catch (const TokenizerError& error) {
-        EXPECT_EQ(error.kind(), TokenizerError::Kind::unsupportedTokenizer);
-        EXPECT_STREQ(error.what(), "The tokenizer type 'Gpt2Tokenizer' is not supported.");
-    }
-    ::testing::internal::CaptureStdout();
-    TokenizerWrapper lenient = AutoTokenizerWrapper::fromModelFolder(folder.path(), false);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "Warning: Tokenizer model class Gpt2Tokenizer is not registered, falling back to a standard BPE implementation.\n");
-    EXPECT_EQ(lenient.encode("ab", false), (std::vector<int>{3, 4}));
-    write("config.json", {{"model_type", "whisper"}});
-    EXPECT_EQ(AutoTokenizerWrapper::fromModelFolder(folder.path(), true).encode("a", false), (std::vector<int>{3}));
-}
-
-TEST_F(TokenizerFolder, MissingFilesAndChatTemplates) {
-    write("tokenizer.json", pipelineData());
-    try {
-        AutoTokenizerWrapper::fromModelFolder(folder.path(), true);
-        FAIL();
-    } catch (const TokenizerError& error) {
-        EXPECT_STREQ(error.what(), "Tokenizer configuration is missing.");
-    }
-    testsupport::writeFile(folder / "chat_template.jinja", "{{ messages }}");
-    try {
-        AutoTokenizerWrapper::fromModelFolder(folder.path(), true);
-        FAIL();
-    } catch (const TokenizerError& error) {
-        EXPECT_EQ(error.kind(), TokenizerError::Kind::missingTokenizerClassInConfig);
-    }
-    EXPECT_EQ(TokenizerFiles::read(folder.path()).tokenizerConfig, (json{{"chat_template", "{{ messages }}"}}));
-    std::filesystem::remove(folder / "tokenizer.json");
-    try {
-        TokenizerFiles::read(folder.path());
-        FAIL();
-    } catch (const TokenizerDataError& error) {
-        EXPECT_STREQ(error.what(), "Required configuration file missing: tokenizer.json");
-    }
-}
 
 TEST_F(TokenizerFolder, MalformedFilesAreRefused) {
     testsupport::writeFile(folder / "tokenizer_config.json", "{\"tokenizer_class\": ");

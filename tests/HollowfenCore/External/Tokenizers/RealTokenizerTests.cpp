@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "HollowfenCore/External/Tokenizers/AutoTokenizerWrapper.hpp"
+#include "HollowfenCore/Tokenizers/AutoTokenizerWrapper.hpp"
 #include "HollowfenCore/External/Tokenizers/LlamaPreTrainedTokenizer.hpp"
 #include "HollowfenCore/External/Tokenizers/TokenizerFiles.hpp"
 #include "tests/TestSupport/TempDir.hpp"

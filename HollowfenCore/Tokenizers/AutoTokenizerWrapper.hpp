@@ -2,8 +2,11 @@
 
 #include <filesystem>
 
+#include <string>
+
 #include "HollowfenCore/External/Tokenizers/TokenizerFiles.hpp"
-#include "HollowfenCore/External/Tokenizers/TokenizerWrapper.hpp"
+#include "HollowfenCore/Hub/HubApiWrapper.hpp"
+#include "HollowfenCore/Tokenizers/TokenizerWrapper.hpp"
 
 namespace hollowfen::tokenizers {
 
@@ -15,11 +18,16 @@ public:
     // into its local copy: `tokenizer_class` picks the tokenizer class from
     // the class table (Llama's own, or the plain pipeline).
     static TokenizerWrapper fromPretrained(const TokenizerFiles& files, bool strict);
+    // A repository on the hub at revision "main": its tokenizer files are
+    // brought into the local copy (which the client falls back to when the
+    // hub cannot be reached) and read from there as above.
+    static TokenizerWrapper fromPretrained(const std::string& repoId, const HubApiWrapper& hubApi, bool strict);
     // A folder on disk: always the plain pipeline, whatever the class names.
     static TokenizerWrapper fromModelFolder(const std::filesystem::path& folder, bool strict);
 
-    // Both throw TokenizerError::missingConfig without a tokenizer
-    // configuration, and whatever reading the files or building throws.
+    // All throw TokenizerError::missingConfig without a tokenizer
+    // configuration, HubError::configurationMissing without tokenizer.json,
+    // and whatever fetching, reading the files or building throws.
 };
 
 }  // namespace hollowfen::tokenizers

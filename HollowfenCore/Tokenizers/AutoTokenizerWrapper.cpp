@@ -1,7 +1,9 @@
-#include "HollowfenCore/External/Tokenizers/AutoTokenizerWrapper.hpp"
+#include "HollowfenCore/Tokenizers/AutoTokenizerWrapper.hpp"
 
 #include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "HollowfenCore/External/Tokenizers/Config.hpp"
 #include "HollowfenCore/External/Tokenizers/LlamaPreTrainedTokenizer.hpp"
@@ -30,6 +32,10 @@ TokenizerPointer plainPipeline(const nlohmann::json& config, const nlohmann::jso
     return std::make_shared<PreTrainedTokenizer>(config, data, strict);
 }
 
+// Every file the tokenizer or its configuration may be read from.
+const std::vector<std::string> tokenizerFileNames = {"config.json", "tokenizer_config.json", "chat_template.jinja",
+                                                     "chat_template.json", "tokenizer.json"};
+
 const nlohmann::json& requiredConfig(const TokenizerFiles& files) {
     if (!files.tokenizerConfig) throw TokenizerError::missingConfig();
     return *files.tokenizerConfig;
@@ -45,6 +51,12 @@ TokenizerWrapper AutoTokenizerWrapper::fromPretrained(const TokenizerFiles& file
         if (auto found = classes.find(withoutFast(*className)); found != classes.end()) build = found->second;
     }
     return TokenizerWrapper(build(config, files.tokenizerData, strict));
+}
+
+TokenizerWrapper AutoTokenizerWrapper::fromPretrained(const std::string& repoId, const HubApiWrapper& hubApi,
+                                                      bool strict) {
+    std::filesystem::path folder = hubApi.snapshot(HubRepo{repoId, HubRepoType::models}, "main", tokenizerFileNames);
+    return fromPretrained(TokenizerFiles::read(folder), strict);
 }
 
 TokenizerWrapper AutoTokenizerWrapper::fromModelFolder(const std::filesystem::path& folder, bool strict) {
