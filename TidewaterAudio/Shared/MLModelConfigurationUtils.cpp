@@ -6,7 +6,10 @@ namespace tidewater {
 
 platform::coreml::MLModelConfiguration MLModelConfigurationUtils::defaultConfiguration(
     platform::coreml::MLComputeUnits computeUnits) {
-    return {computeUnits, true};
+    platform::coreml::MLModelConfiguration configuration;
+    configuration.computeUnits = computeUnits;
+    configuration.allowLowPrecisionAccumulationOnGPU = true;
+    return configuration;
 }
 
 std::filesystem::path MLModelConfigurationUtils::defaultModelsDirectory(const std::optional<Repo>& repo) {
