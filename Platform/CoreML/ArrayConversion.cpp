@@ -120,7 +120,11 @@ void copyTensorToArray(const Tensor& tensor, MLMultiArray& array) {
             });
             break;
         case MLMultiArrayDataType::float64:
-            forEachOffset(array, [&](std::int64_t i, std::int64_t at) { static_cast<double*>(data)[at] = tensor.floatAt(i); });
+            // Integers go straight to double, which holds every 32-bit value.
+            forEachOffset(array, [&](std::int64_t i, std::int64_t at) {
+                static_cast<double*>(data)[at] = tensor.isFloat() ? static_cast<double>(tensor.floatAt(i))
+                                                                  : static_cast<double>(tensor.ints[static_cast<std::size_t>(i)]);
+            });
             break;
         case MLMultiArrayDataType::int32:
             forEachOffset(array, [&](std::int64_t i, std::int64_t at) {
