@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "QuillaryCore/Instagram/InMemoryKeychainStore.hpp"
 #include "QuillaryCore/Instagram/InstagramAccountId.hpp"
+#include "tests/QuillaryCore/Instagram/InMemoryKeychainStore.hpp"
 
 using namespace quillary;
 

@@ -7,9 +7,9 @@
 #include "Platform/Unicode/Regex.hpp"
 #include "QuillaryCore/Diagnostics/LogStore.hpp"
 #include "QuillaryCore/Instagram/CookieHarvester.hpp"
-#include "QuillaryCore/Instagram/InMemoryKeychainStore.hpp"
 #include "QuillaryCore/Instagram/InstagramAccountId.hpp"
 #include "QuillaryCore/Sources/RealReelpullClient.hpp"
+#include "tests/QuillaryCore/Instagram/InMemoryKeychainStore.hpp"
 #include "tests/QuillaryCore/Sources/FakeTool.hpp"
 #include "tests/QuillaryCore/State/StateStoreFixture.hpp"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "QuillaryCore/Ingest/FeedBackoff.hpp"
-#include "QuillaryCore/Instagram/MockReelpullClient.hpp"
+#include "tests/QuillaryCore/Instagram/MockReelpullClient.hpp"
 #include "tests/QuillaryCore/State/StateStoreFixture.hpp"
 
 using namespace quillary;

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "QuillaryCore/Instagram/MockReelpullClient.hpp"
 #include "QuillaryCore/Sources/RealReelpullClient.hpp"
+#include "tests/QuillaryCore/Instagram/MockReelpullClient.hpp"
 #include "tests/QuillaryCore/Sources/FakeTool.hpp"
 
 using namespace quillary;

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "QuillaryCore/Instagram/AccountPool.hpp"
-#include "QuillaryCore/Instagram/InMemoryKeychainStore.hpp"
 #include "QuillaryCore/Instagram/InstagramCredentialMaterializer.hpp"
 #include "QuillaryCore/Instagram/InstagramRateState.hpp"
 #include "QuillaryCore/Instagram/InstagramURL.hpp"
+#include "tests/QuillaryCore/Instagram/InMemoryKeychainStore.hpp"
 #include "tests/QuillaryCore/Sources/FakeTool.hpp"
 #include "tests/QuillaryCore/State/StateStoreFixture.hpp"
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "QuillaryCore/Instagram/InMemoryKeychainStore.hpp"
 #include "QuillaryCore/Instagram/SystemKeychainStore.hpp"
+#include "tests/QuillaryCore/Instagram/InMemoryKeychainStore.hpp"
 
 using namespace quillary;
 

@@ -4,7 +4,7 @@
 
 #include "Platform/Files/FileError.hpp"
 #include "QuillaryCore/Ingest/FeedBackoff.hpp"
-#include "QuillaryCore/Instagram/MockReelpullClient.hpp"
+#include "tests/QuillaryCore/Instagram/MockReelpullClient.hpp"
 #include "tests/TestSupport/TempDir.hpp"
 
 using namespace quillary;

@@ -1,4 +1,4 @@
-#include "QuillaryCore/Instagram/MockReelpullClient.hpp"
+#include "tests/QuillaryCore/Instagram/MockReelpullClient.hpp"
 
 #include "Platform/Files/FileIO.hpp"
 

@@ -9,7 +9,7 @@
 namespace quillary {
 
 // The downloader's in-memory twin: lists the same items for every profile
-// and never fails. Used wherever a listing must not start a process.
+// and never fails, for tests whose listing must not start a process.
 class MockReelpullClient : public ReelpullClient {
 public:
     explicit MockReelpullClient(std::vector<ReelpullItem> items) : items_(std::move(items)) {}

@@ -1,4 +1,4 @@
-#include "QuillaryCore/Instagram/InMemoryKeychainStore.hpp"
+#include "tests/QuillaryCore/Instagram/InMemoryKeychainStore.hpp"
 
 namespace quillary {
 

@@ -7,8 +7,8 @@
 
 namespace quillary {
 
-// The keyring's twin for tests and for places that must not touch the real
-// keyring. One instance is one namespace of accounts; it never fails.
+// The keyring's twin, for tests that must not touch the real keyring. One
+// instance is one namespace of accounts; it never fails.
 class InMemoryKeychainStore : public KeychainStore {
 public:
     void set(const SecretBytes& secret, const std::string& account) override;
