@@ -1,5 +1,7 @@
 #include "HollowfenCore/Hub/HubRequester.hpp"
 
+#include <strings.h>
+
 #include <fmt/format.h>
 
 #include "HollowfenCore/Hub/HubError.hpp"
@@ -47,7 +49,7 @@ Url HubRequester::checkedUrl(const std::string& url) const {
 
 bool HubRequester::isEndpointOrigin(const Url& url) const {
     auto endpoint = Url::parse(endpoint_);
-    return endpoint && endpoint->scheme == url.scheme && endpoint->host == url.host && endpoint->port == url.port;
+    return endpoint && endpoint->scheme == url.scheme && ::strcasecmp(endpoint->host.c_str(), url.host.c_str()) == 0 && endpoint->port == url.port;
 }
 
 HttpResponseHead HubRequester::get(const std::string& url,

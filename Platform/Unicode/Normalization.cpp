@@ -8,7 +8,7 @@
 namespace platform::unicode {
 namespace {
 
-enum class Form { nfc, nfd, nfkd };
+enum class Form { nfc, nfd, nfkc, nfkd };
 
 // The ICU normalizers are process-wide singletons; they only fail when the
 // ICU data is missing, and then the text is returned unchanged.
@@ -18,6 +18,7 @@ icu::UnicodeString normalized(const icu::UnicodeString& text, Form form) {
     switch (form) {
         case Form::nfc: normalizer = icu::Normalizer2::getNFCInstance(status); break;
         case Form::nfd: normalizer = icu::Normalizer2::getNFDInstance(status); break;
+        case Form::nfkc: normalizer = icu::Normalizer2::getNFKCInstance(status); break;
         case Form::nfkd: normalizer = icu::Normalizer2::getNFKDInstance(status); break;
     }
     if (U_FAILURE(status) || normalizer == nullptr) return text;
@@ -29,6 +30,7 @@ icu::UnicodeString normalized(const icu::UnicodeString& text, Form form) {
 
 std::string nfc(std::string_view text) { return fromICU(normalized(toICU(text), Form::nfc)); }
 std::string nfd(std::string_view text) { return fromICU(normalized(toICU(text), Form::nfd)); }
+std::string nfkc(std::string_view text) { return fromICU(normalized(toICU(text), Form::nfkc)); }
 std::string nfkd(std::string_view text) { return fromICU(normalized(toICU(text), Form::nfkd)); }
 
 std::string foldDiacritics(std::string_view text) {

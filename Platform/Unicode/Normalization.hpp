@@ -8,6 +8,7 @@ namespace platform::unicode {
 // Unicode normal forms of UTF-8 text (invalid bytes become U+FFFD).
 std::string nfc(std::string_view text);
 std::string nfd(std::string_view text);
+std::string nfkc(std::string_view text);
 std::string nfkd(std::string_view text);
 
 // Diacritic-insensitive folding: canonical decomposition, every nonspacing

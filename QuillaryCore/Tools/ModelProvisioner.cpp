@@ -7,6 +7,7 @@
 
 #include "Platform/Concurrency/Cancellation.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 
 namespace quillary {
 namespace {
@@ -54,7 +55,7 @@ ProvisioningState ModelProvisioner::provision(const Progress& onProgress, std::s
         Log::warn(kComponent, "Model provisioning cancelled", engine);
         return ProvisioningState::idle();
     } catch (const std::exception& error) {
-        Log::error(kComponent, "Model provisioning failed", {{"engine", engineLabel}, {"error", error.what()}});
+        Log::error(kComponent, "Model provisioning failed", {{"engine", engineLabel}, {"error", LogRedaction::scrubbedError(error)}});
         return ProvisioningState::failed(error.what());
     }
     if (verify) {

@@ -9,6 +9,7 @@
 #include "Platform/Unicode/CaseMapping.hpp"
 #include "Platform/Unicode/Whitespace.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Security/URLSafety.hpp"
 #include "QuillaryCore/Tools/HardenedArguments.hpp"
 
@@ -146,7 +147,7 @@ std::optional<std::string> YtDlpYouTubeSearchService::run(const std::string& tar
         Log::debug(kComponent, "YouTube search cancelled", {{"kind", kind}});
         return std::nullopt;
     } catch (const std::exception& error) {
-        Log::warn(kComponent, "YouTube search errored", {{"kind", kind}, {"error", error.what()}, {"ms", elapsedMs(start)}});
+        Log::warn(kComponent, "YouTube search errored", {{"kind", kind}, {"error", LogRedaction::scrubbedError(error)}, {"ms", elapsedMs(start)}});
         return std::nullopt;
     }
     if (result.exitCode != 0) {

@@ -15,6 +15,7 @@ namespace {
 
 using NormalizerPointer = std::shared_ptr<const Normalizer>;
 namespace unicode = platform::unicode;
+using platform::unicode::nfkc;
 
 class NormalizerSequence : public Normalizer {
 public:

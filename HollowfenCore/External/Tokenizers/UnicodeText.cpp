@@ -1,11 +1,9 @@
 #include "HollowfenCore/External/Tokenizers/UnicodeText.hpp"
 
-#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include "HollowfenCore/External/Tokenizers/CharacterBoundaries.hpp"
-#include "Platform/Unicode/ICUString.hpp"
 #include "Platform/Unicode/UTF8.hpp"
 
 namespace hollowfen::tokenizers {
@@ -24,15 +22,6 @@ char32_t firstScalar(std::string_view character) {
     UChar32 c = 0;
     U8_NEXT_OR_FFFD(reinterpret_cast<const uint8_t*>(character.data()), offset, static_cast<int32_t>(character.size()), c);
     return static_cast<char32_t>(c);
-}
-
-std::string nfkc(std::string_view text) {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* normalizer = icu::Normalizer2::getNFKCInstance(status);
-    if (U_FAILURE(status)) return std::string(text);
-    icu::UnicodeString result = normalizer->normalize(platform::unicode::toICU(text), status);
-    if (U_FAILURE(status)) return std::string(text);
-    return platform::unicode::fromICU(result);
 }
 
 bool isChineseScalar(char32_t c) {

@@ -12,8 +12,6 @@ namespace hollowfen::tokenizers {
 std::vector<std::string_view> characters(std::string_view text);
 // The first scalar of a character; 0 for an empty text.
 char32_t firstScalar(std::string_view character);
-// Normalization form KC.
-std::string nfkc(std::string_view text);
 // The CJK ideograph blocks that BERT puts spaces around.
 bool isChineseScalar(char32_t scalar);
 // Any Unicode punctuation category (Pc Pd Ps Pe Pi Pf Po).

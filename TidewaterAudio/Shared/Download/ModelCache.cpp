@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/Files/FileError.hpp"
+#include "Platform/Files/FileIO.hpp"
 #include "TidewaterAudio/Shared/AppLogger.hpp"
 #include "TidewaterAudio/Shared/Download/CachePath.hpp"
 #include "TidewaterAudio/Shared/Download/DownloadError.hpp"
@@ -22,12 +23,6 @@ const AppLogger& logger() {
 bool isStrictlyInside(const fs::path& path, const fs::path& root) {
     const fs::path relative = path.lexically_normal().lexically_relative(root.lexically_normal());
     return !relative.empty() && relative != "." && *relative.begin() != "..";
-}
-
-void createAll(const fs::path& folder) {
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) throw FileError(FileError::Kind::createFolder, folder, error.message());
 }
 
 void replaceFileByFolder(const fs::path& blocking) {
@@ -97,7 +92,7 @@ void ModelCache::createDirectoryRobustly(const fs::path& folder, const fs::path&
         if (partial == partial.root_path()) continue;
         const fs::file_status status = fs::symlink_status(partial, error);
         if (!fs::exists(status)) {
-            createAll(folder);
+            platform::files::createFolders(folder);
             return;
         }
         if (fs::is_symlink(status)) {
@@ -109,7 +104,7 @@ void ModelCache::createDirectoryRobustly(const fs::path& folder, const fs::path&
             replaceFileByFolder(partial);
             continue;
         }
-        createAll(folder);  // fails with the file system's reason
+        platform::files::createFolders(folder);  // fails with the file system's reason
         return;
     }
 }
