@@ -1,5 +1,7 @@
 // Stateful programs against numpy: a key cache filled by slice_update one
 // position per prediction, and a running sum through coreml_update_state.
+#include <vector>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -50,9 +52,17 @@ TEST_F(StatefulModelTest, KeepsEachStateApart) {
     MLState first = model.newState();
     MLState second = model.newState();
     runSteps(cases.at("counter"), model, first);
+    std::vector<double> firstTotals;
+    first.withMultiArray("total", [&](MLMultiArray& total) {
+        for (std::int64_t i = 0; i < 3; ++i) firstTotals.push_back(total.value(i));
+    });
     // A fresh state starts from zeros again, untouched by the first one's predictions.
     runSteps(cases.at("counter"), model, second);
-    first.withMultiArray("total", [](MLMultiArray& total) { EXPECT_EQ(total.shape(), (std::vector<std::int64_t>{3})); });
+    // And the second one's predictions leave the first as it was.
+    first.withMultiArray("total", [&](MLMultiArray& total) {
+        EXPECT_EQ(total.shape(), (std::vector<std::int64_t>{3}));
+        for (std::int64_t i = 0; i < 3; ++i) EXPECT_EQ(total.value(i), firstTotals[static_cast<size_t>(i)]);
+    });
 }
 
 TEST_F(StatefulModelTest, StartsFromWhatTheCallerWritesIntoTheState) {
