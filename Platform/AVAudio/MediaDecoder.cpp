@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include <fmt/format.h>
 
@@ -25,6 +27,41 @@ constexpr double longestDurationSeconds = 7.0 * 24 * 3600;
 constexpr int mostDecodeErrors = 64;
 // Forward seeks shorter than this decode through instead of seeking.
 constexpr double longestDecodedSkipSeconds = 30.0;
+// Decoded and dropped before a seek target, so the decoder's overlap and bit
+// reservoir are filled as they would be reading from the start.
+constexpr double prerollSeconds = 0.5;
+// Demuxers whose timestamps after a seek are sample-exact; elsewhere (raw
+// mp3 and aac guess from the byte position, vorbis and matroska round) a
+// backward or far seek decodes from the start instead.
+bool hasExactTimestamps(const AVFormatContext* format, AVCodecID codec) {
+    const std::string name = format->iformat->name;
+    if (name == "ogg") return codec == AV_CODEC_ID_OPUS || codec == AV_CODEC_ID_FLAC;
+    return name == "wav" || name == "w64" || name == "flac" || name == "aiff" || name.starts_with("mov,");
+}
+
+// FFmpeg sizes a WAV file's audio by the bytes present, which hides a cut-off
+// file; the data chunk's own size says how much there should be. Nothing when
+// the size is a streaming writer's placeholder or the header is unusual.
+std::optional<std::uint64_t> wavDataSize(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> header(65536);
+    in.read(reinterpret_cast<char*>(header.data()), static_cast<std::streamsize>(header.size()));
+    header.resize(static_cast<std::size_t>(in.gcount()));
+    auto word = [&](std::size_t at) {
+        return std::uint32_t{header[at]} | std::uint32_t{header[at + 1]} << 8 | std::uint32_t{header[at + 2]} << 16 |
+               std::uint32_t{header[at + 3]} << 24;
+    };
+    if (header.size() < 12 || std::memcmp(header.data(), "RIFF", 4) != 0) return std::nullopt;
+    for (std::size_t at = 12; at + 8 <= header.size();) {
+        std::uint32_t size = word(at + 4);
+        if (std::memcmp(header.data() + at, "data", 4) == 0) {
+            if (size == 0 || size == 0xFFFFFFFFu) return std::nullopt;
+            return size;
+        }
+        at += 8 + std::size_t{size} + (size & 1);
+    }
+    return std::nullopt;
+}
 
 std::string ffmpegText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -166,6 +203,13 @@ void MediaDecoder::readDeclaredLength() {
     }
     declaredLength_ = std::llround(seconds * sampleRate_);
     exactLength_ = format_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
+    int blockAlign = stream->codecpar->block_align;
+    if (std::string(format_->iformat->name) == "wav" && blockAlign > 0) {
+        if (auto bytes = wavDataSize(path_)) {
+            declaredLength_ = static_cast<AVAudioFramePosition>(*bytes / static_cast<std::uint64_t>(blockAlign));
+            exactLength_ = true;
+        }
+    }
 }
 
 bool MediaDecoder::decodeFrame() {
@@ -269,6 +313,12 @@ void MediaDecoder::checkComplete() const {
 }
 
 AVAudioFrameCount MediaDecoder::read(const std::vector<float*>& channels, AVAudioFrameCount frames) {
+    // A container that counts its samples also marks where encoder padding
+    // begins (mp4's edit list); decoders deliver that padding, so stop there.
+    if (declaredLength_ && exactLength_) {
+        frames = static_cast<AVAudioFrameCount>(
+            std::clamp<AVAudioFramePosition>(*declaredLength_ - position_, 0, frames));
+    }
     AVAudioFrameCount done = 0;
     while (done < frames) {
         if (pendingFrames() == 0) {
@@ -319,8 +369,11 @@ void MediaDecoder::seek(AVAudioFramePosition target) {
                     fmt::format("frame position {} is negative; start at 0 or later.", target));
     }
     if (target == position_) return;
-    bool nearAhead = target > position_ && static_cast<double>(target - position_) <= longestDecodedSkipSeconds * sampleRate_;
-    if (nearAhead || seekByTimestamp(target)) {
+    bool nearAhead =
+        target > position_ && static_cast<double>(target - position_) <= longestDecodedSkipSeconds * sampleRate_;
+    bool nearStart = static_cast<double>(target) <= 2 * prerollSeconds * sampleRate_;
+    bool exact = hasExactTimestamps(format_, codec_->codec_id);
+    if (nearAhead || (!nearStart && exact && seekByTimestamp(target))) {
         skipTo(target);
         return;
     }
@@ -331,7 +384,8 @@ void MediaDecoder::seek(AVAudioFramePosition target) {
 bool MediaDecoder::seekByTimestamp(AVAudioFramePosition target) {
     const AVStream* stream = format_->streams[streamIndex_];
     AVRational perFrame{1, sampleRate_};
-    long long timestamp = startTimestamp_ + av_rescale_q(target, perFrame, stream->time_base);
+    auto preroll = static_cast<AVAudioFramePosition>(prerollSeconds * sampleRate_);
+    long long timestamp = startTimestamp_ + av_rescale_q(target - preroll, perFrame, stream->time_base);
     if (av_seek_frame(format_, streamIndex_, timestamp, AVSEEK_FLAG_BACKWARD) < 0) return false;
     avcodec_flush_buffers(codec_);
     for (auto& channel : pending_) channel.clear();
