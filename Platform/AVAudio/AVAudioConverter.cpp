@@ -12,9 +12,8 @@ namespace platform::avaudio {
 namespace {
 
 AVAudioError conversionError(const AVAudioFormat& from, const AVAudioFormat& to, const std::string& why) {
-    return AVAudioError(AVAudioError::Code::conversionFailed,
-                        fmt::format("Converting audio from {} to {} failed: {}", from.description(),
-                                    to.description(), why));
+    return AVAudioError(AVAudioError::Code::conversionFailed, fmt::format("Converting audio from {} to {} failed: {}",
+                                                                          from.description(), to.description(), why));
 }
 
 bool isPCM(const AVAudioFormat& format) { return format.commonFormat() != AVAudioCommonFormat::otherFormat; }
@@ -25,10 +24,7 @@ void AVAudioConverter::SoxrDeleter::operator()(soxr* resampler) const { soxr_del
 
 AVAudioConverter::AVAudioConverter(const AVAudioFormat& from, const AVAudioFormat& to,
                                    std::unique_ptr<soxr, SoxrDeleter> resampler)
-    : inputFormat_(from),
-      outputFormat_(to),
-      resampler_(std::move(resampler)),
-      pending_(to.channelCount()) {}
+    : inputFormat_(from), outputFormat_(to), resampler_(std::move(resampler)), pending_(to.channelCount()) {}
 
 AVAudioConverter::AVAudioConverter(AVAudioConverter&&) noexcept = default;
 AVAudioConverter& AVAudioConverter::operator=(AVAudioConverter&&) noexcept = default;
@@ -40,8 +36,8 @@ std::unique_ptr<soxr, AVAudioConverter::SoxrDeleter> AVAudioConverter::makeResam
     soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, 0);
     soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
     soxr_error_t error = nullptr;
-    soxr_t resampler = soxr_create(from.sampleRate(), to.sampleRate(), to.channelCount(), &error, &io, &quality,
-                                   &runtime);
+    soxr_t resampler =
+        soxr_create(from.sampleRate(), to.sampleRate(), to.channelCount(), &error, &io, &quality, &runtime);
     if (error) {
         soxr_delete(resampler);
         return nullptr;
@@ -191,7 +187,8 @@ AVAudioConverterOutputStatus AVAudioConverter::convert(AVAudioPCMBuffer& output,
         return AVAudioConverterOutputStatus::error;
     }
     for (std::size_t c = 0; c < scratch.size(); ++c) {
-        for (AVAudioFrameCount f = 0; f < filled; ++f) output.setSampleFromFloat(static_cast<AVAudioChannelCount>(c), f, scratch[c][f]);
+        for (AVAudioFrameCount f = 0; f < filled; ++f)
+            output.setSampleFromFloat(static_cast<AVAudioChannelCount>(c), f, scratch[c][f]);
     }
     output.setFrameLength(filled);
     if (finished_) return AVAudioConverterOutputStatus::endOfStream;

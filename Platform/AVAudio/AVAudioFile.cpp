@@ -58,8 +58,7 @@ void AVAudioFile::read(AVAudioPCMBuffer& buffer, AVAudioFrameCount frames) {
         throw AVAudioError(AVAudioError::Code::formatMismatch,
                            fmt::format("Cannot read {} into a buffer of {}; the buffer must be in the file's "
                                        "processing format, {}.",
-                                       url_.string(), buffer.format().description(),
-                                       processingFormat_->description()));
+                                       url_.string(), buffer.format().description(), processingFormat_->description()));
     }
     if (frames > buffer.frameCapacity()) {
         throw AVAudioError(AVAudioError::Code::bufferTooLarge,

@@ -16,13 +16,18 @@ class MediaDecoder;
 // container and codec FFmpeg decodes, delivered in the processing format at
 // the file's own rate and channel count.
 //
-// length is the container's count of frames where it counts samples (wav,
-// flac, mp4/m4a, ogg, mp3 with its header) and an estimate from duration and
-// bit rate otherwise (headerless mp3, raw aac). Either way it becomes the
-// decoded count once a read reaches the end, and it never falls below the
-// frame position. A file that states no duration is decoded once at opening
-// to count it. Reading stops at the decoded end; a file that ends well before
-// its stated length throws AVAudioError (damaged) there.
+// length is the container's count where it counts samples (wav, flac,
+// mp4/m4a, ogg, mp3 with its header) and an estimate from duration and bit
+// rate otherwise (headerless mp3, raw aac). mp3 and opus count their encoder
+// padding, so there length can be up to about 50 ms long until a read
+// reaches the end; from then on it is the decoded count. Reads never pass a
+// counted length (mp4 marks its end padding that way), never fall behind the
+// frame position, and a file that states no duration is decoded once at
+// opening to count it. A file that ends well before its stated length (cut
+// off) throws AVAudioError (damaged) from the read that reaches its end.
+//
+// Seeks are sample-exact: where the container's timestamps are (wav, flac,
+// mp4/m4a, ogg opus) by seeking, elsewhere by decoding from the start.
 //
 // One object is for one thread at a time; separate objects are independent.
 class AVAudioFile {

@@ -66,10 +66,18 @@ void AVAudioPCMBuffer::bindChannels() {
     for (std::size_t block = 0; block < blockCount(format_); ++block) {
         unsigned char* start = base + block * blockBytes;
         switch (format_.commonFormat()) {
-            case AVAudioCommonFormat::pcmFormatFloat32: floatChannels_.push_back(reinterpret_cast<float*>(start)); break;
-            case AVAudioCommonFormat::pcmFormatFloat64: doubleChannels_.push_back(reinterpret_cast<double*>(start)); break;
-            case AVAudioCommonFormat::pcmFormatInt16: int16Channels_.push_back(reinterpret_cast<std::int16_t*>(start)); break;
-            case AVAudioCommonFormat::pcmFormatInt32: int32Channels_.push_back(reinterpret_cast<std::int32_t*>(start)); break;
+            case AVAudioCommonFormat::pcmFormatFloat32:
+                floatChannels_.push_back(reinterpret_cast<float*>(start));
+                break;
+            case AVAudioCommonFormat::pcmFormatFloat64:
+                doubleChannels_.push_back(reinterpret_cast<double*>(start));
+                break;
+            case AVAudioCommonFormat::pcmFormatInt16:
+                int16Channels_.push_back(reinterpret_cast<std::int16_t*>(start));
+                break;
+            case AVAudioCommonFormat::pcmFormatInt32:
+                int32Channels_.push_back(reinterpret_cast<std::int32_t*>(start));
+                break;
             case AVAudioCommonFormat::otherFormat: break;
         }
     }

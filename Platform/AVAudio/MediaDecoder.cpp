@@ -316,8 +316,8 @@ AVAudioFrameCount MediaDecoder::read(const std::vector<float*>& channels, AVAudi
     // A container that counts its samples also marks where encoder padding
     // begins (mp4's edit list); decoders deliver that padding, so stop there.
     if (declaredLength_ && exactLength_) {
-        frames = static_cast<AVAudioFrameCount>(
-            std::clamp<AVAudioFramePosition>(*declaredLength_ - position_, 0, frames));
+        frames =
+            static_cast<AVAudioFrameCount>(std::clamp<AVAudioFramePosition>(*declaredLength_ - position_, 0, frames));
     }
     AVAudioFrameCount done = 0;
     while (done < frames) {
@@ -345,8 +345,8 @@ void MediaDecoder::skipTo(AVAudioFramePosition target) {
         if (pendingFrames() == 0) {
             if (!decodeFrame()) {
                 throw error(AVAudioError::Code::positionOutOfRange,
-                            fmt::format("frame {} lies after the end of its audio ({} frames); start earlier.",
-                                        target, position_));
+                            fmt::format("frame {} lies after the end of its audio ({} frames); start earlier.", target,
+                                        position_));
             }
             appendFrame();
             continue;

@@ -17,10 +17,8 @@ namespace platform::avaudio {
 
 // The best audio stream of one media file, decoded by FFmpeg into planar
 // float frames and counted from the first frame the decoder delivers (so
-// encoder priming that FFmpeg trims is not counted). Seeks are exact where
-// the container's timestamps are sample-exact (wav, flac, mp4/m4a, ogg, mp3
-// with its index) and otherwise fall back to decoding from the start.
-// Errors are AVAudioError and name the file.
+// encoder priming that FFmpeg trims is not counted). Errors are AVAudioError
+// and name the file.
 class MediaDecoder {
 public:
     explicit MediaDecoder(std::filesystem::path path);

@@ -14,7 +14,8 @@ using namespace platform::avaudio;
 namespace {
 
 AVAudioPCMBuffer monoBuffer(double rate, const std::vector<float>& samples) {
-    auto buffer = AVAudioPCMBuffer::make(*AVAudioFormat::standardFormat(rate, 1), static_cast<AVAudioFrameCount>(samples.size()));
+    auto buffer =
+        AVAudioPCMBuffer::make(*AVAudioFormat::standardFormat(rate, 1), static_cast<AVAudioFrameCount>(samples.size()));
     std::copy(samples.begin(), samples.end(), buffer->floatChannelData()[0]);
     buffer->setFrameLength(static_cast<AVAudioFrameCount>(samples.size()));
     return *buffer;
@@ -23,7 +24,8 @@ AVAudioPCMBuffer monoBuffer(double rate, const std::vector<float>& samples) {
 std::vector<float> sine(double frequency, double rate, std::size_t count, double amplitude) {
     std::vector<float> samples(count);
     for (std::size_t i = 0; i < count; ++i) {
-        samples[i] = static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * frequency * static_cast<double>(i) / rate));
+        samples[i] =
+            static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * frequency * static_cast<double>(i) / rate));
     }
     return samples;
 }
@@ -41,7 +43,8 @@ AVAudioConverterInputBlock feeding(const std::vector<AVAudioPCMBuffer>& buffers,
 }
 
 // Converts until the end of stream through output buffers of `block` frames; channel 0.
-std::vector<float> drain(AVAudioConverter& converter, const AVAudioConverterInputBlock& input, AVAudioFrameCount block) {
+std::vector<float> drain(AVAudioConverter& converter, const AVAudioConverterInputBlock& input,
+                         AVAudioFrameCount block) {
     std::vector<float> out;
     auto buffer = AVAudioPCMBuffer::make(converter.outputFormat(), block);
     for (int round = 0; round < 100000; ++round) {
@@ -63,7 +66,8 @@ TEST(AVAudioConverterTest, ResamplesASineKeepingFrequencyAmplitudeAndTiming) {
     const Case cases[] = {{44100, 16000, 1000}, {48000, 16000, 3000}, {16000, 48000, 440}, {22050, 16000, 7000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to << " at " << c.frequency << " Hz");
-        auto converter = AVAudioConverter::make(*AVAudioFormat::standardFormat(c.from, 1), *AVAudioFormat::standardFormat(c.to, 1));
+        auto converter =
+            AVAudioConverter::make(*AVAudioFormat::standardFormat(c.from, 1), *AVAudioFormat::standardFormat(c.to, 1));
         ASSERT_TRUE(converter);
         auto count = static_cast<std::size_t>(2 * c.from);
         std::vector<AVAudioPCMBuffer> input = {monoBuffer(c.from, sine(c.frequency, c.from, count, 0.5))};
@@ -72,7 +76,8 @@ TEST(AVAudioConverterTest, ResamplesASineKeepingFrequencyAmplitudeAndTiming) {
         EXPECT_NEAR(static_cast<double>(out.size()), 2 * c.to, 1.0);
         std::vector<float> expected = sine(c.frequency, c.to, out.size(), 0.5);
         float largest = 0;
-        for (std::size_t i = 200; i + 200 < out.size(); ++i) largest = std::max(largest, std::abs(out[i] - expected[i]));
+        for (std::size_t i = 200; i + 200 < out.size(); ++i)
+            largest = std::max(largest, std::abs(out[i] - expected[i]));
         EXPECT_LT(largest, 1e-3f);
     }
 }
@@ -84,10 +89,8 @@ TEST(AVAudioConverterTest, MapsChannelsByOneFixedRule) {
         std::vector<std::vector<float>> expected;  // per channel
     };
     const Case cases[] = {
-        {2, 1, {{0.5f, -0.2f}, {0.1f, 0.4f}}, {{0.3f, 0.1f}}},
-        {3, 1, {{0.3f}, {0.6f}, {-0.3f}}, {{0.2f}}},
-        {1, 2, {{0.5f, -0.25f}}, {{0.5f, -0.25f}, {0.5f, -0.25f}}},
-        {3, 2, {{0.1f}, {0.2f}, {0.3f}}, {{0.1f}, {0.2f}}},
+        {2, 1, {{0.5f, -0.2f}, {0.1f, 0.4f}}, {{0.3f, 0.1f}}},      {3, 1, {{0.3f}, {0.6f}, {-0.3f}}, {{0.2f}}},
+        {1, 2, {{0.5f, -0.25f}}, {{0.5f, -0.25f}, {0.5f, -0.25f}}}, {3, 2, {{0.1f}, {0.2f}, {0.3f}}, {{0.1f}, {0.2f}}},
         {2, 3, {{0.1f}, {0.2f}}, {{0.1f}, {0.2f}, {0.0f}}},
     };
     for (const auto& c : cases) {
@@ -122,7 +125,8 @@ TEST(AVAudioConverterTest, StreamsInPiecesLikeOneBuffer) {
     std::vector<AVAudioPCMBuffer> pieces;
     for (std::size_t start = 0, size = 1; start < signal.size(); start += size, size = size * 3 + 7) {
         std::size_t end = std::min(signal.size(), start + size);
-        pieces.push_back(monoBuffer(44100, std::vector<float>(signal.begin() + static_cast<long>(start), signal.begin() + static_cast<long>(end))));
+        pieces.push_back(monoBuffer(44100, std::vector<float>(signal.begin() + static_cast<long>(start),
+                                                              signal.begin() + static_cast<long>(end))));
     }
     auto to = *AVAudioFormat::standardFormat(16000, 1);
     auto one = AVAudioConverter::make(from, to);
@@ -135,7 +139,8 @@ TEST(AVAudioConverterTest, StreamsInPiecesLikeOneBuffer) {
 }
 
 TEST(AVAudioConverterTest, AnswersInputRanDryThenEndOfStreamForGood) {
-    auto converter = AVAudioConverter::make(*AVAudioFormat::standardFormat(48000, 1), *AVAudioFormat::standardFormat(16000, 1));
+    auto converter =
+        AVAudioConverter::make(*AVAudioFormat::standardFormat(48000, 1), *AVAudioFormat::standardFormat(16000, 1));
     auto output = AVAudioPCMBuffer::make(converter->outputFormat(), 1000);
     std::optional<AVAudioError> error;
     int calls = 0;
@@ -164,7 +169,8 @@ TEST(AVAudioConverterTest, AnswersInputRanDryThenEndOfStreamForGood) {
 }
 
 TEST(AVAudioConverterTest, ReportsBuffersOfTheWrongFormatAsErrors) {
-    auto converter = AVAudioConverter::make(*AVAudioFormat::standardFormat(44100, 2), *AVAudioFormat::standardFormat(16000, 1));
+    auto converter =
+        AVAudioConverter::make(*AVAudioFormat::standardFormat(44100, 2), *AVAudioFormat::standardFormat(16000, 1));
     std::vector<AVAudioPCMBuffer> monoInput = {monoBuffer(44100, sine(440, 44100, 1000, 0.5))};
     std::size_t next = 0;
     auto output = AVAudioPCMBuffer::make(converter->outputFormat(), 1000);
@@ -192,7 +198,8 @@ TEST(AVAudioConverterTest, ThirtySecondsOfStereoBecomeSixteenKilohertzMono) {
         auto block = AVAudioPCMBuffer::make(file.processingFormat(), 16384);
         auto read = [&](AVAudioPacketCount, AVAudioConverterInputStatus& status) -> const AVAudioPCMBuffer* {
             file.read(*block);
-            status = block->frameLength() > 0 ? AVAudioConverterInputStatus::haveData : AVAudioConverterInputStatus::endOfStream;
+            status = block->frameLength() > 0 ? AVAudioConverterInputStatus::haveData
+                                              : AVAudioConverterInputStatus::endOfStream;
             return block->frameLength() > 0 ? &*block : nullptr;
         };
         std::vector<float> mono = drain(*converter, read, 4096);

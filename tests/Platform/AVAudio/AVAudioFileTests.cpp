@@ -140,7 +140,8 @@ TEST(AVAudioFileTest, ReadsALongFileInPiecesLikeOneRead) {
         auto frames = static_cast<AVAudioFrameCount>(std::min(pieceFrames, file.length() - start));
         auto buffer = AVAudioPCMBuffer::make(file.processingFormat(), frames);
         file.read(*buffer);
-        pieces.insert(pieces.end(), buffer->floatChannelData()[0], buffer->floatChannelData()[0] + buffer->frameLength());
+        pieces.insert(pieces.end(), buffer->floatChannelData()[0],
+                      buffer->floatChannelData()[0] + buffer->frameLength());
     }
     ASSERT_EQ(pieces.size(), sequential[0].size());
     EXPECT_EQ(largestDifference(pieces.data(), sequential[0].data(), pieces.size()), 0.0f);

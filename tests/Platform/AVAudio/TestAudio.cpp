@@ -47,8 +47,8 @@ void make(const std::string& name, const std::filesystem::path& out) {
     if (name == "speech.opus") return encode(speech, out, {"-c:a", "libopus", "-b:a", "64k"});
     if (name == "video.mp4") {
         return run({"/usr/bin/ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                    "testsrc=size=160x120:rate=10", "-i", speech.string(), "-t", "10", "-c:v", "mpeg4", "-c:a",
-                    "aac", "-shortest", out.string()});
+                    "testsrc=size=160x120:rate=10", "-i", speech.string(), "-t", "10", "-c:v", "mpeg4", "-c:a", "aac",
+                    "-shortest", out.string()});
     }
     if (name == "silent-video.mp4") {
         return run({"/usr/bin/ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
