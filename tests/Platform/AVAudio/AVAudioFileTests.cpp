@@ -289,3 +289,21 @@ TEST(AVAudioFileTest, SendsFFmpegMessagesToTheSinkOnly) {
     EXPECT_EQ(written, "");
     EXPECT_FALSE(lines.empty());
 }
+
+TEST(AVAudioFileTest, RecordedSpeechReadsSampleForSampleAsSoxDecodesIt) {
+    for (const char* name : {"cards/001.wav", "librivox/sense_and_sensibility_01_austen_64kb-0880.wav"}) {
+        SCOPED_TRACE(name);
+        std::filesystem::path recording = std::filesystem::path("/usr/share/pocketsphinx/test/data") / name;
+        auto raw = avaudiotest::scratchFolder() / "recording.raw";
+        avaudiotest::run({"/usr/bin/sox", recording.string(), "-t", "raw", "-e", "signed", "-b", "16", raw.string()});
+        std::string expected = bytesOf(raw);
+
+        AVAudioFile file(recording, AVAudioCommonFormat::pcmFormatInt16, false);
+        EXPECT_EQ(file.processingFormat().description(), "1 ch, 16000 Hz, Int16, deinterleaved");
+        ASSERT_EQ(file.length(), static_cast<AVAudioFramePosition>(expected.size() / 2));
+        auto buffer = AVAudioPCMBuffer::make(file.processingFormat(), static_cast<AVAudioFrameCount>(file.length()));
+        file.read(*buffer);
+        ASSERT_EQ(buffer->frameLength(), expected.size() / 2);
+        EXPECT_EQ(std::memcmp(buffer->int16ChannelData()[0], expected.data(), expected.size()), 0);
+    }
+}
