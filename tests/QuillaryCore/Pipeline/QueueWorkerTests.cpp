@@ -1,7 +1,9 @@
 #include "QuillaryCore/Pipeline/QueueWorker.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -53,6 +55,13 @@ protected:
         std::map<std::string, int> counts;
         for (const auto& episode : store->allEpisodes()) ++counts[episode.status];
         return counts;
+    }
+    bool waitForStatusCount(const std::string& status, int expected) {
+        for (int attempt = 0; attempt < 1000; ++attempt) {
+            if (statusCounts()[status] == expected) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
     }
     int count(const std::string& type) {
         auto types = recorder.types();
@@ -201,6 +210,8 @@ TEST_F(QueueWorkerTest, StartAfterStopKeepsTheNewDrainRunning) {
     gate.releaseAll();  // the old drain's run ends as cancelled after its engine call, and the old drain ends
     ASSERT_TRUE(recorder.waitFor("episode.transcribe_started", 1));
     EXPECT_TRUE(queue->isRunning());
+    // The new drain looks for more work once its run ends; the put-back must come first.
+    ASSERT_TRUE(waitForStatusCount("pending", 1));
     secondGate.releaseAll();
     ASSERT_TRUE(recorder.waitFor("run.finished"));
     queue.reset();
