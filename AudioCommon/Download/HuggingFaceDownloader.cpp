@@ -11,6 +11,7 @@
 #include "AudioCommon/Errors/AudioModelError.hpp"
 #include "AudioCommon/Logging/AudioLog.hpp"
 #include "Platform/Concurrency/Cancellation.hpp"
+#include "Platform/Files/FileIO.hpp"
 #include "Platform/Unicode/Characters.hpp"
 #include "Platform/Unicode/Whitespace.hpp"
 #include "Platform/XDG/XDGPaths.hpp"
@@ -106,7 +107,7 @@ fs::path getCacheDirectory(const std::string& modelId, const std::optional<fs::p
     const fs::path keyFolder = base / sanitizedCacheKey(modelId);
     if (weightsExist(keyFolder)) return keyFolder;
     const fs::path folder = HubClient(base, std::nullopt, context.connection).repositoryFolder(modelId);
-    fs::create_directories(folder);
+    platform::files::createFolders(folder);
     return folder;
 }
 

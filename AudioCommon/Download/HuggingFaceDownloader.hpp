@@ -31,7 +31,7 @@ const std::set<std::string>& weightFileExtensions();
 
 // base/<sanitized id> when that already holds weights, else base/models/<id>
 // (created); base is `basePath` as given, or the cache rule's folder.
-// Throws the file system's error when the folder cannot be made.
+// Throws FileError when the folder cannot be made.
 std::filesystem::path getCacheDirectory(const std::string& modelId, const std::optional<std::filesystem::path>& basePath,
                                         const std::string& cacheDirName, const DownloadContext& context = {});
 // QWEN3_CACHE_DIR, else QWEN3_ASR_CACHE_DIR (each when not blank), else the
