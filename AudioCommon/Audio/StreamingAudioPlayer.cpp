@@ -5,6 +5,7 @@
 #include <cmath>
 #include <condition_variable>
 
+#include "Platform/AVAudio/AVAudioPCMBuffer.hpp"
 #include "Platform/Concurrency/MainQueue.hpp"
 
 namespace audiocommon {
@@ -109,6 +110,7 @@ void StreamingAudioPlayer::detach(audiodevice::AudioEngine& engine) {
     if (hasSourceNode_) engine.detachSource();
     hasSourceNode_ = false;
     formatRate_.reset();
+    upsampler_.reset();
     std::lock_guard guard(state_->lock);
     if (state_->ring) state_->ring->reset();
 }
@@ -143,8 +145,44 @@ void StreamingAudioPlayer::stop() {
     engine_.reset();
     hasSourceNode_ = false;
     formatRate_.reset();
+    upsampler_.reset();
     clearGeneration(false);
     state_->stopPlaying();
+}
+
+void StreamingAudioPlayer::play(const std::vector<float>& samples, std::int64_t sampleRate) {
+    namespace av = platform::avaudio;
+    if (!formatRate_) return;
+    if (static_cast<double>(sampleRate) == *formatRate_) {
+        scheduleChunk(samples);
+        return;
+    }
+    auto inputFormat = av::AVAudioFormat::standardFormat(static_cast<double>(sampleRate), 1);
+    auto outputFormat = av::AVAudioFormat::standardFormat(*formatRate_, 1);
+    if (!inputFormat || !outputFormat || samples.size() >= (std::uint64_t{1} << 32)) return;
+    if (!upsampler_ || upsampler_->inputFormat().sampleRate() != static_cast<double>(sampleRate)) {
+        upsampler_ = av::AVAudioConverter::make(*inputFormat, *outputFormat);
+    }
+    if (!upsampler_) return;
+    const auto n = static_cast<av::AVAudioFrameCount>(samples.size());
+    auto input = av::AVAudioPCMBuffer::make(*inputFormat, n);
+    auto output = av::AVAudioPCMBuffer::make(
+        *outputFormat, static_cast<av::AVAudioFrameCount>(*formatRate_ * n / static_cast<double>(sampleRate)));
+    if (!input || !output || output->frameCapacity() == 0) return;
+    input->setFrameLength(n);
+    std::copy(samples.begin(), samples.end(), input->floatChannelData()[0]);
+    bool handedOver = false;
+    std::optional<av::AVAudioError> error;
+    // Never the end of stream: the converter's history carries into the next chunk.
+    upsampler_->convert(*output, error, [&](av::AVAudioPacketCount, av::AVAudioConverterInputStatus& status) {
+        status = handedOver ? av::AVAudioConverterInputStatus::noDataNow : av::AVAudioConverterInputStatus::haveData;
+        const av::AVAudioPCMBuffer* given = handedOver ? nullptr : &*input;
+        handedOver = true;
+        return given;
+    });
+    if (output->frameLength() == 0) return;
+    const float* data = output->floatChannelData()[0];
+    scheduleChunk(std::vector<float>(data, data + output->frameLength()));
 }
 
 void StreamingAudioPlayer::scheduleChunk(std::vector<float> chunk) {

@@ -10,6 +10,7 @@
 
 #include "AudioCommon/Audio/AudioSampleRingBuffer.hpp"
 #include "AudioCommon/Audio/RepeatingTimer.hpp"
+#include "Platform/AVAudio/AVAudioConverter.hpp"
 #include "Platform/AudioDevice/AudioEngine.hpp"
 
 namespace audiocommon {
@@ -39,6 +40,10 @@ public:
     void ensureStandaloneEngine();
     void startPlayback() {}
 
+    // A chunk at any rate: converted to the output rate by one converter kept
+    // across chunks (its filter state carries over); a chunk that cannot be
+    // converted is dropped.
+    void play(const std::vector<float>& samples, std::int64_t sampleRate);
     // A chunk already at the output rate.
     void scheduleChunk(std::vector<float> chunk);
     void markGenerationComplete();
@@ -78,6 +83,7 @@ private:
     bool isFirstChunk_ = true;
     std::int64_t preBufferSamples_ = 0;
     std::unique_ptr<RepeatingTimer> completionPollTimer_;
+    std::optional<platform::avaudio::AVAudioConverter> upsampler_;
 };
 
 }  // namespace audiocommon

@@ -41,46 +41,62 @@ double PortAudioDevice::outputSampleRate() {
     return defaultDevice(Pa_GetDefaultOutputDevice(), "output").defaultSampleRate;
 }
 
+void* PortAudioDevice::open(int inputChannels, int outputChannels, double rate, unsigned long frames,
+                            void* callback) {
+    PaStream* stream = nullptr;
+    PaError error = Pa_OpenDefaultStream(&stream, inputChannels, outputChannels, paFloat32, rate, frames,
+                                         reinterpret_cast<PaStreamCallback*>(callback), this);
+    if (error != paNoError) fail("The sound device could not be opened", error);
+    if ((error = Pa_StartStream(stream)) != paNoError) {
+        Pa_CloseStream(stream);
+        fail("The sound device could not be started", error);
+    }
+    return stream;
+}
+
 void PortAudioDevice::start(const StreamRequest& request) {
     stop();
     std::lock_guard guard(lock_);
     request_ = request;
     input_ = request.input ? inputFormat() : AudioFormat{};
     if (request.output) defaultDevice(Pa_GetDefaultOutputDevice(), "output");
-    const double rate = request.input ? input_.sampleRate : request.outputSampleRate;
-    // One stream runs at one rate: with both sides, output follows the input's rate.
-    if (request.input && request.output && request.outputSampleRate != rate) {
-        throw AudioDeviceError("The sound device runs its input at " + std::to_string(rate) +
-                               " Hz; output at another rate needs conversion before it reaches the device.");
+    if (request.input) {
+        inputStream_ = open(input_.channels, 0, input_.sampleRate, static_cast<unsigned long>(request.inputFramesPerBlock),
+                            reinterpret_cast<void*>(&PortAudioDevice::inputCallback));
     }
-    PaStream* stream = nullptr;
-    PaError error = Pa_OpenDefaultStream(&stream, request.input ? input_.channels : 0, request.output ? 1 : 0,
-                                         paFloat32, rate,
-                                         request.input ? static_cast<unsigned long>(request.inputFramesPerBlock)
-                                                       : paFramesPerBufferUnspecified,
-                                         reinterpret_cast<PaStreamCallback*>(&PortAudioDevice::callback), this);
-    if (error != paNoError) fail("The sound device could not be opened", error);
-    if ((error = Pa_StartStream(stream)) != paNoError) {
-        Pa_CloseStream(stream);
-        fail("The sound device could not be started", error);
+    if (request.output) {
+        try {
+            outputStream_ = open(0, 1, request.outputSampleRate, paFramesPerBufferUnspecified,
+                                 reinterpret_cast<void*>(&PortAudioDevice::outputCallback));
+        } catch (...) {
+            if (inputStream_) Pa_CloseStream(static_cast<PaStream*>(inputStream_));
+            inputStream_ = nullptr;
+            throw;
+        }
     }
-    stream_ = stream;
 }
 
 void PortAudioDevice::stop() {
     std::lock_guard guard(lock_);
-    if (!stream_) return;
-    Pa_StopStream(static_cast<PaStream*>(stream_));
-    Pa_CloseStream(static_cast<PaStream*>(stream_));
-    stream_ = nullptr;
+    for (void** stream : {&inputStream_, &outputStream_}) {
+        if (!*stream) continue;
+        Pa_StopStream(static_cast<PaStream*>(*stream));
+        Pa_CloseStream(static_cast<PaStream*>(*stream));
+        *stream = nullptr;
+    }
 }
 
-int PortAudioDevice::callback(const void* input, void* output, unsigned long frames, const void*, unsigned long,
-                              void* self) {
+int PortAudioDevice::inputCallback(const void* input, void*, unsigned long frames, const void*, unsigned long,
+                                   void* self) {
     auto* device = static_cast<PortAudioDevice*>(self);
-    const auto count = static_cast<std::int64_t>(frames);
-    if (input && device->request_.input) device->request_.input(static_cast<const float*>(input), count, device->input_);
-    if (output && device->request_.output) device->request_.output(static_cast<float*>(output), count);
+    if (input) device->request_.input(static_cast<const float*>(input), static_cast<std::int64_t>(frames), device->input_);
+    return paContinue;
+}
+
+int PortAudioDevice::outputCallback(const void*, void* output, unsigned long frames, const void*, unsigned long,
+                                    void* self) {
+    auto* device = static_cast<PortAudioDevice*>(self);
+    device->request_.output(static_cast<float*>(output), static_cast<std::int64_t>(frames));
     return paContinue;
 }
 

@@ -7,7 +7,7 @@
 namespace platform::audiodevice {
 
 // The system's default input and output through PortAudio (ALSA, PulseAudio
-// or JACK underneath), one full-duplex or one-way stream at a time.
+// or JACK underneath): an input stream and an output stream, each at its own rate.
 class PortAudioDevice : public AudioDevice {
 public:
     PortAudioDevice();
@@ -19,11 +19,15 @@ public:
     void stop() override;
 
 private:
-    static int callback(const void* input, void* output, unsigned long frames, const void* timeInfo,
-                        unsigned long statusFlags, void* self);
+    static int inputCallback(const void* input, void* output, unsigned long frames, const void* timeInfo,
+                             unsigned long statusFlags, void* self);
+    static int outputCallback(const void* input, void* output, unsigned long frames, const void* timeInfo,
+                              unsigned long statusFlags, void* self);
+    void* open(int inputChannels, int outputChannels, double rate, unsigned long frames, void* callback);
 
     std::mutex lock_;
-    void* stream_ = nullptr;
+    void* inputStream_ = nullptr;
+    void* outputStream_ = nullptr;
     StreamRequest request_;
     AudioFormat input_;
     bool initialized_ = false;

@@ -14,10 +14,14 @@ public:
     platform::audiodevice::AudioFormat input{48000, 2};
     double outputRate = 44100;
     std::optional<std::string> startFailure;
+    bool hasInput = true;
     bool running = false;
     platform::audiodevice::StreamRequest request;
 
-    platform::audiodevice::AudioFormat inputFormat() override { return input; }
+    platform::audiodevice::AudioFormat inputFormat() override {
+        if (!hasInput) throw platform::audiodevice::AudioDeviceError("No sound input device was found.");
+        return input;
+    }
     double outputSampleRate() override { return outputRate; }
     void start(const platform::audiodevice::StreamRequest& started) override {
         if (startFailure) throw platform::audiodevice::AudioDeviceError(*startFailure);
