@@ -39,6 +39,7 @@ PACKAGES="
   libzxing-dev
   libheif-dev
   libopenblas-dev
+  portaudio19-dev
   python3-numpy
   espeak-ng
   sox

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/AudioDevice/AudioDevice.hpp"
+
+namespace audiocommon::testing {
+
+// Sound hardware the test drives: it delivers input blocks and pulls output on request.
+class FakeAudioDevice : public platform::audiodevice::AudioDevice {
+public:
+    platform::audiodevice::AudioFormat input{48000, 2};
+    double outputRate = 44100;
+    std::optional<std::string> startFailure;
+    bool hasInput = true;
+    bool running = false;
+    platform::audiodevice::StreamRequest request;
+
+    platform::audiodevice::AudioFormat inputFormat() override {
+        if (!hasInput) throw platform::audiodevice::AudioDeviceError("No sound input device was found.");
+        return input;
+    }
+    double outputSampleRate() override { return outputRate; }
+    void start(const platform::audiodevice::StreamRequest& started) override {
+        if (startFailure) throw platform::audiodevice::AudioDeviceError(*startFailure);
+        request = started;
+        running = true;
+    }
+    void stop() override { running = false; }
+
+    // One output pull of `frames` samples.
+    std::vector<float> pull(std::int64_t frames) {
+        std::vector<float> out(static_cast<std::size_t>(frames), -9.0f);
+        if (request.output) request.output(out.data(), frames);
+        return out;
+    }
+    // One input block of interleaved frames.
+    void deliver(const std::vector<float>& interleaved) {
+        if (request.input) request.input(interleaved.data(), static_cast<std::int64_t>(interleaved.size()) / input.channels, input);
+    }
+};
+
+}  // namespace audiocommon::testing

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "Platform/MLX/IO/Safetensors.hpp"
+
+namespace mlxcommon::testing {
+
+// The expected output of one case of tests/MLXCommon/references.py, which
+// numpy computes from the same inputs at test time.
+platform::mlx::MLXArray numpyReference(const std::string& caseName, const platform::mlx::WeightMap& inputs,
+                                       const std::map<std::string, std::string>& settings = {});
+
+// Largest absolute difference of two float arrays of one shape.
+float maxDifference(const platform::mlx::MLXArray& a, const platform::mlx::MLXArray& b);
+
+}  // namespace mlxcommon::testing
