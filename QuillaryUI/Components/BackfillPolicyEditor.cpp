@@ -28,7 +28,6 @@ BackfillPolicyEditor::BackfillPolicyEditor(BackfillMode mode, std::int64_t n, st
       n_(n),
       sinceDate_(std::move(sinceDate)),
       modePicker_(new QComboBox(this)),
-      countRow_(makeCountRow()),
       datePicker_(new QDateEdit(this)) {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -38,6 +37,7 @@ BackfillPolicyEditor::BackfillPolicyEditor(BackfillMode mode, std::int64_t n, st
     modePicker_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     modePicker_->setFont(ZezudFont::system(12.5));
     stack->addWidget(modePicker_);
+    countRow_ = makeCountRow();
     stack->addWidget(countRow_);
     datePicker_->setCalendarPopup(true);
     datePicker_->setFont(ZezudFont::system(12.5));

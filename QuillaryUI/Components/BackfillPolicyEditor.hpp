@@ -59,7 +59,7 @@ private:
     std::int64_t n_;
     std::string sinceDate_;
     QComboBox* modePicker_;
-    QWidget* countRow_;
+    QWidget* countRow_ = nullptr;
     QLineEdit* countField_ = nullptr;
     TokenLabel* noun_ = nullptr;
     Stepper* stepper_ = nullptr;
