@@ -48,11 +48,11 @@ SheetChrome::SheetChrome(Config config, QWidget* content, QWidget* parent)
     stack->addWidget(makeFooter());
     applyMaxSize(ModalOverlay::modalMaxSizeFor(this));
 
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, [this] { cancel_->click(); });
     if (!config_.hideConfirm) {
         for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
-            auto* confirm = new QShortcut(QKeySequence(key), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+            auto* confirm = new QShortcut(QKeySequence(key), this, nullptr, nullptr, Qt::WindowShortcut);
             connect(confirm, &QShortcut::activated, this, [this] { confirm_->click(); });
         }
     }

@@ -34,6 +34,10 @@ EditableNumberField::EditableNumberField(std::int64_t value, std::int64_t lower,
     });
 }
 
+// The field goes first: losing focus as it goes commits, and that commit
+// must still find this object whole.
+EditableNumberField::~EditableNumberField() { delete field_; }
+
 void EditableNumberField::setValue(std::int64_t value) {
     value_ = value;
     if (stepper_->value() != value) stepper_->setValue(value);

@@ -20,6 +20,7 @@ public:
 
     EditableNumberField(std::int64_t value, std::int64_t lower, std::int64_t upper, std::int64_t step,
                         double minWidth, Formatter displayFormatter = {}, QWidget* parent = nullptr);
+    ~EditableNumberField() override;
 
     std::int64_t value() const { return value_; }
     void setValue(std::int64_t value);
