@@ -23,7 +23,7 @@ void CachedAsyncImage::setUrl(std::optional<std::string> url) {
     const std::uint64_t generation = ++generation_;
     for (std::jthread& lookup : lookups_) lookup.request_stop();
     if (!url_) {
-        show(std::nullopt);
+        display(std::nullopt);
         return;
     }
     QPointer<CachedAsyncImage> self(this);
@@ -33,13 +33,13 @@ void CachedAsyncImage::setUrl(std::optional<std::string> url) {
         QMetaObject::invokeMethod(
             self.data(),
             [self, generation, found = std::move(found)] {
-                if (self && self->generation_ == generation) self->show(found);
+                if (self && self->generation_ == generation) self->display(found);
             },
             Qt::QueuedConnection);
     });
 }
 
-void CachedAsyncImage::show(std::optional<QImage> image) {
+void CachedAsyncImage::display(std::optional<QImage> image) {
     image_ = std::move(image);
     fallback_->setVisible(!image_);
     update();

@@ -34,7 +34,7 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
-    void show(std::optional<QImage> image);
+    void display(std::optional<QImage> image);
 
     QWidget* fallback_;
     ImageCache& cache_;
