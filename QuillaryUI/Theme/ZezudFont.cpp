@@ -7,9 +7,9 @@ namespace quillary::ui::ZezudFont {
 namespace {
 
 QFont sized(QFont font, double size, QFont::Weight weight) {
-    // A pixel size keeps the design's point sizes independent of the
-    // screen's DPI; Qt takes only whole pixels, so the nearest is used
-    // through the point size of a 72-DPI layout.
+    // The design's sizes are logical pixels of a 1× layout; Qt turns points
+    // into pixels at 96 per inch, and its pixel sizes take whole numbers
+    // only, so 12.5 is given as 12.5 × 72 / 96 points.
     font.setPointSizeF(size * 72.0 / 96.0);
     font.setWeight(weight);
     return font;
