@@ -15,20 +15,23 @@ CachedAsyncImage::CachedAsyncImage(std::optional<std::string> url, QWidget* fall
 }
 
 CachedAsyncImage::~CachedAsyncImage() {
-    for (std::jthread& lookup : lookups_) lookup.request_stop();
+    for (Lookup& lookup : lookups_) lookup.thread.request_stop();
 }
 
 void CachedAsyncImage::setUrl(std::optional<std::string> url) {
     url_ = std::move(url);
     const std::uint64_t generation = ++generation_;
-    for (std::jthread& lookup : lookups_) lookup.request_stop();
+    std::erase_if(lookups_, [](const Lookup& lookup) { return lookup.done->load(); });
+    for (Lookup& lookup : lookups_) lookup.thread.request_stop();
     if (!url_) {
         display(std::nullopt);
         return;
     }
     QPointer<CachedAsyncImage> self(this);
-    lookups_.emplace_back([self, generation, url = *url_, &cache = cache_](std::stop_token stop) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::jthread thread([self, generation, done, url = *url_, &cache = cache_](std::stop_token stop) {
         std::optional<QImage> found = cache.image(url, stop);
+        done->store(true);
         if (stop.stop_requested()) return;
         QMetaObject::invokeMethod(
             self.data(),
@@ -37,6 +40,7 @@ void CachedAsyncImage::setUrl(std::optional<std::string> url) {
             },
             Qt::QueuedConnection);
     });
+    lookups_.push_back({std::move(done), std::move(thread)});
 }
 
 void CachedAsyncImage::display(std::optional<QImage> image) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -41,7 +43,12 @@ private:
     std::optional<std::string> url_;
     std::optional<QImage> image_;
     std::uint64_t generation_ = 0;
-    std::vector<std::jthread> lookups_;
+    struct Lookup {
+        std::shared_ptr<std::atomic<bool>> done;
+        std::jthread thread;
+    };
+    // Lookups still running; ended ones are joined as new ones start.
+    std::vector<Lookup> lookups_;
 };
 
 }  // namespace quillary::ui
