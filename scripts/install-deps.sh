@@ -44,6 +44,9 @@ PACKAGES="
   espeak-ng
   sox
   curl
+  qt6-base-dev
+  qt6-svg-dev
+  fonts-dejavu-core
 "
 
 missing=""

@@ -1,0 +1,74 @@
+#include "QuillaryUI/Components/ModalOverlay.hpp"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "QuillaryUI/Theme/Shapes.hpp"
+#include "QuillaryUI/Theme/Zezud.hpp"
+
+namespace quillary::ui {
+
+ModalOverlay::ModalOverlay(std::function<void()> onDismiss, QWidget* content, QWidget* parent)
+    : QWidget(parent), onDismiss_(std::move(onDismiss)), content_(content) {
+    content_->setParent(this);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_Hover);
+    parent->installEventFilter(this);
+    content_->installEventFilter(this);
+    setGeometry(parent->rect());
+    placeContent();
+}
+
+QSizeF ModalOverlay::modalMaxSize() const { return QSizeF(width() * 0.8, height() * 0.8); }
+
+QSizeF ModalOverlay::modalMaxSizeFor(const QWidget* widget) {
+    for (const QWidget* at = widget ? widget->parentWidget() : nullptr; at; at = at->parentWidget()) {
+        if (auto* overlay = qobject_cast<const ModalOverlay*>(at)) return overlay->modalMaxSize();
+    }
+    return QSizeF(100'000, 100'000);
+}
+
+void ModalOverlay::placeContent() {
+    const QSize wanted = content_->sizeHint().boundedTo(modalMaxSize().toSize());
+    content_->setGeometry(QRect(QPoint((width() - wanted.width()) / 2, (height() - wanted.height()) / 2), wanted));
+    // Aliased, so the sheet also draws its own smooth corners.
+    content_->setMask(QRegion(Shapes::roundedRect(QRectF(QPointF(0, 0), QSizeF(wanted)), Zezud::Radius::sheet)
+                                  .toFillPolygon()
+                                  .toPolygon()));
+}
+
+void ModalOverlay::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.5f));
+    const QPainterPath sheet = Shapes::roundedRect(QRectF(content_->geometry()), Zezud::Radius::sheet);
+    Shapes::dropShadow(painter, sheet, QColor::fromRgbF(0, 0, 0, 0.4f), 40, {0, 24});
+}
+
+void ModalOverlay::resizeEvent(QResizeEvent*) {
+    emit modalMaxSizeChanged(modalMaxSize());
+    placeContent();
+}
+
+void ModalOverlay::mousePressEvent(QMouseEvent* event) {
+    // Clicks inside the sheet that the sheet does not take also arrive here.
+    if (content_->geometry().contains(event->position().toPoint())) return;
+    if (event->button() == Qt::LeftButton && onDismiss_) onDismiss_();
+}
+
+void ModalOverlay::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape || (event->key() == Qt::Key_Period && event->modifiers() & Qt::ControlModifier)) {
+        if (onDismiss_) onDismiss_();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool ModalOverlay::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    if (watched == content_ && event->type() == QEvent::LayoutRequest) placeContent();
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace quillary::ui

@@ -1,0 +1,55 @@
+#include "QuillaryUI/Localisation/LanguageTables.hpp"
+
+namespace quillary::ui {
+namespace {
+
+TextTable germanTable() {
+    return {
+        {"Back", "Zurück"},
+        {"Clear text", "Text löschen"},
+        {"Clear", "Löschen"},
+        {"Undo", "Widerrufen"},
+        {"On", "Ein"},
+        {"Off", "Aus"},
+        {"Loading your library…", "Deine Bibliothek wird geladen …"},
+        {"Loading your library… (%lld / %lld)", "Deine Bibliothek wird geladen … (%lld / %lld)"},
+        {"All episodes", "Alle Folgen"},
+        {"Last N", "Letzte N"},
+        {"Since date", "Seit Datum"},
+        {"Only new from now", "Nur neue ab jetzt"},
+        {"Last", "Letzte"},
+        {"Since", "Seit"},
+        {"%lld episodes", "%lld Folgen"},
+        {"Done", "Fertig"},
+        {"Transcribing", "Transkribiert"},
+        {"Downloading", "Lädt"},
+        {"Queued", "Eingereiht"},
+        {"Pending", "Ausstehend"},
+        {"Downloaded", "Geladen"},
+        {"Failed", "Fehlgeschlagen"},
+        {"Deferred", "Zurückgestellt"},
+        {"Skipped", "Übersprungen"},
+        {"Paused", "Pausiert"},
+        {"Stale", "Veraltet"},
+        {"Deleted", "Gelöscht"},
+        {"Other", "Andere"},
+        {"Library", "Bibliothek"},
+        {"Watchlist", "Merkliste"},
+        {"Shows", "Sendungen"},
+        {"Queue", "Warteschlange"},
+        {"Add", "Hinzufügen"},
+        {"Status", "Status"},
+        {"Help", "Hilfe"},
+        {"Settings", "Einstellungen"},
+        {"Cancel", "Abbrechen"},
+    };
+}
+
+}  // namespace
+
+const LanguageTables& LanguageTables::shipped() {
+    static const LanguageTables tables{{{"de", germanTable()}, {"en", TextTable{}}}};
+    return tables;
+}
+
+}  // namespace quillary::ui
