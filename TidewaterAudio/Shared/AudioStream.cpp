@@ -4,6 +4,8 @@
 #include <cmath>
 #include <mutex>
 
+#include "TidewaterAudio/Shared/AudioConverter.hpp"
+
 namespace tidewater {
 
 namespace {
@@ -78,10 +80,22 @@ void AudioStream::write(std::span<const float> samples, std::optional<double> at
     }
 }
 
+void AudioStream::write(const platform::avaudio::AVAudioPCMBuffer& buffer, std::optional<double> atTime) {
+    // A converter holds nothing but its target format, so one per write costs nothing.
+    write(AudioConverter(sampleRate_).resampleBuffer(buffer), atTime);
+}
+
 std::optional<AudioStream::Chunk> AudioStream::readChunkIfAvailable() {
     if (!hasNewChunk()) return std::nullopt;
     std::unique_lock lock(mutex_);
     return takeChunk();
+}
+
+bool AudioStream::withChunkIfAvailable(const std::function<void(std::span<const float>, double)>& body) {
+    const std::optional<Chunk> chunk = readChunkIfAvailable();
+    if (!chunk) return false;
+    body(chunk->chunk, chunk->chunkStartTime);
+    return true;
 }
 
 void AudioStream::store(std::span<const float> samples, std::optional<double> atTime) {

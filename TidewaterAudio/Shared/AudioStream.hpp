@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "Platform/AVAudio/AVAudioPCMBuffer.hpp"
 #include "TidewaterAudio/Shared/AudioStreamError.hpp"
 
 namespace tidewater {
@@ -39,7 +40,13 @@ public:
     // Stores the block, then hands every complete chunk to the bound
     // callback; the callback's exception ends the write.
     void write(std::span<const float> samples, std::optional<double> atTime = std::nullopt);
+    // Converted to the stream's rate, mono, first; a conversion failure
+    // (AudioConverterError) writes nothing.
+    void write(const platform::avaudio::AVAudioPCMBuffer& buffer, std::optional<double> atTime = std::nullopt);
     std::optional<Chunk> readChunkIfAvailable();
+    // Hands the next chunk to `body` and answers true; false, without
+    // calling it, when no chunk is ready. The body's exceptions pass through.
+    bool withChunkIfAvailable(const std::function<void(std::span<const float> chunk, double chunkStartTime)>& body);
 
     double sampleRate() const { return sampleRate_; }
     double chunkDuration() const { return chunkDuration_; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -13,11 +14,11 @@ namespace {
 
 constexpr double maxField = std::numeric_limits<std::uint32_t>::max();
 
-void put(std::vector<std::uint8_t>& bytes, std::uint32_t value, int size) {
-    for (int i = 0; i < size; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+void put(std::uint8_t* at, std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-void put(std::vector<std::uint8_t>& bytes, const char* text) { bytes.insert(bytes.end(), text, text + 4); }
+void put(std::uint8_t* at, const char (&text)[5]) { std::memcpy(at, text, 4); }
 
 std::int16_t pcm(float sample) {
     if (!(sample < 1.0f)) return 32767;
@@ -39,29 +40,27 @@ std::vector<std::uint8_t> data(std::span<const float> samples, double sampleRate
         for (float s : samples) peak = std::max(peak, std::fabs(s));
     }
     const bool scale = normalize && peak > 0.0f;
-    std::vector<std::uint8_t> body;
-    body.reserve(static_cast<std::size_t>(dataSize));
+    const auto size = static_cast<std::uint32_t>(dataSize);
+    std::vector<std::uint8_t> bytes(44 + static_cast<std::size_t>(size));
+    std::uint8_t* header = bytes.data();
+    put(header, "RIFF");
+    put(header + 4, 36 + size, 4);
+    put(header + 8, "WAVE");
+    put(header + 12, "fmt ");
+    put(header + 16, 16, 4);
+    put(header + 20, 1, 2);
+    put(header + 22, 1, 2);
+    put(header + 24, static_cast<std::uint32_t>(sampleRate), 4);
+    put(header + 28, static_cast<std::uint32_t>(sampleRate * 2.0), 4);
+    put(header + 32, 2, 2);
+    put(header + 34, 16, 2);
+    put(header + 36, "data");
+    put(header + 40, size, 4);
+    std::uint8_t* sample = header + 44;
     for (float s : samples) {
-        const auto value = static_cast<std::uint16_t>(pcm(scale ? s / peak : s));
-        put(body, value, 2);
+        put(sample, static_cast<std::uint16_t>(pcm(scale ? s / peak : s)), 2);
+        sample += 2;
     }
-
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(44 + body.size());
-    put(bytes, "RIFF");
-    put(bytes, static_cast<std::uint32_t>(36 + body.size()), 4);
-    put(bytes, "WAVE");
-    put(bytes, "fmt ");
-    put(bytes, 16, 4);
-    put(bytes, 1, 2);
-    put(bytes, 1, 2);
-    put(bytes, static_cast<std::uint32_t>(sampleRate), 4);
-    put(bytes, static_cast<std::uint32_t>(sampleRate * 2.0), 4);
-    put(bytes, 2, 2);
-    put(bytes, 16, 2);
-    put(bytes, "data");
-    put(bytes, static_cast<std::uint32_t>(body.size()), 4);
-    bytes.insert(bytes.end(), body.begin(), body.end());
     return bytes;
 }
 

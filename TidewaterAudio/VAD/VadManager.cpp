@@ -164,6 +164,14 @@ std::optional<coreml::MLMultiArray> VadManager::featureValue(const coreml::MLFea
 
 std::vector<VadResult> VadManager::process(std::span<const float> samples) { return processAudioSamples(samples); }
 
+std::vector<VadResult> VadManager::process(const std::filesystem::path& url) {
+    return processAudioSamples(audioConverter_.resampleAudioFile(url));
+}
+
+std::vector<VadResult> VadManager::process(const platform::avaudio::AVAudioPCMBuffer& buffer) {
+    return processAudioSamples(audioConverter_.resampleBuffer(buffer));
+}
+
 std::vector<VadResult> VadManager::processAudioSamples(std::span<const float> samples) {
     std::vector<VadResult> results;
     VadState state = VadState::initial();

@@ -9,7 +9,9 @@
 
 #include "Platform/CoreML/MLFeatureProvider.hpp"
 #include "Platform/CoreML/MLModel.hpp"
+#include "Platform/AVAudio/AVAudioPCMBuffer.hpp"
 #include "TidewaterAudio/Diarizer/Core/ANEMemoryOptimizer.hpp"
+#include "TidewaterAudio/Shared/AudioConverter.hpp"
 #include "TidewaterAudio/Shared/AppLogger.hpp"
 #include "TidewaterAudio/Shared/Download/DownloadProgress.hpp"
 #include "TidewaterAudio/VAD/VadTypes.hpp"
@@ -41,6 +43,9 @@ public:
     VadResult processChunk(std::span<const float> chunk, const std::optional<VadState>& inputState = std::nullopt);
     // 16 kHz mono samples, one result per 4096-sample chunk.
     std::vector<VadResult> process(std::span<const float> samples);
+    // Converted to 16 kHz mono first; conversion errors pass through.
+    std::vector<VadResult> process(const std::filesystem::path& url);
+    std::vector<VadResult> process(const platform::avaudio::AVAudioPCMBuffer& buffer);
 
     // Speech regions of a whole recording.
     std::vector<VadSegment> segmentSpeech(std::span<const float> samples, const VadSegmentationConfig& config);
@@ -81,6 +86,7 @@ private:
 
     AppLogger logger_{"VadManager"};
     VadConfig config_;
+    AudioConverter audioConverter_;
     std::mutex mutex_;
     ANEMemoryOptimizer memoryOptimizer_;
     std::shared_ptr<platform::coreml::MLModel> vadModel_;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/AVAudio/AVAudioFormat.hpp"
 #include "TidewaterAudio/Shared/AudioStream.hpp"
 
 namespace {
@@ -169,6 +170,21 @@ TEST(AudioStreamTest, ABlockLongerThanTheBufferKeepsItsNewestSamples) {
     }
 }
 
+TEST(AudioStreamTest, WithChunkCallsTheBodyOnlyWhenAChunkIsReady) {
+    AudioStream stream(1.0, 0.5, 0.0, Chunking::useFixedSkip, Startup::waitForFullChunk, 16000);
+    int calls = 0;
+    const auto body = [&](std::span<const float> chunk, double time) {
+        ++calls;
+        EXPECT_EQ(chunk.size(), 16000u);
+        EXPECT_EQ(time, 0.0);
+    };
+    stream.write(numbered(15999));
+    EXPECT_FALSE(stream.withChunkIfAvailable(body));
+    stream.write(numbered(1));
+    EXPECT_TRUE(stream.withChunkIfAvailable(body));
+    EXPECT_EQ(calls, 1);
+}
+
 TEST(AudioStreamTest, AnEmptyWriteCallsNothing) {
     AudioStream stream(1.0, 0.5, 0.0, Chunking::useFixedSkip, Startup::waitForFullChunk, 16000);
     stream.write(numbered(16000));
@@ -207,6 +223,28 @@ TEST(AudioStreamTest, ACallbackMayCallBackIntoTheStream) {
     stream.write(numbered(8000));
     EXPECT_EQ(times, (std::vector<double>{0.0, 0.5}));
     EXPECT_TRUE(stream.hasNewChunk());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AudioStreamTest, PCMBuffersAreConvertedToTheStreamsRate) {
+    namespace av = platform::avaudio;
+    AudioStream stream(1.0, {}, 0.0, Chunking::useFixedSkip, Startup::waitForFullChunk, 16000);
+    auto format = av::AVAudioFormat::make(av::AVAudioCommonFormat::pcmFormatInt16, 48000, 2, true);
+    auto buffer = av::AVAudioPCMBuffer::make(*format, 48000);
+    buffer->setFrameLength(48000);
+    for (av::AVAudioFrameCount f = 0; f < 48000; ++f) {
+        buffer->setSampleFromFloat(0, f, 0.25f);
+        buffer->setSampleFromFloat(1, f, 0.25f);
+    }
+    stream.write(*buffer);
+    stream.write(*buffer);
+    const auto chunk = stream.readChunkIfAvailable();
+    ASSERT_TRUE(chunk);
+    EXPECT_EQ(chunk->chunk.size(), 16000u);
+    EXPECT_NEAR(chunk->chunk[8000], 0.25f, 1e-3f);
 }
 
 }  // namespace

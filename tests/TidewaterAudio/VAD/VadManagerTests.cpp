@@ -170,3 +170,23 @@ TEST_F(VadManagerTest, ChunkFailures) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VadManagerTest, FilesAndBuffersAreConvertedFirst) {
+    testsupport::TempDir media;
+    const fs::path speech = audiotests::makeSpeech(media.path());
+    VadManager manager = managerWithModel();
+    const std::vector<float> samples = AudioConverter().resampleAudioFile(speech);
+    const auto fromFile = manager.process(speech);
+    ASSERT_EQ(fromFile.size(), (samples.size() + 4095) / 4096);
+    EXPECT_EQ(fromFile.back().probability, samples.back());
+    EXPECT_THROW(manager.process(media / "missing.wav"), platform::Error);
+
+    auto format = platform::avaudio::AVAudioFormat::standardFormat(48000, 2);
+    auto buffer = platform::avaudio::AVAudioPCMBuffer::make(*format, 48000);
+    buffer->setFrameLength(48000);
+    EXPECT_EQ(manager.process(*buffer).size(), 4u);
+}
+
+}  // namespace
