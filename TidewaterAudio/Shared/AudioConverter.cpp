@@ -64,6 +64,61 @@ av::AVAudioFrameCount frameCount(std::size_t count) {
     return static_cast<av::AVAudioFrameCount>(count);
 }
 
+// One rate conversion over a mono signal handed over block by block, so a
+// long file never needs its source-rate samples in memory at once.
+class MonoResampler {
+public:
+    MonoResampler(double from, double to)
+        : input_(monoFloat(from)), output_(monoFloat(to)), converter_(av::AVAudioConverter::make(input_, output_)) {
+        if (!converter_) throw AudioConverterError::failedToCreateConverter();
+        converter_->setSampleRateConverterAlgorithm(av::AVSampleRateConverterAlgorithm_Mastering);
+        converter_->setSampleRateConverterQuality(127);
+    }
+
+    void push(const std::vector<float>& block, std::vector<float>& result) {
+        if (block.empty()) return;
+        av::AVAudioPCMBuffer buffer = makeBuffer(input_, frameCount(block.size()));
+        buffer.setFrameLength(frameCount(block.size()));
+        std::copy(block.begin(), block.end(), buffer.floatChannelData()[0]);
+        bool supplied = false;
+        const av::AVAudioConverterInputBlock input = [&](av::AVAudioPacketCount, av::AVAudioConverterInputStatus& status) {
+            status = supplied ? av::AVAudioConverterInputStatus::noDataNow : av::AVAudioConverterInputStatus::haveData;
+            const av::AVAudioPCMBuffer* handed = supplied ? nullptr : &buffer;
+            supplied = true;
+            return handed;
+        };
+        while (convertInto(*converter_, output(), input) != av::AVAudioConverterOutputStatus::inputRanDry) {
+            appendChannelZero(result, *outputBuffer_);
+        }
+    }
+
+    void finish(std::vector<float>& result) {
+        const av::AVAudioConverterInputBlock ended = [](av::AVAudioPacketCount, av::AVAudioConverterInputStatus& status) {
+            status = av::AVAudioConverterInputStatus::endOfStream;
+            return static_cast<const av::AVAudioPCMBuffer*>(nullptr);
+        };
+        av::AVAudioConverterOutputStatus status;
+        do {
+            status = convertInto(*converter_, output(), ended);
+            if (status != av::AVAudioConverterOutputStatus::endOfStream && outputBuffer_->frameLength() == 0) {
+                throw AudioConverterError::conversionFailed("the converter stopped before the end of the audio");
+            }
+            appendChannelZero(result, *outputBuffer_);
+        } while (status != av::AVAudioConverterOutputStatus::endOfStream);
+    }
+
+private:
+    av::AVAudioPCMBuffer& output() {
+        if (!outputBuffer_) outputBuffer_ = makeBuffer(output_, 16384);
+        return *outputBuffer_;
+    }
+
+    av::AVAudioFormat input_;
+    av::AVAudioFormat output_;
+    std::optional<av::AVAudioConverter> converter_;
+    std::optional<av::AVAudioPCMBuffer> outputBuffer_;
+};
+
 }  // namespace
 
 AudioConverter::AudioConverter(std::optional<av::AVAudioFormat> targetFormat, bool debug)
@@ -201,25 +256,34 @@ std::vector<float> AudioConverter::resampleAudioFile(const std::filesystem::path
     const av::AVAudioFormat format = file.processingFormat();
     const auto rate = static_cast<std::int64_t>(format.sampleRate());
     const auto limit = static_cast<std::int64_t>(maximumAudioFileSeconds * format.sampleRate());
+    const double ratio = targetFormat_.sampleRate() / format.sampleRate();
+    std::optional<MonoResampler> resampler;
+    if (format.sampleRate() != targetFormat_.sampleRate()) resampler.emplace(format.sampleRate(), targetFormat_.sampleRate());
     std::vector<float> samples;
-    samples.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(file.length(), 0, limit)));
+    samples.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(file.length(), 0, limit) * ratio) + 16384);
     const auto blockSize = static_cast<av::AVAudioFrameCount>(rate > 4096 ? rate : 4096);
+    std::int64_t read = 0;
     while (file.framePosition() < file.length()) {
         const auto frames =
             static_cast<av::AVAudioFrameCount>(std::min<std::int64_t>(file.length() - file.framePosition(), blockSize));
         av::AVAudioPCMBuffer block = makeBuffer(format, frames);
         file.read(block, frames);
         if (block.frameLength() == 0) break;
-        const std::vector<float> mono = extractMonoFloat32(block);
-        samples.insert(samples.end(), mono.begin(), mono.end());
-        if (static_cast<std::int64_t>(samples.size()) > limit) {
+        read += block.frameLength();
+        if (read > limit) {
             throw AudioConverterError::conversionFailed(
                 fmt::format("{} holds more than {:.0f} hours of audio", url.string(), maximumAudioFileSeconds / 3600));
         }
+        std::vector<float> mono = extractMonoFloat32(block);
+        if (resampler) {
+            resampler->push(mono, samples);
+        } else {
+            samples.insert(samples.end(), mono.begin(), mono.end());
+        }
     }
-    if (samples.empty()) return {};
-    if (format.sampleRate() == targetFormat_.sampleRate()) return samples;
-    return resampleWithAVAudio(samples, format.sampleRate(), targetFormat_.sampleRate());
+    if (read == 0) return {};
+    if (resampler) resampler->finish(samples);
+    return samples;
 }
 
 }  // namespace tidewater

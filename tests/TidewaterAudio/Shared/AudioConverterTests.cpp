@@ -85,6 +85,15 @@ TEST_F(AudioConverterFileTest, AFileAtTheTargetRateIsNotResampled) {
     for (std::size_t i = 0; i < samples.size(); ++i) ASSERT_EQ(samples[i], reference[i]) << i;
 }
 
+TEST_F(AudioConverterFileTest, FileBlocksResampleAsTheWholeSignalDoes) {
+    const fs::path file = audiotests::encode(speech, folder->path() / "stereo44.flac", "-ar 44100 -ac 2");
+    const std::vector<float> atSourceRate = AudioConverter(44100.0).resampleAudioFile(file);
+    const std::vector<float> whole = AudioConverter().resample(atSourceRate, 44100);
+    const std::vector<float> blocks = AudioConverter().resampleAudioFile(file);
+    ASSERT_EQ(blocks.size(), whole.size());
+    for (std::size_t i = 0; i < whole.size(); ++i) ASSERT_NEAR(blocks[i], whole[i], 1e-5f) << i;
+}
+
 TEST_F(AudioConverterFileTest, AFileWithoutFramesGivesNoSamples) {
     const fs::path empty = folder->path() / "empty.wav";
     audiotests::run("sox -n -r 44100 -c 2 '" + empty.string() + "' trim 0 0");
