@@ -81,7 +81,8 @@ public:
         buffer.setFrameLength(frameCount(block.size()));
         std::copy(block.begin(), block.end(), buffer.floatChannelData()[0]);
         bool supplied = false;
-        const av::AVAudioConverterInputBlock input = [&](av::AVAudioPacketCount, av::AVAudioConverterInputStatus& status) {
+        const av::AVAudioConverterInputBlock input = [&](av::AVAudioPacketCount,
+                                                         av::AVAudioConverterInputStatus& status) {
             status = supplied ? av::AVAudioConverterInputStatus::noDataNow : av::AVAudioConverterInputStatus::haveData;
             const av::AVAudioPCMBuffer* handed = supplied ? nullptr : &buffer;
             supplied = true;
@@ -93,7 +94,8 @@ public:
     }
 
     void finish(std::vector<float>& result) {
-        const av::AVAudioConverterInputBlock ended = [](av::AVAudioPacketCount, av::AVAudioConverterInputStatus& status) {
+        const av::AVAudioConverterInputBlock ended = [](av::AVAudioPacketCount,
+                                                        av::AVAudioConverterInputStatus& status) {
             status = av::AVAudioConverterInputStatus::endOfStream;
             return static_cast<const av::AVAudioPCMBuffer*>(nullptr);
         };
@@ -152,7 +154,8 @@ std::vector<float> AudioConverter::convertBuffer(const av::AVAudioPCMBuffer& buf
     std::vector<float> samples;
     samples.reserve(static_cast<std::size_t>(capacity));
     // A zero-frame input still gets a one-frame buffer to convert into.
-    av::AVAudioPCMBuffer first = makeBuffer(format, std::max<av::AVAudioFrameCount>(1, static_cast<av::AVAudioFrameCount>(capacity)));
+    av::AVAudioPCMBuffer first =
+        makeBuffer(format, std::max<av::AVAudioFrameCount>(1, static_cast<av::AVAudioFrameCount>(capacity)));
     bool supplied = false;
     const auto input = oneShot(buffer, supplied);
     convertInto(*converter, first, input);
@@ -258,7 +261,8 @@ std::vector<float> AudioConverter::resampleAudioFile(const std::filesystem::path
     const auto limit = static_cast<std::int64_t>(maximumAudioFileSeconds * format.sampleRate());
     const double ratio = targetFormat_.sampleRate() / format.sampleRate();
     std::optional<MonoResampler> resampler;
-    if (format.sampleRate() != targetFormat_.sampleRate()) resampler.emplace(format.sampleRate(), targetFormat_.sampleRate());
+    if (format.sampleRate() != targetFormat_.sampleRate())
+        resampler.emplace(format.sampleRate(), targetFormat_.sampleRate());
     std::vector<float> samples;
     samples.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(file.length(), 0, limit) * ratio) + 16384);
     const auto blockSize = static_cast<av::AVAudioFrameCount>(rate > 4096 ? rate : 4096);

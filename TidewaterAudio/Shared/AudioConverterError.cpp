@@ -3,7 +3,8 @@
 namespace tidewater {
 
 AudioConverterError AudioConverterError::conversionFailed(const std::optional<std::string>& underlying) {
-    return AudioConverterError(Kind::conversionFailed, "Audio conversion failed: " + underlying.value_or("Unknown error"));
+    return AudioConverterError(Kind::conversionFailed,
+                               "Audio conversion failed: " + underlying.value_or("Unknown error"));
 }
 
 AudioConverterError AudioConverterError::failedToCreateConverter() {

@@ -58,9 +58,9 @@ AudioMelSpectrogram::AudioMelSpectrogram(int sampleRate, int nMels, int nFFT, in
 }
 
 std::vector<float> AudioMelSpectrogram::createHannWindow(int length, bool periodic) {
-    std::vector<float> window(static_cast<std::size_t>(std::max(length, 0)));
     // A symmetric window of one value would divide by zero; it is taken as 1.
     if (length == 1 && !periodic) return {1.0f};
+    std::vector<float> window(static_cast<std::size_t>(std::max(length, 0)));
     const float denominator = static_cast<float>(periodic ? length : length - 1);
     for (int n = 0; n < length; ++n) {
         window[n] = (1.0f - std::cos(static_cast<float>(n) * twoPi / denominator)) * 0.5f;
@@ -123,8 +123,8 @@ AudioMelSpectrogram::FlatResult AudioMelSpectrogram::computeFlatTransposed(std::
 }
 
 AudioMelSpectrogram::FlatResult AudioMelSpectrogram::computeFlatFrames(std::span<const float> audio,
-                                                                       float lastAudioSample, int pad,
-                                                                       int frameCount, Layout layout) {
+                                                                       float lastAudioSample, int pad, int frameCount,
+                                                                       Layout layout) {
     if (frameCount < 1 || audio.empty()) return {std::vector<float>(nMels_, 0.0f), 0, 1};
     const int count = static_cast<int>(audio.size());
     const int paddedFrames = (frameCount + padTo_ - 1) / padTo_ * padTo_;
@@ -144,8 +144,8 @@ AudioMelSpectrogram::FlatResult AudioMelSpectrogram::computeFlatFrames(std::span
         const long windowed = std::min<long>(length - start, winLength_);
         for (long k = 0; k < windowed; ++k) frame_[offset + k] = padded[start + k] * hannWindow_[k];
         computePowerSpectrumInPlace();
-        platform::accelerate::gemm(false, false, nMels_, 1, nBins, melFilterbankFlat_.data(), nBins,
-                                   powerSpec_.data(), 1, row.data(), 1, 0.0f, false);
+        platform::accelerate::gemm(false, false, nMels_, 1, nBins, melFilterbankFlat_.data(), nBins, powerSpec_.data(),
+                                   1, row.data(), 1, 0.0f, false);
         for (int b = 0; b < nMels_; ++b) {
             const std::size_t index = layout == Layout::bandMajor ? static_cast<std::size_t>(b) * paddedFrames + t
                                                                   : static_cast<std::size_t>(t) * nMels_ + b;

@@ -13,8 +13,7 @@ AudioSourceError AudioSourceError::processingFailed(const std::string& message) 
 AudioSourceError AudioSourceError::failedToAllocateBuffer(const std::string& kind, std::int64_t requestedFrames) {
     std::string lower = kind;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    return AudioSourceError("Failed to allocate " + lower + " buffer (" + std::to_string(requestedFrames) +
-                            " frames)");
+    return AudioSourceError("Failed to allocate " + lower + " buffer (" + std::to_string(requestedFrames) + " frames)");
 }
 
 }  // namespace tidewater

@@ -64,7 +64,8 @@ void writeAll(int handle, const float* samples, std::size_t count) {
     while (remaining > 0) {
         const ssize_t written = ::write(handle, bytes, remaining);
         if (written < 0 && errno == EINTR) continue;
-        if (written < 0) throw std::system_error(errno, std::generic_category(), "Writing the temporary audio file failed");
+        if (written < 0)
+            throw std::system_error(errno, std::generic_category(), "Writing the temporary audio file failed");
         bytes += written;
         remaining -= static_cast<std::size_t>(written);
     }
@@ -98,8 +99,8 @@ DiskBackedAudioSampleSource AudioSourceFactory::convertToFile(const fs::path& ur
                                                               const fs::path& temporary) const {
     av::AVAudioFile file(url);
     const av::AVAudioFormat input = file.processingFormat();
-    const auto output =
-        av::AVAudioFormat::make(av::AVAudioCommonFormat::pcmFormatFloat32, static_cast<double>(targetSampleRate), 1, false);
+    const auto output = av::AVAudioFormat::make(av::AVAudioCommonFormat::pcmFormatFloat32,
+                                                static_cast<double>(targetSampleRate), 1, false);
     if (!output) {
         throw AudioSourceError::processingFailed(fmt::format("Unsupported target sample rate {} Hz", targetSampleRate));
     }
@@ -113,8 +114,8 @@ DiskBackedAudioSampleSource AudioSourceFactory::convertToFile(const fs::path& ur
         throw AudioSourceError::processingFailed("Unsupported audio format " + input.description() +
                                                  "; failed to create converter");
     }
-    logger_.debug(fmt::format("Streaming conversion {:.1f}Hz \u00d7 {}ch \u2192 {:.1f}Hz \u00d7 {}ch", input.sampleRate(),
-                              input.channelCount(), output->sampleRate(), output->channelCount()));
+    logger_.debug(fmt::format("Streaming conversion {:.1f}Hz \u00d7 {}ch \u2192 {:.1f}Hz \u00d7 {}ch",
+                              input.sampleRate(), input.channelCount(), output->sampleRate(), output->channelCount()));
     std::int64_t written = 0;
     try {
         written = streamConvert(file, *converter, handle.handle());
@@ -198,7 +199,8 @@ std::int64_t AudioSourceFactory::streamConvert(av::AVAudioFile& audioFile, av::A
         if (status == av::AVAudioConverterOutputStatus::endOfStream) return total;
         // The input never pauses, so a call that yields nothing and does not
         // end would repeat for ever.
-        if (frames == 0) throw AudioSourceError::processingFailed("Audio conversion stopped before the end of the audio");
+        if (frames == 0)
+            throw AudioSourceError::processingFailed("Audio conversion stopped before the end of the audio");
     }
 }
 

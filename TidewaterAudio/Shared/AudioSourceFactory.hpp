@@ -25,8 +25,8 @@ public:
 
 private:
     static std::filesystem::path makeTemporaryURL();
-    std::int64_t streamConvert(platform::avaudio::AVAudioFile& audioFile, platform::avaudio::AVAudioConverter& converter,
-                               int handle) const;
+    std::int64_t streamConvert(platform::avaudio::AVAudioFile& audioFile,
+                               platform::avaudio::AVAudioConverter& converter, int handle) const;
     DiskBackedAudioSampleSource convertToFile(const std::filesystem::path& url, int targetSampleRate,
                                               const std::filesystem::path& temporary) const;
 

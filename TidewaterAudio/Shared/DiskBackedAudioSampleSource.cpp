@@ -56,8 +56,7 @@ DiskBackedAudioSampleSource DiskBackedAudioSampleSource::map(const std::filesyst
     }
     ::close(descriptor);
     auto mapping = std::make_shared<Mapping>(fileURL, bytes, length);
-    return DiskBackedAudioSampleSource(std::move(mapping), fileURL,
-                                       static_cast<std::int64_t>(length) / floatStride);
+    return DiskBackedAudioSampleSource(std::move(mapping), fileURL, static_cast<std::int64_t>(length) / floatStride);
 }
 
 DiskBackedAudioSampleSource::DiskBackedAudioSampleSource(std::shared_ptr<Mapping> mapping,

@@ -45,7 +45,8 @@ void fillArray(const coreml::MLMultiArray& array, const std::vector<float>& valu
 
 std::vector<float> firstValues(const coreml::MLMultiArray& array, std::int64_t count, const char* name) {
     if (array.count() < count) {
-        throw VadError::modelProcessingFailed(fmt::format("{} holds {} values, fewer than {}", name, array.count(), count));
+        throw VadError::modelProcessingFailed(
+            fmt::format("{} holds {} values, fewer than {}", name, array.count(), count));
     }
     std::vector<float> values(static_cast<std::size_t>(count));
     for (std::int64_t i = 0; i < count; ++i) values[i] = static_cast<float>(array.value(i));
@@ -125,8 +126,8 @@ VadManager::Inference VadManager::runModel(std::span<const float> chunk, const V
     std::fill_n(static_cast<float*>(cell.dataPointer()), stateLength, 0.0f);
     fillArray(cell, state.cellState, 0, stateLength);
 
-    const coreml::MLDictionaryFeatureProvider input(
-        std::map<std::string, coreml::MLMultiArray>{{"audio_input", audio}, {"hidden_state", hidden}, {"cell_state", cell}});
+    const coreml::MLDictionaryFeatureProvider input(std::map<std::string, coreml::MLMultiArray>{
+        {"audio_input", audio}, {"hidden_state", hidden}, {"cell_state", cell}});
     const coreml::MLDictionaryFeatureProvider output = vadModel_->prediction(input);
 
     const auto probability = featureValue(output, "vad_output");
@@ -144,7 +145,8 @@ VadManager::Inference VadManager::runModel(std::span<const float> chunk, const V
         logger_.error("No new cell state output found");
         throw VadError::modelProcessingFailed("No new cell state output");
     }
-    return {firstValues(*probability, 1, "vad_output").front(), firstValues(*newHidden, stateLength, "new_hidden_state"),
+    return {firstValues(*probability, 1, "vad_output").front(),
+            firstValues(*newHidden, stateLength, "new_hidden_state"),
             firstValues(*newCell, stateLength, "new_cell_state")};
 }
 

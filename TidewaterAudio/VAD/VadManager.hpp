@@ -7,12 +7,12 @@
 #include <span>
 #include <vector>
 
+#include "Platform/AVAudio/AVAudioPCMBuffer.hpp"
 #include "Platform/CoreML/MLFeatureProvider.hpp"
 #include "Platform/CoreML/MLModel.hpp"
-#include "Platform/AVAudio/AVAudioPCMBuffer.hpp"
 #include "TidewaterAudio/Diarizer/Core/ANEMemoryOptimizer.hpp"
-#include "TidewaterAudio/Shared/AudioConverter.hpp"
 #include "TidewaterAudio/Shared/AppLogger.hpp"
+#include "TidewaterAudio/Shared/AudioConverter.hpp"
 #include "TidewaterAudio/Shared/Download/DownloadProgress.hpp"
 #include "TidewaterAudio/VAD/VadTypes.hpp"
 

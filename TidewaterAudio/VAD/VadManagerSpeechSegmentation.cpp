@@ -85,7 +85,8 @@ std::vector<VadManager::SampleRange> VadManager::detectSpeechSampleRanges(const 
     // A silence long enough closes the region at its start.
     const auto closeOnLongSilence = [&](long long cur) {
         if (cur - *tempEnd < minSilence) return;
-        if (start < *tempEnd && *tempEnd - start >= minSpeech) ranges.push_back({start, std::min(*tempEnd, audioLength)});
+        if (start < *tempEnd && *tempEnd - start >= minSpeech)
+            ranges.push_back({start, std::min(*tempEnd, audioLength)});
         endRegion();
         candidates.clear();
     };

@@ -34,7 +34,8 @@ VadStreamResult VadManager::processStreamingChunk(std::span<const float> chunk, 
     if (p >= thresholds.speech) {
         if (!triggered) {
             const long long sample = std::max(0LL, processed - pad - length);
-            event = VadStreamEvent{VadStreamEvent::Kind::speechStart, sample, eventTime(sample, returnSeconds, timeResolution)};
+            event = VadStreamEvent{VadStreamEvent::Kind::speechStart, sample,
+                                   eventTime(sample, returnSeconds, timeResolution)};
         }
         tempEnd.reset();
         triggered = true;
@@ -42,7 +43,8 @@ VadStreamResult VadManager::processStreamingChunk(std::span<const float> chunk, 
         if (!tempEnd) tempEnd = processed;
         if (processed - *tempEnd >= minSilence) {
             const long long sample = std::max(0LL, *tempEnd + pad - length);
-            event = VadStreamEvent{VadStreamEvent::Kind::speechEnd, sample, eventTime(sample, returnSeconds, timeResolution)};
+            event = VadStreamEvent{VadStreamEvent::Kind::speechEnd, sample,
+                                   eventTime(sample, returnSeconds, timeResolution)};
             tempEnd.reset();
             triggered = false;
         }

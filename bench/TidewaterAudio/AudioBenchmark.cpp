@@ -30,7 +30,8 @@ struct HourOfAudio {
         std::string pattern = (fs::temp_directory_path() / "quillary-hour-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) std::abort();
         folder = pattern;
-        const std::string readings = "/usr/share/pocketsphinx/test/data/librivox/sense_and_sensibility_01_austen_64kb-08*.wav";
+        const std::string readings =
+            "/usr/share/pocketsphinx/test/data/librivox/sense_and_sensibility_01_austen_64kb-08*.wav";
         // The three readings last 15.4 s together; 234 passes make an hour.
         run(fmt::format("sox {} '{}' repeat 233 trim 0 3600", readings, (folder / "hour.wav").string()));
         run(fmt::format("ffmpeg -nostdin -loglevel error -y -i '{}' -ar 44100 -ac 2 -b:a 128k '{}'",

@@ -66,7 +66,8 @@ TEST_F(AudioConverterFileTest, EveryContainerBecomesMonoAtTheTargetRate) {
         if (std::string(c.file) == "video.mp4") {
             file = folder->path() / c.file;
             audiotests::run("ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=black:s=64x64:d=4 -i '" +
-                            speech.string() + "' -shortest -c:v libx264 -c:a aac -ac 2 -ar 48000 '" + file.string() + "'");
+                            speech.string() + "' -shortest -c:v libx264 -c:a aac -ac 2 -ar 48000 '" + file.string() +
+                            "'");
         } else {
             file = audiotests::encode(speech, folder->path() / c.file, c.options);
         }

@@ -46,12 +46,9 @@ TEST(AudioSampleSourceTest, CopiesTheOverlapAndLeavesTheRestUntouched) {
         int copied;
     };
     const std::vector<Case> cases = {
-        {"inside", 100, 10, 10, 10, 10},
-        {"negative offset", 100, -5, 10, 0, 10},
-        {"past the end", 100, 95, 10, 95, 5},
-        {"count 0", 100, 10, 0, 0, 0},
-        {"offset at the end", 100, 100, 10, 0, 0},
-        {"empty source", 0, 0, 10, 0, 0},
+        {"inside", 100, 10, 10, 10, 10},           {"negative offset", 100, -5, 10, 0, 10},
+        {"past the end", 100, 95, 10, 95, 5},      {"count 0", 100, 10, 0, 0, 0},
+        {"offset at the end", 100, 100, 10, 0, 0}, {"empty source", 0, 0, 10, 0, 0},
     };
     testsupport::TempDir folder;
     for (const auto& [kind, make] : sourceKinds(folder)) {

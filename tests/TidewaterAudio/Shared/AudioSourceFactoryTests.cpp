@@ -42,7 +42,8 @@ protected:
         }
     }
     std::size_t filesInTemporaryFolder() const {
-        return static_cast<std::size_t>(std::distance(fs::directory_iterator(temporary.path()), fs::directory_iterator()));
+        return static_cast<std::size_t>(
+            std::distance(fs::directory_iterator(temporary.path()), fs::directory_iterator()));
     }
 
     static inline testsupport::TempDir* media = nullptr;
@@ -61,7 +62,8 @@ TEST_F(AudioSourceFactoryTest, CompressedStereoBecomesMappedMonoAtTheTargetRate)
         EXPECT_EQ(source.fileURL().filename().string().rfind("tidewateraudio-streaming-", 0), 0u);
         EXPECT_EQ(source.fileURL().extension(), ".raw");
         EXPECT_EQ(fs::file_size(source.fileURL()), static_cast<std::uintmax_t>(source.sampleCount()) * 4);
-        EXPECT_EQ(fs::status(source.fileURL()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(fs::status(source.fileURL()).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
 
         std::vector<float> mapped(static_cast<std::size_t>(source.sampleCount()));
         source.copySamples(mapped.data(), 0, source.sampleCount());

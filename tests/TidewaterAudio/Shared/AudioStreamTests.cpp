@@ -36,7 +36,10 @@ TEST(AudioStreamTest, StartupStrategiesShapeTheFirstChunks) {
     const std::vector<Case> cases = {
         {"wait for a full chunk", Startup::waitForFullChunk, {15999, 1, 8000}, {{16000, 1, 10.0}, {16000, 8001, 10.5}}},
         {"start silent", Startup::startSilent, {7999, 1, 8000}, {{16000, 0, 9.5}, {16000, 1, 10.0}}},
-        {"ramp up", Startup::rampUpChunkSize, {7999, 1, 8000, 8000}, {{8000, 1, 10.0}, {16000, 1, 10.0}, {16000, 8001, 10.5}}},
+        {"ramp up",
+         Startup::rampUpChunkSize,
+         {7999, 1, 8000, 8000},
+         {{8000, 1, 10.0}, {16000, 1, 10.0}, {16000, 8001, 10.5}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

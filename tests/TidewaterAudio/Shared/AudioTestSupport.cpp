@@ -25,7 +25,8 @@ std::vector<float> readFloats(const std::filesystem::path& path) {
 }
 
 void writeFloats(const std::filesystem::path& path, const std::vector<float>& samples) {
-    testsupport::writeFile(path, std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * sizeof(float)));
+    testsupport::writeFile(path,
+                           std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * sizeof(float)));
 }
 
 std::vector<float> soxSamples(const std::filesystem::path& audioFile, const std::filesystem::path& scratchFolder) {

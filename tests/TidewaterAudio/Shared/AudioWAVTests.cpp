@@ -32,10 +32,11 @@ TEST(AudioWAVTest, HeaderFields) {
     EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 16), "WAVEfmt ");
     EXPECT_EQ(std::string(bytes.begin() + 36, bytes.begin() + 40), "data");
     const std::vector<std::tuple<std::size_t, int, std::uint32_t>> fields = {
-        {4, 4, 42}, {16, 4, 16}, {20, 2, 1}, {22, 2, 1}, {24, 4, 24000}, {28, 4, 48000}, {32, 2, 2}, {34, 2, 16},
-        {40, 4, 6},
+        {4, 4, 42},     {16, 4, 16}, {20, 2, 1},  {22, 2, 1}, {24, 4, 24000},
+        {28, 4, 48000}, {32, 2, 2},  {34, 2, 16}, {40, 4, 6},
     };
-    for (const auto& [offset, size, value] : fields) EXPECT_EQ(field(bytes, offset, size), value) << "offset " << offset;
+    for (const auto& [offset, size, value] : fields)
+        EXPECT_EQ(field(bytes, offset, size), value) << "offset " << offset;
     const auto empty = data({}, 16000, true);
     EXPECT_EQ(empty.size(), 44u);
     EXPECT_EQ(field(empty, 4, 4), 36u);

@@ -37,7 +37,9 @@ protected:
     }
 
     static VadManager managerWithModel() { return VadManager(VadConfig(), platform::coreml::MLModel::load(bundle)); }
-    static std::vector<float> step(const std::string& name) { return audiotests::readFloats(folder->path() / "steps" / name); }
+    static std::vector<float> step(const std::string& name) {
+        return audiotests::readFloats(folder->path() / "steps" / name);
+    }
 
     static inline testsupport::TempDir* folder = nullptr;
     static inline fs::path bundle;
@@ -132,7 +134,8 @@ TEST_F(VadManagerTest, OneResultPerChunkOfTheWholeAudio) {
 
 TEST_F(VadManagerTest, FindsOutputsByPartOfTheirName) {
     testsupport::TempDir variant;
-    const fs::path renamed = vadtests::writeBundle(variant / "renamed", "Silero_VAD_Output,new_hidden_state_out,NEW_CELL_STATE");
+    const fs::path renamed =
+        vadtests::writeBundle(variant / "renamed", "Silero_VAD_Output,new_hidden_state_out,NEW_CELL_STATE");
     VadManager manager(VadConfig(), platform::coreml::MLModel::load(renamed));
     const VadResult result = manager.processChunk(std::vector<float>(4096, 0.75f));
     EXPECT_EQ(result.probability, 0.75f);
@@ -151,7 +154,8 @@ TEST_F(VadManagerTest, ChunkFailures) {
         {"no model", nullptr, VadError::Kind::notInitialized, "VAD system not initialized"},
         {"no cell state output",
          platform::coreml::MLModel::load(vadtests::writeBundle(variant / "nocell", "vad_output,new_hidden_state,")),
-         VadError::Kind::modelProcessingFailed, "Model processing failed: Model processing failed: No new cell state output"},
+         VadError::Kind::modelProcessingFailed,
+         "Model processing failed: Model processing failed: No new cell state output"},
         {"no probability output",
          platform::coreml::MLModel::load(vadtests::writeBundle(variant / "noprob", ",new_hidden_state,new_cell_state")),
          VadError::Kind::modelProcessingFailed, "Model processing failed: Model processing failed: No VAD output"},

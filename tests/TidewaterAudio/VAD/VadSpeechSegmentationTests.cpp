@@ -22,8 +22,8 @@ std::vector<VadResult> resultsOf(const std::vector<float>& probabilities) {
 VadSegmentationConfig inSamples(long long minSpeech, long long minSilence, double maxSpeech, long long pad,
                                 bool useMaxPossible = true) {
     const auto seconds = [](long long samples) { return static_cast<double>(samples) / 16000.0; };
-    return VadSegmentationConfig(seconds(minSpeech), seconds(minSilence), maxSpeech, seconds(pad), 0.3f,
-                                 std::nullopt, 0.15f, 0.098, useMaxPossible);
+    return VadSegmentationConfig(seconds(minSpeech), seconds(minSilence), maxSpeech, seconds(pad), 0.3f, std::nullopt,
+                                 0.15f, 0.098, useMaxPossible);
 }
 
 TEST(VadSpeechSegmentationTest, RangesFromProbabilities) {
@@ -38,30 +38,67 @@ TEST(VadSpeechSegmentationTest, RangesFromProbabilities) {
         std::vector<Range> expected;
     };
     const std::vector<Case> cases = {
-        {"defaults: speech, then enough silence", {0.9f, 0.9f, 0.1f, 0.1f, 0.1f, 0.1f}, 24576, VadSegmentationConfig(),
+        {"defaults: speech, then enough silence",
+         {0.9f, 0.9f, 0.1f, 0.1f, 0.1f, 0.1f},
+         24576,
+         VadSegmentationConfig(),
          {{0, 9792}}},
-        {"a region in the last chunk runs to the end", {0.1f, 0.1f, 0.9f}, 8192 + 2400, VadSegmentationConfig(),
+        {"a region in the last chunk runs to the end",
+         {0.1f, 0.1f, 0.9f},
+         8192 + 2400,
+         VadSegmentationConfig(),
          {{6592, 10592}}},
         {"too little of it is left", {0.1f, 0.1f, 0.9f}, 8192 + 2399, VadSegmentationConfig(), {}},
         {"speech shorter than the minimum", {0.9f, 0.1f, 0.1f, 0.1f, 0.1f}, 20480, inSamples(4097, 12000, 14, 0), {}},
-        {"speech exactly the minimum", {0.9f, 0.1f, 0.1f, 0.1f, 0.1f}, 20480, inSamples(4096, 12000, 14, 0), {{0, 4096}}},
-        {"between the thresholds neither starts nor ends", {0.8f, 0.9f, 0.8f, 0.1f, 0.1f, 0.1f, 0.1f}, 28672,
-         VadSegmentationConfig(), {{2496, 13888}}},
-        {"a pending silence survives a chunk between", {0.9f, 0.1f, 0.8f, 0.1f, 0.1f, 0.1f}, 24576,
-         VadSegmentationConfig(), {{0, 5696}}},
-        {"close ranges meet in the middle", {0.9f, 0.1f, 0.9f, 0.1f}, 16384, inSamples(0, 0, 14, 4800),
+        {"speech exactly the minimum",
+         {0.9f, 0.1f, 0.1f, 0.1f, 0.1f},
+         20480,
+         inSamples(4096, 12000, 14, 0),
+         {{0, 4096}}},
+        {"between the thresholds neither starts nor ends",
+         {0.8f, 0.9f, 0.8f, 0.1f, 0.1f, 0.1f, 0.1f},
+         28672,
+         VadSegmentationConfig(),
+         {{2496, 13888}}},
+        {"a pending silence survives a chunk between",
+         {0.9f, 0.1f, 0.8f, 0.1f, 0.1f, 0.1f},
+         24576,
+         VadSegmentationConfig(),
+         {{0, 5696}}},
+        {"close ranges meet in the middle",
+         {0.9f, 0.1f, 0.9f, 0.1f},
+         16384,
+         inSamples(0, 0, 14, 4800),
          {{0, 6144}, {6144, 16384}}},
-        {"split at a qualifying silence", {0.9f, 0.9f, 0.1f, 0.9f, 0.9f, 0.9f, 0.9f, 0.9f}, 32768,
-         inSamples(0, 12000, split, 0), {{0, 8192}, {12288, 32768}}},
-        {"cut at the current chunk without candidates", std::vector<float>(8, 0.9f), 32768,
-         inSamples(0, 12000, split, 0), {{0, 24576}, {28672, 32768}}},
-        {"the lowest silence qualifies over the longest", {0.9f, 0.5f, 0.5f, 0.9f, 0.1f, 0.9f, 0.9f, 0.9f}, 32768,
-         inSamples(0, 12000, split, 0), {{0, 16384}, {20480, 32768}}},
-        {"the longest when none qualifies", {0.9f, 0.5f, 0.5f, 0.9f, 0.4f, 0.9f, 0.9f, 0.9f}, 32768,
-         inSamples(0, 12000, split, 0), {{0, 4096}, {12288, 32768}}},
-        {"the latest when none qualifies and the longest is off", {0.9f, 0.5f, 0.5f, 0.9f, 0.4f, 0.9f, 0.9f, 0.9f},
-         32768, inSamples(0, 12000, split, 0, false), {{0, 16384}, {20480, 32768}}},
-        {"infinite maximum never splits", std::vector<float>(80, 0.9f), 80 * 4096, inSamples(0, 12000, inf, 0),
+        {"split at a qualifying silence",
+         {0.9f, 0.9f, 0.1f, 0.9f, 0.9f, 0.9f, 0.9f, 0.9f},
+         32768,
+         inSamples(0, 12000, split, 0),
+         {{0, 8192}, {12288, 32768}}},
+        {"cut at the current chunk without candidates",
+         std::vector<float>(8, 0.9f),
+         32768,
+         inSamples(0, 12000, split, 0),
+         {{0, 24576}, {28672, 32768}}},
+        {"the lowest silence qualifies over the longest",
+         {0.9f, 0.5f, 0.5f, 0.9f, 0.1f, 0.9f, 0.9f, 0.9f},
+         32768,
+         inSamples(0, 12000, split, 0),
+         {{0, 16384}, {20480, 32768}}},
+        {"the longest when none qualifies",
+         {0.9f, 0.5f, 0.5f, 0.9f, 0.4f, 0.9f, 0.9f, 0.9f},
+         32768,
+         inSamples(0, 12000, split, 0),
+         {{0, 4096}, {12288, 32768}}},
+        {"the latest when none qualifies and the longest is off",
+         {0.9f, 0.5f, 0.5f, 0.9f, 0.4f, 0.9f, 0.9f, 0.9f},
+         32768,
+         inSamples(0, 12000, split, 0, false),
+         {{0, 16384}, {20480, 32768}}},
+        {"infinite maximum never splits",
+         std::vector<float>(80, 0.9f),
+         80 * 4096,
+         inSamples(0, 12000, inf, 0),
          {{0, 80 * 4096}}},
     };
     for (const auto& c : cases) {
@@ -74,8 +111,8 @@ TEST(VadSpeechSegmentationTest, RangesFromProbabilities) {
 
 TEST(VadSpeechSegmentationTest, SegmentsAreRangesInSeconds) {
     VadManager manager(VadConfig{}, std::shared_ptr<platform::coreml::MLModel>{});
-    const auto segments = manager.segmentSpeech(resultsOf({0.9f, 0.9f, 0.1f, 0.1f, 0.1f, 0.1f}), 24576,
-                                                VadSegmentationConfig());
+    const auto segments =
+        manager.segmentSpeech(resultsOf({0.9f, 0.9f, 0.1f, 0.1f, 0.1f, 0.1f}), 24576, VadSegmentationConfig());
     ASSERT_EQ(segments.size(), 1u);
     EXPECT_DOUBLE_EQ(segments[0].startTime, 0.0);
     EXPECT_DOUBLE_EQ(segments[0].endTime, 9792 / 16000.0);

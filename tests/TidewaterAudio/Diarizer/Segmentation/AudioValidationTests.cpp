@@ -37,8 +37,8 @@ TEST(AudioValidationTest, EmbeddingNeedsAFiniteNormAboveATenth) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const std::vector<std::pair<std::vector<float>, bool>> cases = {
-        {{}, false},        {{0.1f, 0.0f, 0.0f}, false}, {{0.2f, 0.0f, 0.0f}, true},
-        {{1.0f, nan}, false}, {{inf, 0.0f}, false},      {{0.08f, 0.08f}, true},
+        {{}, false},          {{0.1f, 0.0f, 0.0f}, false}, {{0.2f, 0.0f, 0.0f}, true},
+        {{1.0f, nan}, false}, {{inf, 0.0f}, false},        {{0.08f, 0.08f}, true},
     };
     for (const auto& [embedding, usable] : cases) {
         EXPECT_EQ(AudioValidation().validateEmbedding(embedding), usable) << ::testing::PrintToString(embedding);
