@@ -40,6 +40,7 @@ PACKAGES="
   libheif-dev
   libopenblas-dev
   portaudio19-dev
+  libfftw3-dev
   python3-numpy
   espeak-ng
   sox
