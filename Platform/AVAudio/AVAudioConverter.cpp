@@ -117,7 +117,8 @@ AVAudioFrameCount AVAudioConverter::produce(const std::vector<float*>& planes, A
     AVAudioFrameCount available = pendingFrames();
     if (!resampler_) {
         AVAudioFrameCount count = std::min(available, room);
-        for (AVAudioChannelCount c = 0; c < channels; ++c) {
+        // A stream that never had input has no pending storage to copy from.
+        for (AVAudioChannelCount c = 0; count > 0 && c < channels; ++c) {
             std::memcpy(outputs[c], pending_[c].data() + pendingOffset_, count * sizeof(float));
         }
         consumePending(count);

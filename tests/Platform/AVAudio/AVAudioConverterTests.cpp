@@ -168,6 +168,14 @@ TEST(AVAudioConverterTest, AnswersInputRanDryThenEndOfStreamForGood) {
     EXPECT_EQ(calls, 1);
 }
 
+TEST(AVAudioConverterTest, SameRateStreamThatEndsWithoutInputGivesNoFrames) {
+    auto converter =
+        AVAudioConverter::make(*AVAudioFormat::standardFormat(16000, 2), *AVAudioFormat::standardFormat(16000, 2));
+    std::vector<AVAudioPCMBuffer> none;
+    std::size_t next = 0;
+    EXPECT_TRUE(drain(*converter, feeding(none, next), 256).empty());
+}
+
 TEST(AVAudioConverterTest, ReportsBuffersOfTheWrongFormatAsErrors) {
     auto converter =
         AVAudioConverter::make(*AVAudioFormat::standardFormat(44100, 2), *AVAudioFormat::standardFormat(16000, 1));
