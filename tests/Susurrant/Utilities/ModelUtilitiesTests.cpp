@@ -65,7 +65,8 @@ TEST(ModelSupportConfigTest, FallbackKnownModelsAndDisabledLists) {
     EXPECT_EQ(known[14], "openai_whisper-large-v2");
     EXPECT_EQ(known.back(), "openai_whisper-large-v3-v20240930_turbo");
     std::vector<std::size_t> disabledCounts;
-    for (const auto& device : Constants::fallbackModelSupportConfig().deviceSupports()) {
+    auto fallback = Constants::fallbackModelSupportConfig();
+    for (const auto& device : fallback.deviceSupports()) {
         disabledCounts.push_back(device.models.disabled.size());
     }
     EXPECT_EQ(disabledCounts, (std::vector<std::size_t>{18, 8, 9, 0, 16, 8}));
