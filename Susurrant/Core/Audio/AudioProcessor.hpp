@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/CoreML/MLMultiArray.hpp"
+
 namespace susurrant {
 
 // The energy triple of a signal: root mean square, largest and smallest
@@ -20,6 +22,14 @@ struct AudioEnergy {
 class AudioProcessor {
 public:
     virtual ~AudioProcessor() = default;
+
+    // `toLength` samples from `startAt` as a Float32 array, zero-padded past
+    // the end; nothing (and an error line) for a start outside the samples.
+    static std::optional<platform::coreml::MLMultiArray> padOrTrimAudio(const std::vector<float>& samples,
+                                                                        std::int64_t startAt, std::int64_t toLength,
+                                                                        bool saveSegment = false);
+    virtual std::optional<platform::coreml::MLMultiArray> padOrTrim(const std::vector<float>& samples, std::int64_t startAt,
+                                                                    std::int64_t toLength) const;
 
     // The root mean square; 0 for no samples.
     static float calculateAverageEnergy(const std::vector<float>& signal);

@@ -231,3 +231,26 @@ TEST(VADAudioChunkerTest, ResultsMoveOntoTheRecordingsTimeLine) {
 
 }  // namespace
 }  // namespace susurrant
+
+namespace susurrant {
+namespace {
+
+// A failed chunk's error may quote what was decoded; its line is debug only.
+TEST(VADAudioChunkerTest, AFailedChunkIsLoggedAtDebugOnly) {
+    std::vector<AudioChunk> chunks{{0, {}}};
+    using Outcomes = Outcome<TranscriptionResultList>;
+    std::vector<Outcomes> failed{Outcomes::failure(std::make_exception_ptr(WhisperError::decodingFailed("stuck on: lemon lemon")))};
+    std::vector<std::string> lines;
+    hollowfen::Logging::updateCallback([&](const std::string& line) { lines.push_back(line); });
+    hollowfen::Logging::updateLogLevel(hollowfen::Logging::LogLevel::info);
+    EXPECT_TRUE(AudioChunking::updateSeekOffsetsForResults(failed, chunks).empty());
+    EXPECT_TRUE(lines.empty());
+    hollowfen::Logging::updateLogLevel(hollowfen::Logging::LogLevel::debug);
+    AudioChunking::updateSeekOffsetsForResults(failed, chunks);
+    hollowfen::Logging::updateLogLevel(hollowfen::Logging::LogLevel::none);
+    hollowfen::Logging::updateCallback(nullptr);
+    EXPECT_EQ(lines, std::vector<std::string>{"Error transcribing chunk 0: stuck on: lemon lemon"});
+}
+
+}  // namespace
+}  // namespace susurrant
