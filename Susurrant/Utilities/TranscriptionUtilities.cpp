@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <fmt/format.h>
+
 #include "Platform/Unicode/CaseMapping.hpp"
 #include "Platform/Unicode/Regex.hpp"
 #include "Platform/Unicode/Whitespace.hpp"
@@ -76,7 +78,8 @@ std::vector<std::string> TranscriptionUtilities::formatSegments(const std::vecto
                                                                 bool withTimestamps) {
     std::vector<std::string> lines;
     for (const auto& s : segments) {
-        lines.push_back(withTimestamps ? "[" + twoDecimals(s.start) + " --> " + twoDecimals(s.end) + "] " + s.text : s.text);
+        lines.push_back(withTimestamps ? fmt::format("[{} --> {}] {}", twoDecimals(s.start), twoDecimals(s.end), s.text)
+                                       : s.text);
     }
     return lines;
 }
