@@ -27,6 +27,11 @@ PACKAGES="
   libssl-dev
   libcpp-httplib-dev
   ffmpeg
+  libavformat-dev
+  libavcodec-dev
+  libswresample-dev
+  libavutil-dev
+  libsoxr-dev
   libtesseract-dev
   tesseract-ocr-eng
   tesseract-ocr-deu
