@@ -4,10 +4,9 @@
 #include <cstdio>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "HollowfenCore/Logging/Logging.hpp"
 #include "Susurrant/Utilities/JSONReading.hpp"
+#include "Susurrant/Utilities/NumberText.hpp"
 
 namespace susurrant {
 
@@ -24,14 +23,6 @@ std::string printed(const char* format, double value) {
 std::string padded(std::string label, std::size_t width) {
     if (label.size() < width) label.append(width - label.size(), ' ');
     return label;
-}
-
-// The shortest text that reads back as the same double, always with a
-// fractional part, the way counts print in the report's last line.
-std::string shortestWithFraction(double value) {
-    std::string text = fmt::format("{}", value);
-    if (text.find_first_of(".eEni") == std::string::npos) text += ".0";
-    return text;
 }
 
 }  // namespace
@@ -120,7 +111,7 @@ std::string T::report(long long totalTokens) const {
         {"Tokens per Second:", printed("%.2f", totalDecodingLoops / fullPipeline) + " tok/s"},
         {"Real Time Factor:", printed("%.3f", rtf)},
         {"Speed Factor:", printed("%.3f", 1 / rtf)},
-        {"Fallbacks:", shortestWithFraction(totalDecodingFallbacks)},
+        {"Fallbacks:", doubleText(totalDecodingFallbacks)},
     };
     for (const auto& [label, value] : summary) lines.push_back(padded(label, 31) + value);
     std::string text;

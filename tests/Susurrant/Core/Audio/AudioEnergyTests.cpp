@@ -90,3 +90,24 @@ TEST(AudioEnergyTest, VoiceInTheNextBuffer) {
 
 }  // namespace
 }  // namespace susurrant
+
+#include "Susurrant/Core/Audio/WaveformImage.hpp"
+
+namespace susurrant {
+namespace {
+
+TEST(WaveformImageTest, SampleBytesBecomePixels) {
+    // 1.0f is 0x3F800000: little-endian bytes 00 00 80 3F (blue, green, red, alpha).
+    auto image = WaveformImage::fromSamples({1.0f, 0.0f, -2.0f, 0.5f}, 2.7, 2.0);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 2);
+    EXPECT_EQ(image->bytesPerRow, 8);
+    EXPECT_EQ((std::vector<std::uint8_t>(image->pixels.begin(), image->pixels.begin() + 4)),
+              (std::vector<std::uint8_t>{0x00, 0x00, 0x80, 0x3F}));
+    EXPECT_FALSE(WaveformImage::fromSamples({1.0f}, 2, 1));
+    EXPECT_FALSE(WaveformImage::fromSamples({1.0f}, -1, 1));
+    EXPECT_FALSE(WaveformImage::fromSamples({1.0f}, 1e300, 1));
+}
+
+}  // namespace
+}  // namespace susurrant
