@@ -62,7 +62,11 @@ std::vector<AudioChunk> VADAudioChunker::chunkAll(const std::vector<float>& audi
         }
         // The short remainder is speech like any other: a chunk of its own,
         // since the chunk before it already fills its window.
-        if (!stalled && start < clipEnd) chunks.push_back(chunk(audioArray, start, clipEnd));
+        if (!stalled && start < clipEnd) {
+            hollowfen::Logging::debug("Found chunk from " + twoDecimals(static_cast<double>(start) / 16000) + " to " +
+                                      twoDecimals(static_cast<double>(clipEnd) / 16000));
+            chunks.push_back(chunk(audioArray, start, clipEnd));
+        }
     }
     return chunks;
 }

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <mutex>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -28,7 +29,11 @@ class AudioProcessorTest : public testing::Test {
 protected:
     void SetUp() override {
         Logging::updateLogLevel(Logging::LogLevel::debug);
-        Logging::updateCallback([this](const std::string& line) { lines.push_back(line); });
+        // Several files load on their own threads, each logging.
+        Logging::updateCallback([this](const std::string& line) {
+            std::lock_guard guard(linesLock);
+            lines.push_back(line);
+        });
     }
     void TearDown() override {
         Logging::updateLogLevel(Logging::LogLevel::none);
@@ -42,6 +47,7 @@ protected:
     bool hasLine(const std::string& text) const { return std::find(lines.begin(), lines.end(), text) != lines.end(); }
 
     testsupport::TempDir folder;
+    std::mutex linesLock;
     std::vector<std::string> lines;
 };
 
