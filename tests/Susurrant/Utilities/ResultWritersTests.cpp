@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -111,15 +109,17 @@ TEST(ResultWritersTest, AMissingFolderFailsAndCreatesNothing) {
     EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
-TEST(ResultWritersTest, AFailedWriteKeepsTheEarlierFile) {
+// A folder in the file's place makes the final replace fail, as root too:
+// what was there stays and no temporary file is left behind.
+TEST(ResultWritersTest, AFailedWriteLeavesWhatWasThere) {
     testsupport::TempDir folder;
-    testsupport::writeFile(folder / "talk.srt", "earlier");
-    std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    testsupport::writeFile(folder / "talk.srt" / "earlier", "earlier");
     auto outcome = WriteSRT(folder.path().string()).write(result({segment(0, 1, "x")}), "talk");
-    std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_all);
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     EXPECT_FALSE(outcome.isSuccess());
-    EXPECT_EQ(readFile(folder / "talk.srt"), "earlier");
+    EXPECT_EQ(readFile(folder / "talk.srt" / "earlier"), "earlier");
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) ++entries;
+    EXPECT_EQ(entries, 1u);
 }
 
 }  // namespace
