@@ -41,6 +41,7 @@ PACKAGES="
   libopenblas-dev
   portaudio19-dev
   libfftw3-dev
+  zlib1g-dev
   python3-numpy
   espeak-ng
   sox

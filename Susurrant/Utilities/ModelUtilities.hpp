@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Susurrant/Core/ModelSupportConfig.hpp"
+#include "Susurrant/Core/ModelVariant.hpp"
+
+namespace susurrant {
+
+// The Whisper package's model helpers; the foundation's own live in
+// hollowfen::ModelUtilities.
+struct ModelUtilities {
+    // The vocabulary width picks the family, the encoder width the size; an
+    // unknown vocabulary is logged and read as base.
+    static ModelVariant detectVariant(long long logitsDim, long long encoderDim);
+    // "openai/whisper-" and the variant's text.
+    static std::string tokenizerNameForVariant(ModelVariant variant);
+    // The model folder names in repository file paths, sorted by family.
+    static std::vector<std::string> formatModelFiles(const std::vector<std::string>& paths);
+    // The device's support in `config`, or in the built-in fallback.
+    static ModelSupport modelSupport(const std::string& deviceName,
+                                     const std::optional<ModelSupportConfig>& config = std::nullopt);
+};
+
+}  // namespace susurrant

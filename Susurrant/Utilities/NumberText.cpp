@@ -1,0 +1,13 @@
+#include "Susurrant/Utilities/NumberText.hpp"
+
+#include <fmt/format.h>
+
+namespace susurrant {
+
+std::string doubleText(double value) {
+    std::string text = fmt::format("{}", value);
+    if (text.find_first_of(".eEni") == std::string::npos) text += ".0";
+    return text;
+}
+
+}  // namespace susurrant
