@@ -34,6 +34,7 @@ PACKAGES="
   libzxing-dev
   libheif-dev
   libopenblas-dev
+  libhwy-dev
   python3-numpy
   espeak-ng
   sox
