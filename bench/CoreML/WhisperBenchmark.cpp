@@ -6,6 +6,7 @@
 //   WhisperBench [--threads N] [--steps N] [--repeats N] [SIZE...] [decoder]
 //
 // Weights are random fp16, written at start by whisper_shapes.py.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -104,7 +105,8 @@ EncoderResult benchEncoder(const EncoderShape& shape, const Options& options) {
     const int repeats = options.repeats > 0 ? options.repeats : (shape.width >= 1280 ? 2 : shape.width >= 768 ? 3 : 7);
     EncoderResult result;
     result.ours = encoderTiming(shape, repeats);
-    result.torch = torchTiming(fmt::format("torch-encoder {} {} {}", shape.name, options.threads, repeats));
+    // PyTorch takes many times longer per window: fewer warm calls keep the run short.
+    result.torch = torchTiming(fmt::format("torch-encoder {} {} {}", shape.name, options.threads, std::max(1, repeats / 3)));
     const double rate = bench::sgemmRate(encoderProducts(shape), options.threads);
     const double flops = encoderFlops(shape);
     const double achieved = flops / (result.ours.steadyMs / 1000) / 1e9;
@@ -176,7 +178,7 @@ int main(int argc, char** argv) {
     if (!decoder) return 0;
     std::uintmax_t weightBytes = 0;
     const bench::Timing ours = decoderTiming(options.steps, weightBytes);
-    const bench::Timing torch = torchTiming(fmt::format("torch-decoder {} {}", options.threads, options.steps));
+    const bench::Timing torch = torchTiming(fmt::format("torch-decoder {} {}", options.threads, std::max(1, options.steps / 5)));
     const double bandwidth = bench::readBandwidth(options.threads);
     const double effective = static_cast<double>(weightBytes) / (ours.steadyMs / 1000) / 1e9;
     std::printf("  decoder step    first %8.1f ms  steady %8.2f ms  %.0f MB fp16 weights at %.1f GB/s = %3.0f %% of "

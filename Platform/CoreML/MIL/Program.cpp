@@ -90,7 +90,8 @@ private:
         for (const auto& [argumentName, argument] : operation.arguments) {
             BoundArgument bound;
             bound.isTuple = argument.isTuple;
-            const bool halvesRead = operation.type == "linear" && argumentName == "weight";
+            const bool halvesRead = (operation.type == "linear" && argumentName == "weight") ||
+                                    (operation.type == "gather" && argumentName == "x");
             for (const ArgumentValue& value : argument.values) {
                 Binding binding = bind(value, operation);
                 if (!halvesRead) binding = withFloats(binding, value.reference);
@@ -207,8 +208,9 @@ private:
     }
 
     // fp16 matrices stay in the mapped file until something other than a
-    // linear layer's weight reads them (withFloats); most never are, so a
-    // model's weights take their file size once, not twice that in floats.
+    // linear layer's weight or a gathered table reads them (withFloats); most
+    // never are, so a model's weights take their file size once, not twice
+    // that in floats.
     static bool isHalfMatrix(const Literal& literal) {
         return !literal.inlineValue && literal.type.element == ElementType::fp16 && literal.type.isTensor &&
                literal.type.shape.size() == 2;
