@@ -3,7 +3,9 @@
 // this run: encoders of the tiny, base, small and large-v3-turbo shapes on one
 // 30-second window, and the large-v3-turbo decoder step with its caches.
 //
-//   WhisperBench [--threads N] [--steps N] [--repeats N] [SIZE...] [decoder]
+//   WhisperBench [--threads N] [--steps N] [--repeats N] [--skip-torch] [SIZE...] [decoder]
+//
+// --skip-torch leaves PyTorch out (its large-v3-turbo window takes minutes).
 //
 // Weights are random fp16, written at start by whisper_shapes.py.
 #include <algorithm>
@@ -42,6 +44,7 @@ struct Options {
     int threads = 8;
     int steps = 100;
     int repeats = 0;  // 0: by size
+    bool torch = true;
     std::vector<std::string> parts;
 };
 
@@ -106,7 +109,9 @@ EncoderResult benchEncoder(const EncoderShape& shape, const Options& options) {
     EncoderResult result;
     result.ours = encoderTiming(shape, repeats);
     // PyTorch takes many times longer per window: fewer warm calls keep the run short.
-    result.torch = torchTiming(fmt::format("torch-encoder {} {} {}", shape.name, options.threads, std::max(1, repeats / 3)));
+    if (options.torch) {
+        result.torch = torchTiming(fmt::format("torch-encoder {} {} {}", shape.name, options.threads, std::max(1, repeats / 3)));
+    }
     const double rate = bench::sgemmRate(encoderProducts(shape), options.threads);
     const double flops = encoderFlops(shape);
     const double achieved = flops / (result.ours.steadyMs / 1000) / 1e9;
@@ -154,6 +159,7 @@ Options parse(int argc, char** argv) {
         if (argument == "--threads" && i + 1 < argc) options.threads = std::atoi(argv[++i]);
         else if (argument == "--steps" && i + 1 < argc) options.steps = std::atoi(argv[++i]);
         else if (argument == "--repeats" && i + 1 < argc) options.repeats = std::atoi(argv[++i]);
+        else if (argument == "--skip-torch") options.torch = false;
         else options.parts.push_back(argument);
     }
     if (options.parts.empty()) options.parts = {"tiny", "base", "small", "large-v3-turbo", "decoder"};
@@ -178,7 +184,9 @@ int main(int argc, char** argv) {
     if (!decoder) return 0;
     std::uintmax_t weightBytes = 0;
     const bench::Timing ours = decoderTiming(options.steps, weightBytes);
-    const bench::Timing torch = torchTiming(fmt::format("torch-decoder {} {}", options.threads, std::max(1, options.steps / 5)));
+    const bench::Timing torch = options.torch
+                                    ? torchTiming(fmt::format("torch-decoder {} {}", options.threads, std::max(1, options.steps / 5)))
+                                    : bench::Timing{};
     const double bandwidth = bench::readBandwidth(options.threads);
     const double effective = static_cast<double>(weightBytes) / (ours.steadyMs / 1000) / 1e9;
     std::printf("  decoder step    first %8.1f ms  steady %8.2f ms  %.0f MB fp16 weights at %.1f GB/s = %3.0f %% of "
