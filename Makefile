@@ -7,7 +7,7 @@ TSAN_DIR := build/tsan
 RELEASE_DIR := build/release
 APP := $(RELEASE_DIR)/Quillary/quillary
 
-.PHONY: run test deps assets build-test build-tsan build-release clean
+.PHONY: run test bench deps assets build-test build-tsan build-release clean
 
 deps:
 	@scripts/install-deps.sh
@@ -35,6 +35,16 @@ test: build-test build-tsan
 		ctest --output-on-failure -j $(JOBS) --timeout 300
 	@cd $(TSAN_DIR) && TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$(CURDIR)/tests/ThreadSanitizer.supp" \
 		ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# The model-runtime benchmarks at full Whisper and Qwen3 sizes, each against
+# references measured in the same run (THREADS threads, 8 unless given).
+BENCH_DIR := build/bench
+THREADS ?= 8
+bench: deps
+	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLARY_TESTS=OFF -DQUILLARY_BENCH=ON >/dev/null
+	@cmake --build $(BENCH_DIR) -j $(JOBS) --target WhisperBench Qwen3StepBench
+	@$(BENCH_DIR)/bench/WhisperBench --threads $(THREADS)
+	@$(BENCH_DIR)/bench/Qwen3StepBench --threads $(THREADS)
 
 run: build-release
 	@if [ -x $(APP) ]; then exec $(APP); \

@@ -42,6 +42,7 @@ PACKAGES="
   portaudio19-dev
   libfftw3-dev
   zlib1g-dev
+  libhwy-dev
   python3-numpy
   espeak-ng
   sox

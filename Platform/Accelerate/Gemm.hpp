@@ -12,4 +12,11 @@ void gemm(bool transposeA, bool transposeB, std::int64_t m, std::int64_t n, std:
           std::int64_t lda, const float* b, std::int64_t ldb, float* c, std::int64_t ldc, float beta = 0.0f,
           bool parallel = true);
 
+// C[M×N] = A[M×K] · Wᵀ + beta·C with W [N×K] in IEEE half precision (weights
+// left as a model file stores them). A few rows of A read W directly; more
+// rows convert each thread's slice of W to floats for OpenBLAS, a cost that
+// vanishes next to the product.
+void gemmHalfWeights(std::int64_t m, std::int64_t n, std::int64_t k, const float* a, const std::uint16_t* w, float* c,
+                     float beta = 0.0f);
+
 }  // namespace platform::accelerate

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <exception>
 
 namespace platform::concurrency {
@@ -32,9 +33,18 @@ ThreadPool::~ThreadPool() {
     workers_.clear();
 }
 
+// QUILLARY_THREADS (threads in all, the caller's included) fixes the size for
+// benchmarks that compare thread counts; otherwise one thread per core.
 ThreadPool& ThreadPool::shared() {
-    static ThreadPool pool(std::max(1u, std::thread::hardware_concurrency()) - 1);
+    static ThreadPool pool(sharedWorkerCount());
     return pool;
+}
+
+std::size_t ThreadPool::sharedWorkerCount() {
+    const char* requested = std::getenv("QUILLARY_THREADS");
+    const long threads = requested != nullptr ? std::strtol(requested, nullptr, 10) : 0;
+    if (threads >= 1 && threads <= 1024) return static_cast<std::size_t>(threads) - 1;
+    return std::max(1u, std::thread::hardware_concurrency()) - 1;
 }
 
 void ThreadPool::runChunks(Job& job) {

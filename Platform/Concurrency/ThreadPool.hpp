@@ -21,7 +21,8 @@ public:
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
 
-    // The process-wide pool, one worker per hardware thread less the caller.
+    // The process-wide pool, one worker per hardware thread less the caller
+    // (or as QUILLARY_THREADS says, read once at first use).
     static ThreadPool& shared();
 
     std::size_t workerCount() const { return workers_.size(); }
@@ -34,6 +35,7 @@ public:
 
 private:
     struct Job;
+    static std::size_t sharedWorkerCount();
     void workerLoop(std::stop_token stop);
     static void runChunks(Job& job);
 

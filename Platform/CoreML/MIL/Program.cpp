@@ -1,13 +1,17 @@
 #include "Platform/CoreML/MIL/Program.hpp"
 
 #include <algorithm>
+#include <map>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <fmt/format.h>
 
+#include "Platform/Accelerate/VectorMath.hpp"
 #include "Platform/CoreML/CoreMLError.hpp"
 #include "Platform/CoreML/MIL/WeightFile.hpp"
+#include "Platform/CoreML/Ops/AttentionOps.hpp"
 
 namespace platform::coreml {
 
@@ -55,8 +59,9 @@ public:
         for (const std::string& name : function.outputs) {
             const auto found = names_.find(name);
             if (found == names_.end()) fail(fmt::format("it returns '{}', which it never defines", name));
-            program_.outputs_.push_back(ProgramOutput{name, declaredTypes_[name], found->second});
+            program_.outputs_.push_back(ProgramOutput{name, declaredTypes_[name], withFloats(found->second, name)});
         }
+        fuseAttention();
         planReleases();
     }
 
@@ -85,8 +90,11 @@ private:
         for (const auto& [argumentName, argument] : operation.arguments) {
             BoundArgument bound;
             bound.isTuple = argument.isTuple;
+            const bool halvesRead = (operation.type == "linear" && argumentName == "weight") ||
+                                    (operation.type == "gather" && argumentName == "x");
             for (const ArgumentValue& value : argument.values) {
                 Binding binding = bind(value, operation);
+                if (!halvesRead) binding = withFloats(binding, value.reference);
                 allConstant = allConstant && binding.constant != nullptr;
                 bound.values.push_back(std::move(binding));
             }
@@ -167,7 +175,7 @@ private:
         for (const std::string& name : parsed.outputs) {
             const auto found = names_.find(name);
             if (found == names_.end()) fail(fmt::format("block '{}' returns '{}', which it never defines", parsed.name, name));
-            block.outputs.push_back(found->second);
+            block.outputs.push_back(withFloats(found->second, name));
         }
         return block;
     }
@@ -181,7 +189,9 @@ private:
         }
         const ArgumentValue& argument = value->second.values.front();
         Tensor tensor;
-        if (argument.literal) {
+        if (argument.literal && isHalfMatrix(*argument.literal)) {
+            tensor = halfMatrix(*argument.literal);
+        } else if (argument.literal) {
             tensor = literalTensor(*argument.literal);
         } else {
             const Binding binding = bind(argument, operation);
@@ -195,6 +205,35 @@ private:
         }
         declaredTypes_[operation.outputs.front().name] = operation.outputs.front().type;
         names_[operation.outputs.front().name] = Binding{-1, std::make_shared<const Tensor>(std::move(tensor))};
+    }
+
+    // fp16 matrices stay in the mapped file until something other than a
+    // linear layer's weight or a gathered table reads them (withFloats); most
+    // never are, so a model's weights take their file size once, not twice
+    // that in floats.
+    static bool isHalfMatrix(const Literal& literal) {
+        return !literal.inlineValue && literal.type.element == ElementType::fp16 && literal.type.isTensor &&
+               literal.type.shape.size() == 2;
+    }
+
+    Tensor halfMatrix(const Literal& literal) {
+        Tensor tensor;
+        tensor.type = ElementType::fp16;
+        tensor.shape = literal.type.shape;
+        tensor.halves = weightFile(literal.blobPath).halves(literal.blobOffset, tensor.shape);
+        return tensor;
+    }
+
+    // The binding with a constant left in fp16 turned into floats, which
+    // every later reader of the same name then shares.
+    Binding withFloats(const Binding& binding, const std::string& name) {
+        if (!binding.constant || !binding.constant->halves) return binding;
+        Tensor tensor = Tensor::makeFloat(binding.constant->type, binding.constant->shape);
+        accelerate::halfToFloat(binding.constant->halves.get(), tensor.floats.data(), tensor.count());
+        const Binding converted{-1, std::make_shared<const Tensor>(std::move(tensor))};
+        const auto named = names_.find(name);
+        if (named != names_.end() && named->second.constant == binding.constant) named->second = converted;
+        return converted;
     }
 
     Tensor literalTensor(const Literal& literal) {
@@ -246,7 +285,7 @@ private:
         if (relative.empty() || relative.is_absolute() || *relative.begin() == "..") {
             fail(fmt::format("its weight path '{}' is not inside the model", blobPath));
         }
-        auto file = std::make_unique<WeightFile>(folder_ / relative, program_.modelName_);
+        auto file = std::make_shared<WeightFile>(folder_ / relative, program_.modelName_);
         return *weightFiles_.emplace(blobPath, std::move(file)).first->second;
     }
 
@@ -298,13 +337,145 @@ private:
         }
     }
 
+    // A chain of matmul → scaling → (mask) → softmax → matmul, as converted
+    // programs write attention, becomes one step that scores a block of
+    // queries at a time and never holds a head's whole score matrix.
+    void fuseAttention() {
+        std::vector<ProgramStep>& steps = program_.steps_;
+        std::map<int, std::vector<std::size_t>> readers;
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            for (const auto& entry : steps[i].arguments) {
+                for (const Binding& binding : entry.second.values) {
+                    if (binding.slot >= 0) readers[binding.slot].push_back(i);
+                }
+            }
+            for (const ProgramBlock& block : steps[i].blocks) {
+                visitSlots(block, [&](int slot) { readers[slot].push_back(i); });
+            }
+        }
+        for (const ProgramOutput& output : program_.outputs_) readers[output.binding.slot].push_back(steps.size());
+        // The one later step reading a step's only result, or none.
+        const auto onlyReader = [&](const ProgramStep& step) -> ProgramStep* {
+            if (step.outputSlots.size() != 1 || step.stateSlot >= 0) return nullptr;
+            const auto found = readers.find(step.outputSlots.front());
+            if (found == readers.end() || found->second.size() != 1 || found->second.front() >= steps.size()) return nullptr;
+            return &steps[found->second.front()];
+        };
+        std::vector<bool> removed(steps.size(), false);
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            if (!removed[i]) fuseAttentionFrom(steps, i, onlyReader, removed);
+        }
+        std::vector<ProgramStep> kept;
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            if (!removed[i]) kept.push_back(std::move(steps[i]));
+        }
+        steps = std::move(kept);
+    }
+
+    template <typename OnlyReader>
+    void fuseAttentionFrom(std::vector<ProgramStep>& steps, std::size_t first, const OnlyReader& onlyReader,
+                           std::vector<bool>& removed) {
+        ProgramStep& scores = steps[first];
+        if (!isProduct(scores, false, true) || scores.outputTypes.front().shape.size() < 2) return;
+        ProgramStep* scaled = onlyReader(scores);
+        const std::optional<float> scale = scaled ? scaleOf(*scaled, scores.outputSlots.front()) : std::nullopt;
+        if (!scale) return;
+        ProgramStep* next = onlyReader(*scaled);
+        std::optional<Binding> mask;
+        if (next != nullptr && next->type == "add") {
+            mask = otherOperand(*next, scaled->outputSlots.front());
+            if (!mask) return;
+            const ProgramStep* masked = next;
+            next = onlyReader(*masked);
+        }
+        if (next == nullptr || next->type != "softmax" || !isLastAxis(*next, scores.outputTypes.front().shape.size())) return;
+        ProgramStep* product = onlyReader(*next);
+        if (product == nullptr || !isProduct(*product, false, false) ||
+            product->arguments.at("x").values.front().slot != next->outputSlots.front()) {
+            return;
+        }
+        BoundArguments arguments;
+        arguments["query"].values = scores.arguments.at("x").values;
+        arguments["key"].values = scores.arguments.at("y").values;
+        arguments["value"].values = product->arguments.at("y").values;
+        arguments["scale"].values = {Binding{-1, std::make_shared<const Tensor>(scalarFloat(*scale))}};
+        if (mask) arguments["attn_mask"].values = {*mask};
+        for (ProgramStep* step : {&scores, scaled, next}) removed[static_cast<std::size_t>(step - steps.data())] = true;
+        if (mask) removed[static_cast<std::size_t>(onlyReader(*scaled) - steps.data())] = true;
+        product->type = "attention (matmul, softmax, matmul)";
+        product->kernel = fusedAttention;
+        product->arguments = std::move(arguments);
+    }
+
+    static Tensor scalarFloat(float value) {
+        Tensor tensor = Tensor::makeFloat(ElementType::fp32, {});
+        tensor.floats[0] = value;
+        return tensor;
+    }
+
+    static std::optional<float> constantScalar(const Binding& binding) {
+        if (!binding.constant || !binding.constant->isFloat() || binding.constant->count() != 1) return std::nullopt;
+        return binding.constant->floatAt(0);
+    }
+
+    static std::optional<bool> constantFlag(const ProgramStep& step, const std::string& name, bool fallback) {
+        const auto found = step.arguments.find(name);
+        if (found == step.arguments.end()) return fallback;
+        if (found->second.values.size() != 1 || !found->second.values.front().constant) return std::nullopt;
+        return found->second.values.front().constant->floatAt(0) != 0.0f;
+    }
+
+    static bool isProduct(const ProgramStep& step, bool transposeX, bool transposeY) {
+        if (step.type != "matmul" || step.outputSlots.size() != 1 || !step.arguments.count("x") || !step.arguments.count("y") ||
+            step.arguments.at("x").values.size() != 1 || step.arguments.at("y").values.size() != 1) {
+            return false;
+        }
+        return constantFlag(step, "transpose_x", false) == transposeX && constantFlag(step, "transpose_y", false) == transposeY;
+    }
+
+    // The operand of a two-operand step that is not `slot`, when exactly one is.
+    static std::optional<Binding> otherOperand(const ProgramStep& step, int slot) {
+        if (!step.arguments.count("x") || !step.arguments.count("y") || step.arguments.size() != 2) return std::nullopt;
+        const Binding& x = step.arguments.at("x").values.front();
+        const Binding& y = step.arguments.at("y").values.front();
+        if ((x.slot == slot) == (y.slot == slot)) return std::nullopt;
+        return x.slot == slot ? y : x;
+    }
+
+    // The factor of a multiplication (or division) of `slot` by a constant.
+    static std::optional<float> scaleOf(const ProgramStep& step, int slot) {
+        if (step.type != "mul" && step.type != "real_div") return std::nullopt;
+        const std::optional<Binding> other = otherOperand(step, slot);
+        if (!other) return std::nullopt;
+        const std::optional<float> factor = constantScalar(*other);
+        if (!factor) return std::nullopt;
+        if (step.type == "mul") return factor;
+        if (step.arguments.at("x").values.front().slot != slot || *factor == 0.0f) return std::nullopt;
+        return 1.0f / *factor;
+    }
+
+    static bool isLastAxis(const ProgramStep& softmax, std::size_t rank) {
+        const auto found = softmax.arguments.find("axis");
+        if (found == softmax.arguments.end()) return true;
+        if (found->second.values.size() != 1 || !found->second.values.front().constant) return false;
+        const std::int64_t axis = found->second.values.front().constant->intAt(0);
+        return axis == -1 || axis == static_cast<std::int64_t>(rank) - 1;
+    }
+
+    static void visitSlots(const ProgramBlock& block, const std::function<void(int)>& visit) {
+        for (const ProgramStep& inner : block.steps) visitSlots(inner, visit);
+        for (const Binding& binding : block.outputs) {
+            if (binding.slot >= 0) visit(binding.slot);
+        }
+    }
+
     Program& program_;
     std::vector<ProgramStep>* steps_ = &program_.steps_;  // where operations go: the function's or a block's
     std::vector<int> stateSlots_;
     std::filesystem::path folder_;
     std::map<std::string, Binding> names_;
     std::map<std::string, ValueType> declaredTypes_;
-    std::map<std::string, std::unique_ptr<WeightFile>> weightFiles_;
+    std::map<std::string, std::shared_ptr<WeightFile>> weightFiles_;
 };
 
 Program::Program(const ParsedFunction& function, const std::filesystem::path& modelFolder, const std::string& modelName)

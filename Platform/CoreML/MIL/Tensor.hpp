@@ -19,12 +19,15 @@ std::string shapeText(const Shape& shape);
 
 // A value while a program runs: dense, row-major. Floating types live in
 // `floats`, integer and boolean types in `ints`, a text constant in `text`.
+// An fp16 matrix that only linear layers and gather read stays in the mapped
+// weight file instead: `halves` holds it and `floats` is empty.
 struct Tensor {
     ElementType type = ElementType::fp32;
     Shape shape;
     FloatStorage floats;
     IntStorage ints;
     std::string text;
+    std::shared_ptr<const std::uint16_t> halves;
 
     static Tensor makeFloat(ElementType type, Shape shape);
     static Tensor makeInt(ElementType type, Shape shape);

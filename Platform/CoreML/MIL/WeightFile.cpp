@@ -94,7 +94,7 @@ void WeightFile::fail(const std::string& what) const {
                                   modelName_, path_.filename().string(), what));
 }
 
-Tensor WeightFile::read(std::uint64_t recordOffset, ElementType type, const Shape& shape) const {
+const std::byte* WeightFile::locate(std::uint64_t recordOffset, ElementType type, const Shape& shape) const {
     if (recordOffset < headerSize || recordOffset > size_ || size_ - recordOffset < recordSize) {
         fail(fmt::format("a weight record at offset {} lies outside the file of {} bytes", recordOffset, size_));
     }
@@ -121,7 +121,17 @@ Tensor WeightFile::read(std::uint64_t recordOffset, ElementType type, const Shap
         fail(fmt::format("the weight at offset {} runs past the end of the file ({} bytes at {}, file of {} bytes)",
                          recordOffset, byteCount, dataOffset, size_));
     }
-    const std::byte* bytes = data_ + dataOffset;
+    return data_ + dataOffset;
+}
+
+std::shared_ptr<const std::uint16_t> WeightFile::halves(std::uint64_t recordOffset, const Shape& shape) const {
+    const auto* values = reinterpret_cast<const std::uint16_t*>(locate(recordOffset, ElementType::fp16, shape));
+    return std::shared_ptr<const std::uint16_t>(shared_from_this(), values);
+}
+
+Tensor WeightFile::read(std::uint64_t recordOffset, ElementType type, const Shape& shape) const {
+    const std::byte* bytes = locate(recordOffset, type, shape);
+    const std::int64_t count = elementCount(shape);
     const std::size_t n = static_cast<std::size_t>(count);
 
     Tensor tensor = Tensor::make(type, shape);

@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "Platform/Accelerate/VectorMath.hpp"
+#include "Platform/Concurrency/ThreadPool.hpp"
 #include "Platform/CoreML/Ops/AxisLayout.hpp"
 #include "Platform/CoreML/Ops/Broadcast.hpp"
 #include "Platform/CoreML/Ops/OpRegistry.hpp"
@@ -22,6 +24,21 @@ std::vector<Tensor> activation(const OpArguments& arguments, F f) {
     Tensor fresh;
     Tensor& out = arguments.floatOutput(fresh, "x", x.type, x.shape);
     mapElements(x.count(), x.floats.data(), out.floats.data(), f);
+    return single(std::move(out));
+}
+
+// An activation whose loop runs in vectors (Platform/Accelerate/VectorMath).
+std::vector<Tensor> vectorActivation(const OpArguments& arguments, void (*loop)(const float*, float*, std::int64_t)) {
+    const Tensor& x = arguments.tensor("x");
+    if (!x.isFloat()) throw OpError("it needs a floating-point input");
+    Tensor fresh;
+    Tensor& out = arguments.floatOutput(fresh, "x", x.type, x.shape);
+    const float* in = x.floats.data();
+    float* result = out.floats.data();
+    concurrency::ThreadPool::shared().parallelFor(0, static_cast<std::size_t>(x.count()), elementwiseGrain,
+                                                  [&](std::size_t first, std::size_t last) {
+                                                      loop(in + first, result + first, static_cast<std::int64_t>(last - first));
+                                                  });
     return single(std::move(out));
 }
 
@@ -117,14 +134,8 @@ std::vector<Tensor> softplusParametric(const OpArguments& arguments) {
 
 std::vector<Tensor> gelu(const OpArguments& arguments) {
     const std::string mode = arguments.text("mode", "EXACT");
-    if (mode == "EXACT") {
-        return activation(arguments, [](float x) { return 0.5f * x * (1.0f + std::erf(x * 0.70710678118654752f)); });
-    }
-    if (mode == "TANH_APPROXIMATION") {
-        return activation(arguments, [](float x) {
-            return 0.5f * x * (1.0f + std::tanh(0.79788456080286536f * (x + 0.044715f * x * x * x)));
-        });
-    }
+    if (mode == "EXACT") return vectorActivation(arguments, accelerate::geluExact);
+    if (mode == "TANH_APPROXIMATION") return vectorActivation(arguments, accelerate::geluTanh);
     if (mode == "SIGMOID_APPROXIMATION") return activation(arguments, [](float x) { return x * sigmoidOf(1.702f * x); });
     throw OpError(fmt::format("unknown gelu mode '{}'", mode));
 }
@@ -140,6 +151,17 @@ std::vector<Tensor> softmax(const OpArguments& arguments) {
     float* result = out.floats.data();
     const std::size_t lanes = static_cast<std::size_t>(layout.outer * layout.inner);
     const std::size_t grain = static_cast<std::size_t>(std::max<std::int64_t>(1, 4096 / std::max<std::int64_t>(1, layout.axis)));
+    if (layout.inner == 1) {
+        // Rows along the last axis: contiguous, so done in vectors.
+        concurrency::ThreadPool::shared().parallelFor(0, lanes, grain, [&](std::size_t first, std::size_t last) {
+            for (std::size_t lane = first; lane < last; ++lane) {
+                const std::int64_t base = static_cast<std::int64_t>(lane) * layout.axis;
+                if (result != in) std::copy(in + base, in + base + layout.axis, result + base);
+                accelerate::softmaxRow(result + base, layout.axis);
+            }
+        });
+        return single(std::move(out));
+    }
     concurrency::ThreadPool::shared().parallelFor(0, lanes, grain, [&](std::size_t first, std::size_t last) {
         for (std::size_t lane = first; lane < last; ++lane) {
             const std::int64_t o = static_cast<std::int64_t>(lane) / layout.inner;

@@ -1,26 +1,42 @@
 #include "Platform/CoreML/Ops/AttentionOps.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include <fmt/format.h>
 
-#include "Platform/CoreML/Ops/Broadcast.hpp"
 #include "Platform/Accelerate/Gemm.hpp"
+#include "Platform/Accelerate/VectorMath.hpp"
+#include "Platform/Concurrency/ThreadPool.hpp"
+#include "Platform/CoreML/Ops/Broadcast.hpp"
 #include "Platform/CoreML/Ops/OpRegistry.hpp"
 
 namespace platform::coreml {
 
 namespace {
 
-// softmax(Q·Kᵀ / √E + mask)·V over query [..., L, E], key [..., S, E] and
+// Query rows scored at once: a block's scores stay in the cache, and the
+// whole score matrix of a head is never built.
+constexpr std::int64_t kQueryBlock = 64;
+
+struct AttentionInputs {
+    const Tensor& query;
+    const Tensor& key;
+    const Tensor& value;
+    const Tensor* mask;
+    float scale;
+};
+
+// softmax(Q·Kᵀ·scale + mask)·V over query [..., L, E], key [..., S, E] and
 // value [..., S, Ev]. A boolean mask keeps the positions where it is true;
-// any other mask is added to the scores. Batch dimensions broadcast.
-std::vector<Tensor> scaledDotProductAttention(const OpArguments& arguments) {
-    const Tensor& query = arguments.tensor("query");
-    const Tensor& key = arguments.tensor("key");
-    const Tensor& value = arguments.tensor("value");
-    const Tensor* mask = arguments.optionalTensor("attn_mask");
+// any other mask is added to the scores. Batch dimensions broadcast. Blocks of
+// query rows of every batch run in parallel, each with single-threaded products.
+Tensor attend(const AttentionInputs& inputs) {
+    const Tensor& query = inputs.query;
+    const Tensor& key = inputs.key;
+    const Tensor& value = inputs.value;
+    const Tensor* mask = inputs.mask;
     if (!query.isFloat() || !key.isFloat() || !value.isFloat() || query.rank() < 2 || key.rank() != query.rank() ||
         value.rank() != query.rank()) {
         throw OpError("query, key and value must be floating-point tensors of one rank, 2 or more");
@@ -59,45 +75,66 @@ std::vector<Tensor> scaledDotProductAttention(const OpArguments& arguments) {
     shape.push_back(l);
     shape.push_back(ev);
     Tensor out = Tensor::makeFloat(query.type, shape);
-    std::vector<float> scores(static_cast<std::size_t>(l * s));
-    const float scale = 1.0f / std::sqrt(static_cast<float>(e));
     const std::int64_t batches = elementCount(batch);
-    for (std::int64_t b = 0; b < batches; ++b) {
+    const std::int64_t blocks = (l + kQueryBlock - 1) / kQueryBlock;
+    const std::size_t d = rank - 2;
+    auto attendBlock = [&](std::int64_t task, std::vector<float>& scores) {
+        const std::int64_t b = task / blocks;
+        const std::int64_t first = task % blocks * kQueryBlock;
+        const std::int64_t rows = std::min(kQueryBlock, l - first);
         std::int64_t qOffset = 0, kOffset = 0, vOffset = 0, maskOffset = 0;
         std::int64_t remaining = b;
-        for (std::size_t d = batch.size(); d-- > 0;) {
-            const std::int64_t index = remaining % batch[d];
-            remaining /= batch[d];
-            qOffset += index * qStrides[d];
-            kOffset += index * kStrides[d];
-            vOffset += index * vStrides[d];
-            if (mask != nullptr) maskOffset += index * maskStrides[d];
+        for (std::size_t axis = batch.size(); axis-- > 0;) {
+            const std::int64_t index = remaining % batch[axis];
+            remaining /= batch[axis];
+            qOffset += index * qStrides[axis];
+            kOffset += index * kStrides[axis];
+            vOffset += index * vStrides[axis];
+            if (mask != nullptr) maskOffset += index * maskStrides[axis];
         }
-        accelerate::gemm(false, true, l, s, e, query.floats.data() + qOffset * l * e, e, key.floats.data() + kOffset * s * e, e,
-             scores.data(), s);
-        for (std::int64_t i = 0; i < l; ++i) {
+        scores.resize(static_cast<std::size_t>(rows * s));
+        accelerate::gemm(false, true, rows, s, e, query.floats.data() + (qOffset * l + first) * e, e,
+                         key.floats.data() + kOffset * s * e, e, scores.data(), s, 0.0f, false);
+        for (std::int64_t i = 0; i < rows; ++i) {
             float* row = scores.data() + i * s;
-            float largest = -std::numeric_limits<float>::infinity();
-            for (std::int64_t j = 0; j < s; ++j) {
-                row[j] *= scale;
-                if (mask != nullptr) {
-                    const std::size_t d = rank - 2;
-                    row[j] += bias[static_cast<std::size_t>(maskOffset + i * maskStrides[d] + j * maskStrides[d + 1])];
-                }
-                largest = std::max(largest, row[j]);
+            if (mask == nullptr) {
+                accelerate::softmaxRow(row, s, inputs.scale);
+                continue;
             }
-            if (std::isinf(largest)) largest = 0;
-            float total = 0;
-            for (std::int64_t j = 0; j < s; ++j) total += row[j] = std::exp(row[j] - largest);
-            for (std::int64_t j = 0; j < s; ++j) row[j] /= total;
+            const std::int64_t maskRow = maskOffset + (first + i) * maskStrides[d];
+            for (std::int64_t j = 0; j < s; ++j) {
+                row[j] = row[j] * inputs.scale + bias[static_cast<std::size_t>(maskRow + j * maskStrides[d + 1])];
+            }
+            accelerate::softmaxRow(row, s);
         }
-        accelerate::gemm(false, false, l, ev, s, scores.data(), s, value.floats.data() + vOffset * s * ev, ev,
-             out.floats.data() + b * l * ev, ev);
-    }
-    return single(std::move(out));
+        accelerate::gemm(false, false, rows, ev, s, scores.data(), s, value.floats.data() + vOffset * s * ev, ev,
+                         out.floats.data() + (b * l + first) * ev, ev, 0.0f, false);
+    };
+    concurrency::ThreadPool::shared().parallelFor(0, static_cast<std::size_t>(batches * blocks), 1,
+                                                  [&](std::size_t first, std::size_t last) {
+                                                      std::vector<float> scores;
+                                                      for (std::size_t task = first; task < last; ++task) {
+                                                          attendBlock(static_cast<std::int64_t>(task), scores);
+                                                      }
+                                                  });
+    return out;
+}
+
+std::vector<Tensor> scaledDotProductAttention(const OpArguments& arguments) {
+    const Tensor& query = arguments.tensor("query");
+    const float scale = 1.0f / std::sqrt(static_cast<float>(query.shape.empty() ? 1 : query.shape.back()));
+    return single(attend({query, arguments.tensor("key"), arguments.tensor("value"),
+                          arguments.optionalTensor("attn_mask"), scale}));
 }
 
 }  // namespace
+
+std::vector<Tensor> fusedAttention(const OpArguments& arguments) {
+    const Tensor& scale = arguments.tensor("scale");
+    if (scale.count() != 1) throw OpError("the attention scale must be one value");
+    return single(attend({arguments.tensor("query"), arguments.tensor("key"), arguments.tensor("value"),
+                          arguments.optionalTensor("attn_mask"), scale.floatAt(0)}));
+}
 
 void registerAttentionOps(OpRegistry& registry) {
     registry.add("scaled_dot_product_attention", scaledDotProductAttention);

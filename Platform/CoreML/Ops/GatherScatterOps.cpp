@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "Platform/Accelerate/VectorMath.hpp"
 #include "Platform/CoreML/Ops/AxisLayout.hpp"
 #include "Platform/CoreML/Ops/OpRegistry.hpp"
 #include "Platform/CoreML/Ops/Permute.hpp"
@@ -31,11 +32,32 @@ const Tensor& indexArgument(const OpArguments& arguments) {
 
 // gather(x, indices, axis, batch_dims): the leading batch_dims dimensions of
 // x and indices pair up; x's axis is replaced by the indices' remaining shape.
+// Rows of an fp16 table left in the weight file (an embedding), converted as read.
+Tensor gatherHalfRows(const Tensor& x, const Tensor& indices) {
+    const std::int64_t rows = x.shape.front();
+    const std::int64_t width = rows == 0 ? 0 : x.count() / rows;
+    Shape shape = indices.shape;
+    shape.insert(shape.end(), x.shape.begin() + 1, x.shape.end());
+    Tensor out = Tensor::makeFloat(x.type, shape);
+    for (std::int64_t k = 0; k < indices.count(); ++k) {
+        const std::int64_t index = checkedIndex(indices.ints[static_cast<std::size_t>(k)], rows);
+        accelerate::halfToFloat(x.halves.get() + index * width, out.floats.data() + k * width, width);
+    }
+    return out;
+}
+
 std::vector<Tensor> gather(const OpArguments& arguments) {
-    const Tensor& x = arguments.tensor("x");
+    const Tensor& table = arguments.tensor("x");
     const Tensor& indices = indexArgument(arguments);
-    const int axis = normalizeAxis(arguments.integer("axis", 0), x.rank());
+    const int axis = normalizeAxis(arguments.integer("axis", 0), table.rank());
     const int batchDims = static_cast<int>(arguments.integer("batch_dims", 0));
+    if (table.halves && axis == 0 && batchDims == 0) return single(gatherHalfRows(table, indices));
+    Tensor converted;
+    if (table.halves) {
+        converted = Tensor::makeFloat(table.type, table.shape);
+        accelerate::halfToFloat(table.halves.get(), converted.floats.data(), table.count());
+    }
+    const Tensor& x = table.halves ? converted : table;
     if (batchDims < 0 || batchDims > axis || batchDims > indices.rank()) throw OpError("batch_dims is out of range");
     for (int d = 0; d < batchDims; ++d) {
         if (x.shape[static_cast<std::size_t>(d)] != indices.shape[static_cast<std::size_t>(d)]) throw OpError("batch dimensions differ");

@@ -23,7 +23,8 @@ const Tensor& floatArgument(const OpArguments& arguments, const std::string& nam
 
 std::vector<Tensor> linear(const OpArguments& arguments) {
     const Tensor& x = floatArgument(arguments, "x");
-    const Tensor& weight = floatArgument(arguments, "weight");
+    const Tensor& weight = arguments.tensor("weight");
+    if (!weight.isFloat()) throw OpError("'weight' must hold floating-point values");
     const Tensor* bias = arguments.optionalTensor("bias");
     if (weight.rank() != 2 || x.rank() < 1 || x.shape.back() != weight.shape[1]) {
         throw OpError(fmt::format("x {} and weight {} do not fit", shapeText(x.shape), shapeText(weight.shape)));
@@ -39,7 +40,12 @@ std::vector<Tensor> linear(const OpArguments& arguments) {
         const std::vector<float> values = bias->toFloats();
         for (std::int64_t row = 0; row < m; ++row) std::copy(values.begin(), values.end(), out.floats.begin() + row * n);
     }
-    accelerate::gemm(false, true, m, n, k, x.floats.data(), k, weight.floats.data(), k, out.floats.data(), n, bias ? 1.0f : 0.0f);
+    const float beta = bias ? 1.0f : 0.0f;
+    if (weight.halves) {
+        accelerate::gemmHalfWeights(m, n, k, x.floats.data(), weight.halves.get(), out.floats.data(), beta);
+    } else {
+        accelerate::gemm(false, true, m, n, k, x.floats.data(), k, weight.floats.data(), k, out.floats.data(), n, beta);
+    }
     return single(std::move(out));
 }
 

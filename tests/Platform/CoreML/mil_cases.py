@@ -634,7 +634,30 @@ def linear_cases():
     b3 = p.input("b3", randn(2, 4, 5))
     p.output(p.op("einsum", np.einsum("nij,njk->nik", a3.value, b3.value), "fp32", values=(a3, b3),
                   equation="nij,njk->nik"), atol=1e-5)
-    return {"linear": p}
+    return {"linear": p, "half_weights": half_weight_program()}
+
+
+def half_weight_program():
+    """fp16 matrices read by linear layers straight from the weight file: a few rows (read directly), many rows
+    (converted per thread), lengths that leave vector tails, and one matrix that another operation reads too."""
+    p = Program()
+    for rows, outputs, inputs, bias in ((1, 37, 45, False), (3, 70, 64, True), (80, 72, 70, True)):
+        x = p.input(p.fresh("x"), randn(rows, inputs))
+        x16 = p.op("cast", x.value.astype(np.float16).astype(np.float32), "fp16", x=x, dtype="fp16")
+        w = p.const(randn(outputs, inputs, scale=0.2), "fp16", blob=True)
+        arguments = {"x": x16, "weight": w}
+        ref = x16.value @ w.value.T
+        if bias:
+            arguments["bias"] = p.const(randn(outputs), "fp16", blob=True)
+            ref = ref + arguments["bias"].value
+        y = p.op("linear", ref.astype(np.float32), "fp16", **arguments)
+        p.output(p.op("cast", y.value, "fp32", x=y, dtype="fp32"), atol=1e-4, rtol=1e-4)
+    table = p.const(randn(12, 16), "fp16", blob=True)
+    ids = p.input("ids", np.array([3, 0, 11], np.int32), "int32")
+    picked = p.op("gather", table.value[[3, 0, 11]], "fp16", x=table, indices=ids, axis=0)
+    logits = p.op("linear", picked.value @ table.value.T, "fp16", x=picked, weight=table)
+    p.output(p.op("cast", logits.value, "fp32", x=logits, dtype="fp32"), atol=1e-4, rtol=1e-4)
+    return p
 
 
 def conv_ref(x, w, stride, pads, dilation, groups, bias=None):
@@ -1211,7 +1234,36 @@ def attention_cases():
     a = p.input("a", additive)
     p.output(p.op("scaled_dot_product_attention", attention_ref(q.value, k.value, v.value, additive), "fp32",
                   query=q, key=k, value=v, attn_mask=a))
-    return {"attention": p}
+    return {"attention": p, "attention_chain": attention_chain_program()}
+
+
+def attention_chain_program():
+    """Attention written as matmul, scaling, mask, softmax and matmul, as converted programs write it: over more
+    query rows than one block, with a broadcast additive mask, by division instead of product, and with the scores
+    also returned (so they must exist)."""
+    p = Program()
+    q = p.input("q", randn(1, 2, 70, 8))
+    k = p.input("k", randn(1, 2, 9, 8))
+    v = p.input("v", randn(1, 2, 9, 5))
+    mask = p.input("mask", np.where(np.tril(np.ones((70, 9), bool), k=-40), 0, -1e4).reshape(1, 1, 70, 9))
+
+    def chain(scale_op, factor, with_mask, keep_scores):
+        raw = q.value @ np.swapaxes(k.value, -1, -2)
+        scores = p.op("matmul", raw, "fp32", x=q, y=k, transpose_x=False, transpose_y=True)
+        c = p.const(np.float32(factor), "fp32")
+        scaled_ref = raw * factor if scale_op == "mul" else raw / factor
+        scaled = p.op(scale_op, scaled_ref, "fp32", x=scores, y=c)
+        if with_mask:
+            scaled = p.op("add", scaled.value + mask.value, "fp32", x=scaled, y=mask)
+        weights = p.op("softmax", softmax(scaled.value, -1), "fp32", x=scaled, axis=-1)
+        if keep_scores:
+            p.output(weights, atol=1e-5)
+        p.output(p.op("matmul", weights.value @ v.value, "fp32", x=weights, y=v), atol=1e-5)
+
+    chain("mul", 0.35, True, False)
+    chain("real_div", 2.5, False, False)
+    chain("mul", 0.35, True, True)
+    return p
 
 
 def pack_bits(values, bits):

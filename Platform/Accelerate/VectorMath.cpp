@@ -1,0 +1,186 @@
+#include "Platform/Accelerate/VectorMath.hpp"
+
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+// Highway compiles this file once per instruction set and picks one at run time.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "Platform/Accelerate/VectorMath.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+#include <hwy/contrib/math/math-inl.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace platform::accelerate::HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+using D = hn::ScalableTag<float>;
+using V = hn::Vec<D>;
+
+// Calls f on every full vector of [in, in + count) and once on the
+// remaining tail, padded with `pad`.
+template <typename F>
+void forEachVector(const float* in, float* out, std::size_t count, float pad, F f) {
+    const D d;
+    const std::size_t lanes = hn::Lanes(d);
+    std::size_t i = 0;
+    for (; i + lanes <= count; i += lanes) hn::StoreU(f(hn::LoadU(d, in + i)), d, out + i);
+    if (i == count) return;
+    HWY_ALIGN float tail[HWY_MAX_BYTES / sizeof(float)];
+    for (std::size_t j = 0; j < lanes; ++j) tail[j] = i + j < count ? in[i + j] : pad;
+    hn::Store(f(hn::Load(d, tail)), d, tail);
+    for (std::size_t j = 0; i + j < count; ++j) out[i + j] = tail[j];
+}
+
+// Highway's exp covers [-FLT_MAX, 104]; below -88 the result is zero anyway,
+// and masked scores of -inf must come out as zero too.
+V exp(D d, V x) {
+    const V floor = hn::Set(d, -88.0f);
+    return hn::IfThenZeroElse(hn::Lt(x, floor), hn::Exp(d, hn::Max(x, floor)));
+}
+
+// Abramowitz and Stegun 7.1.26 with its exp done in vectors.
+V erf(D d, V x) {
+    const V a = hn::Abs(x);
+    const V t = hn::Div(hn::Set(d, 1.0f), hn::MulAdd(hn::Set(d, 0.3275911f), a, hn::Set(d, 1.0f)));
+    V poly = hn::Set(d, 1.061405429f);
+    poly = hn::MulAdd(poly, t, hn::Set(d, -1.453152027f));
+    poly = hn::MulAdd(poly, t, hn::Set(d, 1.421413741f));
+    poly = hn::MulAdd(poly, t, hn::Set(d, -0.284496736f));
+    poly = hn::MulAdd(poly, t, hn::Set(d, 0.254829592f));
+    poly = hn::Mul(poly, t);
+    const V y = hn::NegMulAdd(poly, exp(d, hn::Neg(hn::Mul(a, a))), hn::Set(d, 1.0f));
+    return hn::CopySign(y, x);
+}
+
+void ExpLoop(const float* in, float* out, std::size_t count) {
+    const D d;
+    forEachVector(in, out, count, 0.0f, [d](V x) { return exp(d, x); });
+}
+
+void GeluExactLoop(const float* in, float* out, std::size_t count) {
+    const D d;
+    forEachVector(in, out, count, 0.0f, [d](V x) {
+        const V half = hn::Set(d, 0.5f);
+        const V phi = hn::MulAdd(half, erf(d, hn::Mul(x, hn::Set(d, 0.70710678118654752f))), half);
+        return hn::Mul(x, phi);
+    });
+}
+
+void GeluTanhLoop(const float* in, float* out, std::size_t count) {
+    const D d;
+    forEachVector(in, out, count, 0.0f, [d](V x) {
+        const V inner = hn::Mul(hn::Set(d, 0.79788456080286536f), hn::MulAdd(hn::Mul(hn::Set(d, 0.044715f), x), hn::Mul(x, x), x));
+        const V half = hn::Mul(hn::Set(d, 0.5f), x);
+        return hn::MulAdd(half, hn::Tanh(d, inner), half);
+    });
+}
+
+void SoftmaxLoop(float* row, std::size_t count, float scale) {
+    const D d;
+    const std::size_t lanes = hn::Lanes(d);
+    const float lowest = -std::numeric_limits<float>::infinity();
+    V largest = hn::Set(d, lowest);
+    std::size_t i = 0;
+    for (; i + lanes <= count; i += lanes) largest = hn::Max(largest, hn::LoadU(d, row + i));
+    float top = hn::GetLane(hn::MaxOfLanes(d, largest));
+    for (; i < count; ++i) top = std::fmax(top, row[i]);
+    top *= scale;
+    if (std::isinf(top) && top < 0) top = 0;
+    V total = hn::Zero(d);
+    const V offset = hn::Set(d, -top);
+    const V factor = hn::Set(d, scale);
+    forEachVector(row, row, count, lowest, [&](V x) {
+        const V e = exp(d, hn::MulAdd(x, factor, offset));
+        total = hn::Add(total, e);
+        return e;
+    });
+    const V reciprocal = hn::Set(d, 1.0f / hn::GetLane(hn::SumOfLanes(d, total)));
+    forEachVector(row, row, count, 0.0f, [&](V x) { return hn::Mul(x, reciprocal); });
+}
+
+void HalfToFloatLoop(const std::uint16_t* in, float* out, std::size_t count) {
+    const D d;
+    const hn::Rebind<hwy::float16_t, D> dh;
+    const std::size_t lanes = hn::Lanes(d);
+    const auto* halves = reinterpret_cast<const hwy::float16_t*>(in);
+    std::size_t i = 0;
+    for (; i + lanes <= count; i += lanes) hn::StoreU(hn::PromoteTo(d, hn::LoadU(dh, halves + i)), d, out + i);
+    if (i == count) return;
+    HWY_ALIGN hwy::float16_t tail[HWY_MAX_BYTES / sizeof(float)] = {};
+    HWY_ALIGN float converted[HWY_MAX_BYTES / sizeof(float)];
+    for (std::size_t j = 0; i + j < count; ++j) tail[j] = halves[i + j];
+    hn::Store(hn::PromoteTo(d, hn::Load(dh, tail)), d, converted);
+    for (std::size_t j = 0; i + j < count; ++j) out[i + j] = converted[j];
+}
+
+float dotHalf(const float* x, const hwy::float16_t* w, std::size_t k) {
+    const D d;
+    const hn::Rebind<hwy::float16_t, D> dh;
+    const std::size_t lanes = hn::Lanes(d);
+    V sum0 = hn::Zero(d), sum1 = hn::Zero(d);
+    std::size_t j = 0;
+    for (; j + 2 * lanes <= k; j += 2 * lanes) {
+        sum0 = hn::MulAdd(hn::LoadU(d, x + j), hn::PromoteTo(d, hn::LoadU(dh, w + j)), sum0);
+        sum1 = hn::MulAdd(hn::LoadU(d, x + j + lanes), hn::PromoteTo(d, hn::LoadU(dh, w + j + lanes)), sum1);
+    }
+    for (; j + lanes <= k; j += lanes) sum0 = hn::MulAdd(hn::LoadU(d, x + j), hn::PromoteTo(d, hn::LoadU(dh, w + j)), sum0);
+    float total = hn::GetLane(hn::SumOfLanes(d, hn::Add(sum0, sum1)));
+    if (j < k) {
+        HWY_ALIGN float tail[HWY_MAX_BYTES / sizeof(float)];
+        HalfToFloatLoop(reinterpret_cast<const std::uint16_t*>(w + j), tail, k - j);
+        for (std::size_t t = 0; j + t < k; ++t) total += x[j + t] * tail[t];
+    }
+    return total;
+}
+
+void DotHalfRowsLoop(const float* x, std::size_t m, const std::uint16_t* w, std::size_t rows, std::size_t k, float* out,
+                     std::size_t ldo) {
+    const auto* halves = reinterpret_cast<const hwy::float16_t*>(w);
+    for (std::size_t r = 0; r < rows; ++r) {
+        for (std::size_t i = 0; i < m; ++i) out[i * ldo + r] = dotHalf(x + i * k, halves + r * k, k);
+    }
+}
+
+}  // namespace platform::accelerate::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace platform::accelerate {
+
+HWY_EXPORT(ExpLoop);
+HWY_EXPORT(GeluExactLoop);
+HWY_EXPORT(GeluTanhLoop);
+HWY_EXPORT(SoftmaxLoop);
+HWY_EXPORT(HalfToFloatLoop);
+HWY_EXPORT(DotHalfRowsLoop);
+
+void halfToFloat(const std::uint16_t* in, float* out, std::int64_t count) {
+    if (count > 0) HWY_DYNAMIC_DISPATCH(HalfToFloatLoop)(in, out, static_cast<std::size_t>(count));
+}
+
+void dotHalfRows(const float* x, std::int64_t m, const std::uint16_t* w, std::int64_t rows, std::int64_t k, float* out,
+                 std::int64_t ldo) {
+    HWY_DYNAMIC_DISPATCH(DotHalfRowsLoop)(x, static_cast<std::size_t>(m), w, static_cast<std::size_t>(rows),
+                                          static_cast<std::size_t>(k), out, static_cast<std::size_t>(ldo));
+}
+
+void vexp(const float* in, float* out, std::int64_t count) {
+    HWY_DYNAMIC_DISPATCH(ExpLoop)(in, out, static_cast<std::size_t>(count));
+}
+
+void geluExact(const float* in, float* out, std::int64_t count) {
+    HWY_DYNAMIC_DISPATCH(GeluExactLoop)(in, out, static_cast<std::size_t>(count));
+}
+
+void geluTanh(const float* in, float* out, std::int64_t count) {
+    HWY_DYNAMIC_DISPATCH(GeluTanhLoop)(in, out, static_cast<std::size_t>(count));
+}
+
+void softmaxRow(float* row, std::int64_t count, float scale) {
+    if (count <= 0) return;
+    HWY_DYNAMIC_DISPATCH(SoftmaxLoop)(row, static_cast<std::size_t>(count), scale);
+}
+
+}  // namespace platform::accelerate
+#endif

@@ -1,0 +1,204 @@
+// The Whisper shapes through the Core ML executor against the machine's
+// sgemm rate, its memory bandwidth and PyTorch's CPU float32, all measured in
+// this run: encoders of the tiny, base, small and large-v3-turbo shapes on one
+// 30-second window, and the large-v3-turbo decoder step with its caches.
+//
+//   WhisperBench [--threads N] [--steps N] [--repeats N] [--skip-torch] [SIZE...] [decoder]
+//
+// --skip-torch leaves PyTorch out (its large-v3-turbo window takes minutes).
+//
+// Weights are random fp16, written at start by whisper_shapes.py.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "Platform/CoreML/MLModel.hpp"
+#include "bench/Support/MachineRates.hpp"
+
+namespace {
+
+using namespace platform::coreml;
+using Clock = std::chrono::steady_clock;
+
+const std::string kScript = std::string(QUILLARY_SOURCE_DIR) + "/bench/CoreML/whisper_shapes.py";
+constexpr std::int64_t kFrames = 1500;
+
+struct EncoderShape {
+    std::string name;
+    std::int64_t width, heads, layers, mels;
+};
+
+const std::vector<EncoderShape> kEncoders = {
+    {"tiny", 384, 6, 4, 80}, {"base", 512, 8, 6, 80}, {"small", 768, 12, 12, 80}, {"large-v3-turbo", 1280, 20, 32, 128}};
+
+struct Options {
+    int threads = 8;
+    int steps = 100;
+    int repeats = 0;  // 0: by size
+    bool torch = true;
+    std::vector<std::string> parts;
+};
+
+double msSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+double encoderFlops(const EncoderShape& s) {
+    const double w = static_cast<double>(s.width), f = kFrames;
+    const double convolutions = 2 * (2 * f) * w * s.mels * 3 + 2 * f * w * w * 3;
+    const double layer = 2 * f * w * w * 4 + 2 * f * w * 4 * w * 2 + 2 * 2 * f * f * w;
+    return convolutions + layer * static_cast<double>(s.layers);
+}
+
+// The products one encoder layer makes, at its sizes.
+std::vector<bench::GemmShape> encoderProducts(const EncoderShape& s) {
+    const std::int64_t w = s.width, head = s.width / s.heads;
+    return {{kFrames, w, w, 4}, {kFrames, 4 * w, w, 1}, {kFrames, w, 4 * w, 1},
+            {kFrames, kFrames, head, s.heads}, {kFrames, head, kFrames, s.heads}};
+}
+
+bench::Timing torchTiming(const std::string& arguments) {
+    std::istringstream output(bench::commandOutput(fmt::format("/usr/bin/python3 '{}' {}", kScript, arguments)));
+    bench::Timing timing;
+    output >> timing.firstMs >> timing.steadyMs;
+    return timing;
+}
+
+// First call and the median of the warm calls of one 30-second window.
+bench::Timing encoderTiming(const EncoderShape& shape, int repeats) {
+    const std::filesystem::path root = bench::temporaryFolder("quillary-whisper");
+    const std::filesystem::path folder = root / "model";
+    bench::commandOutput(fmt::format("/usr/bin/python3 '{}' encoder '{}' {}", kScript, folder.string(), shape.name));
+    bench::Timing timing;
+    {
+        const auto loadStart = Clock::now();
+        const MLModel model(folder);
+        std::printf("  %-15s loaded in %.0f ms\n", shape.name.c_str(), msSince(loadStart));
+        MLMultiArray mel({1, shape.mels, 2 * kFrames}, MLMultiArrayDataType::float32);
+        float* values = static_cast<float*>(mel.dataPointer());
+        for (std::int64_t i = 0; i < mel.count(); ++i) values[i] = static_cast<float>(std::sin(0.01 * static_cast<double>(i)));
+        const MLDictionaryFeatureProvider input({{"melspectrogram_features", mel}});
+        auto start = Clock::now();
+        model.prediction(input);
+        timing.firstMs = msSince(start);
+        std::vector<double> warm;
+        for (int i = 0; i < repeats; ++i) {
+            start = Clock::now();
+            model.prediction(input);
+            warm.push_back(msSince(start));
+        }
+        timing.steadyMs = bench::median(warm);
+    }
+    std::filesystem::remove_all(root);
+    return timing;
+}
+
+struct EncoderResult {
+    bench::Timing ours, torch;
+};
+
+EncoderResult benchEncoder(const EncoderShape& shape, const Options& options) {
+    const int repeats = options.repeats > 0 ? options.repeats : (shape.width >= 1280 ? 2 : shape.width >= 768 ? 3 : 7);
+    EncoderResult result;
+    result.ours = encoderTiming(shape, repeats);
+    // PyTorch takes many times longer per window: fewer warm calls keep the run short.
+    if (options.torch) {
+        result.torch = torchTiming(fmt::format("torch-encoder {} {} {}", shape.name, options.threads, std::max(1, repeats / 3)));
+    }
+    const double rate = bench::sgemmRate(encoderProducts(shape), options.threads);
+    const double flops = encoderFlops(shape);
+    const double achieved = flops / (result.ours.steadyMs / 1000) / 1e9;
+    std::printf("  %-15s first %8.0f ms  steady %8.1f ms  %6.1f GFLOP/s = %3.0f %% of sgemm %6.1f GFLOP/s | "
+                "PyTorch %8.1f ms (first %.0f): ours %.2fx faster\n",
+                shape.name.c_str(), result.ours.firstMs, result.ours.steadyMs, achieved, 100 * achieved / rate, rate,
+                result.torch.steadyMs, result.torch.firstMs, result.torch.steadyMs / result.ours.steadyMs);
+    std::fflush(stdout);
+    return result;
+}
+
+// The decoder step: 100 tokens into a fresh cache, as one window's text.
+bench::Timing decoderTiming(int steps, std::uintmax_t& weightBytes) {
+    const std::filesystem::path root = bench::temporaryFolder("quillary-decoder");
+    const std::filesystem::path folder = root / "model";
+    bench::commandOutput(fmt::format("/usr/bin/python3 '{}' decoder '{}'", kScript, folder.string()));
+    weightBytes = std::filesystem::file_size(folder / "weights" / "weight.bin");
+    bench::Timing timing;
+    {
+        const MLModel model(folder);
+        MLState state = model.newState();
+        std::vector<double> warm;
+        for (int step = 0; step <= steps; ++step) {
+            MLMultiArray token({1}, MLMultiArrayDataType::int32);
+            MLMultiArray position({1}, MLMultiArrayDataType::int32);
+            MLMultiArray mask({1, 1, 1, 448}, MLMultiArrayDataType::float32);
+            static_cast<std::int32_t*>(token.dataPointer())[0] = 50258 + step % 7;
+            static_cast<std::int32_t*>(position.dataPointer())[0] = step;
+            for (int i = 0; i < 448; ++i) static_cast<float*>(mask.dataPointer())[i] = i <= step ? 0.0f : -1e4f;
+            const MLDictionaryFeatureProvider input({{"input_ids", token}, {"cache_length", position}, {"kv_cache_update_mask", mask}});
+            const auto start = Clock::now();
+            model.prediction(input, state);
+            (step == 0 ? timing.firstMs : warm.emplace_back()) = msSince(start);
+        }
+        timing.steadyMs = bench::median(warm);
+    }
+    std::filesystem::remove_all(root);
+    return timing;
+}
+
+Options parse(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--threads" && i + 1 < argc) options.threads = std::atoi(argv[++i]);
+        else if (argument == "--steps" && i + 1 < argc) options.steps = std::atoi(argv[++i]);
+        else if (argument == "--repeats" && i + 1 < argc) options.repeats = std::atoi(argv[++i]);
+        else if (argument == "--skip-torch") options.torch = false;
+        else options.parts.push_back(argument);
+    }
+    if (options.parts.empty()) options.parts = {"tiny", "base", "small", "large-v3-turbo", "decoder"};
+    return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options options = parse(argc, argv);
+    // Before anything starts the shared pool.
+    setenv("QUILLARY_THREADS", std::to_string(options.threads).c_str(), 1);
+    std::printf("CPU %s, %d threads\n", bench::cpuModel().c_str(), options.threads);
+    std::map<std::string, EncoderResult> encoders;
+    for (const EncoderShape& shape : kEncoders) {
+        for (const std::string& part : options.parts) {
+            if (part == shape.name) encoders[shape.name] = benchEncoder(shape, options);
+        }
+    }
+    bool decoder = false;
+    for (const std::string& part : options.parts) decoder = decoder || part == "decoder";
+    if (!decoder) return 0;
+    std::uintmax_t weightBytes = 0;
+    const bench::Timing ours = decoderTiming(options.steps, weightBytes);
+    const bench::Timing torch = options.torch
+                                    ? torchTiming(fmt::format("torch-decoder {} {}", options.threads, std::max(1, options.steps / 5)))
+                                    : bench::Timing{};
+    const double bandwidth = bench::readBandwidth(options.threads);
+    const double effective = static_cast<double>(weightBytes) / (ours.steadyMs / 1000) / 1e9;
+    std::printf("  decoder step    first %8.1f ms  steady %8.2f ms  %.0f MB fp16 weights at %.1f GB/s = %3.0f %% of "
+                "read bandwidth %.1f GB/s | PyTorch %.2f ms: ours %.2fx faster\n",
+                ours.firstMs, ours.steadyMs, static_cast<double>(weightBytes) / 1e6, effective, 100 * effective / bandwidth,
+                bandwidth, torch.steadyMs, torch.steadyMs / ours.steadyMs);
+    const auto large = encoders.find("large-v3-turbo");
+    if (large != encoders.end()) {
+        // An hour: 120 windows, about 100 decoder steps each.
+        const double seconds = 120 * (large->second.ours.steadyMs + 100 * ours.steadyMs) / 1000;
+        std::printf("  an hour of audio at large-v3-turbo shapes: %.0f s, real-time factor %.3f (PyTorch %.3f)\n", seconds,
+                    seconds / 3600, 120 * (large->second.torch.steadyMs + 100 * torch.steadyMs) / 1000 / 3600);
+    }
+    return 0;
+}

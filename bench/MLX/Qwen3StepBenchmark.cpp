@@ -1,0 +1,117 @@
+// One generated token through a Qwen3-0.6B-shaped decoder on the MLX layer:
+// 28 layers of width 1024, 16 query and 8 key/value heads of width 128, an
+// MLP of 3072, 4-bit weights in groups of 64 with bf16 scales and biases, the
+// tied 151936-word head, against a cache of 512 positions. Prints the weight
+// bytes read per step as a share of the read bandwidth measured in this run.
+//
+//   Qwen3StepBench [--threads N] [--steps N]
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Platform/MLX/MLX.hpp"
+#include "bench/Support/MachineRates.hpp"
+
+using namespace platform::mlx;
+
+namespace {
+
+constexpr int kGroupSize = 64;
+constexpr int kBits = 4;
+constexpr std::int64_t kWidth = 1024, kHeads = 16, kKvHeads = 8, kHead = 128, kMlp = 3072, kLayers = 28,
+                       kVocabulary = 151936, kCached = 512;
+
+struct Weight {
+    QuantizedArrays q;
+    std::int64_t bytes = 0;
+};
+
+Weight quantizedWeight(std::int64_t outputs, std::int64_t inputs) {
+    const QuantizedArrays q = quantize(random::uniform(-0.05, 0.05, {outputs, inputs}), kGroupSize, kBits);
+    Weight w{{q.weight, q.scales.astype(Dtype::bfloat16), q.biases.astype(Dtype::bfloat16)}, 0};
+    w.bytes = outputs * inputs / 2 + 2 * 2 * outputs * inputs / kGroupSize;
+    return w;
+}
+
+MLXArray project(const MLXArray& x, const Weight& w) {
+    return quantizedMatmul(x, w.q.weight, w.q.scales, w.q.biases, kGroupSize, kBits);
+}
+
+struct Layer {
+    Weight q, k, v, o, gate, up, down;
+    MLXArray norm = ones({kWidth}), postNorm = ones({kWidth}), headNorm = ones({kHead});
+    MLXArray keys, values;
+};
+
+MLXArray layerStep(Layer& layer, const MLXArray& x, int offset) {
+    const float scale = 1.0f / std::sqrt(static_cast<float>(kHead));
+    const MLXArray h = fast::rmsNorm(x, layer.norm, 1e-6f);
+    MLXArray q = fast::rmsNorm(reshape(project(h, layer.q), {1, 1, kHeads, kHead}), layer.headNorm, 1e-6f);
+    MLXArray k = fast::rmsNorm(reshape(project(h, layer.k), {1, 1, kKvHeads, kHead}), layer.headNorm, 1e-6f);
+    const MLXArray v = transpose(reshape(project(h, layer.v), {1, 1, kKvHeads, kHead}), {0, 2, 1, 3});
+    q = fast::rope(transpose(q, {0, 2, 1, 3}), kHead, false, 1000000.0f, 1.0f, offset);
+    k = fast::rope(transpose(k, {0, 2, 1, 3}), kHead, false, 1000000.0f, 1.0f, offset);
+    const MLXArray keys = concatenate({layer.keys, k}, 2);
+    const MLXArray values = concatenate({layer.values, v}, 2);
+    const MLXArray attended = fast::scaledDotProductAttention(q, keys, values, scale);
+    const MLXArray merged = reshape(transpose(attended, {0, 2, 1, 3}), {1, 1, kHeads * kHead});
+    const MLXArray y = x + project(merged, layer.o);
+    const MLXArray n = fast::rmsNorm(y, layer.postNorm, 1e-6f);
+    return y + project(silu(project(n, layer.gate)) * project(n, layer.up), layer.down);
+}
+
+double msSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int threads = 8;
+    int steps = 30;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--threads") threads = std::atoi(argv[i + 1]);
+        if (option == "--steps") steps = std::atoi(argv[i + 1]);
+    }
+    setenv("QUILLARY_THREADS", std::to_string(threads).c_str(), 1);
+    std::printf("CPU %s, %d threads\n", bench::cpuModel().c_str(), threads);
+    random::seed(5);
+    std::vector<Layer> layers(kLayers);
+    std::int64_t bytes = 0;
+    for (Layer& layer : layers) {
+        layer.q = quantizedWeight(kHeads * kHead, kWidth);
+        layer.k = quantizedWeight(kKvHeads * kHead, kWidth);
+        layer.v = quantizedWeight(kKvHeads * kHead, kWidth);
+        layer.o = quantizedWeight(kWidth, kHeads * kHead);
+        layer.gate = quantizedWeight(kMlp, kWidth);
+        layer.up = quantizedWeight(kMlp, kWidth);
+        layer.down = quantizedWeight(kWidth, kMlp);
+        layer.keys = random::uniform(-1, 1, {1, kKvHeads, kCached, kHead});
+        layer.values = random::uniform(-1, 1, {1, kKvHeads, kCached, kHead});
+        for (const Weight* w : {&layer.q, &layer.k, &layer.v, &layer.o, &layer.gate, &layer.up, &layer.down}) bytes += w->bytes;
+    }
+    const Weight head = quantizedWeight(kVocabulary, kWidth);
+    bytes += head.bytes;
+    const MLXArray finalNorm = ones({kWidth});
+    std::vector<double> times;
+    double first = 0;
+    for (int step = 0; step <= steps; ++step) {
+        MLXArray x = random::uniform(-1, 1, {1, 1, kWidth});
+        const auto start = std::chrono::steady_clock::now();
+        for (Layer& layer : layers) x = layerStep(layer, x, static_cast<int>(kCached));
+        const MLXArray logits = project(fast::rmsNorm(x, finalNorm, 1e-6f), head);
+        eval(logits);
+        (step == 0 ? first : times.emplace_back()) = msSince(start);
+    }
+    const double steady = bench::median(times);
+    const double bandwidth = bench::readBandwidth(threads);
+    const double effective = static_cast<double>(bytes) / (steady / 1000) / 1e9;
+    std::printf("  Qwen3-0.6B 4-bit step  first %.1f ms  steady %.2f ms  %.0f MB of weights at %.1f GB/s = %.0f %% of "
+                "read bandwidth %.1f GB/s\n",
+                first, steady, static_cast<double>(bytes) / 1e6, effective, 100 * effective / bandwidth, bandwidth);
+    return 0;
+}
