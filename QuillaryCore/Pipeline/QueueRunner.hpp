@@ -48,14 +48,14 @@ public:
         std::string queueOrder = "oldest_first";
         WorkerConfig config{1, TaskQoS::utility};
         std::chrono::nanoseconds pollInterval{500'000'000};
-        std::optional<std::vector<std::string>> restrictToSlugs;
-        QueueWorker::DiskSpaceCheck diskSpaceFull;
-        std::shared_ptr<Diarizer> diarizer;
-        QueueWorker::SlugsProvider excludedSlugsProvider;
-        InstagramReResolver reResolveInstagramURL;
-        YouTubeCaptionFetch captionFetch;
+        std::optional<std::vector<std::string>> restrictToSlugs{};
+        QueueWorker::DiskSpaceCheck diskSpaceFull{};
+        std::shared_ptr<Diarizer> diarizer{};
+        QueueWorker::SlugsProvider excludedSlugsProvider{};
+        InstagramReResolver reResolveInstagramURL{};
+        YouTubeCaptionFetch captionFetch{};
         // Where the force-transcribe flags live; the user's preferences when absent.
-        std::optional<ForceTranscribeStore> forceStore;
+        std::optional<ForceTranscribeStore> forceStore{};
     };
 
     // The bus must outlive the runner.
