@@ -3,6 +3,8 @@
 #include <iterator>
 #include <utility>
 
+#include "Platform/Concurrency/InterfaceThread.hpp"
+
 namespace platform::concurrency {
 
 ManualMainLoop::ManualMainLoop() : tasks_(std::make_shared<Tasks>()) {}
@@ -24,6 +26,9 @@ std::size_t ManualMainLoop::runPending() {
         batch.swap(tasks_->queue);
     }
     std::size_t ran = 0;
+    // The posted tasks are the interface's work; the driver's own code between
+    // batches is the test's.
+    const InterfaceThread::Binding binding;
     while (!batch.empty()) {
         MainQueue::Task task = std::move(batch.front());
         batch.pop_front();

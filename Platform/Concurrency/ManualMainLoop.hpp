@@ -24,8 +24,9 @@ public:
     // loop is gone (the tasks are then never run).
     MainQueue::Poster poster() const;
 
-    // Runs the tasks waiting now, in order, and returns how many ran. Tasks
-    // they post wait for the next call. A task's exception reaches the caller.
+    // Runs the tasks waiting now, in order, on the calling thread bound as the
+    // interface thread, and returns how many ran. Tasks they post wait for
+    // the next call. A task's exception reaches the caller.
     std::size_t runPending();
 
     // Runs tasks as they arrive until `done` holds, checking it after every

@@ -15,6 +15,7 @@ enum class DatabaseErrorCode {
     nullColumn,
     reentrantAccess,
     migrationFailed,
+    interfaceThreadAccess,
 };
 
 // A failure of the database layer; `resultCode` is SQLite's extended result

@@ -159,34 +159,35 @@ std::optional<system_clock::time_point> localPattern(std::string_view text) {
 // The count stored so far plus this failure; absent or not a whole number
 // reads as 0. The largest count stays, rather than overflowing.
 std::int64_t nextFailureCount(const std::string& showSlug, StateStore& store) {
-    const auto stored = store.metaValue(FeedBackoff::failCountPrefix + showSlug);
+    const auto stored = store.meta().metaValue(FeedBackoff::failCountPrefix + showSlug);
     const std::int64_t count = parseWholeNumber(stored.value_or("0")).value_or(0);
     return count == std::numeric_limits<std::int64_t>::max() ? count : count + 1;
 }
 
 void recordFailure(const std::string& showSlug, StateStore& store, std::int64_t count,
                    std::optional<system_clock::time_point> backoffUntil) {
-    store.setMeta(FeedBackoff::failCountPrefix + showSlug, std::to_string(count));
-    if (backoffUntil) store.setMeta(FeedBackoff::backoffUntilPrefix + showSlug, FeedBackoff::isoISO8601(*backoffUntil));
-    store.setMeta(FeedBackoff::healthPrefix + showSlug, "fail");
+    store.meta().setMeta(FeedBackoff::failCountPrefix + showSlug, std::to_string(count));
+    if (backoffUntil)
+        store.meta().setMeta(FeedBackoff::backoffUntilPrefix + showSlug, FeedBackoff::isoISO8601(*backoffUntil));
+    store.meta().setMeta(FeedBackoff::healthPrefix + showSlug, "fail");
 }
 
 }  // namespace
 
 bool FeedBackoff::inBackoff(const std::string& showSlug, StateStore& store, system_clock::time_point now) {
-    const auto stored = store.metaValue(backoffUntilPrefix + showSlug);
+    const auto stored = store.meta().metaValue(backoffUntilPrefix + showSlug);
     if (!stored || stored->empty()) return false;
     const auto until = parseISO8601(*stored);
     return until && *until > now;
 }
 
 void FeedBackoff::onSuccess(const std::string& showSlug, StateStore& store) {
-    store.setMeta(failCountPrefix + showSlug, "0");
-    store.setMeta(backoffUntilPrefix + showSlug, "");
-    store.setMeta(healthPrefix + showSlug, "ok");
-    store.setMeta(failCategoryPrefix + showSlug, "");
-    store.setMeta(failMessagePrefix + showSlug, "");
-    store.setMeta(failAtPrefix + showSlug, "");
+    store.meta().setMeta(failCountPrefix + showSlug, "0");
+    store.meta().setMeta(backoffUntilPrefix + showSlug, "");
+    store.meta().setMeta(healthPrefix + showSlug, "ok");
+    store.meta().setMeta(failCategoryPrefix + showSlug, "");
+    store.meta().setMeta(failMessagePrefix + showSlug, "");
+    store.meta().setMeta(failAtPrefix + showSlug, "");
 }
 
 std::int64_t FeedBackoff::onFailure(const std::string& showSlug, StateStore& store, system_clock::time_point now) {

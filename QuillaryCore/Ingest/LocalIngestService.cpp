@@ -107,8 +107,9 @@ IngestResult LocalIngestService::importURL(const std::string& title, const std::
     ensureLocalShow(showSlug, showTitle, artworkURL, author, source);
 
     const std::string guid = "local:" + fnv1aHex(webpageURL);
-    const auto inserted = store_.upsertEpisodeFromFeed(showSlug, guid, title, isoDate(std::chrono::system_clock::now()),
-                                                       webpageURL, std::nullopt, EpisodeStatus::pending);
+    const auto inserted =
+        store_.episodes().upsertEpisodeFromFeed(showSlug, guid, title, isoDate(std::chrono::system_clock::now()),
+                                                webpageURL, std::nullopt, EpisodeStatus::pending);
     Log::debug(kComponent, "LocalIngestService: URL import",
                {{"guid", guid}, {"new", flag(inserted.has_value())}, {"show", showSlug}});
 
@@ -212,9 +213,9 @@ IngestResult LocalIngestService::registerFile(const std::filesystem::path& file,
     const fs::path path = normalisedAbsolute(file);
     const std::string guid = "local:" + fnv1aHex(path.string());
     const std::string url = platform::http::fileURLText(path);
-    const auto inserted = store_.upsertEpisodeFromFeed(showSlug, guid, path.stem().string(),
-                                                       isoDate(modificationTime(path)), url, std::nullopt,
-                                                       EpisodeStatus::pending);
+    const auto inserted =
+        store_.episodes().upsertEpisodeFromFeed(showSlug, guid, path.stem().string(), isoDate(modificationTime(path)),
+                                                url, std::nullopt, EpisodeStatus::pending);
     Log::debug(kComponent, "LocalIngestService: registered file",
                {{"guid", guid}, {"new", flag(inserted.has_value())}, {"show", showSlug}, {"file", path.filename().string()}});
     return IngestResult{url, guid, showSlug, inserted.has_value()};

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "QuillaryCore/Instagram/AccountHealthStatus.hpp"
+#include "QuillaryCore/Models/AccountHealthStatus.hpp"
 
 namespace quillary {
 

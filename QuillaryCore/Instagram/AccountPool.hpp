@@ -5,16 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "QuillaryCore/Instagram/InstagramAccount.hpp"
+#include "QuillaryCore/Models/InstagramAccount.hpp"
 #include "QuillaryCore/State/StateStore.hpp"
 
 namespace quillary {
 
 // The ordered pool of the user's Instagram accounts in state.sqlite. The
 // primary is the active account at position 0; the others are backups. Every
-// operation is one transaction on the store's queue unless it says otherwise,
-// throws the database error unchanged, and quietly affects nothing for an
-// account id without a row. No limit on the pool's size is enforced here.
+// operation goes through the store's Instagram repository, is one
+// transaction unless it says otherwise, throws the database error unchanged,
+// and quietly affects nothing for an account id without a row. No limit on
+// the pool's size is enforced here.
 class AccountPool {
 public:
     // By pool position; equal positions in the database's order.
@@ -44,11 +45,6 @@ public:
     static std::optional<InstagramAccount> failover(StateStore& store);
     // Appends the handle to the followed profiles unless it is already there.
     static void recordFollow(const std::string& accountId, const std::string& profile, StateStore& store);
-
-private:
-    static InstagramAccount account(const platform::sqlite::Row& row);
-    static std::string encodeProfiles(const std::vector<std::string>& profiles);
-    static std::vector<std::string> decodeProfiles(const std::optional<std::string>& json);
 };
 
 }  // namespace quillary

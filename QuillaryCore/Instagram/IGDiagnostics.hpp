@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "QuillaryCore/Instagram/IGDiagnosticsReport.hpp"
-#include "QuillaryCore/Instagram/InstagramAccount.hpp"
+#include "QuillaryCore/Models/InstagramAccount.hpp"
 
 namespace quillary {
 

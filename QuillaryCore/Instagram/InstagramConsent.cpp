@@ -6,7 +6,7 @@
 namespace quillary {
 
 std::optional<std::string> InstagramConsent::storedValue() {
-    auto value = store_.metaValue(metaKey);
+    auto value = store_.meta().metaValue(metaKey);
     if (!value || value->empty()) return std::nullopt;
     return value;
 }
@@ -15,7 +15,7 @@ bool InstagramConsent::isAccepted() { return storedValue().has_value(); }
 
 void InstagramConsent::accept(std::chrono::system_clock::time_point now) {
     if (storedValue()) return;
-    store_.setMeta(metaKey, utcTimeText(now, false));
+    store_.meta().setMeta(metaKey, utcTimeText(now, false));
 }
 
 std::optional<std::chrono::system_clock::time_point> InstagramConsent::acceptedAt() {

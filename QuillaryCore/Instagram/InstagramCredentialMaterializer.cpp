@@ -49,7 +49,7 @@ MaterializedInstagramCreds InstagramCredentialMaterializer::materialize(std::str
                                                                         KeychainStore& keychain, StateStore& store,
                                                                         const std::filesystem::path& tempDir) {
     InstagramAccountId::requirePlain(accountId);
-    auto spec = store.instagramAccountCredsSpec(std::string(accountId)).value_or(InstagramCredsSpec{});
+    auto spec = store.instagram().instagramAccountCredsSpec(std::string(accountId)).value_or(InstagramCredsSpec{});
     auto userAgent = nonEmpty(spec.userAgent);
     if (auto browserSpec = nonEmpty(spec.browserSpec)) return MaterializedInstagramCreds(browserSpec, userAgent);
 

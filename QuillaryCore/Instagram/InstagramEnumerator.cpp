@@ -39,7 +39,7 @@ EnumerationResult InstagramEnumerator::enumerate(const std::string&, const std::
 
 void InstagramEnumerator::persistCursor(const std::string& showSlug, const std::string& shortcode,
                                         StateStore& store) {
-    store.upsertInstagramCursor(showSlug, shortcode, Event::nowISO());
+    store.instagram().upsertInstagramCursor(showSlug, shortcode, Event::nowISO());
 }
 
 }  // namespace quillary

@@ -8,9 +8,6 @@
 
 namespace quillary {
 
-using platform::sqlite::Connection;
-using platform::sqlite::Value;
-
 namespace {
 
 constexpr std::int64_t kItemsPerRequest = 12;
@@ -25,24 +22,11 @@ std::string InstagramRateState::dayKey(TimePoint time) { return LocalIngestServi
 
 void InstagramRateState::spend(const std::string& accountId, std::int64_t requests, TimePoint now,
                                StateStore& store) {
-    store.dbQueue().write([&](Connection& db) {
-        db.execute("INSERT INTO instagram_rate_state (account_id, day_key, requests_today, cooldown_until, "
-                   "challenge_paused) VALUES (?, ?, ?, NULL, 0) ON CONFLICT(account_id) DO UPDATE SET "
-                   "requests_today = CASE WHEN instagram_rate_state.day_key = excluded.day_key "
-                   "THEN instagram_rate_state.requests_today + excluded.requests_today "
-                   "ELSE excluded.requests_today END, day_key = excluded.day_key",
-                   {Value(accountId), Value(dayKey(now)), Value(requests)});
-    });
+    store.instagram().spendRequests(accountId, dayKey(now), requests);
 }
 
 std::int64_t InstagramRateState::requestsToday(const std::string& accountId, TimePoint now, StateStore& store) {
-    return store.dbQueue().read([&](Connection& db) -> std::int64_t {
-        auto row = db.queryOne("SELECT day_key, requests_today FROM instagram_rate_state WHERE account_id = ?",
-                               {Value(accountId)});
-        if (!row) return 0;
-        if (row->optionalText("day_key").value_or("") != dayKey(now)) return 0;
-        return row->optionalInteger("requests_today").value_or(0);
-    });
+    return store.instagram().requestsOnDay(accountId, dayKey(now));
 }
 
 std::int64_t InstagramRateState::remainingBudget(const std::string& accountId, std::int64_t dailyBudget,
@@ -51,21 +35,11 @@ std::int64_t InstagramRateState::remainingBudget(const std::string& accountId, s
 }
 
 void InstagramRateState::setCooldown(const std::string& accountId, TimePoint until, StateStore& store) {
-    store.dbQueue().write([&](Connection& db) {
-        db.execute("INSERT INTO instagram_rate_state (account_id, day_key, requests_today, cooldown_until, "
-                   "challenge_paused) VALUES (?, ?, 0, ?, 0) ON CONFLICT(account_id) DO UPDATE SET "
-                   "cooldown_until = excluded.cooldown_until",
-                   {Value(accountId), Value(dayKey(until)), Value(utcTimeText(until, false))});
-    });
+    store.instagram().setCooldownUntil(accountId, dayKey(until), utcTimeText(until, false));
 }
 
 bool InstagramRateState::isInCooldown(const std::string& accountId, TimePoint now, StateStore& store) {
-    const auto stored = store.dbQueue().read([&](Connection& db) -> std::optional<std::string> {
-        auto row = db.queryOne("SELECT cooldown_until FROM instagram_rate_state WHERE account_id = ?",
-                               {Value(accountId)});
-        if (!row) return std::nullopt;
-        return row->optionalText("cooldown_until");
-    });
+    const auto stored = store.instagram().cooldownUntil(accountId);
     if (!stored) return false;
     auto until = FeedBackoff::parseInternetDateTime(*stored, true);
     if (!until) until = FeedBackoff::parseInternetDateTime(*stored, false);
@@ -81,11 +55,7 @@ void InstagramRateState::resumeFromChallenge(const std::string& accountId, State
 }
 
 bool InstagramRateState::isChallengePaused(const std::string& accountId, StateStore& store) {
-    return store.dbQueue().read([&](Connection& db) {
-        auto row = db.queryOne("SELECT challenge_paused FROM instagram_rate_state WHERE account_id = ?",
-                               {Value(accountId)});
-        return row && row->optionalInteger("challenge_paused") == 1;
-    });
+    return store.instagram().isChallengePaused(accountId);
 }
 
 std::int64_t InstagramRateState::estimatedRequests(std::int64_t itemCount) {
@@ -94,12 +64,7 @@ std::int64_t InstagramRateState::estimatedRequests(std::int64_t itemCount) {
 }
 
 void InstagramRateState::setChallengePaused(const std::string& accountId, bool paused, StateStore& store) {
-    store.dbQueue().write([&](Connection& db) {
-        db.execute("INSERT INTO instagram_rate_state (account_id, day_key, requests_today, cooldown_until, "
-                   "challenge_paused) VALUES (?, ?, 0, NULL, ?) ON CONFLICT(account_id) DO UPDATE SET "
-                   "challenge_paused = excluded.challenge_paused",
-                   {Value(accountId), Value(std::string(kPauseRowDayKey)), Value(std::int64_t{paused ? 1 : 0})});
-    });
+    store.instagram().setChallengePaused(accountId, kPauseRowDayKey, paused);
 }
 
 }  // namespace quillary

@@ -11,7 +11,7 @@ DescriptionBackfill::DescriptionBackfill(StateStore store, std::shared_ptr<const
 BackfillResult DescriptionBackfill::run(std::stop_token stop) {
     std::vector<Episode> episodes;
     try {
-        episodes = store_.allEpisodes();
+        episodes = store_.episodes().allEpisodes();
     } catch (const std::exception&) {
         return {};
     }
@@ -33,7 +33,7 @@ DescriptionBackfill::Outcome DescriptionBackfill::fill(const Episode& episode, s
     try {
         const auto description = fetcher_->fetchDescription(episode, stop);
         if (!description) return Outcome::failed;
-        return store_.setEpisodeDescription(episode.guid, *description) ? Outcome::updated : Outcome::failed;
+        return store_.episodes().setEpisodeDescription(episode.guid, *description) ? Outcome::updated : Outcome::failed;
     } catch (const std::exception&) {
         return Outcome::failed;
     }

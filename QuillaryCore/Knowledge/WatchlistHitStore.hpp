@@ -6,8 +6,8 @@
 
 namespace quillary {
 
-// What the keyword scan needs of the library database; `StateStore`
-// provides it. Each call throws the database's error.
+// What the keyword scan needs of the library database; the store's
+// `watchlistHits()` repository provides it. Each call throws the database's error.
 class WatchlistHitStore {
 public:
     virtual ~WatchlistHitStore() = default;

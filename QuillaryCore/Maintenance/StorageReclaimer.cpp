@@ -48,7 +48,7 @@ std::vector<StorageReclaimer::MediaFile> StorageReclaimer::mediaOfTranscribedEpi
     std::vector<Mp3RetentionCandidate> candidates;
     try {
         // No override, 0 days, deletion after transcription: every done episode with a media path.
-        candidates = store_.mp3RetentionCandidates({}, 0, true, nowISO);
+        candidates = store_.episodes().mp3RetentionCandidates({}, 0, true, nowISO);
     } catch (const platform::Error&) {
         return {};
     }
@@ -82,7 +82,7 @@ ReclaimEstimate StorageReclaimer::reclaim(const std::string& nowISO) {
         std::error_code error;
         if (!fs::remove(file.path, error) || error) continue;
         try {
-            store_.clearMp3Path(file.guid);
+            store_.episodes().clearMp3Path(file.guid);
         } catch (const platform::Error&) {
             // The episode keeps a path to a deleted file.
         }

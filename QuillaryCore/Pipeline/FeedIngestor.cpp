@@ -195,7 +195,7 @@ void FeedIngestor::recordSuccess(const std::string& slug, StateStore& store) {
 std::string FeedIngestor::publicationDate(StateStore& store, const std::string& guid, const std::string& listedDate,
                                           const std::string& dateForNewRow) {
     if (!listedDate.empty()) return listedDate;
-    if (auto stored = store.episode(guid)) return stored->pubDate;
+    if (auto stored = store.episodes().episode(guid)) return stored->pubDate;
     return dateForNewRow;
 }
 

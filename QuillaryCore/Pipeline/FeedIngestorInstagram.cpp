@@ -132,8 +132,8 @@ PollResult FeedIngestor::pollInstagram(const Show& show, StateStore& store, Epis
                   {{"slug", show.slug}, {"account", accountId}});
     }
     const auto client = igClientFactory_(creds.cookiesPath, creds.browserSpec, creds.userAgent, kRange);
-    const auto known = store.instagramKnownShortcodes(show.slug);
-    const auto cursor = store.instagramCursor(show.slug);
+    const auto known = store.instagram().instagramKnownShortcodes(show.slug);
+    const auto cursor = store.instagram().instagramCursor(show.slug);
     const std::string handle = instagramHandle(show);
     Log::debug(kComponent, "Instagram enumeration starting",
                {{"slug", show.slug},
@@ -162,13 +162,14 @@ PollResult FeedIngestor::pollInstagram(const Show& show, StateStore& store, Epis
     for (const ReelpullItem& item : listing.newItems) {
         if (!item.shortcode) continue;
         const std::string pubDate = item.timestamp ? utcTimeText(*item.timestamp, false) : Event::nowISO();
-        auto inserted = store.upsertInstagramEpisode(show.slug, *item.shortcode, item.caption, item.mediaType,
-                                                     item.url, handle, pubDate, newEpisodeStatus);
+        auto inserted =
+            store.episodes().upsertInstagramEpisode(show.slug, *item.shortcode, item.caption, item.mediaType, item.url,
+                                                    handle, pubDate, newEpisodeStatus);
         if (!inserted) continue;
         Log::debug(kComponent, "New Instagram post upserted", {{"slug", show.slug}, {"shortcode", *item.shortcode}});
         result.episodes.push_back(std::move(*inserted));
     }
-    if (listing.newCursor) store.upsertInstagramCursor(show.slug, *listing.newCursor, Event::nowISO());
+    if (listing.newCursor) store.instagram().upsertInstagramCursor(show.slug, *listing.newCursor, Event::nowISO());
 
     const auto scanned = static_cast<std::int64_t>(listing.newItems.size());
     const std::int64_t spent = InstagramRateState::estimatedRequests(scanned);

@@ -108,8 +108,9 @@ PollResult FeedIngestor::pollPodcast(const Show& show, StateStore& store, Episod
     result.channelMeta = channelMeta;
     for (const ManifestEntry& entry : manifest) {
         const std::string pubDate = publicationDate(store, entry.guid, entry.pubDate, "");
-        auto inserted = store.upsertEpisodeFromFeed(show.slug, entry.guid, entry.title, pubDate, entry.mp3URL,
-                                                    parseDurationSeconds(entry.duration), newEpisodeStatus);
+        auto inserted =
+            store.episodes().upsertEpisodeFromFeed(show.slug, entry.guid, entry.title, pubDate, entry.mp3URL,
+                                                   parseDurationSeconds(entry.duration), newEpisodeStatus);
         if (!inserted) continue;
         Log::debug(kComponent, "New episode upserted",
                    {{"slug", show.slug}, {"guid", inserted->guid}, {"title", inserted->title}});

@@ -80,8 +80,8 @@ PollResult FeedIngestor::pollYouTube(const Show& show, StateStore& store, Episod
     PollResult result;
     for (const YouTubeManifest::Entry& entry : entries) {
         const std::string pubDate = publicationDate(store, entry.guid, entry.pubDate, "");
-        auto inserted = store.upsertEpisodeFromFeed(show.slug, entry.guid, entry.title, pubDate, entry.mp3URL,
-                                                    entry.durationSec, newEpisodeStatus);
+        auto inserted = store.episodes().upsertEpisodeFromFeed(show.slug, entry.guid, entry.title, pubDate,
+                                                               entry.mp3URL, entry.durationSec, newEpisodeStatus);
         if (!inserted) continue;
         Log::debug(kComponent, "New YouTube video upserted",
                    {{"slug", show.slug}, {"guid", inserted->guid}, {"title", inserted->title}});

@@ -42,8 +42,8 @@ PollResult FeedIngestor::pollYtDlp(const Show& show, StateStore& store, EpisodeS
         const std::string today = LocalIngestService::isoDate(std::chrono::system_clock::now());
         const std::string pubDate = publicationDate(store, guid, "", today);
         const std::string mediaURL = entry.url.empty() ? show.rss : entry.url;
-        auto inserted = store.upsertEpisodeFromFeed(show.slug, guid, entry.title, pubDate, mediaURL, std::nullopt,
-                                                    newEpisodeStatus);
+        auto inserted = store.episodes().upsertEpisodeFromFeed(show.slug, guid, entry.title, pubDate, mediaURL,
+                                                               std::nullopt, newEpisodeStatus);
         if (!inserted) continue;
         Log::debug(kComponent, "New ytdlp entry upserted", {{"slug", show.slug}, {"guid", inserted->guid}});
         result.episodes.push_back(std::move(*inserted));

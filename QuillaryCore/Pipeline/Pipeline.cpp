@@ -46,7 +46,7 @@ PipelineResult Pipeline::process(const Episode& claimed, std::stop_token stop) c
                context(run, {{"route", imagePost ? "ocr" : "transcribe"}, {"attempts", std::to_string(claimed.attempts)}}));
 
     try {
-        if (!store.episode(run.guid)) {
+        if (!store.episodes().episode(run.guid)) {
             Log::info(kComponent, "Pipeline: episode row missing (show deleted after claim) — skipping", context(run));
             return PipelineResult{run.guid, EpisodeStatus::skipped, std::nullopt};
         }
@@ -55,7 +55,7 @@ PipelineResult Pipeline::process(const Episode& claimed, std::stop_token stop) c
     }
 
     try {
-        store.beginJob(run.guid, currentPID(), StateStore::pipelineJobKind);
+        store.jobs().beginJob(run.guid, currentPID(), JobRepository::pipelineJobKind);
     } catch (const std::exception& error) {
         Log::error(kComponent, "Pipeline: beginJob failed (reclaim guard weakened for this episode)",
                    context(run, {{"error", error.what()}}));
@@ -68,7 +68,7 @@ PipelineResult Pipeline::process(const Episode& claimed, std::stop_token stop) c
 
 Episode Pipeline::currentRow(const Run& run) const {
     try {
-        if (auto row = store.episode(run.guid)) return *row;
+        if (auto row = store.episodes().episode(run.guid)) return *row;
     } catch (const std::exception&) {
     }
     return run.claimed;
@@ -90,7 +90,8 @@ std::optional<Show> Pipeline::showConfig(const std::string& slug) const {
 void Pipeline::setStatusAndPublish(const Run& run, EpisodeStatus status,
                                    const std::optional<std::string>& transcriptPath,
                                    const std::optional<std::string>& transcriptOrigin) const {
-    std::optional<Event> lifecycle = store.setStatus(run.guid, status, std::nullopt, transcriptPath, transcriptOrigin);
+    std::optional<Event> lifecycle =
+        store.episodes().setStatus(run.guid, status, std::nullopt, transcriptPath, transcriptOrigin);
     if (lifecycle && emitter) emitter->emit(std::move(*lifecycle));
 }
 
@@ -108,7 +109,7 @@ void Pipeline::emitSkippedEvent(const Run& run, const std::string& reason) const
 
 void Pipeline::indexTranscriptForSearch(const Run& run, const std::string& title, const std::string& content) const {
     try {
-        store.indexTranscript(run.guid, run.show, title, content);
+        store.searchIndex().indexTranscript(run.guid, run.show, title, content);
         Log::debug(kComponent, "Pipeline: indexed transcript for search",
                    context(run, {{"chars", std::to_string(platform::unicode::graphemeCount(content))}}));
     } catch (const std::exception& error) {
@@ -119,7 +120,7 @@ void Pipeline::indexTranscriptForSearch(const Run& run, const std::string& title
 
 void Pipeline::endJob(const Run& run) const {
     try {
-        store.endJob(run.guid, currentPID(), std::nullopt);
+        store.jobs().endJob(run.guid, currentPID(), std::nullopt);
     } catch (const std::exception& error) {
         Log::error(kComponent, "Pipeline: endJob failed (stale job row may linger until it goes stale)",
                    context(run, {{"error", error.what()}}));

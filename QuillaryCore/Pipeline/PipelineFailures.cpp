@@ -40,7 +40,7 @@ PipelineError asPipelineError(const std::exception_ptr& error) {
 
 EpisodeStatus Pipeline::heldStatus(const std::string& guid) const {
     try {
-        if (auto row = store.episode(guid)) {
+        if (auto row = store.episodes().episode(guid)) {
             if (auto status = episodeStatusFromRawValue(row->status)) return *status;
         }
     } catch (const std::exception&) {
@@ -51,7 +51,7 @@ EpisodeStatus Pipeline::heldStatus(const std::string& guid) const {
 
 std::int64_t Pipeline::storedAttempts(const std::string& guid) const {
     try {
-        if (auto row = store.episode(guid)) return row->attempts;
+        if (auto row = store.episodes().episode(guid)) return row->attempts;
     } catch (const std::exception&) {
     }
     return 0;
@@ -93,7 +93,7 @@ std::optional<PipelineResult> Pipeline::recordDone(const Run& run, const std::fi
 
 EpisodeStatus Pipeline::setSkipped(const Run& run, const std::string& reason) const {
     try {
-        store.setStatus(run.guid, EpisodeStatus::skipped, reason);
+        store.episodes().setStatus(run.guid, EpisodeStatus::skipped, reason);
         return EpisodeStatus::skipped;
     } catch (const std::exception& error) {
         Log::error(kComponent, "Pipeline: skip-status write failed (episode may re-process)",
@@ -119,8 +119,8 @@ PipelineResult Pipeline::handlePipelineError(const PipelineError& error, const s
         }
     };
     auto requeueAtOnce = [&] {
-        store.setStatus(guid, EpisodeStatus::pending);
-        store.clearAttemptedAt(guid);
+        store.episodes().setStatus(guid, EpisodeStatus::pending);
+        store.episodes().clearAttemptedAt(guid);
     };
 
     switch (error.kind()) {
@@ -135,20 +135,21 @@ PipelineResult Pipeline::handlePipelineError(const PipelineError& error, const s
                        {"attempt", fmt::format("{}/{}", attempt, maxAttempts)},
                        {"retry", retry ? "true" : "false"}});
             return recorded(retry ? EpisodeStatus::pending : EpisodeStatus::failed,
-                            "Pipeline: recordFailure(transient) write failed",
-                            [&] { store.recordFailure(guid, text, std::string(ErrorCategory::network), retry); });
+                            "Pipeline: recordFailure(transient) write failed", [&] {
+                                store.episodes().recordFailure(guid, text, std::string(ErrorCategory::network), retry);
+                            });
         }
         case PipelineError::Kind::permanent: {
             const std::string text = "[" + phase + "] permanent: " + message;
             Log::error(kComponent, "Episode permanent failure", {{"guid", guid}, {"phase", phase}, {"msg", logged}});
             const std::string category = ErrorCategory::classify(phase, message);
             return recorded(EpisodeStatus::failed, "Pipeline: recordFailure(permanent) write failed",
-                            [&] { store.recordFailure(guid, text, category, false); });
+                            [&] { store.episodes().recordFailure(guid, text, category, false); });
         }
         case PipelineError::Kind::skipped:
             Log::info(kComponent, "Episode skipped", {{"guid", guid}, {"phase", phase}, {"reason", logged}});
             return recorded(EpisodeStatus::skipped, "Pipeline: skipped-status write failed",
-                            [&] { store.setStatus(guid, EpisodeStatus::skipped); });
+                            [&] { store.episodes().setStatus(guid, EpisodeStatus::skipped); });
         case PipelineError::Kind::cancelled:
             Log::info(kComponent, "Pipeline: step cancelled — episode requeued",
                       {{"guid", guid}, {"phase", phase}, {"reason", logged}});
@@ -177,7 +178,7 @@ PipelineResult Pipeline::transcribeRetryOnceOrFail(const std::string& guid, cons
     const std::string text = "[transcribe] " + reason;
     const std::string category = ErrorCategory::classify("transcribe", reason);
     try {
-        store.recordFailure(guid, text, category, retry);
+        store.episodes().recordFailure(guid, text, category, retry);
         return PipelineResult{guid, retry ? EpisodeStatus::pending : EpisodeStatus::failed, std::nullopt};
     } catch (const std::exception& error) {
         Log::error(kComponent, "Pipeline: recordFailure(transcribe) write failed",

@@ -84,7 +84,7 @@ std::filesystem::path Pipeline::downloadWithInstagramReResolve(const Run& run) c
         if (!fresh || *fresh == copy.mp3Url) return false;
         Log::info(kComponent, message, context(run));
         try {
-            store.updateEpisodeMediaURL(run.guid, *fresh);
+            store.episodes().updateEpisodeMediaURL(run.guid, *fresh);
         } catch (const std::exception&) {
             // The row keeps the old link; this download uses the fresh one.
         }
@@ -129,7 +129,7 @@ void Pipeline::recordMedia(const Run& run, double seconds) const {
                   context(run, {{"path", run.media.string()}}));
     } else {
         try {
-            store.setMp3Path(run.guid, run.media.string());
+            store.episodes().setMp3Path(run.guid, run.media.string());
             Log::info(kComponent, "Download path persisted (retention-eligible)",
                       context(run, {{"path", run.media.string()}}));
         } catch (const std::exception& error) {

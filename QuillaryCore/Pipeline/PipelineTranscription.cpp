@@ -175,7 +175,7 @@ std::optional<TranscriptionResult> Pipeline::transcribeWithEngine(const Run& run
         }
         if (heartbeat->shouldBeat()) {
             try {
-                database.heartbeatJob(guid, currentPID());
+                database.jobs().heartbeatJob(guid, currentPID());
             } catch (const std::exception&) {
                 // A missed beat only weakens the reclaim guard until the next one.
             }
@@ -330,7 +330,7 @@ void Pipeline::deleteAudio(const Run& run) const {
         return;
     }
     try {
-        store.clearMp3Path(run.guid);
+        store.episodes().clearMp3Path(run.guid);
     } catch (const std::exception&) {
         // The row keeps a path to a file that is gone; retention skips missing files.
     }

@@ -50,7 +50,7 @@ void QueueRunner::start(RunSetup setup) {
                                                 setup.excludedSlugsProvider);
     retireWorker();
     worker_ = worker;
-    activeStore_ = setup.store;
+    activeReader_ = setup.reader;
     runState_ = QueueRunState::running;
     runStartedAt_ = clock_();
     completedInRun_ = 0;
@@ -62,8 +62,8 @@ void QueueRunner::start(RunSetup setup) {
                {"order", setup.queueOrder},
                {"pending", std::to_string(items_.size())}});
     notify(onRunStateChanged);
-    subscribeToEvents();
-    startPolling(setup.pollInterval);
+    subscribeToEvents(setup.reader);
+    startPolling(setup.pollInterval, setup.reader);
     platform::concurrency::MainQueue::post([worker] { worker->start(); });
 }
 
@@ -97,7 +97,7 @@ void QueueRunner::stop() {
     cancelBackgroundTasks();
     std::shared_ptr<QueueWorker> worker = worker_;
     retireWorker();
-    activeStore_.reset();
+    activeReader_.reset();
     runState_ = QueueRunState::stopped;
     notify(onRunStateChanged);
     if (worker) platform::concurrency::MainQueue::post([worker] { worker->stop(); });
@@ -109,7 +109,7 @@ void QueueRunner::applyConfig(const WorkerConfig& config) {
     });
 }
 
-void QueueRunner::subscribeToEvents() {
+void QueueRunner::subscribeToEvents(const StateReader& reader) {
     lifecycleTask_.reset();
     progressTask_.reset();
     // Subscribed here, before the worker starts, so no event of the run is missed.
@@ -126,25 +126,39 @@ void QueueRunner::subscribeToEvents() {
             }
         };
     };
+    // The rows of a drained run are read here, so the main thread only takes the list.
+    auto forwardRunEvents = [handle, runEvents, reader](std::stop_token stop) {
+        while (std::optional<Event> event = runEvents->next(stop)) {
+            std::optional<std::vector<Episode>> rows;
+            if (event->type == EventType::runFinished) {
+                rows = readRows(reader, "QueueRunner.refresh: DB read failed — keeping last snapshot");
+            }
+            postToMain(handle, [event = std::move(*event), rows = std::move(rows)](QueueRunner& runner) {
+                runner.handleRunEvent(event, rows);
+            });
+        }
+    };
     lifecycleTask_ = std::make_unique<BackgroundThreads>();
-    lifecycleTask_->add(forward(runEvents, &QueueRunner::handleRunEvent));
+    lifecycleTask_->add(forwardRunEvents);
     lifecycleTask_->add(forward(queueEvents, &QueueRunner::handleQueueEvent));
     progressTask_ = std::make_unique<BackgroundThreads>();
     progressTask_->add(forward(progressEvents, &QueueRunner::handleProgressEvent));
 }
 
-void QueueRunner::startPolling(std::chrono::nanoseconds interval) {
+void QueueRunner::startPolling(std::chrono::nanoseconds interval, const StateReader& reader) {
     pollTask_.reset();
     pollTask_ = std::make_unique<BackgroundThreads>();
     std::weak_ptr<QueueRunner*> handle = self_;
-    pollTask_->add([handle, interval](std::stop_token stop) {
+    pollTask_->add([handle, interval, reader](std::stop_token stop) {
         std::mutex lock;
         std::condition_variable_any timer;
         std::unique_lock guard(lock);
         while (!timer.wait_for(guard, stop, interval, [] { return false; }) && !stop.stop_requested()) {
-            postToMain(handle, [](QueueRunner& runner) {
+            auto rows = readRows(reader, "QueueRunner.refresh: DB read failed — keeping last snapshot");
+            postToMain(handle, [rows = std::move(rows)](QueueRunner& runner) {
                 runner.releaseIdleWorkers();
-                if (runner.activeStore_) runner.refreshItemsFromDB(*runner.activeStore_);
+                // Rows read after the run ended belong to no run.
+                if (rows && runner.activeReader_) runner.refreshItems(*rows);
             });
         }
     });
@@ -158,14 +172,14 @@ void QueueRunner::cancelBackgroundTasks() {
     phaseByGuid_.clear();
 }
 
-void QueueRunner::handleRunEvent(const Event& event) {
+void QueueRunner::handleRunEvent(const Event& event, const std::optional<std::vector<Episode>>& rows) {
     if (event.type != EventType::runFinished) return;
     Log::info(kComponent, "Queue drained naturally", {{"complete", std::to_string(completedInRun_)}});
-    if (activeStore_) refreshItemsFromDB(*activeStore_);
+    if (activeReader_ && rows) refreshItems(*rows);
     const bool noOp = itemsCountAtRunStart_ >= 1 && completedInRun_ == 0;
     cancelBackgroundTasks();
     retireWorker();
-    activeStore_.reset();
+    activeReader_.reset();
     runState_ = QueueRunState::stopped;
     notify(onRunStateChanged);
     if (!noOp) return;

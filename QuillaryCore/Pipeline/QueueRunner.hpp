@@ -10,11 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/Concurrency/SerialQueue.hpp"
 #include "QuillaryCore/Events/EventBus.hpp"
 #include "QuillaryCore/Pipeline/Pipeline.hpp"
 #include "QuillaryCore/Pipeline/QueueRunnerItem.hpp"
 #include "QuillaryCore/Pipeline/QueueWorker.hpp"
 #include "QuillaryCore/Pipeline/WorkerConfig.hpp"
+#include "QuillaryCore/State/StateReader.hpp"
 #include "QuillaryCore/State/StateStore.hpp"
 
 namespace quillary {
@@ -26,7 +28,9 @@ enum class QueueRunState { stopped, running, pausing, paused };
 // and follows the run through the event bus. It never throws and never waits
 // for the worker: calls into the worker are posted through MainQueue, and
 // the event and poll threads hand their work to the main thread the same way.
-// Every member is used on the main thread only.
+// It never touches the database on the main thread either: the rows are read
+// through the read-only reader on its own threads and posted as a finished
+// list. Every member is used on the main thread only.
 class QueueRunner {
 public:
     using Callback = std::function<void()>;
@@ -35,6 +39,8 @@ public:
     // What a run is built from.
     struct RunSetup {
         StateStore store;
+        // The run's items are read through it, off the main thread.
+        StateReader reader;
         std::shared_ptr<EpisodeDownloader> downloader;
         std::shared_ptr<Transcriber> transcriber;
         std::shared_ptr<ImageOCRProcessor> ocrProcessor;
@@ -42,14 +48,14 @@ public:
         std::string queueOrder = "oldest_first";
         WorkerConfig config{1, TaskQoS::utility};
         std::chrono::nanoseconds pollInterval{500'000'000};
-        std::optional<std::vector<std::string>> restrictToSlugs;
-        QueueWorker::DiskSpaceCheck diskSpaceFull;
-        std::shared_ptr<Diarizer> diarizer;
-        QueueWorker::SlugsProvider excludedSlugsProvider;
-        InstagramReResolver reResolveInstagramURL;
-        YouTubeCaptionFetch captionFetch;
+        std::optional<std::vector<std::string>> restrictToSlugs{};
+        QueueWorker::DiskSpaceCheck diskSpaceFull{};
+        std::shared_ptr<Diarizer> diarizer{};
+        QueueWorker::SlugsProvider excludedSlugsProvider{};
+        InstagramReResolver reResolveInstagramURL{};
+        YouTubeCaptionFetch captionFetch{};
         // Where the force-transcribe flags live; the user's preferences when absent.
-        std::optional<ForceTranscribeStore> forceStore;
+        std::optional<ForceTranscribeStore> forceStore{};
     };
 
     // The bus must outlive the runner.
@@ -77,8 +83,9 @@ public:
     void stop();
     void applyConfig(const WorkerConfig& config);
 
-    // Replaces the items with the active rows, at any time.
-    void load(StateStore& store);
+    // Replaces the items with the active rows, at any time: the rows are read
+    // on a thread of the runner's and the items replaced on the main thread.
+    void load(StateReader reader);
 
     // Estimates, computed on demand.
     std::optional<double> elapsedSeconds() const;
@@ -108,12 +115,16 @@ public:
 private:
     class BackgroundThreads;
 
-    void refreshItemsFromDB(StateStore& store);
-    void handleRunEvent(const Event& event);
+    // None when the read failed; the failure is logged with `failureMessage`.
+    static std::optional<std::vector<Episode>> readRows(StateReader reader, const char* failureMessage);
+    void replaceItems(const std::vector<Episode>& rows);
+    void refreshItems(const std::vector<Episode>& rows);
+    // `rows` are those read after the event arrived, when it ends the run.
+    void handleRunEvent(const Event& event, const std::optional<std::vector<Episode>>& rows);
     void handleQueueEvent(const Event& event);
     void handleProgressEvent(const Event& event);
-    void subscribeToEvents();
-    void startPolling(std::chrono::nanoseconds interval);
+    void subscribeToEvents(const StateReader& reader);
+    void startPolling(std::chrono::nanoseconds interval, const StateReader& reader);
     void cancelBackgroundTasks();
     // Keeps a dropped worker until its drain has ended, so that letting it
     // go never makes the main thread wait.
@@ -134,7 +145,7 @@ private:
     std::int64_t completedInRun_ = 0;
     std::shared_ptr<QueueWorker> worker_;
     std::vector<std::shared_ptr<QueueWorker>> retiredWorkers_;
-    std::optional<StateStore> activeStore_;
+    std::optional<StateReader> activeReader_;
     std::map<std::string, double> progressByGuid_;
     std::map<std::string, std::string> phaseByGuid_;
     std::size_t itemsCountAtRunStart_ = 0;
@@ -144,6 +155,9 @@ private:
     std::unique_ptr<BackgroundThreads> lifecycleTask_;
     std::unique_ptr<BackgroundThreads> progressTask_;
     std::unique_ptr<BackgroundThreads> pollTask_;
+    // One long-lived thread for the reads of load(), in call order.
+    std::unique_ptr<platform::concurrency::SerialQueue> loadQueue_ =
+        std::make_unique<platform::concurrency::SerialQueue>();
 };
 
 }  // namespace quillary

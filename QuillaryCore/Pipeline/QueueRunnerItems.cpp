@@ -65,14 +65,26 @@ void QueueRunner::sortInQueueOrder(std::vector<Episode>& rows) {
     });
 }
 
-void QueueRunner::load(StateStore& store) {
-    std::vector<Episode> rows;
+std::optional<std::vector<Episode>> QueueRunner::readRows(StateReader reader, const char* failureMessage) {
     try {
-        rows = store.allEpisodes();
+        return reader.allEpisodes();
     } catch (const std::exception& error) {
-        Log::error(kComponent, "QueueRunner.load: DB read failed — showing an empty queue this pass",
-                   {{"error", error.what()}});
+        Log::error(kComponent, failureMessage, {{"error", error.what()}});
+        return std::nullopt;
     }
+}
+
+void QueueRunner::load(StateReader reader) {
+    std::weak_ptr<QueueRunner*> handle = self_;
+    loadQueue_->async([handle, reader] {
+        std::vector<Episode> rows =
+            readRows(reader, "QueueRunner.load: DB read failed — showing an empty queue this pass")
+                .value_or(std::vector<Episode>{});
+        postToMain(handle, [rows = std::move(rows)](QueueRunner& runner) { runner.replaceItems(rows); });
+    });
+}
+
+void QueueRunner::replaceItems(const std::vector<Episode>& rows) {
     items_.clear();
     for (const Episode& row : activeRowsInQueueOrder(rows)) {
         items_.push_back(QueueRunnerItem{row.guid, row.showSlug, row.title, row.status, row.priority, std::nullopt,
@@ -83,15 +95,7 @@ void QueueRunner::load(StateStore& store) {
     notify(onItemsChanged);
 }
 
-void QueueRunner::refreshItemsFromDB(StateStore& store) {
-    std::vector<Episode> rows;
-    try {
-        rows = store.allEpisodes();
-    } catch (const std::exception& error) {
-        Log::error(kComponent, "QueueRunner.refresh: DB read failed — keeping last snapshot", {{"error", error.what()}});
-        return;
-    }
-
+void QueueRunner::refreshItems(const std::vector<Episode>& rows) {
     std::set<std::string> activeGuids;
     std::map<std::string, std::string> firstStatusByGuid;
     for (const Episode& row : rows) {

@@ -330,8 +330,8 @@ QueueWorker::DrainExit QueueWorker::drain(std::stop_token stop) {
         guard.unlock();
         std::optional<Episode> claimed;
         try {
-            claimed = store_.claimNextPending(queueOrder_, restrictToSlugs_, excluded,
-                                                          claimBackoffSeconds, std::chrono::system_clock::now());
+            claimed = store_.episodes().claimNextPending(queueOrder_, restrictToSlugs_, excluded, claimBackoffSeconds,
+                                                         std::chrono::system_clock::now());
         } catch (const std::exception& error) {
             Log::error(kComponent, "QueueWorker: DB error claiming next episode — stopping run",
                        {{"error", error.what()}});

@@ -4,7 +4,6 @@
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Ingest/FeedBackoff.hpp"
 #include "QuillaryCore/Shows/ProvenanceRecovery.hpp"
-#include "QuillaryCore/State/LibraryQueries.hpp"
 #include "QuillaryCore/State/UTCTimeText.hpp"
 
 namespace quillary {
@@ -24,7 +23,7 @@ std::vector<ProvenanceRecovery::EpisodeSignal> signalsOf(const std::vector<Episo
 }  // namespace
 
 std::optional<ShowProvenance> ProvenanceStore::read(const std::string& slug) {
-    const auto value = store_.metaValue(ShowProvenance::metaKey(slug));
+    const auto value = store_.meta().metaValue(ShowProvenance::metaKey(slug));
     if (!value || value->empty()) return std::nullopt;
     try {
         return ShowProvenance::fromJSONString(*value);
@@ -34,7 +33,7 @@ std::optional<ShowProvenance> ProvenanceStore::read(const std::string& slug) {
 }
 
 void ProvenanceStore::store(const std::string& slug, const ShowProvenance& provenance) {
-    store_.setMeta(ShowProvenance::metaKey(slug), provenance.jsonString());
+    store_.meta().setMeta(ShowProvenance::metaKey(slug), provenance.jsonString());
 }
 
 void ProvenanceStore::write(const std::string& slug, const ShowProvenance& provenance) {
@@ -56,9 +55,7 @@ ShowProvenance ProvenanceStore::resolve(const std::string& slug) {
     if (auto stored = read(slug)) return *stored;
     std::vector<Episode> episodes;
     try {
-        episodes = store_.dbQueue().read([&](platform::sqlite::Connection& db) {
-            return LibraryQueries::fetchEpisodesBySlug(db, slug, std::nullopt, kRecoveryRowLimit);
-        });
+        episodes = store_.episodes().fetchEpisodesBySlug(slug, std::nullopt, kRecoveryRowLimit);
     } catch (const platform::Error&) {
         episodes.clear();  // rebuilt from no signals
     }

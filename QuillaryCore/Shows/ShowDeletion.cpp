@@ -51,7 +51,7 @@ bool fileExists(const fs::path& path) {
 
 std::vector<Episode> episodesOrNone(StateStore& store, const std::string& slug) {
     try {
-        return store.episodes(slug);
+        return store.episodes().episodes(slug);
     } catch (const platform::Error&) {
         return {};  // no files of its own are known, so none are touched
     }
@@ -138,7 +138,7 @@ void collect(const Episode& episode, const ShowFolders& folders, TrashedFiles& i
 void deleteShowFully(const std::string& slug, StateStore& store, const fs::path& watchlistURL,
                      const fs::path& outputRoot, const fs::path& mediaDir) {
     const std::vector<Episode> episodes = episodesOrNone(store, slug);
-    store.deleteShow(slug);
+    store.episodes().deleteShow(slug);
     WatchlistStore watchlist = WatchlistStore::load(watchlistURL);
     removeFollowedShow(watchlist, slug, watchlistURL);
     const ShowFolders folders = showFolders(slug, outputRoot, mediaDir);
@@ -165,7 +165,7 @@ std::optional<std::string> deleteShowToTrash(const std::string& slug, StateStore
     for (const Episode& episode : episodes) collect(episode, folders, trashed);
 
     const std::string id = trash.putShow(show, episodes, trashed.files, trashed.plainTextByGuid, Event::nowISO());
-    store.deleteShow(slug);
+    store.episodes().deleteShow(slug);
     removeFollowedShow(watchlist, slug, watchlistURL);
     removeFiles(mediaFiles(episodes, folders));
     removeFoldersIfEmpty(folders, "ShowDeletion: failed to remove dir (post-trash)");

@@ -13,9 +13,6 @@ namespace quillary {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::sqlite::Connection;
-using platform::sqlite::Row;
-using platform::sqlite::Value;
 
 constexpr const char* kComponent = "Trash";
 
@@ -169,11 +166,11 @@ void TrashStore::restoreShow(const TrashRow& row, const fs::path& watchlistURL) 
     watchlist.add(payload.show);
     watchlist.save(watchlistURL);
     for (const Episode& episode : payload.episodes) {
-        store_.upsert(episode);
+        store_.episodes().upsert(episode);
         const auto text = payload.plainTextByGuid.find(episode.guid);
         if (text == payload.plainTextByGuid.end()) continue;
         try {
-            store_.indexTranscript(episode.guid, episode.showSlug, episode.title, text->second);
+            store_.searchIndex().indexTranscript(episode.guid, episode.showSlug, episode.title, text->second);
         } catch (const platform::Error&) {
             // Search misses the episode until it is indexed again; the restore stands.
         }
@@ -182,9 +179,9 @@ void TrashStore::restoreShow(const TrashRow& row, const fs::path& watchlistURL) 
 
 void TrashStore::restoreTranscript(const TrashRow& row) {
     const TrashTranscriptPayload payload = TrashJSON::decodeTranscriptPayload(row.payloadJSON);
-    store_.restoreTranscript(row.guid, payload.transcriptPath, payload.priorStatus);
+    store_.episodes().restoreTranscript(row.guid, payload.transcriptPath, payload.priorStatus);
     try {
-        store_.indexTranscript(row.guid, row.showSlug, row.title, payload.plainText);
+        store_.searchIndex().indexTranscript(row.guid, row.showSlug, row.title, payload.plainText);
     } catch (const platform::Error&) {
         // As for a show: search only.
     }
@@ -231,7 +228,7 @@ void TrashStore::deleteMediaFile(const std::string& guid, const std::string& med
     std::error_code ignored;
     if (!mediaPath.empty() && pathExists(mediaPath)) fs::remove(mediaPath, ignored);
     try {
-        store_.clearMp3Path(guid);
+        store_.episodes().clearMp3Path(guid);
     } catch (const platform::Error&) {
         // The episode keeps a path to a deleted file; the next scan repairs it.
     }
@@ -257,12 +254,35 @@ void TrashStore::deleteNow(const std::string& id) {
     Log::info(kComponent, "Trash: deleteNow", {{"id", id}, {"kind", std::string(rawValue(row->kind))}, {"guid", row->guid}});
 }
 
+std::vector<TrashItem> TrashStore::items() { return store_.trash().items(); }
+
+std::int64_t TrashStore::count() { return store_.trash().count(); }
+
+std::optional<TrashRow> TrashStore::fetchRow(const std::string& id) { return store_.trash().fetchRow(id); }
+
+void TrashStore::insertItem(const std::string& id, TrashItem::Kind kind, const std::string& guid,
+                            const std::string& showSlug, const std::string& title, const std::string& payloadJSON,
+                            const std::vector<TrashFile>& files, const std::string& deletedAt) {
+    store_.trash().insertItem(id, kind, guid, showSlug, title, payloadJSON, files, deletedAt);
+}
+
+void TrashStore::deleteRow(const std::string& id) { store_.trash().deleteRow(id); }
+
+void TrashStore::schedulePendingMedia(const std::string& guid, const std::string& mediaPath,
+                                      const std::string& readyAt) {
+    store_.trash().schedulePendingMedia(guid, mediaPath, readyAt);
+}
+
+void TrashStore::cancelPendingMedia(const std::string& guid) { store_.trash().cancelPendingMedia(guid); }
+
+std::optional<std::string> TrashStore::pendingMediaPath(const std::string& guid) {
+    return store_.trash().pendingMediaPath(guid);
+}
+
 std::int64_t TrashStore::purge(std::int64_t olderThanDays, const std::string& nowISO) {
     const std::string cutoff = Event::iso(timeOrNow(nowISO) - std::chrono::days(olderThanDays));
-    const std::vector<Row> rows = store_.dbQueue().read(
-        [&](Connection& db) { return db.query("SELECT id FROM trash_items WHERE deleted_at < ?", {Value(cutoff)}); });
-    for (const Row& row : rows) {
-        const std::string id = row.text("id");
+    const std::vector<std::string> ids = store_.trash().idsDeletedBefore(cutoff);
+    for (const std::string& id : ids) {
         removeTrashDir(id);
         try {
             deleteRow(id);
@@ -271,16 +291,13 @@ std::int64_t TrashStore::purge(std::int64_t olderThanDays, const std::string& no
         }
         Log::info(kComponent, "Trash: purged (age-out)", {{"id", id}, {"cutoffDays", std::to_string(olderThanDays)}});
     }
-    return static_cast<std::int64_t>(rows.size());
+    return static_cast<std::int64_t>(ids.size());
 }
 
 std::int64_t TrashStore::finalizePendingMedia(const std::string& nowISO) {
-    const std::vector<Row> rows = store_.dbQueue().read([&](Connection& db) {
-        return db.query("SELECT guid, media_path FROM trash_pending_media WHERE ready_at <= ?", {Value(nowISO)});
-    });
-    for (const Row& row : rows) {
-        const std::string guid = row.text("guid");
-        deleteMediaFile(guid, row.optionalText("media_path").value_or(""));
+    const auto due = store_.trash().pendingMediaDue(nowISO);
+    for (const auto& [guid, mediaPath] : due) {
+        deleteMediaFile(guid, mediaPath);
         try {
             cancelPendingMedia(guid);
         } catch (const platform::Error&) {
@@ -288,7 +305,7 @@ std::int64_t TrashStore::finalizePendingMedia(const std::string& nowISO) {
         }
         Log::info(kComponent, "Trash: finalize media delete (window elapsed)", {{"guid", guid}});
     }
-    return static_cast<std::int64_t>(rows.size());
+    return static_cast<std::int64_t>(due.size());
 }
 
 }  // namespace quillary

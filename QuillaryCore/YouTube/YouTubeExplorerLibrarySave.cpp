@@ -73,7 +73,7 @@ IngestResult YouTubeExplorerLibrarySave::save(const ExtractedTranscript& transcr
     IngestResult result = intake.importURL(transcript.title, watchURL(transcript.videoID), slug,
                                            pseudoShowTitle(transcript), "", transcript.channelName, "youtube");
 
-    std::optional<Episode> episode = store.episode(result.guid);
+    std::optional<Episode> episode = store.episodes().episode(result.guid);
     if (!episode) {
         throw YouTubeExplorerLibrarySaveError(YouTubeExplorerLibrarySaveError::Kind::episodeMissing, result.guid);
     }
@@ -85,7 +85,8 @@ IngestResult YouTubeExplorerLibrarySave::save(const ExtractedTranscript& transcr
 
     // The stored lifecycle event is not published: nothing listens for
     // explorer saves.
-    store.setStatus(result.guid, EpisodeStatus::done, std::nullopt, markdown.string(), origin.storageString());
+    store.episodes().setStatus(result.guid, EpisodeStatus::done, std::nullopt, markdown.string(),
+                               origin.storageString());
     Log::info(kComponent, "YouTube Explorer: saved to library",
               {{"guid", result.guid}, {"videoID", transcript.videoID}});
 

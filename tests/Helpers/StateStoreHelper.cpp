@@ -21,8 +21,8 @@ int claimAll(const std::string& database) {
     std::cout << "ready" << std::endl;
     std::string go;
     std::getline(std::cin, go);
-    while (auto episode = store.claimNextPending("oldest_first", std::nullopt, std::nullopt, 0,
-                                                 std::chrono::system_clock::now())) {
+    while (auto episode = store.episodes().claimNextPending("oldest_first", std::nullopt, std::nullopt, 0,
+                                                            std::chrono::system_clock::now())) {
         std::cout << episode->guid << '\n';
         // Stands for the work a worker does between claims. Without it one
         // process can take the write lock back to back while the other sleeps
@@ -34,7 +34,7 @@ int claimAll(const std::string& database) {
 
 int holdJob(const std::string& database, const std::string& guid) {
     quillary::StateStore store(database, true);
-    store.beginJob(guid, static_cast<std::int32_t>(::getpid()), quillary::StateStore::pipelineJobKind);
+    store.jobs().beginJob(guid, static_cast<std::int32_t>(::getpid()), quillary::JobRepository::pipelineJobKind);
     std::cout << "ready" << std::endl;
     std::string ignored;
     while (std::getline(std::cin, ignored)) {

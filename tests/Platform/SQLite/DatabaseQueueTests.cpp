@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Concurrency/InterfaceThread.hpp"
+#include "Platform/Concurrency/ManualMainLoop.hpp"
 #include "Platform/SQLite/DatabaseError.hpp"
 #include "Platform/SQLite/Migrator.hpp"
 #include "tests/TestSupport/TempDir.hpp"
@@ -224,4 +226,38 @@ TEST(SQLiteBuild, HasFTS5WithUnicode61) {
         return db.query("SELECT body FROM f WHERE f MATCH ?", {Value("cafe")});
     });
     EXPECT_EQ(hits.size(), 1u);
+}
+
+// In the test build a statement on the interface thread fails where it is
+// run, whichever way it reaches SQLite; other threads, and the same thread
+// outside its binding, are unaffected and the queue stays usable.
+TEST(DatabaseQueue, RefusesStatementsOnTheInterfaceThread) {
+    using platform::concurrency::InterfaceThread;
+    TempDir dir;
+    auto queue = makeQueue(dir);
+    queue.write([](Connection& db) { db.executeScript("CREATE TABLE t (a INTEGER)"); });
+    const std::vector<std::pair<const char*, std::function<void()>>> ways{
+        {"read", [&] { queue.read([](Connection& db) { return db.query("SELECT a FROM t"); }); }},
+        {"write", [&] { queue.write([](Connection& db) { db.execute("INSERT INTO t VALUES (1)"); }); }},
+        {"script", [&] { queue.withoutTransaction([](Connection& db) { db.executeScript("PRAGMA optimize"); }); }},
+    };
+    for (const auto& [name, work] : ways) {
+        SCOPED_TRACE(name);
+        platform::concurrency::ManualMainLoop loop;
+        loop.poster()(work);
+        try {
+            loop.runPending();
+            ADD_FAILURE() << "no error on the interface thread";
+        } catch (const DatabaseError& error) {
+            EXPECT_EQ(error.code(), DatabaseErrorCode::interfaceThreadAccess);
+            EXPECT_NE(error.logDescription().find("SQL on the interface thread"), std::string::npos);
+        }
+        EXPECT_FALSE(InterfaceThread::isCurrent());
+        EXPECT_NO_THROW(work());
+        const InterfaceThread::Binding binding;
+        std::thread elsewhere([&] { EXPECT_NO_THROW(work()); });
+        elsewhere.join();
+        EXPECT_THROW(work(), DatabaseError);
+    }
+    EXPECT_EQ(queue.read([](Connection& db) { return db.queryOne("SELECT COUNT(*) AS n FROM t"); })->integer("n"), 2);
 }

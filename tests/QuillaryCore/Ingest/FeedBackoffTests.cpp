@@ -55,7 +55,9 @@ namespace {
 
 class FeedBackoffStateTest : public statetest::StateStoreTest {
 protected:
-    std::optional<std::string> key(const char* prefix) { return store.metaValue(prefix + std::string("show-a")); }
+    std::optional<std::string> key(const char* prefix) {
+        return store.meta().metaValue(prefix + std::string("show-a"));
+    }
 
     std::optional<system_clock::time_point> until() {
         return FeedBackoff::parseISO8601(key(FeedBackoff::backoffUntilPrefix).value_or(""));
@@ -96,14 +98,14 @@ TEST_F(FeedBackoffStateTest, PermanentFailureCountsAsAtLeastTheThird) {
     EXPECT_EQ(FeedBackoff::onPermanentFailure("show-a", store, referenceSecond), 3);
     EXPECT_EQ(until(), referenceSecond + days(1));
 
-    store.setMeta(std::string(FeedBackoff::failCountPrefix) + "show-a", "4");
+    store.meta().setMeta(std::string(FeedBackoff::failCountPrefix) + "show-a", "4");
     EXPECT_EQ(FeedBackoff::onPermanentFailure("show-a", store, referenceSecond), 5);
     EXPECT_EQ(until(), referenceSecond + days(7));
 
     // The largest count stays the largest instead of overflowing.
     const std::string largest = std::to_string(std::numeric_limits<std::int64_t>::max());
     for (auto record : {FeedBackoff::onFailure, FeedBackoff::onPermanentFailure}) {
-        store.setMeta(std::string(FeedBackoff::failCountPrefix) + "show-a", largest);
+        store.meta().setMeta(std::string(FeedBackoff::failCountPrefix) + "show-a", largest);
         EXPECT_EQ(record("show-a", store, referenceSecond), std::numeric_limits<std::int64_t>::max());
         EXPECT_EQ(key(FeedBackoff::failCountPrefix), largest);
         EXPECT_EQ(until(), referenceSecond + days(7));
@@ -112,10 +114,10 @@ TEST_F(FeedBackoffStateTest, PermanentFailureCountsAsAtLeastTheThird) {
 
 TEST_F(FeedBackoffStateTest, AStoredCountThatIsNoNumberCountsAsZero) {
     for (const char* stored : {"abc", "", "1.5", "99999999999999999999"}) {
-        store.setMeta(std::string(FeedBackoff::failCountPrefix) + "show-a", stored);
+        store.meta().setMeta(std::string(FeedBackoff::failCountPrefix) + "show-a", stored);
         EXPECT_EQ(FeedBackoff::onFailure("show-a", store, referenceSecond), 1) << stored;
     }
-    store.setMeta(std::string(FeedBackoff::failCountPrefix) + "show-a", "+2");
+    store.meta().setMeta(std::string(FeedBackoff::failCountPrefix) + "show-a", "+2");
     EXPECT_EQ(FeedBackoff::onFailure("show-a", store, referenceSecond), 3);
 }
 
@@ -125,14 +127,14 @@ TEST_F(FeedBackoffStateTest, BackedOffStrictlyBeforeTheStoredEnd) {
     EXPECT_TRUE(FeedBackoff::inBackoff("show-a", store, end - 1us));
     EXPECT_FALSE(FeedBackoff::inBackoff("show-a", store, end));
     for (const char* unreadable : {"", "soon"}) {
-        store.setMeta(std::string(FeedBackoff::backoffUntilPrefix) + "show-a", unreadable);
+        store.meta().setMeta(std::string(FeedBackoff::backoffUntilPrefix) + "show-a", unreadable);
         EXPECT_FALSE(FeedBackoff::inBackoff("show-a", store, referenceSecond)) << unreadable;
     }
 }
 
 TEST_F(FeedBackoffStateTest, SuccessClearsEveryKey) {
     for (int i = 0; i < 3; ++i) FeedBackoff::onFailure("show-a", store, referenceSecond);
-    store.setMeta(std::string(FeedBackoff::failMessagePrefix) + "show-a", "timed out");
+    store.meta().setMeta(std::string(FeedBackoff::failMessagePrefix) + "show-a", "timed out");
     FeedBackoff::onSuccess("show-a", store);
     EXPECT_EQ(key(FeedBackoff::failCountPrefix), "0");
     EXPECT_EQ(key(FeedBackoff::backoffUntilPrefix), "");

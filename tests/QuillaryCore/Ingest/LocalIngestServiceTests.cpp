@@ -94,7 +94,7 @@ TEST_F(LocalIngestServiceTest, FilesGetStableGuidsInTheLocalFilesPseudoShow) {
     const std::string guid = "local:" + LocalIngestService::fnv1aHex(episode.string());
     EXPECT_EQ(first[0], (IngestResult{platform::http::fileURLText(episode), guid, "local-files", true}));
 
-    const auto stored = store.episode(guid);
+    const auto stored = store.episodes().episode(guid);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->title, "Episode 12");
     EXPECT_EQ(stored->showSlug, "local-files");
@@ -118,8 +118,8 @@ TEST_F(LocalIngestServiceTest, FilesGetStableGuidsInTheLocalFilesPseudoShow) {
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(second[0].guid, guid);
     EXPECT_FALSE(second[0].isNew);
-    EXPECT_EQ(store.episode(guid)->pubDate, "2023-08-01");
-    EXPECT_EQ(store.episodeCount(), 1);
+    EXPECT_EQ(store.episodes().episode(guid)->pubDate, "2023-08-01");
+    EXPECT_EQ(store.episodes().episodeCount(), 1);
     EXPECT_EQ(Watchlist::load(watchlist()).shows.size(), 1u);
 }
 
@@ -127,7 +127,7 @@ TEST_F(LocalIngestServiceTest, FileWithoutReadableDateIsDatedToday) {
     const fs::path gone = dir / "gone before intake.mp3";
     const auto results = service.import({gone});
     ASSERT_EQ(results.size(), 1u);
-    EXPECT_EQ(store.episode(results[0].guid)->pubDate, LocalIngestService::isoDate(system_clock::now()));
+    EXPECT_EQ(store.episodes().episode(results[0].guid)->pubDate, LocalIngestService::isoDate(system_clock::now()));
 }
 
 TEST_F(LocalIngestServiceTest, FolderImportNamesThePseudoShowAfterTheFolder) {
@@ -157,7 +157,7 @@ TEST_F(LocalIngestServiceTest, FailedRegistrationIsLoggedAndTheOthersGoOn) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
     ASSERT_EQ(results.size(), 1u);
-    EXPECT_EQ(store.episode(results[0].guid)->title, "fine");
+    EXPECT_EQ(store.episodes().episode(results[0].guid)->title, "fine");
     const auto line = lastLogLine("LocalIngestService: failed to register file");
     ASSERT_TRUE(line);
     EXPECT_EQ(line->component, "LocalIngest");
@@ -186,7 +186,7 @@ TEST_F(LocalIngestServiceTest, LinkWithBlankAuthorMakesAPseudoShowWithoutAuthor)
                                          {"author", "none"},
                                          {"artwork", "none"}}));
 
-    const auto stored = store.episode(guid);
+    const auto stored = store.episodes().episode(guid);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->title, "A talk");
     EXPECT_EQ(stored->mp3Url, "https://example.org/talk");
@@ -200,7 +200,7 @@ TEST_F(LocalIngestServiceTest, LinkThatIsNoURLStillBecomesAnEpisode) {
     const auto result = service.importURL("Odd", "not a link", "odd", "Odd", "", {}, "");
     EXPECT_TRUE(result.fileURL.starts_with("file:///")) << result.fileURL;
     EXPECT_TRUE(result.fileURL.ends_with("/not%20a%20link")) << result.fileURL;
-    EXPECT_TRUE(store.episode(result.guid));
+    EXPECT_TRUE(store.episodes().episode(result.guid));
     EXPECT_EQ(show("odd")->source, "other");
 }
 
@@ -227,7 +227,7 @@ TEST_F(LocalIngestServiceTest, RefusedWatchlistSaveStopsBeforeAnyEpisode) {
 
     EXPECT_ANY_THROW(service.import({mediaFile("a.mp3")}));
     EXPECT_ANY_THROW(service.importURL("T", "https://example.org/x", "s", "S", "", {}, "youtube"));
-    EXPECT_EQ(store.episodeCount(), 0);
+    EXPECT_EQ(store.episodes().episodeCount(), 0);
     EXPECT_EQ(readFile(watchlist()), unreadable);
 }
 
@@ -235,7 +235,7 @@ TEST_F(LocalIngestServiceTest, WithoutWatchlistFileEpisodesAreStillWritten) {
     LocalIngestService bare(store, std::nullopt);
     EXPECT_EQ(bare.import({mediaFile("a.mp3")}).size(), 1u);
     EXPECT_TRUE(bare.importURL("T", "https://example.org/x", "s", "S", "", {}, "youtube").isNew);
-    EXPECT_EQ(store.episodeCount(), 2);
+    EXPECT_EQ(store.episodes().episodeCount(), 2);
     EXPECT_FALSE(fs::exists(watchlist()));
 }
 

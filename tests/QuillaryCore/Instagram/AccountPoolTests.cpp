@@ -89,7 +89,7 @@ TEST_F(AccountPoolTest, AddOverExistingKeepsLabelLastUseAndCredentials) {
     EXPECT_EQ(account->healthStatus, AccountHealthStatus::suspended);
     EXPECT_EQ(account->label, "Work");
     EXPECT_EQ(account->lastUsedAt, "2024-03-05T07:08:09Z");
-    EXPECT_EQ(store.instagramAccountCredsSpec("a"),
+    EXPECT_EQ(store.instagram().instagramAccountCredsSpec("a"),
               (InstagramCredsSpec{"harvested", std::nullopt, "Agent/1"}));
 
     AccountPool::setLabel("a", std::nullopt, store);

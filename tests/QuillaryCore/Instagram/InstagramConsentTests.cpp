@@ -25,18 +25,18 @@ TEST_F(InstagramConsentTest, TheFirstAcceptanceStays) {
     consent.accept(at("2024-05-01T12:00:00Z") + std::chrono::milliseconds(750));
     consent.accept(at("2025-01-01T00:00:00Z"));
     EXPECT_TRUE(consent.isAccepted());
-    EXPECT_EQ(store.metaValue(InstagramConsent::metaKey), "2024-05-01T12:00:00Z");
+    EXPECT_EQ(store.meta().metaValue(InstagramConsent::metaKey), "2024-05-01T12:00:00Z");
     EXPECT_EQ(InstagramConsent(store).acceptedAt(), at("2024-05-01T12:00:00Z"));
 }
 
 TEST_F(InstagramConsentTest, ReadsStoredValuesCarefully) {
     InstagramConsent consent(store);
-    store.setMeta(InstagramConsent::metaKey, "");
+    store.meta().setMeta(InstagramConsent::metaKey, "");
     EXPECT_FALSE(consent.isAccepted());
     consent.accept(at("2024-05-01T12:00:00Z"));
     EXPECT_EQ(consent.acceptedAt(), at("2024-05-01T12:00:00Z"));
 
-    store.setMeta(InstagramConsent::metaKey, "yes");
+    store.meta().setMeta(InstagramConsent::metaKey, "yes");
     EXPECT_TRUE(consent.isAccepted());
     EXPECT_EQ(consent.acceptedAt(), std::nullopt);
 }

@@ -86,7 +86,7 @@ class InstagramEnumeratorCursorTest : public statetest::StateStoreTest {};
 TEST_F(InstagramEnumeratorCursorTest, PersistsTheCursorWithTheTime) {
     InstagramEnumerator::persistCursor("show-a", "A", store);
     InstagramEnumerator::persistCursor("show-a", "B", store);
-    auto cursor = store.instagramCursor("show-a");
+    auto cursor = store.instagram().instagramCursor("show-a");
     ASSERT_TRUE(cursor);
     EXPECT_EQ(cursor->lastShortcodeSeen, "B");
     EXPECT_TRUE(cursor->lastEnumerationAt.ends_with("+00:00")) << cursor->lastEnumerationAt;

@@ -39,7 +39,7 @@ public:
     explicit DeletingFetcher(StateStore store) : store_(std::move(store)) {}
     std::optional<std::string> fetchDescription(const Episode& episode, std::stop_token) const override {
         StateStore store = store_;
-        store.deleteShow(episode.showSlug);
+        store.episodes().deleteShow(episode.showSlug);
         return "Late text";
     }
 
@@ -73,10 +73,12 @@ protected:
         Episode episode = makeEpisode(guid, show);
         episode.description = description;
         if (!mp3Url.empty()) episode.mp3Url = mp3Url;
-        store.upsert(episode);
+        store.episodes().upsert(episode);
     }
 
-    std::optional<std::string> description(const std::string& guid) { return store.episode(guid)->description; }
+    std::optional<std::string> description(const std::string& guid) {
+        return store.episodes().episode(guid)->description;
+    }
 
     BackfillResult runWith(std::shared_ptr<const DescriptionFetcher> fetcher) {
         return DescriptionBackfill(store, std::move(fetcher)).run();
@@ -202,5 +204,5 @@ TEST_F(DescriptionBackfillTest, EpisodeGoneBeforeTheWriteCountsAsFailed) {
     addEpisode("ep-1", std::nullopt);
     EXPECT_EQ(runWith(std::make_shared<DeletingFetcher>(store)),
               (BackfillResult{.skipped = 0, .updated = 0, .failed = 1}));
-    EXPECT_EQ(store.episode("ep-1"), std::nullopt);
+    EXPECT_EQ(store.episodes().episode("ep-1"), std::nullopt);
 }

@@ -26,7 +26,7 @@ protected:
         Episode episode = makeEpisode(guid);
         episode.status = status;
         episode.mp3Path = media.string();
-        store.upsert(episode);
+        store.episodes().upsert(episode);
         if (!bytes.empty()) writeFile(media, bytes);
     }
 
@@ -48,16 +48,16 @@ TEST_F(StorageReclaimerTest, DeletesTranscribedMediaAndEmptiesTheTrash) {
     TrashStore trash(store, trashDir, guard());
     writeFile(outputRoot / "show-a/t.md", "abcdefgh");
     Episode trashed = makeEpisode("t");
-    store.upsert(trashed);
+    store.episodes().upsert(trashed);
     trash.putTranscript(trashed, {outputRoot / "show-a/t.md"}, "done", "", std::nullopt, 6, kNow);
     trash.putTranscript(trashed, {}, "done", "", std::nullopt, 6, kNow);  // an item without a folder
 
     EXPECT_EQ(reclaimer().estimate(kNow), (ReclaimEstimate{5, 1, 8, 2}));
     EXPECT_EQ(reclaimer().reclaim(kNow), (ReclaimEstimate{5, 1, 8, 2}));
     EXPECT_FALSE(fs::exists(mediaDir / "show-a/done.mp3"));
-    EXPECT_FALSE(store.episode("done")->mp3Path.has_value());
+    EXPECT_FALSE(store.episodes().episode("done")->mp3Path.has_value());
     EXPECT_TRUE(fs::exists(mediaDir / "show-a/pending.mp3"));
-    EXPECT_TRUE(store.episode("vanished")->mp3Path.has_value());
+    EXPECT_TRUE(store.episodes().episode("vanished")->mp3Path.has_value());
     EXPECT_EQ(trash.count(), 0);
     EXPECT_TRUE(logged("StorageReclaim: cleanup done", "Maintenance"));
     EXPECT_EQ(reclaimer().estimate(kNow), (ReclaimEstimate{0, 0, 0, 0}));
@@ -77,7 +77,7 @@ TEST_F(StorageReclaimerTest, ARowPointingOutsideTheLibraryFoldersIsNotDeleted) {
     EXPECT_EQ(reclaimer().estimate(kNow).mediaCount, 0);
     EXPECT_EQ(reclaimer().reclaim(kNow).mediaCount, 0);
     EXPECT_EQ(readFile(outside), "precious");
-    EXPECT_EQ(store.episode("evil")->mp3Path, outside.string());
+    EXPECT_EQ(store.episodes().episode("evil")->mp3Path, outside.string());
     EXPECT_TRUE(logged("Refused to touch a file outside the library folders", "Maintenance"));
 }
 

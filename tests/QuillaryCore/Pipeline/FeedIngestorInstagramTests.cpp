@@ -146,8 +146,8 @@ TEST_F(FeedIngestorInstagramTest, PollThroughTheDownloaderStoresPostsCursorBudge
     EXPECT_EQ(result.episodes[0].guid, "ig:NewPost");
     EXPECT_EQ(result.episodes[1].guid, "ig:OldPost");
     EXPECT_FALSE(result.channelMeta);
-    EXPECT_EQ(store.episode("ig:NewPost")->pubDate, "2024-05-02T09:00:00Z");
-    EXPECT_EQ(store.instagramCursor("some-user")->lastShortcodeSeen, "NewPost");
+    EXPECT_EQ(store.episodes().episode("ig:NewPost")->pubDate, "2024-05-02T09:00:00Z");
+    EXPECT_EQ(store.instagram().instagramCursor("some-user")->lastShortcodeSeen, "NewPost");
     EXPECT_EQ(InstagramRateState::requestsToday(kAccount, system_clock::now(), store), 1);
     EXPECT_EQ(AccountPool::activePrimary(store)->followedProfiles, std::vector<std::string>{"some.user"});
     EXPECT_EQ(keychainText(), kRotatedCookies);
@@ -175,7 +175,7 @@ TEST_F(FeedIngestorInstagramTest, LoginRequiredPausesTheAccountAndTheNextPollIsR
     EXPECT_EQ(AccountPool::activePrimary(store)->healthStatus, AccountHealthStatus::reauthNeeded);
     EXPECT_EQ(AccountPool::activePrimary(store)->failedAttempts, 1);
     EXPECT_TRUE(InstagramRateState::isChallengePaused(kAccount, store));
-    EXPECT_EQ(store.metaValue(std::string(FeedBackoff::failCountPrefix) + "some-user"), "1");
+    EXPECT_EQ(store.meta().metaValue(std::string(FeedBackoff::failCountPrefix) + "some-user"), "1");
     EXPECT_TRUE(cookieFolders().empty());
 
     auto refused = accountRefusal(pollError([&] { poll(ingestor(fakeReelpullFactory())); }));
@@ -184,7 +184,7 @@ TEST_F(FeedIngestorInstagramTest, LoginRequiredPausesTheAccountAndTheNextPollIsR
     EXPECT_EQ(refused->reason(), "challenge_paused");
     EXPECT_EQ(refused->accountId(), kAccount);
     EXPECT_EQ(tools.runs("reelpull").size(), 1u);
-    EXPECT_EQ(store.metaValue(std::string(FeedBackoff::failCountPrefix) + "some-user"), "1");
+    EXPECT_EQ(store.meta().metaValue(std::string(FeedBackoff::failCountPrefix) + "some-user"), "1");
 }
 
 TEST_F(FeedIngestorInstagramTest, AFollowedTextThatIsNoHandleLeavesTheAccountAlone) {
@@ -203,7 +203,7 @@ TEST_F(FeedIngestorInstagramTest, AFollowedTextThatIsNoHandleLeavesTheAccountAlo
     EXPECT_EQ(account->failedAttempts, 0);
     EXPECT_FALSE(account->lastHealthCheckAt);
     EXPECT_FALSE(InstagramRateState::isChallengePaused(kAccount, store));
-    EXPECT_EQ(store.metaValue(std::string(FeedBackoff::failCountPrefix) + "some-user"), "1");
+    EXPECT_EQ(store.meta().metaValue(std::string(FeedBackoff::failCountPrefix) + "some-user"), "1");
     EXPECT_TRUE(cookieFolders().empty());
 }
 
@@ -237,8 +237,8 @@ TEST_F(FeedIngestorInstagramTest, AFailingEpisodeWriteEndsThePollWithTheDatabase
         unwrapped = true;
     }
     EXPECT_TRUE(unwrapped);
-    EXPECT_FALSE(store.metaValue(std::string(FeedBackoff::failCountPrefix) + "some-user"));
-    EXPECT_FALSE(store.instagramCursor("some-user"));
+    EXPECT_FALSE(store.meta().metaValue(std::string(FeedBackoff::failCountPrefix) + "some-user"));
+    EXPECT_FALSE(store.instagram().instagramCursor("some-user"));
     EXPECT_EQ(InstagramRateState::requestsToday(kAccount, system_clock::now(), store), 0);
     EXPECT_TRUE(cookieFolders().empty());
 }
@@ -268,8 +268,8 @@ TEST_F(FeedIngestorInstagramTest, AccountRefusalsLeaveTheBackoffAlone) {
         ASSERT_TRUE(refused) << testCase.name;
         EXPECT_EQ(refused->kind(), testCase.kind) << testCase.name;
         EXPECT_EQ(refused->reason(), testCase.reason) << testCase.name;
-        EXPECT_FALSE(store.metaValue(std::string(FeedBackoff::failCountPrefix) + "some-user")) << testCase.name;
-        EXPECT_FALSE(store.episode("ig:A")) << testCase.name;
+        EXPECT_FALSE(store.meta().metaValue(std::string(FeedBackoff::failCountPrefix) + "some-user")) << testCase.name;
+        EXPECT_FALSE(store.episodes().episode("ig:A")) << testCase.name;
     }
 }
 
@@ -291,7 +291,7 @@ TEST_F(FeedIngestorInstagramTest, PostWithoutTimeIsDatedNowAndBareHandlesAreNorm
     addAccount();
     const auto before = floor<seconds>(system_clock::now());
     poll(ingestor(mockFactory({item("Undated", std::nullopt)})), profile("  @Some.User "));
-    auto stored = FeedBackoff::parseISO8601(store.episode("ig:Undated")->pubDate);
+    auto stored = FeedBackoff::parseISO8601(store.episodes().episode("ig:Undated")->pubDate);
     ASSERT_TRUE(stored);
     EXPECT_GE(*stored, before);
     EXPECT_EQ(FeedIngestor::instagramHandle(profile("  @Some.User ")), "some.user");

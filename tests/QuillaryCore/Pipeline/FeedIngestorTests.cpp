@@ -108,7 +108,7 @@ protected:
     }
 
     std::optional<std::string> meta(const std::string& prefix, const std::string& slug = "loopback-radio") {
-        return store.metaValue(prefix + slug);
+        return store.meta().metaValue(prefix + slug);
     }
 
     // How far after now the stored back-off ends, in whole hours.
@@ -131,14 +131,14 @@ TEST_F(FeedIngestorTest, FeedPolledTwiceGivesItsNewEpisodesOnceThenNone) {
     EXPECT_EQ(first.channelMeta->language, "en-us");
     EXPECT_EQ(doneLineValue("Podcast poll done", "new"), "2");
 
-    auto second = store.episode("ep-2");
+    auto second = store.episodes().episode("ep-2");
     ASSERT_TRUE(second);
     EXPECT_EQ(second->status, "deferred");
     EXPECT_EQ(second->showSlug, "loopback-radio");
     EXPECT_EQ(second->mp3Url, "https://example.com/2.mp3");
     EXPECT_EQ(second->pubDate, "2024-03-05T12:30:00");
     EXPECT_EQ(second->durationSec, 90);
-    EXPECT_EQ(store.episode("ep-1")->durationSec, std::nullopt);
+    EXPECT_EQ(store.episodes().episode("ep-1")->durationSec, std::nullopt);
     EXPECT_EQ(meta(FeedBackoff::healthPrefix), "ok");
 
     PollResult again = poll(podcast());
@@ -174,8 +174,8 @@ TEST_F(FeedIngestorTest, RefusalsComeBeforeAnyFetchAndLeaveTheBackoffAlone) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string until = c.name == "backed off" ? FeedBackoff::isoISO8601(system_clock::now() + hours(5)) : "";
-        store.setMeta(FeedBackoff::backoffUntilPrefix + std::string("loopback-radio"), until);
-        store.setMeta(FeedBackoff::failCountPrefix + std::string("loopback-radio"), "0");
+        store.meta().setMeta(FeedBackoff::backoffUntilPrefix + std::string("loopback-radio"), until);
+        store.meta().setMeta(FeedBackoff::failCountPrefix + std::string("loopback-radio"), "0");
         Show show = podcast();
         c.prepare(show);
         FeedIngestorError error = pollError([&] { poll(show, c.force); });
@@ -198,7 +198,7 @@ TEST_F(FeedIngestorTest, ForcedPollOfABackedOffFeedPollsAndClearsTheBackoff) {
 }
 
 TEST_F(FeedIngestorTest, UnreadableBackoffTimeCountsAsNotBackedOff) {
-    store.setMeta(FeedBackoff::backoffUntilPrefix + std::string("loopback-radio"), "next Tuesday");
+    store.meta().setMeta(FeedBackoff::backoffUntilPrefix + std::string("loopback-radio"), "next Tuesday");
     EXPECT_EQ(poll(podcast()).episodes.size(), 2u);
 }
 
@@ -253,8 +253,8 @@ TEST_F(FeedIngestorTest, FailingEpisodeWriteEndsThePollWithTheDatabaseErrorAndKe
     sql("CREATE TRIGGER refuse_ep2 BEFORE INSERT ON episodes WHEN NEW.guid = 'ep-2' "
         "BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
     EXPECT_THROW(poll(podcast()), platform::sqlite::DatabaseError);
-    EXPECT_TRUE(store.episode("ep-1"));
-    EXPECT_FALSE(store.episode("ep-2"));
+    EXPECT_TRUE(store.episodes().episode("ep-1"));
+    EXPECT_FALSE(store.episodes().episode("ep-2"));
     EXPECT_FALSE(meta(FeedBackoff::failCountPrefix));
     EXPECT_FALSE(meta(FeedBackoff::healthPrefix));
 }
@@ -339,10 +339,10 @@ TEST_F(FeedIngestorYouTubeTest, ChannelEntriesLandOnceAndKeepTheirDates) {
     PollResult first = poll(show, false, watchlistURL);
     EXPECT_EQ(guidsOf(first), (std::vector<std::string>{"vid00000001", "vid00000002", "short000001"}));
     EXPECT_FALSE(first.channelMeta);
-    EXPECT_EQ(store.episode("vid00000001")->pubDate, "2024-03-01");
-    EXPECT_EQ(store.episode("vid00000002")->pubDate, "2024-03-05");
-    EXPECT_EQ(store.episode("vid00000001")->mp3Url, "https://www.youtube.com/watch?v=vid00000001");
-    EXPECT_EQ(store.episode("vid00000001")->durationSec, 600);
+    EXPECT_EQ(store.episodes().episode("vid00000001")->pubDate, "2024-03-01");
+    EXPECT_EQ(store.episodes().episode("vid00000002")->pubDate, "2024-03-05");
+    EXPECT_EQ(store.episodes().episode("vid00000001")->mp3Url, "https://www.youtube.com/watch?v=vid00000001");
+    EXPECT_EQ(store.episodes().episode("vid00000001")->durationSec, 600);
     EXPECT_EQ(Watchlist::load(watchlistURL).shows[0].author, "@LoopbackTalks");
     EXPECT_EQ(tools.runs("yt-dlp").size(), 3u);
 
@@ -356,10 +356,10 @@ TEST_F(FeedIngestorYouTubeTest, ChannelEntriesLandOnceAndKeepTheirDates) {
     EXPECT_TRUE(poll(show).episodes.empty());
     EXPECT_EQ(doneLineValue("YouTube poll done", "new"), "0");
     EXPECT_EQ(doneLineValue("YouTube poll done", "existing"), "3");
-    EXPECT_EQ(store.episode("vid00000001")->pubDate, "2024-03-01");
-    EXPECT_EQ(store.episode("vid00000002")->pubDate, "2024-03-05");
-    EXPECT_EQ(store.episode("short000001")->pubDate, "2024-03-02");
-    EXPECT_EQ(store.episode("vid00000001")->durationSec, 600);
+    EXPECT_EQ(store.episodes().episode("vid00000001")->pubDate, "2024-03-01");
+    EXPECT_EQ(store.episodes().episode("vid00000002")->pubDate, "2024-03-05");
+    EXPECT_EQ(store.episodes().episode("short000001")->pubDate, "2024-03-02");
+    EXPECT_EQ(store.episodes().episode("vid00000001")->durationSec, 600);
 }
 
 TEST_F(FeedIngestorYouTubeTest, FailingShortsTabInsertsNothingAndCountsAsAFailure) {
@@ -435,10 +435,10 @@ TEST_F(FeedIngestorTest, GenericSourceEntriesLandOnceAndKeepTheDateTheyWereFirst
     PollResult first = poll(show);
     EXPECT_EQ(guidsOf(first), (std::vector<std::string>{"ytdlp:a1", "ytdlp:a2"}));
     const std::string today = LocalIngestService::isoDate(system_clock::now());
-    EXPECT_EQ(store.episode("ytdlp:a1")->pubDate, today);
-    EXPECT_EQ(store.episode("ytdlp:a1")->mp3Url, "https://media.example.com/a1");
-    EXPECT_EQ(store.episode("ytdlp:a2")->mp3Url, show.rss);
-    EXPECT_EQ(store.episode("ytdlp:a1")->durationSec, std::nullopt);
+    EXPECT_EQ(store.episodes().episode("ytdlp:a1")->pubDate, today);
+    EXPECT_EQ(store.episodes().episode("ytdlp:a1")->mp3Url, "https://media.example.com/a1");
+    EXPECT_EQ(store.episodes().episode("ytdlp:a2")->mp3Url, show.rss);
+    EXPECT_EQ(store.episodes().episode("ytdlp:a1")->durationSec, std::nullopt);
     ASSERT_EQ(tools.runs("yt-dlp").size(), 1u);
     EXPECT_EQ(tools.runs("yt-dlp")[0],
               testsupport::withBase({"--flat-playlist", "--dump-json", "--no-warnings", "--playlist-end", "50", "--",
@@ -448,8 +448,8 @@ TEST_F(FeedIngestorTest, GenericSourceEntriesLandOnceAndKeepTheDateTheyWereFirst
     sql("UPDATE episodes SET pub_date = '2024-01-01'");
     EXPECT_TRUE(poll(show).episodes.empty());
     EXPECT_EQ(doneLineValue("ytdlp poll done", "existing"), "2");
-    EXPECT_EQ(store.episode("ytdlp:a1")->pubDate, "2024-01-01");
-    EXPECT_EQ(store.episode("ytdlp:a2")->pubDate, "2024-01-01");
+    EXPECT_EQ(store.episodes().episode("ytdlp:a1")->pubDate, "2024-01-01");
+    EXPECT_EQ(store.episodes().episode("ytdlp:a2")->pubDate, "2024-01-01");
 }
 
 TEST_F(FeedIngestorTest, FailingGenericListingCountsTowardsTheBackoff) {

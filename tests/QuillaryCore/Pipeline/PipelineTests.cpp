@@ -44,18 +44,18 @@ protected:
     Episode claimed(const std::string& guid, const std::string& show = "rivers-podcast",
                     const std::string& url = "https://cdn.example.com/ep.mp3",
                     std::optional<std::int64_t> duration = 300) {
-        store->upsertEpisodeFromFeed(show, guid, "Rivers and Lakes", "2024-05-01", url, duration,
-                                     EpisodeStatus::pending);
+        store->episodes().upsertEpisodeFromFeed(show, guid, "Rivers and Lakes", "2024-05-01", url, duration,
+                                                EpisodeStatus::pending);
         return claimNext();
     }
     Episode claimNext() {
         // A retried episode keeps its claim time (whole seconds); claim as if a little later.
-        auto episode = store->claimNextPending("oldest_first", std::nullopt, std::nullopt, 0,
-                                               std::chrono::system_clock::now() + std::chrono::seconds(2));
+        auto episode = store->episodes().claimNextPending("oldest_first", std::nullopt, std::nullopt, 0,
+                                                          std::chrono::system_clock::now() + std::chrono::seconds(2));
         if (!episode) throw std::runtime_error("nothing to claim");
         return *episode;
     }
-    Episode row(const std::string& guid) { return *store->episode(guid); }
+    Episode row(const std::string& guid) { return *store->episodes().episode(guid); }
 
     void follow(Show show) { Watchlist{{std::move(show)}}.saveAtomic(Paths::watchlistURL(), true); }
     static Show show(const std::string& slug) {
@@ -120,7 +120,7 @@ TEST_F(PipelineTest, PendingEpisodeEndsDoneWithTranscriptSidecarsIndexAndEventsI
     EXPECT_FALSE(stored.mp3Path);
     EXPECT_TRUE(fs::is_empty(home / "media" / "rivers-podcast"));
 
-    auto hits = store->searchTranscripts("rivers", 10);
+    auto hits = store->searchIndex().searchTranscripts("rivers", 10);
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].guid, "ep-1");
 
@@ -317,14 +317,14 @@ TEST_F(PipelineTest, FullDiskRequeuesAndAsksForAPause) {
 }
 
 TEST_F(PipelineTest, ImagePostTakesTheOCRRouteAndKeepsItsMedia) {
-    store->upsertInstagramEpisode("insta", "ABC", "A caption", "image", "https://cdn.example.com/a.jpg", "insta",
-                                  "2024-05-01", EpisodeStatus::pending);
+    store->episodes().upsertInstagramEpisode("insta", "ABC", "A caption", "image", "https://cdn.example.com/a.jpg",
+                                             "insta", "2024-05-01", EpisodeStatus::pending);
     const PipelineResult result = pipeline(nullptr).process(claimNext());
     EXPECT_EQ(result.finalStatus, EpisodeStatus::done);
     EXPECT_EQ(transcriber->calls, 0);
     EXPECT_EQ(row("ig:ABC").transcriptOrigin, TranscriptOrigin::ocr().storageString());
     EXPECT_TRUE(row("ig:ABC").mp3Path);
-    EXPECT_EQ(store->searchTranscripts("image", 10).size(), 1u);
+    EXPECT_EQ(store->searchIndex().searchTranscripts("image", 10).size(), 1u);
 }
 
 TEST_F(PipelineTest, UsersOwnFileIsNeverDeletedWhileDownloadedOneOffAudioIs) {
@@ -353,7 +353,7 @@ TEST_F(PipelineTest, AFailedFailureWriteIsNotReportedAsTheIntendedStatus) {
         throw PipelineError::transient("connection lost");
     };
     const Episode episode = claimed("ep-stuck");
-    store->dbQueue().write([](platform::sqlite::Connection& db) {
+    quillary::LibraryDatabase(home / "state.sqlite", false).queue().write([](platform::sqlite::Connection& db) {
         db.execute("CREATE TRIGGER refuse_attempts BEFORE UPDATE OF attempts ON episodes "
                    "BEGIN SELECT RAISE(ABORT, 'simulated write failure'); END");
     });
@@ -380,7 +380,7 @@ TEST_F(PipelineTest, MediaTokensAndToolErrorAddressesStayOutOfTheLogFile) {
 
 TEST_F(PipelineTest, DatabaseFailureTellsTheUserWhatFailedAndLogsTheStatement) {
     const Episode episode = claimed("ep-db");
-    store->dbQueue().write([](platform::sqlite::Connection& db) {
+    quillary::LibraryDatabase(home / "state.sqlite", false).queue().write([](platform::sqlite::Connection& db) {
         db.execute("CREATE TRIGGER refuse_downloaded BEFORE UPDATE OF status ON episodes "
                    "WHEN NEW.status = 'downloaded' BEGIN SELECT RAISE(ABORT, 'quota of the test volume'); END");
     });

@@ -39,13 +39,14 @@ protected:
 
     void addPending(int count) {
         for (int i = 0; i < count; ++i) {
-            store->upsertEpisodeFromFeed("show", "ep-" + std::to_string(i), "Episode", "2024-05-0" + std::to_string(i + 1),
-                                         "https://cdn.example.com/" + std::to_string(i) + ".mp3", 300,
-                                         EpisodeStatus::pending);
+            store->episodes().upsertEpisodeFromFeed("show", "ep-" + std::to_string(i), "Episode",
+                                                    "2024-05-0" + std::to_string(i + 1),
+                                                    "https://cdn.example.com/" + std::to_string(i) + ".mp3", 300,
+                                                    EpisodeStatus::pending);
         }
     }
     QueueRunner::RunSetup setup() {
-        QueueRunner::RunSetup run{*store, downloader, std::make_shared<FakeTranscriber>(),
+        QueueRunner::RunSetup run{*store, reader(), downloader, std::make_shared<FakeTranscriber>(),
                                   std::make_shared<FakeOCR>(),
                                   std::make_shared<MarkdownLibraryWriter>(home / "out", false, false, false, false,
                                                                           false, false, std::vector<fs::path>{})};
@@ -55,6 +56,12 @@ protected:
         return run;
     }
     bool runUntil(const std::function<bool()>& done) { return loop.runUntil(done, kGenerousTimeout); }
+    StateReader reader() { return StateReader(home / "state.sqlite"); }
+    // Loads through the reader and drives the main loop until the items are shown.
+    bool loaded(std::size_t count) {
+        runner->load(reader());
+        return runUntil([&] { return runner->items().size() == count; });
+    }
 
     testsupport::TempDir home;
     platform::concurrency::ManualMainLoop loop;
@@ -69,7 +76,7 @@ protected:
 
 TEST_F(QueueRunnerTest, RunStateFollowsPauseResumeAndTheEndOfTheRun) {
     addPending(2);
-    runner->load(*store);
+    ASSERT_TRUE(loaded(2));
     ASSERT_EQ(runner->items().size(), 2u);
 
     runner->start(setup());
@@ -86,7 +93,7 @@ TEST_F(QueueRunnerTest, RunStateFollowsPauseResumeAndTheEndOfTheRun) {
     EXPECT_EQ(runner->runState(), QueueRunState::paused);
     runner->pause();  // already paused: nothing
     EXPECT_EQ(stateChanges, 3);
-    ASSERT_TRUE(runUntil([&] { return store->episodeCountByStatus()["pending"] == 2; }));
+    ASSERT_TRUE(runUntil([&] { return store->episodes().episodeCountByStatus()["pending"] == 2; }));
 
     runner->resume();
     EXPECT_EQ(runner->runState(), QueueRunState::running);
@@ -105,7 +112,7 @@ TEST_F(QueueRunnerTest, RunStateFollowsPauseResumeAndTheEndOfTheRun) {
 
 TEST_F(QueueRunnerTest, ProgressEventsUpdateListedItemsClamped) {
     addPending(1);
-    runner->load(*store);
+    ASSERT_TRUE(loaded(1));
     int itemChanges = 0;
     runner->onItemsChanged = [&] { ++itemChanges; };
     runner->start(setup());
@@ -127,8 +134,8 @@ TEST_F(QueueRunnerTest, ProgressEventsUpdateListedItemsClamped) {
 TEST_F(QueueRunnerTest, RunThatFinishesNothingDespiteItemsIsReported) {
     addPending(1);
     // Claimed elsewhere: listed as active, but not claimable by this run.
-    store->claimNextPending("oldest_first", std::nullopt, std::nullopt, 0, std::chrono::system_clock::now());
-    runner->load(*store);
+    store->episodes().claimNextPending("oldest_first", std::nullopt, std::nullopt, 0, std::chrono::system_clock::now());
+    ASSERT_TRUE(loaded(1));
     runner->start(setup());
     ASSERT_TRUE(runUntil([&] { return runner->runState() == QueueRunState::stopped; }));
     EXPECT_EQ(noOps, 1);

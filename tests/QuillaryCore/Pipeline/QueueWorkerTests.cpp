@@ -37,9 +37,10 @@ protected:
 
     void addPending(int count) {
         for (int i = 0; i < count; ++i) {
-            store->upsertEpisodeFromFeed("show", "ep-" + std::to_string(i), "Episode", fmt::format("2024-05-{:02}", i + 1),
-                                         "https://cdn.example.com/" + std::to_string(i) + ".mp3", 300,
-                                         EpisodeStatus::pending);
+            store->episodes().upsertEpisodeFromFeed("show", "ep-" + std::to_string(i), "Episode",
+                                                    fmt::format("2024-05-{:02}", i + 1),
+                                                    "https://cdn.example.com/" + std::to_string(i) + ".mp3", 300,
+                                                    EpisodeStatus::pending);
         }
     }
     std::unique_ptr<QueueWorker> worker(int limit, QueueWorker::DiskSpaceCheck disk = {}) {
@@ -53,7 +54,7 @@ protected:
     }
     std::map<std::string, int> statusCounts() {
         std::map<std::string, int> counts;
-        for (const auto& episode : store->allEpisodes()) ++counts[episode.status];
+        for (const auto& episode : store->episodes().allEpisodes()) ++counts[episode.status];
         return counts;
     }
     bool waitForStatusCount(const std::string& status, int expected) {
@@ -143,7 +144,7 @@ TEST_F(QueueWorkerTest, SecondPauseCancelsRunsBackToPending) {
     ASSERT_TRUE(recorder.waitFor("queue.paused"));
     queue.reset();
     EXPECT_EQ(statusCounts()["pending"], 3);
-    for (const auto& episode : store->allEpisodes()) {
+    for (const auto& episode : store->episodes().allEpisodes()) {
         EXPECT_FALSE(episode.attemptedAt) << episode.guid;
         EXPECT_EQ(episode.attempts, 0) << episode.guid;
     }
@@ -183,8 +184,8 @@ TEST_F(QueueWorkerTest, EpisodeQueuedWhileTheLastRunWorksIsClaimedInTheSameDrain
     auto queue = worker(2);
     queue->start();
     ASSERT_TRUE(gate.waitUntilHeld(1));
-    store->upsertEpisodeFromFeed("show", "late", "Late", "2024-06-01", "https://cdn.example.com/late.mp3", 300,
-                                 EpisodeStatus::pending);
+    store->episodes().upsertEpisodeFromFeed("show", "late", "Late", "2024-06-01", "https://cdn.example.com/late.mp3",
+                                            300, EpisodeStatus::pending);
     gate.releaseAll();
     ASSERT_TRUE(recorder.waitFor("run.finished"));
     EXPECT_EQ(statusCounts()["done"], 2);

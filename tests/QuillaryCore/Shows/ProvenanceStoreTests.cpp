@@ -69,8 +69,8 @@ TEST_F(ProvenanceTest, ResolveRebuildsFromEpisodesAndStoresTheRecord) {
 
     Episode episode = makeEpisode("ig:1", "insta");
     episode.igProfile = "alice";
-    store.upsert(episode);
-    store.setMeta(ShowProvenance::metaKey("insta"), R"({"platform":"Podcast","sourceURL":"","capturedAt":""})");
+    store.episodes().upsert(episode);
+    store.meta().setMeta(ShowProvenance::metaKey("insta"), R"({"platform":"Podcast","sourceURL":"","capturedAt":""})");
     EXPECT_FALSE(provenance.read("insta").has_value());
     EXPECT_EQ(provenance.resolve("insta").platform, SourcePlatform::instagram);
     EXPECT_EQ(provenance.read("insta")->sourceURL, "alice");
@@ -107,7 +107,7 @@ TEST_F(ProvenanceTest, SnoozeUntilATime) {
     provenance.clearDefer("new-show");
     EXPECT_FALSE(provenance.read("new-show")->deferredUntil.has_value());
     EXPECT_NO_THROW(provenance.clearDefer("unknown"));
-    EXPECT_FALSE(store.metaValue(ShowProvenance::metaKey("unknown")).has_value());
+    EXPECT_FALSE(store.meta().metaValue(ShowProvenance::metaKey("unknown")).has_value());
 
     provenance.write("frac", {SourcePlatform::podcast, "", "", "2099-01-01T00:00:00.500Z"});
     EXPECT_FALSE(provenance.isDeferred("frac", until));  // fractional seconds do not parse

@@ -52,7 +52,7 @@ protected:
         episode.status = "done";
         episode.transcriptPath = (outputRoot / TextNormalization::slugify(slug) / (guid + ".md")).string();
         episode.mp3Path = (mediaDir / TextNormalization::slugify(slug) / (guid + ".mp3")).string();
-        store.upsert(episode);
+        store.episodes().upsert(episode);
         return episode;
     }
 
@@ -60,7 +60,7 @@ protected:
     // one with an empty subtitle file, one whose transcript is gone.
     void seedCafeTalk() {
         for (const char* guid : {"e1", "e2", "e3"}) recordEpisode(guid, "café-talk");
-        store.indexTranscript("e1", "café-talk", "Title e1", "old index");
+        store.searchIndex().indexTranscript("e1", "café-talk", "Title e1", "old index");
         writeFile(showFolder / "e1.md", "# Episode one\n");
         writeFile(showFolder / "e1.srt", kSRT);
         writeFile(showFolder / "e1.txt", "Hello there\nGeneral talk\n");
@@ -84,7 +84,7 @@ protected:
         EXPECT_EQ(readFile(showFolder / "n1.srt"), kSRT);
         EXPECT_EQ(readFile(showFolder / "n1.okf.md"), "okf");
         EXPECT_EQ(readFile(mediaDir / "cafe-talk/n1.mp3"), "neighbour audio");
-        EXPECT_EQ(store.episodes("cafe-talk").size(), 1u);
+        EXPECT_EQ(store.episodes().episodes("cafe-talk").size(), 1u);
     }
 
     void expectCafeTalkFilesGone() {
@@ -116,8 +116,8 @@ TEST_F(ShowDeletionTest, DeletingToTheTrashAndRestoringBringsTheShowBack) {
 
     const auto id = ShowDeletion::deleteShowToTrash("café-talk", store, trash, watchlistURL, outputRoot, mediaDir);
     ASSERT_TRUE(id.has_value());
-    EXPECT_TRUE(store.episodes("café-talk").empty());
-    EXPECT_TRUE(store.searchTranscripts("index", 5).empty());
+    EXPECT_TRUE(store.episodes().episodes("café-talk").empty());
+    EXPECT_TRUE(store.searchIndex().searchTranscripts("index", 5).empty());
     EXPECT_EQ(followedSlugs(), (std::vector<std::string>{"other"}));
     EXPECT_FALSE(fs::exists(showFolder));
     EXPECT_FALSE(fs::exists(mediaDir / "cafe-talk"));
@@ -138,14 +138,14 @@ TEST_F(ShowDeletionTest, DeletingToTheTrashAndRestoringBringsTheShowBack) {
     ASSERT_TRUE(trash.restore(*id, watchlistURL).has_value());
     EXPECT_EQ(followedSlugs(), (std::vector<std::string>{"other", "third", "café-talk"}));
     EXPECT_EQ(Watchlist::load(watchlistURL).shows.back(), show("café-talk"));
-    EXPECT_EQ(store.episodes("café-talk").size(), 3u);
+    EXPECT_EQ(store.episodes().episodes("café-talk").size(), 3u);
     EXPECT_EQ(readFile(showFolder / "e1.md"), "# Episode one\n");
     EXPECT_EQ(readFile(showFolder / "e1.srt"), kSRT);
     EXPECT_EQ(readFile(showFolder / "e2.md"), kMarkdown);
     EXPECT_TRUE(fs::exists(showFolder / "e1.txt"));
     EXPECT_TRUE(fs::exists(showFolder / "e2.vtt"));
-    EXPECT_EQ(store.searchTranscripts("General", 5).size(), 1u);
-    EXPECT_EQ(store.searchTranscripts("Spoken", 5).size(), 1u);
+    EXPECT_EQ(store.searchIndex().searchTranscripts("General", 5).size(), 1u);
+    EXPECT_EQ(store.searchIndex().searchTranscripts("Spoken", 5).size(), 1u);
     EXPECT_EQ(trash.count(), 0);
 }
 
@@ -155,7 +155,7 @@ TEST_F(ShowDeletionTest, AnUnfollowedShowIsDeletedWithoutATrashItem) {
     LogStore::shared().clear();
     EXPECT_FALSE(ShowDeletion::deleteShowToTrash("café-talk", store, trash, watchlistURL, outputRoot, mediaDir)
                      .has_value());
-    EXPECT_TRUE(store.episodes("café-talk").empty());
+    EXPECT_TRUE(store.episodes().episodes("café-talk").empty());
     EXPECT_FALSE(fs::exists(showFolder));
     EXPECT_EQ(trash.count(), 0);
     EXPECT_EQ(followedSlugs(), (std::vector<std::string>{"other"}));

@@ -7,12 +7,12 @@
 #include "Platform/SQLite/DatabaseQueue.hpp"
 #include "Platform/SQLite/Migrator.hpp"
 #include "QuillaryCore/Diagnostics/LogStore.hpp"
-#include "QuillaryCore/State/StateStore.hpp"
+#include "QuillaryCore/State/LibraryDatabase.hpp"
 #include "tests/QuillaryCore/State/StateStoreFixture.hpp"
 #include "tests/TestSupport/TempDir.hpp"
 
 using namespace platform::sqlite;
-using quillary::StateStore;
+using quillary::LibraryDatabase;
 using testsupport::TempDir;
 
 namespace {
@@ -90,9 +90,9 @@ const std::vector<std::string> kEpisodeColumns = {
 
 TEST(Schema, ANewFileGetsEveryMigrationInOrderAndTheFullLayout) {
     TempDir dir;
-    StateStore store(dir / "state.sqlite", true);
+    LibraryDatabase store(dir / "state.sqlite", true);
     EXPECT_TRUE(statetest::logged("StateStore running migrations"));
-    auto names = store.dbQueue().read(
+    auto names = store.queue().read(
         [](Connection& db) { return db.query("SELECT identifier FROM grdb_migrations ORDER BY rowid"); });
     std::vector<std::string> recorded;
     for (const Row& row : names) recorded.push_back(row.text("identifier"));
@@ -100,24 +100,23 @@ TEST(Schema, ANewFileGetsEveryMigrationInOrderAndTheFullLayout) {
                                                   "v4_integration_deliveries", "v5_transcripts_fts", "v6_trash",
                                                   "v7_backfill_seq", "v8_instagram_fetch", "v9_instagram_rate_state",
                                                   "v10_instagram_account_meta"}));
-    EXPECT_EQ(columnNames(store.dbQueue(), "episodes"), kEpisodeColumns);
-    EXPECT_EQ(columnNames(store.dbQueue(), "instagram_account_pool"),
+    EXPECT_EQ(columnNames(store.queue(), "episodes"), kEpisodeColumns);
+    EXPECT_EQ(columnNames(store.queue(), "instagram_account_pool"),
               (std::vector<std::string>{"account_id", "pool_position", "is_new", "warmup_stage", "is_active",
-                                        "health_status", "last_health_check_at", "failed_attempts",
-                                        "followed_profiles", "cookie_source", "browser_spec", "user_agent", "label",
-                                        "last_used_at"}));
+                                        "health_status", "last_health_check_at", "failed_attempts", "followed_profiles",
+                                        "cookie_source", "browser_spec", "user_agent", "label", "last_used_at"}));
     for (const std::string& table : kAllTables) {
-        EXPECT_TRUE(store.dbQueue().read([&](Connection& db) { return db.tableExists(table); })) << table;
+        EXPECT_TRUE(store.queue().read([&](Connection& db) { return db.tableExists(table); })) << table;
     }
-    auto fts = store.dbQueue().read([](Connection& db) {
+    auto fts = store.queue().read([](Connection& db) {
         return db.queryOne("SELECT sql FROM sqlite_master WHERE name = 'transcripts_fts'")->text("sql");
     });
     EXPECT_NE(fts.find("unicode61 remove_diacritics 2"), std::string::npos);
 }
 
 TEST(Schema, DefaultsOfANewEpisodeRow) {
-    auto store = StateStore::inMemory();
-    auto row = store.dbQueue().write([](Connection& db) {
+    auto store = LibraryDatabase::inMemory();
+    auto row = store.queue().write([](Connection& db) {
         db.execute("INSERT INTO episodes (guid, show_slug, title, pub_date, mp3_url) VALUES ('g', 's', 't', 'd', '')");
         return db.queryOne("SELECT status, priority, attempts FROM episodes");
     });
@@ -129,14 +128,14 @@ TEST(Schema, DefaultsOfANewEpisodeRow) {
 TEST(Schema, TheFirstLayoutGainsTheLaterColumnsInOrderWithoutMigrationNames) {
     TempDir dir;
     createFirstLayout(dir / "old.sqlite");
-    StateStore fresh(dir / "fresh.sqlite", true);
-    StateStore upgraded(dir / "old.sqlite", true);
+    LibraryDatabase fresh(dir / "fresh.sqlite", true);
+    LibraryDatabase upgraded(dir / "old.sqlite", true);
     EXPECT_TRUE(statetest::logged("StateStore: base schema already present — skipping migrator"));
 
-    EXPECT_EQ(columnNames(upgraded.dbQueue(), "episodes"), kEpisodeColumns);
-    EXPECT_EQ(layout(upgraded.dbQueue()), layout(fresh.dbQueue()));
-    EXPECT_TRUE(upgraded.dbQueue().read([](Connection& db) { return Migrator::appliedMigrations(db).empty(); }));
-    auto kept = upgraded.episode("old");
+    EXPECT_EQ(columnNames(upgraded.queue(), "episodes"), kEpisodeColumns);
+    EXPECT_EQ(layout(upgraded.queue()), layout(fresh.queue()));
+    EXPECT_TRUE(upgraded.queue().read([](Connection& db) { return Migrator::appliedMigrations(db).empty(); }));
+    auto kept = quillary::StateStore(upgraded).episodes().episode("old");
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->title, "t");
 }
@@ -144,10 +143,10 @@ TEST(Schema, TheFirstLayoutGainsTheLaterColumnsInOrderWithoutMigrationNames) {
 TEST(Schema, TheFallbackTwiceChangesNothing) {
     TempDir dir;
     createFirstLayout(dir / "old.sqlite");
-    StateStore store(dir / "old.sqlite", true);
-    auto before = layout(store.dbQueue());
-    store.dbQueue().write([](Connection& db) { quillary::Schema::ensureAdditiveTables(db); });
-    EXPECT_EQ(layout(store.dbQueue()), before);
+    LibraryDatabase store(dir / "old.sqlite", true);
+    auto before = layout(store.queue());
+    store.queue().write([](Connection& db) { quillary::Schema::ensureAdditiveTables(db); });
+    EXPECT_EQ(layout(store.queue()), before);
 }
 
 TEST(Schema, ATableOfTheFirstLayoutThatIsMissingStaysMissing) {
@@ -159,8 +158,8 @@ TEST(Schema, ATableOfTheFirstLayoutThatIsMissingStaysMissing) {
                              "NULL, pub_date TEXT NOT NULL, mp3_url TEXT NOT NULL)");
         });
     }
-    StateStore store(dir / "partial.sqlite", true);
-    store.dbQueue().read([](Connection& db) {
+    LibraryDatabase store(dir / "partial.sqlite", true);
+    store.queue().read([](Connection& db) {
         EXPECT_FALSE(db.tableExists("jobs"));
         EXPECT_FALSE(db.tableExists("events"));
         EXPECT_TRUE(db.tableExists("watchlist_hits"));
@@ -171,9 +170,9 @@ TEST(Schema, ATableOfTheFirstLayoutThatIsMissingStaysMissing) {
 
 TEST(Schema, OpeningWithoutMigrationsTouchesNoTable) {
     TempDir dir;
-    StateStore store(dir / "bare.sqlite", false);
-    EXPECT_FALSE(store.dbQueue().read([](Connection& db) { return db.tableExists("episodes"); }));
-    EXPECT_FALSE(store.dbQueue().read([](Connection& db) { return db.tableExists("grdb_migrations"); }));
+    LibraryDatabase store(dir / "bare.sqlite", false);
+    EXPECT_FALSE(store.queue().read([](Connection& db) { return db.tableExists("episodes"); }));
+    EXPECT_FALSE(store.queue().read([](Connection& db) { return db.tableExists("grdb_migrations"); }));
 }
 
 TEST(Schema, AFailedFallbackIsLoggedAndTheOpenGoesOn) {
@@ -187,10 +186,10 @@ TEST(Schema, AFailedFallbackIsLoggedAndTheOpenGoesOn) {
                              "CREATE VIEW watchlist_hits AS SELECT 1 AS id;");
         });
     }
-    StateStore store(dir / "odd.sqlite", true);
+    LibraryDatabase store(dir / "odd.sqlite", true);
     EXPECT_TRUE(statetest::logged("StateStore: ensureAdditiveTables failed"));
     // All or nothing: the columns added before the failing step are gone too.
-    EXPECT_EQ(columnNames(store.dbQueue(), "episodes").size(), 5u);
+    EXPECT_EQ(columnNames(store.queue(), "episodes").size(), 5u);
 }
 
 TEST(Schema, AFailingMigrationOnAFileWithoutEpisodesAbortsTheOpen) {
@@ -200,7 +199,7 @@ TEST(Schema, AFailingMigrationOnAFileWithoutEpisodesAbortsTheOpen) {
         DatabaseQueue queue(dir / "clash.sqlite", {});
         queue.write([](Connection& db) { db.executeScript("CREATE TABLE jobs (id INTEGER PRIMARY KEY)"); });
     }
-    EXPECT_THROW(StateStore(dir / "clash.sqlite", true), DatabaseError);
+    EXPECT_THROW(LibraryDatabase(dir / "clash.sqlite", true), DatabaseError);
     auto line = statetest::lastLogLine("StateStore migration failed on a fresh DB — aborting open");
     ASSERT_TRUE(line);
     EXPECT_EQ(line->level, quillary::LogLevel::error);

@@ -24,7 +24,7 @@ protected:
     void insert(const std::string& guid, const std::string& show, const std::string& status, const std::string& pubDate) {
         Episode episode = makeEpisode(guid, show, pubDate);
         episode.status = status;
-        store.upsert(episode);
+        store.episodes().upsert(episode);
     }
 
     static std::vector<std::string> guidsOf(const std::vector<Episode>& episodes) {
@@ -215,9 +215,9 @@ TEST_F(StateReaderTest, DashboardSummaryHasItsSixKeys) {
 
     insert("a", "show-a", "done", "2024-01-01");
     insert("b", "show-a", "pending", "2024-01-01");
-    store.appendEvent("episode.transcribed", "show-a", "a", "{}");
-    store.appendEvent("episode.transcribed", "show-a", "a", "{}");
-    store.appendEvent("episode.failed", "show-a", "b", "{}");
+    store.events().appendEvent("episode.transcribed", "show-a", "a", "{}");
+    store.events().appendEvent("episode.transcribed", "show-a", "a", "{}");
+    store.events().appendEvent("episode.failed", "show-a", "b", "{}");
     sql("INSERT INTO events (ts, type, payload_json) VALUES ('2001-01-01T00:00:00+00:00', 'episode.transcribed', '{}')");
 
     DashboardSummary summary = reader.dashboardSummary(-3);  // a window of one day

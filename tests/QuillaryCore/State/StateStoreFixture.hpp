@@ -15,7 +15,7 @@ namespace statetest {
 // A migrated store on a real file in a scratch folder.
 class StateStoreTest : public testing::Test {
 protected:
-    StateStoreTest() : store(dir / "state.sqlite", true) {}
+    StateStoreTest() : database(dir / "state.sqlite", true), store(database) {}
 
     // Inserts a pending episode; adjust the record before passing it.
     static quillary::Episode makeEpisode(const std::string& guid, const std::string& show = "show-a",
@@ -31,13 +31,12 @@ protected:
     }
 
     void sql(const std::string& statement, const std::vector<platform::sqlite::Value>& parameters = {}) {
-        store.dbQueue().write([&](platform::sqlite::Connection& db) { db.execute(statement, parameters); });
+        database.queue().write([&](platform::sqlite::Connection& db) { db.execute(statement, parameters); });
     }
 
     std::optional<platform::sqlite::Row> row(const std::string& query,
                                              const std::vector<platform::sqlite::Value>& parameters = {}) {
-        return store.dbQueue().read(
-            [&](platform::sqlite::Connection& db) { return db.queryOne(query, parameters); });
+        return database.queue().read([&](platform::sqlite::Connection& db) { return db.queryOne(query, parameters); });
     }
 
     std::int64_t count(const std::string& query, const std::vector<platform::sqlite::Value>& parameters = {}) {
@@ -45,6 +44,8 @@ protected:
     }
 
     testsupport::TempDir dir;
+    // The raw connection, for rows no repository writes.
+    quillary::LibraryDatabase database;
     quillary::StateStore store;
 };
 

@@ -18,13 +18,13 @@ protected:
         episode.status = status;
         episode.completedAt = std::move(completedAt);
         episode.mp3Path = std::move(mp3Path);
-        store.upsert(episode);
+        store.episodes().upsert(episode);
     }
 
     std::vector<std::string> candidates(const std::map<std::string, std::int64_t>& overrides, std::int64_t days,
                                         bool deleteAfter) {
         std::vector<std::string> guids;
-        for (const auto& candidate : store.mp3RetentionCandidates(overrides, days, deleteAfter, kNow)) {
+        for (const auto& candidate : store.episodes().mp3RetentionCandidates(overrides, days, deleteAfter, kNow)) {
             guids.push_back(candidate.guid);
         }
         std::sort(guids.begin(), guids.end());
@@ -41,7 +41,7 @@ TEST_F(MaintenanceTest, DeleteAfterTranscribeTakesEveryDoneEpisodeWithMedia) {
     add("pending", "s", "pending", std::nullopt);
     add("nomedia", "s", "done", std::nullopt, "");
     EXPECT_EQ(candidates({}, 0, true), Guids{"done"});
-    auto found = store.mp3RetentionCandidates({}, 0, true, kNow);
+    auto found = store.episodes().mp3RetentionCandidates({}, 0, true, kNow);
     EXPECT_EQ(found.front(), (quillary::Mp3RetentionCandidate{"done", "s", "done", std::nullopt, "/m.mp3"}));
 }
 
@@ -65,7 +65,7 @@ TEST_F(MaintenanceTest, RetentionDaysAreComparedAsFractions) {
     add("garbled", "s", "done", "last tuesday");
     add("none", "s", "done", std::nullopt);
     EXPECT_EQ(candidates({}, 30, false), (Guids{"exactly", "fractional"}));
-    EXPECT_TRUE(store.mp3RetentionCandidates({}, 30, false, "not a time").empty());
+    EXPECT_TRUE(store.episodes().mp3RetentionCandidates({}, 30, false, "not a time").empty());
 }
 
 TEST_F(MaintenanceTest, TranscriptRetentionCutsOffByText) {
@@ -73,7 +73,7 @@ TEST_F(MaintenanceTest, TranscriptRetentionCutsOffByText) {
         Episode episode = makeEpisode(guid);
         episode.completedAt = std::move(completedAt);
         episode.transcriptPath = std::move(path);
-        store.upsert(episode);
+        store.episodes().upsert(episode);
     };
     withTranscript("old", "2024-05-01T00:00:00+00:00", "/old.md");
     withTranscript("same-second", "2024-05-31T12:00:00+00:00", "/same.md");
@@ -81,11 +81,11 @@ TEST_F(MaintenanceTest, TranscriptRetentionCutsOffByText) {
     withTranscript("empty", "2024-01-01T00:00:00+00:00", "");
     withTranscript("unfinished", std::nullopt, "/u.md");
 
-    auto found = store.transcriptRetentionCandidates(30, kNow);
+    auto found = store.episodes().transcriptRetentionCandidates(30, kNow);
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, (std::vector<std::pair<std::string, std::string>>{{"old", "/old.md"}, {"same-second", "/same.md"}}));
-    EXPECT_TRUE(store.transcriptRetentionCandidates(0, kNow).empty());
-    EXPECT_TRUE(store.transcriptRetentionCandidates(30, "garbage").empty());
+    EXPECT_TRUE(store.episodes().transcriptRetentionCandidates(0, kNow).empty());
+    EXPECT_TRUE(store.episodes().transcriptRetentionCandidates(30, "garbage").empty());
 }
 
 TEST_F(MaintenanceTest, MediaPathQueriesAndSetters) {
@@ -93,36 +93,37 @@ TEST_F(MaintenanceTest, MediaPathQueriesAndSetters) {
     add("missing-done", "s", "done", std::nullopt, std::nullopt);
     add("missing-empty", "s", "downloaded", std::nullopt, "");
     add("missing-pending", "s", "pending", std::nullopt, std::nullopt);
-    EXPECT_EQ(store.mp3sWithLocalFile(), (std::vector<std::pair<std::string, std::string>>{{"has", "/has.mp3"}}));
-    auto missing = store.episodesMissingMp3Path();
+    EXPECT_EQ(store.episodes().mp3sWithLocalFile(),
+              (std::vector<std::pair<std::string, std::string>>{{"has", "/has.mp3"}}));
+    auto missing = store.episodes().episodesMissingMp3Path();
     std::sort(missing.begin(), missing.end());
     EXPECT_EQ(missing, (std::vector<std::pair<std::string, std::string>>{{"missing-done", "s"}, {"missing-empty", "s"}}));
 
-    store.setMp3Path("missing-done", "/found.mp3");
-    EXPECT_EQ(store.episode("missing-done")->mp3Path, "/found.mp3");
-    store.clearMp3Path("missing-done");
-    EXPECT_FALSE(store.episode("missing-done")->mp3Path);
+    store.episodes().setMp3Path("missing-done", "/found.mp3");
+    EXPECT_EQ(store.episodes().episode("missing-done")->mp3Path, "/found.mp3");
+    store.episodes().clearMp3Path("missing-done");
+    EXPECT_FALSE(store.episodes().episode("missing-done")->mp3Path);
     sql("UPDATE episodes SET transcript_path = '/t.md' WHERE guid = 'has'");
-    store.clearTranscriptPath("has");
-    EXPECT_FALSE(store.episode("has")->transcriptPath);
+    store.episodes().clearTranscriptPath("has");
+    EXPECT_FALSE(store.episodes().episode("has")->transcriptPath);
 }
 
 TEST_F(MaintenanceTest, PruneEventsDeletesOlderRowsOnly) {
     sql("INSERT INTO events (ts, type) VALUES ('2024-01-01T00:00:00+00:00', 'a'), ('2024-03-01T00:00:00+00:00', 'b')");
-    EXPECT_EQ(store.pruneEvents(std::nullopt), 0);
-    EXPECT_EQ(store.pruneEvents(""), 0);
-    EXPECT_EQ(store.pruneEvents("2024-02-01T00:00:00.000Z"), 1);
+    EXPECT_EQ(store.events().pruneEvents(std::nullopt), 0);
+    EXPECT_EQ(store.events().pruneEvents(""), 0);
+    EXPECT_EQ(store.events().pruneEvents("2024-02-01T00:00:00.000Z"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) AS n FROM events"), 1);
 }
 
 TEST_F(MaintenanceTest, TitleAndURLCorrectionsAreTrimmedAndBlankOnesIgnored) {
-    store.upsert(makeEpisode("g"));
-    store.updateEpisodeTitle("g", "  A better title \n");
-    EXPECT_EQ(store.episode("g")->title, "A better title");
-    store.updateEpisodeTitle("g", " \t\n ");
-    EXPECT_EQ(store.episode("g")->title, "A better title");
-    store.updateEpisodeMediaURL("g", " https://cdn/new.mp4 ");
-    EXPECT_EQ(store.episode("g")->mp3Url, "https://cdn/new.mp4");
-    store.updateEpisodeMediaURL("g", "");
-    EXPECT_EQ(store.episode("g")->mp3Url, "https://cdn/new.mp4");
+    store.episodes().upsert(makeEpisode("g"));
+    store.episodes().updateEpisodeTitle("g", "  A better title \n");
+    EXPECT_EQ(store.episodes().episode("g")->title, "A better title");
+    store.episodes().updateEpisodeTitle("g", " \t\n ");
+    EXPECT_EQ(store.episodes().episode("g")->title, "A better title");
+    store.episodes().updateEpisodeMediaURL("g", " https://cdn/new.mp4 ");
+    EXPECT_EQ(store.episodes().episode("g")->mp3Url, "https://cdn/new.mp4");
+    store.episodes().updateEpisodeMediaURL("g", "");
+    EXPECT_EQ(store.episodes().episode("g")->mp3Url, "https://cdn/new.mp4");
 }

@@ -3,12 +3,14 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "Platform/SQLite/DatabaseError.hpp"
 #include "QuillaryCore/Events/EventType.hpp"
 #include "tests/QuillaryCore/State/HelperProcess.hpp"
 #include "tests/QuillaryCore/State/StateStoreFixture.hpp"
 
 using namespace platform::sqlite;
 using quillary::Episode;
+using quillary::EpisodeRepository;
 using quillary::EpisodeStatus;
 using quillary::Event;
 using quillary::StateStore;
@@ -25,14 +27,14 @@ protected:
         episode.priority = priority;
         episode.backfillSeq = backfillSeq;
         episode.durationSec = duration;
-        store.upsert(episode);
+        store.episodes().upsert(episode);
     }
 
     std::optional<Episode> claim(const std::string& order = "oldest_first",
                                  const std::optional<std::vector<std::string>>& restrict = std::nullopt,
                                  const std::optional<std::vector<std::string>>& exclude = std::nullopt) {
-        return store.claimNextPending(order, restrict, exclude, StateStore::retryBackoffSeconds,
-                                      std::chrono::system_clock::now());
+        return store.episodes().claimNextPending(order, restrict, exclude, EpisodeRepository::retryBackoffSeconds,
+                                                 std::chrono::system_clock::now());
     }
 
     std::vector<std::string> drain(const std::string& order = "oldest_first",
@@ -44,9 +46,9 @@ protected:
     }
 };
 
-std::vector<std::string> eventTypes(StateStore& store) {
+std::vector<std::string> eventTypes(quillary::LibraryDatabase& database) {
     std::vector<std::string> types;
-    store.dbQueue().read([&](Connection& db) {
+    database.queue().read([&](Connection& db) {
         for (const Row& row : db.query("SELECT type FROM events ORDER BY id")) types.push_back(row.text("type"));
         return 0;
     });
@@ -84,7 +86,7 @@ TEST_F(ClaimTest, AClaimMarksTheRowDownloadingAndReturnsItAfterTheUpdate) {
     ASSERT_TRUE(claimed);
     EXPECT_EQ(claimed->status, "downloading");
     ASSERT_TRUE(claimed->attemptedAt);
-    EXPECT_EQ(*store.episode("g"), *claimed);
+    EXPECT_EQ(*store.episodes().episode("g"), *claimed);
     EXPECT_FALSE(claim());
     // A claim writes no event: the pipeline's own status change does.
     EXPECT_EQ(count("SELECT COUNT(*) AS n FROM events"), 0);
@@ -115,16 +117,16 @@ TEST_F(ClaimTest, TheRetryBackOffIsStrict) {
     add("older", "2024-01-02");
     sql("UPDATE episodes SET attempted_at = ? WHERE guid = 'recent'", {Value(Event::iso(now - std::chrono::seconds(60)))});
     sql("UPDATE episodes SET attempted_at = ? WHERE guid = 'older'", {Value(Event::iso(now - std::chrono::seconds(61)))});
-    auto first = store.claimNextPending("oldest_first", std::nullopt, std::nullopt, 60, now);
+    auto first = store.episodes().claimNextPending("oldest_first", std::nullopt, std::nullopt, 60, now);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->guid, "older");
-    EXPECT_FALSE(store.claimNextPending("oldest_first", std::nullopt, std::nullopt, 60, now));
-    store.clearAttemptedAt("recent");
-    EXPECT_TRUE(store.claimNextPending("oldest_first", std::nullopt, std::nullopt, 60, now));
+    EXPECT_FALSE(store.episodes().claimNextPending("oldest_first", std::nullopt, std::nullopt, 60, now));
+    store.episodes().clearAttemptedAt("recent");
+    EXPECT_TRUE(store.episodes().claimNextPending("oldest_first", std::nullopt, std::nullopt, 60, now));
 }
 
 TEST_F(ClaimTest, TwoProcessesClaimDisjointSetsCoveringEveryRow) {
-    store.dbQueue().write([](Connection& db) {
+    database.queue().write([](Connection& db) {
         for (int i = 0; i < 200; ++i) {
             db.execute("INSERT INTO episodes (guid, show_slug, title, pub_date, mp3_url) VALUES (?, 's', 't', ?, '')",
                        {Value("g" + std::to_string(i)), Value(fmt::format("2024-01-01T00:00:{:02d}", i % 60))});
@@ -159,21 +161,21 @@ TEST_F(StateStoreTest, StatusChangesWriteTheirColumnsAndLifecycleEvents) {
     episode.errorText = "old error";
     episode.errorCategory = "download";
     episode.detectedLanguage = "de";
-    store.upsert(episode);
+    store.episodes().upsert(episode);
 
-    auto started = store.setStatus("g", EpisodeStatus::downloading);
+    auto started = store.episodes().setStatus("g", EpisodeStatus::downloading);
     ASSERT_TRUE(started);
     EXPECT_EQ(started->type, quillary::EventType::episodeDownloadStarted);
     EXPECT_EQ(started->showSlug, "show-a");
     EXPECT_EQ(started->guid, "g");
     EXPECT_EQ(started->payload, (quillary::JSONValue::Object{{"title", "Title g"}}));
-    EXPECT_TRUE(store.episode("g")->attemptedAt);
+    EXPECT_TRUE(store.episodes().episode("g")->attemptedAt);
 
-    auto done = store.setStatus("g", EpisodeStatus::done, "ignored", std::nullopt, "asr:parakeet");
+    auto done = store.episodes().setStatus("g", EpisodeStatus::done, "ignored", std::nullopt, "asr:parakeet");
     ASSERT_TRUE(done);
     EXPECT_EQ(done->payload,
               (quillary::JSONValue::Object{{"title", "Title g"}, {"error_text", "ignored"}, {"detected_language", "de"}}));
-    auto row = store.episode("g");
+    auto row = store.episodes().episode("g");
     EXPECT_EQ(row->status, "done");
     EXPECT_TRUE(row->completedAt);
     EXPECT_EQ(row->transcriptPath, "/old.md");  // kept when none is given
@@ -182,16 +184,16 @@ TEST_F(StateStoreTest, StatusChangesWriteTheirColumnsAndLifecycleEvents) {
     EXPECT_FALSE(row->errorText);
     EXPECT_FALSE(row->errorCategory);
 
-    store.setStatus("g", EpisodeStatus::skipped, "too short");
-    EXPECT_EQ(store.episode("g")->errorText, "too short");
-    store.setStatus("g", EpisodeStatus::failed);
-    EXPECT_FALSE(store.episode("g")->errorText);  // no text clears it
+    store.episodes().setStatus("g", EpisodeStatus::skipped, "too short");
+    EXPECT_EQ(store.episodes().episode("g")->errorText, "too short");
+    store.episodes().setStatus("g", EpisodeStatus::failed);
+    EXPECT_FALSE(store.episodes().episode("g")->errorText);  // no text clears it
 
-    EXPECT_FALSE(store.setStatus("g", EpisodeStatus::pending));
-    auto downloaded = store.setStatus("g", EpisodeStatus::downloaded);
+    EXPECT_FALSE(store.episodes().setStatus("g", EpisodeStatus::pending));
+    auto downloaded = store.episodes().setStatus("g", EpisodeStatus::downloaded);
     ASSERT_TRUE(downloaded);
     EXPECT_EQ(downloaded->type, "episode.downloaded");
-    EXPECT_EQ(eventTypes(store),
+    EXPECT_EQ(eventTypes(database),
               (std::vector<std::string>{"episode.download_started", "episode.transcribed", "episode.skipped",
                                         "episode.failed", "episode.downloaded"}));
     auto stored = StateStoreTest::row("SELECT * FROM events ORDER BY id DESC LIMIT 1");
@@ -199,24 +201,61 @@ TEST_F(StateStoreTest, StatusChangesWriteTheirColumnsAndLifecycleEvents) {
     EXPECT_EQ(stored->text("payload_json"), R"({"title":"Title g"})");
 }
 
+// A failure between the status write and its event leaves neither behind;
+// without the failure both land.
+TEST_F(StateStoreTest, AStatusChangeAndItsEventLandTogetherOrNotAtAll) {
+    const std::vector<EpisodeStatus> withEvents{EpisodeStatus::downloading, EpisodeStatus::downloaded,
+                                                EpisodeStatus::transcribing, EpisodeStatus::done,
+                                                EpisodeStatus::failed,      EpisodeStatus::skipped,
+                                                EpisodeStatus::deferred};
+    for (const EpisodeStatus status : withEvents) {
+        for (const bool guarded : {false, true}) {
+            SCOPED_TRACE(std::string(rawValue(status)) + (guarded ? " guarded" : ""));
+            sql("DELETE FROM episodes");
+            sql("DELETE FROM events");
+            store.episodes().upsert(makeEpisode("g"));
+            auto change = [&] {
+                if (guarded) return store.episodes().setStatusIf("g", EpisodeStatus::pending, status).changed;
+                return store.episodes().setStatus("g", status, "why").has_value();
+            };
+
+            sql("CREATE TRIGGER refuse_events BEFORE INSERT ON events "
+                "BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
+            EXPECT_THROW(change(), platform::sqlite::DatabaseError);
+            EXPECT_EQ(store.episodes().episode("g")->status, "pending");
+            EXPECT_EQ(count("SELECT COUNT(*) AS n FROM episodes WHERE attempted_at IS NULL AND completed_at IS NULL "
+                            "AND error_text IS NULL"),
+                      1);
+            EXPECT_EQ(count("SELECT COUNT(*) AS n FROM events"), 0);
+
+            sql("DROP TRIGGER refuse_events");
+            EXPECT_TRUE(change());
+            EXPECT_EQ(store.episodes().episode("g")->status, rawValue(status));
+            EXPECT_EQ(count("SELECT COUNT(*) AS n FROM events WHERE guid = 'g' AND type = ?",
+                            {platform::sqlite::Value(std::string(*quillary::lifecycleEventType(status)))}),
+                      1);
+        }
+    }
+}
+
 TEST_F(StateStoreTest, AnUnknownGuidGetsNoStatusEvent) {
-    EXPECT_FALSE(store.setStatus("nobody", EpisodeStatus::done));
-    EXPECT_FALSE(store.setStatus("nobody", EpisodeStatus::failed, "boom"));
+    EXPECT_FALSE(store.episodes().setStatus("nobody", EpisodeStatus::done));
+    EXPECT_FALSE(store.episodes().setStatus("nobody", EpisodeStatus::failed, "boom"));
     EXPECT_EQ(count("SELECT COUNT(*) AS n FROM events"), 0);
 }
 
 TEST_F(StateStoreTest, RecordFailureCountsAndRetriesOrFails) {
-    store.upsert(makeEpisode("g"));
+    store.episodes().upsert(makeEpisode("g"));
     sql("UPDATE episodes SET error_text = 'earlier', status = 'downloading'");
-    EXPECT_EQ(store.recordFailure("g", "network down", "download", true), 1);
-    auto row = store.episode("g");
+    EXPECT_EQ(store.episodes().recordFailure("g", "network down", "download", true), 1);
+    auto row = store.episodes().episode("g");
     EXPECT_EQ(row->status, "pending");
     EXPECT_EQ(row->errorText, "earlier");
     EXPECT_EQ(row->errorCategory, "download");
     EXPECT_EQ(count("SELECT COUNT(*) AS n FROM events"), 0);
 
-    EXPECT_EQ(store.recordFailure("g", "disk full", "disk", false), 2);
-    row = store.episode("g");
+    EXPECT_EQ(store.episodes().recordFailure("g", "disk full", "disk", false), 2);
+    row = store.episodes().episode("g");
     EXPECT_EQ(row->status, "failed");
     EXPECT_EQ(row->errorText, "disk full");
     EXPECT_EQ(row->errorCategory, "disk");
@@ -224,6 +263,6 @@ TEST_F(StateStoreTest, RecordFailureCountsAndRetriesOrFails) {
     EXPECT_EQ(event->text("type"), "episode.failed");
     EXPECT_EQ(event->text("payload_json"), R"({"error_text":"disk full","title":"Title g"})");
 
-    EXPECT_EQ(store.recordFailure("nobody", "x", "unknown", false), 1);
+    EXPECT_EQ(store.episodes().recordFailure("nobody", "x", "unknown", false), 1);
     EXPECT_EQ(count("SELECT COUNT(*) AS n FROM events"), 1);
 }

@@ -6,7 +6,9 @@
 #include "tests/QuillaryCore/State/StateStoreFixture.hpp"
 
 using namespace platform::sqlite;
+using quillary::EpisodeRepository;
 using quillary::Event;
+using quillary::JobRepository;
 using quillary::StateStore;
 using statetest::StateStoreTest;
 
@@ -20,7 +22,7 @@ protected:
         quillary::Episode episode = makeEpisode(guid);
         episode.status = status;
         episode.attempts = attempts;
-        store.upsert(episode);
+        store.episodes().upsert(episode);
     }
 
     void openJob(const std::string& guid, std::int32_t pid, std::chrono::seconds age) {
@@ -29,8 +31,8 @@ protected:
     }
 
     std::int64_t reclaim(bool clean, const std::function<bool(std::int32_t)>& isAlive = quillary::processIsAlive) {
-        return store.reclaimOrphanedInFlight(clean, StateStore::crashPoisonThreshold, ::getpid(),
-                                             StateStore::defaultJobStaleSeconds, isAlive);
+        return store.episodes().reclaimOrphanedInFlight(clean, EpisodeRepository::crashPoisonThreshold, ::getpid(),
+                                                        JobRepository::defaultJobStaleSeconds, isAlive);
     }
 
     static bool alwaysAlive(std::int32_t) { return true; }
@@ -44,9 +46,9 @@ TEST_F(ReclaimTest, AfterACleanQuitInFlightEpisodesReturnWithoutAnAttempt) {
     inFlight("c", "downloaded");
     inFlight("d", "done");
     EXPECT_EQ(reclaim(true), 3);
-    for (const char* guid : {"a", "b", "c"}) EXPECT_EQ(store.episode(guid)->status, "pending") << guid;
-    EXPECT_EQ(store.episode("a")->attempts, 5);
-    EXPECT_EQ(store.episode("d")->status, "done");
+    for (const char* guid : {"a", "b", "c"}) EXPECT_EQ(store.episodes().episode(guid)->status, "pending") << guid;
+    EXPECT_EQ(store.episodes().episode("a")->attempts, 5);
+    EXPECT_EQ(store.episodes().episode("d")->status, "done");
     EXPECT_EQ(count("SELECT COUNT(*) AS n FROM events"), 0);
 }
 
@@ -55,16 +57,16 @@ TEST_F(ReclaimTest, AfterACrashTheSecondReclaimMarksThePoisonPillFailed) {
     inFlight("second", "transcribing", 1);
     inFlight("many", "downloaded", 4);
     EXPECT_EQ(reclaim(false), 3);
-    auto first = store.episode("first");
+    auto first = store.episodes().episode("first");
     EXPECT_EQ(first->status, "pending");
     EXPECT_EQ(first->attempts, 1);
-    auto second = store.episode("second");
+    auto second = store.episodes().episode("second");
     EXPECT_EQ(second->status, "failed");
     EXPECT_EQ(second->attempts, 2);
     EXPECT_EQ(second->errorCategory, "crash");
     EXPECT_EQ(second->errorText,
               "crashed while processing (reclaimed 2 times) — the audio may be too large for the available memory");
-    auto many = store.episode("many");
+    auto many = store.episodes().episode("many");
     EXPECT_EQ(many->attempts, 5);
     EXPECT_EQ(many->errorText,
               "crashed while processing (reclaimed 5 times) — the audio may be too large for the available memory");
@@ -92,7 +94,7 @@ TEST_F(ReclaimTest, AFreshJobOfAnotherLiveProcessProtectsItsEpisode) {
         openJob("g", c.pid, c.age);
         const auto isAlive = [&](std::int32_t) { return c.alive; };
         EXPECT_EQ(reclaim(false, isAlive), c.reclaimed ? 1 : 0) << c.name;
-        EXPECT_EQ(store.episode("g")->status, c.reclaimed ? "pending" : "transcribing") << c.name;
+        EXPECT_EQ(store.episodes().episode("g")->status, c.reclaimed ? "pending" : "transcribing") << c.name;
     }
     EXPECT_TRUE(statetest::logged("Reclaim: skipped — episode owned by a live process"));
 }
@@ -103,7 +105,7 @@ TEST_F(ReclaimTest, OnlyTheNewestOpenJobWithAProcessIdCounts) {
     sql("INSERT INTO jobs (kind, guid, pid, started_at) VALUES ('pipeline', 'g', NULL, ?)", {Value(Event::nowISO())});
     sql("INSERT INTO jobs (kind, guid, pid, started_at, ended_at) VALUES ('pipeline', 'g', 7, ?, ?)",
         {Value(Event::nowISO()), Value(Event::nowISO())});
-    auto owner = store.dbQueue().read([](Connection& db) { return StateStore::openJobOwner(db, "g"); });
+    auto owner = database.queue().read([](Connection& db) { return JobRepository::openJobOwner(db, "g"); });
     ASSERT_TRUE(owner);
     EXPECT_EQ(owner->pid, kOtherPID);
     EXPECT_EQ(reclaim(false, alwaysAlive), 0);
@@ -121,16 +123,16 @@ TEST_F(ReclaimTest, ARealChildProcessKeepsItsEpisodeUntilItExits) {
     ASSERT_EQ(line, "ready");
 
     EXPECT_EQ(reclaim(false), 1);
-    EXPECT_EQ(store.episode("owned")->status, "transcribing");
-    EXPECT_EQ(store.episode("orphan")->status, "pending");
+    EXPECT_EQ(store.episodes().episode("owned")->status, "transcribing");
+    EXPECT_EQ(store.episodes().episode("orphan")->status, "pending");
 
     const pid_t ownerPID = owner.pid();
     owner.closeInput();
     EXPECT_EQ(owner.wait(), 0);
     EXPECT_FALSE(quillary::processIsAlive(ownerPID));
     EXPECT_EQ(reclaim(false), 1);
-    EXPECT_EQ(store.episode("owned")->status, "pending");
-    EXPECT_EQ(store.episode("owned")->attempts, 1);
+    EXPECT_EQ(store.episodes().episode("owned")->status, "pending");
+    EXPECT_EQ(store.episodes().episode("owned")->attempts, 1);
 }
 
 TEST(ProcessIsAlive, KnowsLiveDeadAndInvalidIds) {
@@ -141,9 +143,9 @@ TEST(ProcessIsAlive, KnowsLiveDeadAndInvalidIds) {
 }
 
 TEST_F(StateStoreTest, TheCleanShutdownFlagIsConsumedOnce) {
-    EXPECT_FALSE(store.consumeCleanShutdownFlag());
-    EXPECT_EQ(store.metaValue("clean_shutdown"), "0");
-    store.markCleanShutdown();
-    EXPECT_TRUE(store.consumeCleanShutdownFlag());
-    EXPECT_FALSE(store.consumeCleanShutdownFlag());
+    EXPECT_FALSE(store.meta().consumeCleanShutdownFlag());
+    EXPECT_EQ(store.meta().metaValue("clean_shutdown"), "0");
+    store.meta().markCleanShutdown();
+    EXPECT_TRUE(store.meta().consumeCleanShutdownFlag());
+    EXPECT_FALSE(store.meta().consumeCleanShutdownFlag());
 }

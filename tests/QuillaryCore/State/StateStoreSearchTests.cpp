@@ -2,6 +2,7 @@
 
 #include "tests/QuillaryCore/State/StateStoreFixture.hpp"
 
+using quillary::SearchIndexRepository;
 using quillary::StateStore;
 using statetest::StateStoreTest;
 
@@ -30,28 +31,31 @@ TEST(FTSMatchExpression, QuotesEveryWordAndMakesTheLastAPrefix) {
         {" \t\n ", std::nullopt},
         {"\"\" \"", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(StateStore::makeFTSMatchExpression(c.typed), c.expected) << c.typed;
+    for (const Case& c : cases)
+        EXPECT_EQ(SearchIndexRepository::makeFTSMatchExpression(c.typed), c.expected) << c.typed;
 }
 
 class TranscriptSearchTest : public StateStoreTest {
 protected:
     TranscriptSearchTest() {
-        store.indexTranscript("g1", "show-a", "Morning", "We talk about podcasts and climate change today.");
-        store.indexTranscript("g2", "show-b", "Evening", "A visit to the Café on the corner.");
-        store.indexTranscript("g3", "show-b", "Night", "Nothing about that here, only the weather.");
+        store.searchIndex().indexTranscript("g1", "show-a", "Morning",
+                                            "We talk about podcasts and climate change today.");
+        store.searchIndex().indexTranscript("g2", "show-b", "Evening", "A visit to the Café on the corner.");
+        store.searchIndex().indexTranscript("g3", "show-b", "Night", "Nothing about that here, only the weather.");
     }
 };
 
 TEST_F(TranscriptSearchTest, FindsPrefixesOnlyForTheLastWord) {
-    EXPECT_EQ(guidsOf(store.searchTranscripts("podcast", 200)), std::vector<std::string>{"g1"});
-    EXPECT_EQ(guidsOf(store.searchTranscripts("climate chan", 200)), std::vector<std::string>{"g1"});
-    EXPECT_TRUE(store.searchTranscripts("clim change", 200).empty());
-    EXPECT_EQ(guidsOf(store.searchTranscripts("evening", 200)), std::vector<std::string>{"g2"});  // title searched
+    EXPECT_EQ(guidsOf(store.searchIndex().searchTranscripts("podcast", 200)), std::vector<std::string>{"g1"});
+    EXPECT_EQ(guidsOf(store.searchIndex().searchTranscripts("climate chan", 200)), std::vector<std::string>{"g1"});
+    EXPECT_TRUE(store.searchIndex().searchTranscripts("clim change", 200).empty());
+    EXPECT_EQ(guidsOf(store.searchIndex().searchTranscripts("evening", 200)),
+              std::vector<std::string>{"g2"});  // title searched
 }
 
 TEST_F(TranscriptSearchTest, FoldsCaseAndDiacritics) {
-    EXPECT_EQ(guidsOf(store.searchTranscripts("CAFE", 200)), std::vector<std::string>{"g2"});
-    EXPECT_EQ(guidsOf(store.searchTranscripts("weäther", 200)), std::vector<std::string>{"g3"});
+    EXPECT_EQ(guidsOf(store.searchIndex().searchTranscripts("CAFE", 200)), std::vector<std::string>{"g2"});
+    EXPECT_EQ(guidsOf(store.searchIndex().searchTranscripts("weäther", 200)), std::vector<std::string>{"g3"});
 }
 
 TEST_F(TranscriptSearchTest, HostileQueriesNeitherFailNorInject) {
@@ -60,11 +64,11 @@ TEST_F(TranscriptSearchTest, HostileQueriesNeitherFailNorInject) {
         "x' OR 1=1; DROP TABLE transcripts_fts; --", "^start", "{title content}: x", "-", "+",
     };
     for (const char* query : queries) {
-        EXPECT_NO_THROW(store.searchTranscripts(query, 200)) << query;
+        EXPECT_NO_THROW(store.searchIndex().searchTranscripts(query, 200)) << query;
     }
     EXPECT_EQ(count("SELECT COUNT(*) AS n FROM transcripts_fts"), 3);
     // "show-b" is not searchable: slugs are stored, not indexed.
-    EXPECT_TRUE(store.searchTranscripts("show-b", 200).empty());
+    EXPECT_TRUE(store.searchIndex().searchTranscripts("show-b", 200).empty());
 }
 
 TEST_F(TranscriptSearchTest, ControlCharactersAreDroppedFromEachWord) {
@@ -85,46 +89,47 @@ TEST_F(TranscriptSearchTest, ControlCharactersAreDroppedFromEachWord) {
     };
     for (const Case& c : cases) {
         std::vector<quillary::TranscriptHit> hits;
-        EXPECT_NO_THROW(hits = store.searchTranscripts(c.typed, 200)) << testing::PrintToString(c.typed);
+        EXPECT_NO_THROW(hits = store.searchIndex().searchTranscripts(c.typed, 200)) << testing::PrintToString(c.typed);
         EXPECT_EQ(guidsOf(hits), c.expected) << testing::PrintToString(c.typed);
     }
-    EXPECT_EQ(StateStore::makeFTSMatchExpression("a\0b \x01"s), R"("ab"*)");
-    EXPECT_EQ(StateStore::makeFTSMatchExpression("\0 \x7f"s), std::nullopt);
+    EXPECT_EQ(SearchIndexRepository::makeFTSMatchExpression("a\0b \x01"s), R"("ab"*)");
+    EXPECT_EQ(SearchIndexRepository::makeFTSMatchExpression("\0 \x7f"s), std::nullopt);
 }
 
 TEST_F(TranscriptSearchTest, SnippetsCarryTheMarkersAndTheEllipsis) {
-    store.indexTranscript("long", "show-c", "Long",
-                          "one two three four five six seven eight nine ten eleven twelve thirteen fourteen "
-                          "fifteen sixteen seventeen eighteen nineteen twenty banana twentyone twentytwo "
-                          "twentythree twentyfour twentyfive twentysix twentyseven twentyeight twentynine thirty");
-    auto hits = store.searchTranscripts("banana", 200);
+    store.searchIndex().indexTranscript(
+        "long", "show-c", "Long",
+        "one two three four five six seven eight nine ten eleven twelve thirteen fourteen "
+        "fifteen sixteen seventeen eighteen nineteen twenty banana twentyone twentytwo "
+        "twentythree twentyfour twentyfive twentysix twentyseven twentyeight twentynine thirty");
+    auto hits = store.searchIndex().searchTranscripts("banana", 200);
     ASSERT_EQ(hits.size(), 1u);
-    const std::string open(StateStore::ftsSnippetOpenMarker);
-    const std::string close(StateStore::ftsSnippetCloseMarker);
+    const std::string open(SearchIndexRepository::ftsSnippetOpenMarker);
+    const std::string close(SearchIndexRepository::ftsSnippetCloseMarker);
     const std::string& snippet = hits[0].snippet;
     EXPECT_NE(snippet.find(open + "banana" + close), std::string::npos) << snippet;
-    EXPECT_NE(snippet.find(StateStore::ftsSnippetEllipsis), std::string::npos) << snippet;
+    EXPECT_NE(snippet.find(SearchIndexRepository::ftsSnippetEllipsis), std::string::npos) << snippet;
     EXPECT_EQ(hits[0].showSlug, "show-c");
     EXPECT_EQ(hits[0].title, "Long");
     EXPECT_EQ(hits[0].id(), "long");
 }
 
 TEST_F(TranscriptSearchTest, RankPutsTheBestMatchFirstAndTheLimitCaps) {
-    store.indexTranscript("many", "show-c", "Weather", "weather weather weather weather");
-    auto hits = store.searchTranscripts("weather", 200);
+    store.searchIndex().indexTranscript("many", "show-c", "Weather", "weather weather weather weather");
+    auto hits = store.searchIndex().searchTranscripts("weather", 200);
     ASSERT_EQ(hits.size(), 2u);
     EXPECT_EQ(hits[0].guid, "many");
-    EXPECT_EQ(store.searchTranscripts("weather", 1).size(), 1u);
+    EXPECT_EQ(store.searchIndex().searchTranscripts("weather", 1).size(), 1u);
 }
 
 TEST_F(TranscriptSearchTest, IndexingAgainReplacesAndRemovalDeletes) {
-    store.indexTranscript("g1", "show-a", "Morning", "Entirely new words");
+    store.searchIndex().indexTranscript("g1", "show-a", "Morning", "Entirely new words");
     EXPECT_EQ(count("SELECT COUNT(*) AS n FROM transcripts_fts WHERE guid = 'g1'"), 1);
-    EXPECT_TRUE(store.searchTranscripts("podcasts", 200).empty());
-    EXPECT_EQ(guidsOf(store.searchTranscripts("entirely", 200)), std::vector<std::string>{"g1"});
+    EXPECT_TRUE(store.searchIndex().searchTranscripts("podcasts", 200).empty());
+    EXPECT_EQ(guidsOf(store.searchIndex().searchTranscripts("entirely", 200)), std::vector<std::string>{"g1"});
 
-    store.removeTranscriptFromIndex("g1");
-    EXPECT_TRUE(store.searchTranscripts("entirely", 200).empty());
-    store.removeTranscriptsFromIndex("show-b");
+    store.searchIndex().removeTranscriptFromIndex("g1");
+    EXPECT_TRUE(store.searchIndex().searchTranscripts("entirely", 200).empty());
+    store.searchIndex().removeTranscriptsFromIndex("show-b");
     EXPECT_EQ(count("SELECT COUNT(*) AS n FROM transcripts_fts"), 0);
 }

@@ -19,15 +19,15 @@ protected:
         quillary::Episode episode = makeEpisode(guid);
         episode.status = status;
         episode.priority = priority;
-        store.upsert(episode);
+        store.episodes().upsert(episode);
     }
 
-    std::int64_t priority(const std::string& guid) { return store.episode(guid)->priority; }
+    std::int64_t priority(const std::string& guid) { return store.episodes().episode(guid)->priority; }
 
     // "type guid-or-dash" and the payload of every stored event.
     std::vector<std::pair<std::string, nlohmann::json>> events() {
         std::vector<std::pair<std::string, nlohmann::json>> found;
-        store.dbQueue().read([&](Connection& db) {
+        database.queue().read([&](Connection& db) {
             for (const Row& row : db.query("SELECT type, guid, show_slug, payload_json FROM events ORDER BY id")) {
                 EXPECT_TRUE(row.isNull("show_slug"));
                 found.emplace_back(row.text("type") + " " + row.optionalText("guid").value_or("-"),
@@ -51,18 +51,18 @@ TEST(UpNextRanker, RanksCountDownToTheBase) {
 
 TEST_F(UpNextTest, MovingToTheTopOrBottomRenumbersTheWholeList) {
     for (const char* guid : {"A", "B", "C", "D"}) add(guid);
-    store.reorderUpNext({"C", "D"});
-    EXPECT_EQ(store.upNextGuidsOrdered(), (Guids{"C", "D"}));
+    store.episodes().reorderUpNext({"C", "D"});
+    EXPECT_EQ(store.episodes().upNextGuidsOrdered(), (Guids{"C", "D"}));
 
-    store.moveToUpNext({"A", "B"}, UpNextPosition::top);
-    EXPECT_EQ(store.upNextGuidsOrdered(), (Guids{"A", "B", "C", "D"}));
+    store.episodes().moveToUpNext({"A", "B"}, UpNextPosition::top);
+    EXPECT_EQ(store.episodes().upNextGuidsOrdered(), (Guids{"A", "B", "C", "D"}));
     EXPECT_EQ(priority("A"), 1000003);
     EXPECT_EQ(priority("D"), 1000000);
 
-    store.moveToUpNext({"A", "B"}, UpNextPosition::bottom);
-    EXPECT_EQ(store.upNextGuidsOrdered(), (Guids{"C", "D", "A", "B"}));
-    store.moveToUpNext({"C"}, UpNextPosition::bottom);  // already listed: leaves its old place
-    EXPECT_EQ(store.upNextGuidsOrdered(), (Guids{"D", "A", "B", "C"}));
+    store.episodes().moveToUpNext({"A", "B"}, UpNextPosition::bottom);
+    EXPECT_EQ(store.episodes().upNextGuidsOrdered(), (Guids{"C", "D", "A", "B"}));
+    store.episodes().moveToUpNext({"C"}, UpNextPosition::bottom);  // already listed: leaves its old place
+    EXPECT_EQ(store.episodes().upNextGuidsOrdered(), (Guids{"D", "A", "B", "C"}));
     EXPECT_EQ(priority("D"), 1000003);
 }
 
@@ -70,9 +70,9 @@ TEST_F(UpNextTest, OnlyPendingOrDeferredEpisodesMove) {
     add("def", "deferred");
     add("done", "done");
     add("failed", "failed");
-    store.moveToUpNext({"def", "done", "failed", "unknown"}, UpNextPosition::top);
-    EXPECT_EQ(store.episode("def")->status, "pending");
-    EXPECT_EQ(store.upNextGuidsOrdered(), (Guids{"def"}));
+    store.episodes().moveToUpNext({"def", "done", "failed", "unknown"}, UpNextPosition::top);
+    EXPECT_EQ(store.episodes().episode("def")->status, "pending");
+    EXPECT_EQ(store.episodes().upNextGuidsOrdered(), (Guids{"def"}));
     EXPECT_EQ(priority("done"), 0);
     EXPECT_EQ(events(), (Events{{"queue.upnext_added def",
                                  {{"count", 1}, {"guids", {"def"}}, {"position", "top"}}}}));
@@ -80,7 +80,7 @@ TEST_F(UpNextTest, OnlyPendingOrDeferredEpisodesMove) {
 
 TEST_F(UpNextTest, MovingOnlyIneligibleEpisodesWritesNoEventButLogs) {
     add("done", "done");
-    store.moveToUpNext({"done", "nope"}, UpNextPosition::bottom);
+    store.episodes().moveToUpNext({"done", "nope"}, UpNextPosition::bottom);
     EXPECT_TRUE(events().empty());
     auto line = statetest::lastLogLine("UpNext: add");
     ASSERT_TRUE(line);
@@ -91,12 +91,12 @@ TEST_F(UpNextTest, MovingOnlyIneligibleEpisodesWritesNoEventButLogs) {
 TEST_F(UpNextTest, AFrontOfQueueEpisodeHeadsTheListUntilRenumbered) {
     add("ranked");
     add("front");
-    store.moveToUpNext({"ranked"}, UpNextPosition::top);
-    store.enqueueFront("front");
-    EXPECT_EQ(store.upNextGuidsOrdered(), (Guids{"front", "ranked"}));
+    store.episodes().moveToUpNext({"ranked"}, UpNextPosition::top);
+    store.episodes().enqueueFront("front");
+    EXPECT_EQ(store.episodes().upNextGuidsOrdered(), (Guids{"front", "ranked"}));
     add("new");
-    store.moveToUpNext({"new"}, UpNextPosition::bottom);
-    EXPECT_EQ(store.upNextGuidsOrdered(), (Guids{"front", "ranked", "new"}));
+    store.episodes().moveToUpNext({"new"}, UpNextPosition::bottom);
+    EXPECT_EQ(store.episodes().upNextGuidsOrdered(), (Guids{"front", "ranked", "new"}));
     EXPECT_EQ(priority("front"), 1000002);
 }
 
@@ -105,7 +105,7 @@ TEST_F(UpNextTest, ReorderSetsRanksOfPendingRowsOnly) {
     add("B");
     add("busy", "downloading", 5);
     add("other", "pending", 1000000);
-    store.reorderUpNext({"B", "busy", "A"});
+    store.episodes().reorderUpNext({"B", "busy", "A"});
     EXPECT_EQ(priority("B"), 1000002);
     EXPECT_EQ(priority("busy"), 5);
     EXPECT_EQ(priority("A"), 1000000);
@@ -117,20 +117,20 @@ TEST_F(UpNextTest, RemovingNamesOnlyEpisodesThatWereUpNext) {
     add("A");
     add("B");
     add("plain");
-    store.moveToUpNext({"A", "B"}, UpNextPosition::top);
-    store.removeFromUpNext({"A", "plain"});
-    EXPECT_EQ(store.upNextGuidsOrdered(), (Guids{"B"}));
+    store.episodes().moveToUpNext({"A", "B"}, UpNextPosition::top);
+    store.episodes().removeFromUpNext({"A", "plain"});
+    EXPECT_EQ(store.episodes().upNextGuidsOrdered(), (Guids{"B"}));
     EXPECT_EQ(priority("B"), 1000000);  // gaps allowed: no renumbering
     EXPECT_EQ(events().back(), (Events::value_type{"queue.upnext_removed A", {{"count", 1}, {"guids", {"A"}}}}));
-    store.removeFromUpNext({"plain"});
+    store.episodes().removeFromUpNext({"plain"});
     EXPECT_EQ(events().size(), 2u);
 }
 
 TEST_F(UpNextTest, AFailedAuditAppendIsLoggedAndNotThrown) {
     add("A");
     sql("DROP TABLE events");
-    EXPECT_NO_THROW(store.moveToUpNext({"A"}, UpNextPosition::top));
-    EXPECT_EQ(store.upNextGuidsOrdered(), (Guids{"A"}));
+    EXPECT_NO_THROW(store.episodes().moveToUpNext({"A"}, UpNextPosition::top));
+    EXPECT_EQ(store.episodes().upNextGuidsOrdered(), (Guids{"A"}));
     auto line = statetest::lastLogLine("UpNext: audit event append failed");
     ASSERT_TRUE(line);
     EXPECT_EQ(line->context.front(), (std::pair<std::string, std::string>{"type", "queue.upnext_added"}));

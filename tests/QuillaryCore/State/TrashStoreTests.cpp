@@ -24,7 +24,7 @@ protected:
         episode.status = "done";
         episode.transcriptPath = (outputRoot / "show-a" / (guid + ".md")).string();
         episode.mp3Path = (mediaDir / "show-a" / (guid + ".mp3")).string();
-        store.upsert(episode);
+        store.episodes().upsert(episode);
         writeFile(*episode.transcriptPath, "# " + guid + "\n");
         writeFile(*episode.mp3Path, "audio");
         return episode;
@@ -35,7 +35,7 @@ protected:
         if (files.empty()) files = {*episode.transcriptPath};
         const std::string id =
             trash.putTranscript(episode, files, episode.status, "plain words", episode.mp3Path, 6, kNow);
-        store.clearTranscriptAndSkip(episode.guid);
+        store.episodes().clearTranscriptAndSkip(episode.guid);
         return id;
     }
 
@@ -73,7 +73,7 @@ TEST_F(TrashTest, PuttingMovesExistingFilesAndSchedulesTheMedia) {
 
 TEST_F(TrashTest, NothingToMoveMeansNoFolder) {
     Episode episode = makeEpisode("e2");
-    store.upsert(episode);
+    store.episodes().upsert(episode);
     LogStore::shared().clear();
     const std::string id = trash.putTranscript(episode, {outputRoot / "gone.md"}, "done", "", std::nullopt, 6, kNow);
     EXPECT_EQ(trash.fetchRow(id)->filesJSON, "[]");
@@ -86,7 +86,7 @@ TEST_F(TrashTest, AFileOutsideTheLibraryFoldersIsNeverMovedIn) {
     const fs::path outside = dir / "home/notes.md";
     writeFile(outside, "mine");
     Episode episode = makeEpisode("e3");
-    store.upsert(episode);
+    store.episodes().upsert(episode);
     const std::string id = trash.putTranscript(episode, {outside}, "done", "", std::nullopt, 6, kNow);
     EXPECT_EQ(readFile(outside), "mine");
     EXPECT_EQ(trash.items().front().fileCount, 0);
@@ -140,13 +140,13 @@ TEST_F(TrashTest, RestoringATranscriptPutsEverythingBack) {
     ASSERT_TRUE(restored.has_value());
     EXPECT_EQ(restored->fileCount, 2);
     EXPECT_EQ(readFile(*episode.transcriptPath), "# e4\n");
-    const Episode back = *store.episode("e4");
+    const Episode back = *store.episodes().episode("e4");
     EXPECT_EQ(back.status, "done");
     EXPECT_EQ(back.transcriptPath, episode.transcriptPath);
     EXPECT_EQ(back.mp3Path, episode.mp3Path);
     EXPECT_TRUE(fs::exists(*episode.mp3Path));
     EXPECT_EQ(pendingMedia(), 0);
-    EXPECT_EQ(store.searchTranscripts("plain", 5).size(), 1u);
+    EXPECT_EQ(store.searchIndex().searchTranscripts("plain", 5).size(), 1u);
     EXPECT_EQ(trash.count(), 0);
     EXPECT_FALSE(fs::exists(trashDir / id));
     EXPECT_TRUE(logged("Trash: restore", "Trash"));
@@ -181,7 +181,7 @@ TEST_F(TrashTest, ARecordPointingOutsideIsNotRestored) {
     EXPECT_FALSE(fs::exists(dir / "home/.profile"));
     EXPECT_TRUE(fs::exists(trashDir / id / "e6.md"));
     EXPECT_EQ(trash.count(), 1);
-    EXPECT_EQ(store.episode("e6")->status, "skipped");
+    EXPECT_EQ(store.episodes().episode("e6")->status, "skipped");
 }
 
 TEST_F(TrashTest, DeletingNowTakesTheWaitingMediaAtOnce) {
@@ -190,7 +190,7 @@ TEST_F(TrashTest, DeletingNowTakesTheWaitingMediaAtOnce) {
     trash.deleteNow(id);
     EXPECT_FALSE(fs::exists(trashDir / id));
     EXPECT_FALSE(fs::exists(*episode.mp3Path));
-    EXPECT_FALSE(store.episode("e7")->mp3Path.has_value());
+    EXPECT_FALSE(store.episodes().episode("e7")->mp3Path.has_value());
     EXPECT_EQ(pendingMedia(), 0);
     EXPECT_EQ(trash.count(), 0);
     EXPECT_NO_THROW(trash.deleteNow(id));
@@ -202,12 +202,12 @@ TEST_F(TrashTest, WaitingMediaOutsideTheMediaFolderIsKept) {
     writeFile(imported, "the user's own file");
     Episode episode = doneEpisode("e8");
     episode.mp3Path = imported.string();
-    store.upsert(episode);
+    store.episodes().upsert(episode);
     const std::string id = trashTranscript(episode);
 
     trash.deleteNow(id);
     EXPECT_EQ(readFile(imported), "the user's own file");
-    EXPECT_EQ(store.episode("e8")->mp3Path, imported.string());
+    EXPECT_EQ(store.episodes().episode("e8")->mp3Path, imported.string());
     EXPECT_EQ(pendingMedia(), 0);
     EXPECT_TRUE(logged("Refused to touch a file outside the library folders", "Trash"));
 }
@@ -231,7 +231,7 @@ TEST_F(TrashTest, FinalizingDueMedia) {
     for (const char* guid : {"due", "gone", "later", "outside"}) {
         Episode episode = makeEpisode(guid);
         episode.mp3Path = (mediaDir / "show-a" / (std::string(guid) + ".mp3")).string();
-        store.upsert(episode);
+        store.episodes().upsert(episode);
     }
     writeFile(dir / "elsewhere.mp3", "b");
     trash.schedulePendingMedia("due", (mediaDir / "show-a/due.mp3").string(), kNow);
@@ -241,11 +241,11 @@ TEST_F(TrashTest, FinalizingDueMedia) {
 
     EXPECT_EQ(trash.finalizePendingMedia(kNow), 3);
     EXPECT_FALSE(fs::exists(mediaDir / "show-a/due.mp3"));
-    EXPECT_FALSE(store.episode("due")->mp3Path.has_value());
-    EXPECT_FALSE(store.episode("gone")->mp3Path.has_value());
-    EXPECT_TRUE(store.episode("later")->mp3Path.has_value());
+    EXPECT_FALSE(store.episodes().episode("due")->mp3Path.has_value());
+    EXPECT_FALSE(store.episodes().episode("gone")->mp3Path.has_value());
+    EXPECT_TRUE(store.episodes().episode("later")->mp3Path.has_value());
     EXPECT_TRUE(fs::exists(dir / "elsewhere.mp3"));
-    EXPECT_TRUE(store.episode("outside")->mp3Path.has_value());
+    EXPECT_TRUE(store.episodes().episode("outside")->mp3Path.has_value());
     EXPECT_EQ(pendingMedia(), 1);
 }
 

@@ -86,7 +86,7 @@ TEST_F(YouTubeExplorerLibrarySaveTest, FilesTheTranscriptAsAFinishedEpisodeOfThe
     const std::string url = "https://www.youtube.com/watch?v=dQw4w9WgXcQ";
     EXPECT_EQ(result, (IngestResult{url, "local:" + LocalIngestService::fnv1aHex(url), "youtube-UC123", true}));
 
-    const auto episode = store.episode(result.guid);
+    const auto episode = store.episodes().episode(result.guid);
     ASSERT_TRUE(episode);
     EXPECT_EQ(episode->status, "done");
     EXPECT_EQ(episode->title, "Never gonna");
@@ -114,7 +114,7 @@ TEST_F(YouTubeExplorerLibrarySaveTest, FilesTheTranscriptAsAFinishedEpisodeOfThe
     const auto again = save(captionTranscript());
     EXPECT_EQ(again.guid, result.guid);
     EXPECT_FALSE(again.isNew);
-    EXPECT_EQ(store.episodeCount(), 1);
+    EXPECT_EQ(store.episodes().episodeCount(), 1);
     EXPECT_EQ(filesIn(output()).size(), 1u);
 }
 
@@ -133,7 +133,7 @@ TEST_F(YouTubeExplorerLibrarySaveTest, EachSidecarSwitchWritesOnlyItsOwnFile) {
         const auto result = save(captionTranscript());
         settings.*c.saveSwitch = false;
 
-        const fs::path markdown = *store.episode(result.guid)->transcriptPath;
+        const fs::path markdown = *store.episodes().episode(result.guid)->transcriptPath;
         const std::string stem = fs::relative(markdown, output()).replace_extension("").string();
         EXPECT_EQ(filesIn(output()), (std::set<std::string>{stem + ".md", stem + c.extension})) << c.extension;
     }
@@ -145,7 +145,7 @@ TEST_F(YouTubeExplorerLibrarySaveTest, FailedTranscriptWriteLeavesTheEpisodePend
     EXPECT_ANY_THROW(save(captionTranscript()));
 
     const std::string guid = "local:" + LocalIngestService::fnv1aHex("https://www.youtube.com/watch?v=dQw4w9WgXcQ");
-    const auto episode = store.episode(guid);
+    const auto episode = store.episodes().episode(guid);
     ASSERT_TRUE(episode);
     EXPECT_EQ(episode->status, "pending");
     EXPECT_FALSE(episode->transcriptPath);
@@ -182,7 +182,7 @@ TEST_F(YouTubeExplorerLibrarySaveTest, SlugTitleAndOriginFollowTheTranscript) {
 
         const auto result = save(transcript);
         EXPECT_EQ(result.showSlug, c.slug);
-        EXPECT_EQ(store.episode(result.guid)->transcriptOrigin, c.origin) << c.slug;
+        EXPECT_EQ(store.episodes().episode(result.guid)->transcriptOrigin, c.origin) << c.slug;
         ASSERT_TRUE(show(c.slug)) << c.slug;
         EXPECT_EQ(show(c.slug)->title, c.title);
     }
@@ -240,7 +240,7 @@ TEST_F(YouTubeExplorerLibrarySaveTest, BlankChannelNameSkipsTheCreatorStep) {
 TEST_F(YouTubeExplorerLibrarySaveTest, UnreadableWatchlistStopsTheSaveBeforeAnyFile) {
     testsupport::writeFile(watchlist(), "shows: [ {slug: broken\n");
     EXPECT_ANY_THROW(save(captionTranscript()));
-    EXPECT_EQ(store.episodeCount(), 0);
+    EXPECT_EQ(store.episodes().episodeCount(), 0);
     EXPECT_FALSE(fs::exists(output()));
 }
 

@@ -6,7 +6,7 @@
 
 #include "Platform/SQLite/Placeholders.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
-#include "QuillaryCore/State/StateStore.hpp"
+#include "QuillaryCore/State/CampaignRepository.hpp"
 
 namespace quillary {
 namespace {
@@ -23,8 +23,9 @@ struct ScopedRow {
 };
 
 // The show's rows in database order, and which of them are in scope.
-std::vector<ScopedRow> rowsInScope(StateStore& store, const std::string& showSlug, const BackfillPolicy& policy) {
-    const std::vector<ScopedRow> rows = store.dbQueue().read([&](Connection& db) {
+std::vector<ScopedRow> rowsInScope(platform::sqlite::DatabaseQueue& queue, const std::string& showSlug,
+                                   const BackfillPolicy& policy) {
+    const std::vector<ScopedRow> rows = queue.read([&](Connection& db) {
         std::vector<ScopedRow> found;
         for (const Row& row :
              db.query("SELECT guid, pub_date, status FROM episodes WHERE show_slug = ?", {Value(showSlug)})) {
@@ -43,9 +44,9 @@ std::vector<ScopedRow> rowsInScope(StateStore& store, const std::string& showSlu
 
 }  // namespace
 
-CampaignScopeCounts StateStore::campaignScopeCounts(const std::string& showSlug, const BackfillPolicy& policy) {
+CampaignScopeCounts CampaignRepository::campaignScopeCounts(const std::string& showSlug, const BackfillPolicy& policy) {
     CampaignScopeCounts counts;
-    for (const ScopedRow& row : rowsInScope(*this, showSlug, policy)) {
+    for (const ScopedRow& row : rowsInScope(queue(), showSlug, policy)) {
         ++counts.totalInScope;
         if (row.status == "deferred") ++counts.deferredInScope;
         if (row.status == "done") ++counts.transcribedInScope;
@@ -53,21 +54,22 @@ CampaignScopeCounts StateStore::campaignScopeCounts(const std::string& showSlug,
     return counts;
 }
 
-std::int64_t StateStore::campaignInFlightCount(const std::string& showSlug) {
-    return dbQueue().read([&](Connection& db) {
+std::int64_t CampaignRepository::campaignInFlightCount(const std::string& showSlug) {
+    return queue().read([&](Connection& db) {
         return db
-            .queryOne("SELECT COUNT(*) AS n FROM episodes WHERE show_slug = ? AND status IN "
-                      "('pending', 'downloading', 'downloaded', 'transcribing')",
-                      {Value(showSlug)})
+            .queryOne(
+                "SELECT COUNT(*) AS n FROM episodes WHERE show_slug = ? AND status IN "
+                "('pending', 'downloading', 'downloaded', 'transcribing')",
+                {Value(showSlug)})
             ->integer("n");
     });
 }
 
-std::vector<std::string> StateStore::oldestDeferredInScope(const std::string& showSlug, const BackfillPolicy& policy,
-                                                           std::int64_t limit) {
+std::vector<std::string> CampaignRepository::oldestDeferredInScope(const std::string& showSlug,
+                                                                   const BackfillPolicy& policy, std::int64_t limit) {
     if (limit < 1) return {};
     std::vector<ScopedRow> deferred;
-    for (ScopedRow& row : rowsInScope(*this, showSlug, policy)) {
+    for (ScopedRow& row : rowsInScope(queue(), showSlug, policy)) {
         if (row.status == "deferred") deferred.push_back(std::move(row));
     }
     std::stable_sort(deferred.begin(), deferred.end(),
@@ -79,40 +81,41 @@ std::vector<std::string> StateStore::oldestDeferredInScope(const std::string& sh
     return guids;
 }
 
-std::map<std::string, std::string> StateStore::pubDates(const std::vector<std::string>& guids) {
+std::map<std::string, std::string> CampaignRepository::pubDates(const std::vector<std::string>& guids) {
     if (guids.empty()) return {};
     std::vector<Value> values(guids.begin(), guids.end());
-    return dbQueue().read([&](Connection& db) {
+    return queue().read([&](Connection& db) {
         std::map<std::string, std::string> dates;
-        for (const Row& row : db.query(
-                 fmt::format("SELECT guid, pub_date FROM episodes WHERE guid IN ({})", placeholderList(guids.size())),
-                 values)) {
+        for (const Row& row : db.query(fmt::format("SELECT guid, pub_date FROM episodes WHERE guid IN ({})",
+                                                   placeholderList(guids.size())),
+                                       values)) {
             dates[row.text("guid")] = row.optionalText("pub_date").value_or("");
         }
         return dates;
     });
 }
 
-std::int64_t StateStore::nextBackfillSeqBase() {
-    return dbQueue().read([](Connection& db) {
+std::int64_t CampaignRepository::nextBackfillSeqBase() {
+    return queue().read([](Connection& db) {
         const auto row = db.queryOne("SELECT MAX(backfill_seq) AS top FROM episodes");
         const auto top = row ? row->optionalInteger("top") : std::nullopt;
         return top ? *top + 1 : 1;
     });
 }
 
-std::int64_t StateStore::undeferToComingUp(const std::vector<std::string>& guids,
-                                           const std::map<std::string, std::int64_t>& backfillSeq) {
+std::int64_t CampaignRepository::undeferToComingUp(const std::vector<std::string>& guids,
+                                                   const std::map<std::string, std::int64_t>& backfillSeq) {
     std::int64_t released = 0;
     for (const std::string& guid : guids) {
         const auto number = backfillSeq.find(guid);
         const Value seq = number == backfillSeq.end() ? Value(nullptr) : Value(number->second);
         // Status and number in one statement, and only from deferred: an
         // episode the queue took in the meantime keeps its status.
-        released += dbQueue().write([&](Connection& db) {
-            return db.execute("UPDATE episodes SET status = 'pending', backfill_seq = COALESCE(?, backfill_seq) "
-                              "WHERE guid = ? AND status = 'deferred'",
-                              {seq, Value(guid)});
+        released += queue().write([&](Connection& db) {
+            return db.execute(
+                "UPDATE episodes SET status = 'pending', backfill_seq = COALESCE(?, backfill_seq) "
+                "WHERE guid = ? AND status = 'deferred'",
+                {seq, Value(guid)});
         });
     }
     if (!guids.empty()) {

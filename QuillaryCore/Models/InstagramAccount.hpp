@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "QuillaryCore/Instagram/AccountHealthStatus.hpp"
+#include "QuillaryCore/Models/AccountHealthStatus.hpp"
 
 namespace quillary {
 
@@ -14,14 +14,14 @@ namespace quillary {
 struct InstagramAccount {
     static constexpr std::int64_t maxWarmupStage = 3;
 
-    std::string accountId;  // also names the keychain item and the rate-state row
+    std::string accountId;          // also names the keychain item and the rate-state row
     std::int64_t poolPosition = 0;  // 0 for the primary
     bool isNew = true;
     std::int64_t warmupStage = 0;
     bool isActive = true;
     AccountHealthStatus healthStatus = AccountHealthStatus::ok;
     std::optional<std::string> lastHealthCheckAt;
-    std::int64_t failedAttempts = 0;  // since the last ok
+    std::int64_t failedAttempts = 0;            // since the last ok
     std::vector<std::string> followedProfiles;  // handles, in first-use order
     std::optional<std::string> label;
     std::optional<std::string> lastUsedAt;

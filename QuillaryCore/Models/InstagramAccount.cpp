@@ -1,4 +1,4 @@
-#include "QuillaryCore/Instagram/InstagramAccount.hpp"
+#include "QuillaryCore/Models/InstagramAccount.hpp"
 
 namespace quillary {
 

@@ -1,4 +1,4 @@
-#include "QuillaryCore/Instagram/AccountHealthStatus.hpp"
+#include "QuillaryCore/Models/AccountHealthStatus.hpp"
 
 namespace quillary {
 

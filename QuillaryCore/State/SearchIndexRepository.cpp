@@ -3,7 +3,7 @@
 
 #include "Platform/Unicode/Characters.hpp"
 #include "Platform/Unicode/Whitespace.hpp"
-#include "QuillaryCore/State/StateStore.hpp"
+#include "QuillaryCore/State/SearchIndexRepository.hpp"
 
 namespace quillary {
 namespace {
@@ -29,25 +29,25 @@ std::string searchWord(std::string_view piece) {
 
 }  // namespace
 
-void StateStore::indexTranscript(const std::string& guid, const std::string& showSlug, const std::string& title,
-                                 const std::string& content) {
-    dbQueue().write([&](Connection& db) {
+void SearchIndexRepository::indexTranscript(const std::string& guid, const std::string& showSlug,
+                                            const std::string& title, const std::string& content) {
+    queue().write([&](Connection& db) {
         db.execute("DELETE FROM transcripts_fts WHERE guid = ?", {Value(guid)});
         db.execute("INSERT INTO transcripts_fts (guid, show_slug, title, content) VALUES (?, ?, ?, ?)",
                    {Value(guid), Value(showSlug), Value(title), Value(content)});
     });
 }
 
-void StateStore::removeTranscriptFromIndex(const std::string& guid) {
-    dbQueue().write([&](Connection& db) { db.execute("DELETE FROM transcripts_fts WHERE guid = ?", {Value(guid)}); });
+void SearchIndexRepository::removeTranscriptFromIndex(const std::string& guid) {
+    queue().write([&](Connection& db) { db.execute("DELETE FROM transcripts_fts WHERE guid = ?", {Value(guid)}); });
 }
 
-void StateStore::removeTranscriptsFromIndex(const std::string& showSlug) {
-    dbQueue().write(
+void SearchIndexRepository::removeTranscriptsFromIndex(const std::string& showSlug) {
+    queue().write(
         [&](Connection& db) { db.execute("DELETE FROM transcripts_fts WHERE show_slug = ?", {Value(showSlug)}); });
 }
 
-std::optional<std::string> StateStore::makeFTSMatchExpression(std::string_view text) {
+std::optional<std::string> SearchIndexRepository::makeFTSMatchExpression(std::string_view text) {
     std::vector<std::string> phrases;
     for (const std::string& piece : platform::unicode::splitAtWhitespace(text)) {
         const std::string word = searchWord(piece);
@@ -58,16 +58,16 @@ std::optional<std::string> StateStore::makeFTSMatchExpression(std::string_view t
     return fmt::format("{}", fmt::join(phrases, " "));
 }
 
-std::vector<TranscriptHit> StateStore::searchTranscripts(const std::string& text, std::int64_t limit) {
+std::vector<TranscriptHit> SearchIndexRepository::searchTranscripts(const std::string& text, std::int64_t limit) {
     const std::optional<std::string> match = makeFTSMatchExpression(text);
     if (!match) return {};
-    return dbQueue().read([&](Connection& db) {
+    return queue().read([&](Connection& db) {
         std::vector<TranscriptHit> hits;
-        for (const Row& row : db.query(kSearchSQL, {Value(std::string(ftsSnippetOpenMarker)),
-                                                    Value(std::string(ftsSnippetCloseMarker)),
-                                                    Value(std::string(ftsSnippetEllipsis)), Value(*match), Value(limit)})) {
-            hits.push_back({row.text("guid"), row.text("show_slug"), row.text("title"),
-                            row.optionalText("snippet").value_or("")});
+        for (const Row& row :
+             db.query(kSearchSQL, {Value(std::string(ftsSnippetOpenMarker)), Value(std::string(ftsSnippetCloseMarker)),
+                                   Value(std::string(ftsSnippetEllipsis)), Value(*match), Value(limit)})) {
+            hits.push_back(
+                {row.text("guid"), row.text("show_slug"), row.text("title"), row.optionalText("snippet").value_or("")});
         }
         return hits;
     });

@@ -3,7 +3,8 @@
 
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Ingest/FeedBackoff.hpp"
-#include "QuillaryCore/State/StateStore.hpp"
+#include "QuillaryCore/State/EpisodeRepository.hpp"
+#include "QuillaryCore/State/JobRepository.hpp"
 
 namespace quillary {
 namespace {
@@ -18,7 +19,7 @@ constexpr const char* kComponent = "StateStore";
 // within the stale limit.
 bool ownedByLiveProcess(Connection& db, const std::string& guid, std::int32_t selfPID, double staleSeconds,
                         const std::function<bool(std::int32_t)>& isAlive, std::chrono::system_clock::time_point now) {
-    const std::optional<JobOwner> owner = StateStore::openJobOwner(db, guid);
+    const std::optional<JobOwner> owner = JobRepository::openJobOwner(db, guid);
     if (!owner || owner->pid == selfPID || !isAlive(owner->pid)) return false;
     const auto lastSeen = FeedBackoff::parseISO8601(owner->startedAt);
     if (!lastSeen) return false;
@@ -27,15 +28,17 @@ bool ownedByLiveProcess(Connection& db, const std::string& guid, std::int32_t se
 }
 
 std::string poisonErrorText(std::int64_t attempts) {
-    return fmt::format("crashed while processing (reclaimed {} times) — the audio may be too large for the available "
-                       "memory",
-                       attempts);
+    return fmt::format(
+        "crashed while processing (reclaimed {} times) — the audio may be too large for the available "
+        "memory",
+        attempts);
 }
 
 void reclaim(Connection& db, const std::string& guid, std::int64_t attempts, bool cleanShutdown, int poisonThreshold) {
     if (cleanShutdown) {
         db.execute("UPDATE episodes SET status = 'pending' WHERE guid = ?", {Value(guid)});
-        Log::info(kComponent, "Reclaim: clean-shutdown — reset in-flight to pending (no attempt bump)", {{"guid", guid}});
+        Log::info(kComponent, "Reclaim: clean-shutdown — reset in-flight to pending (no attempt bump)",
+                  {{"guid", guid}});
         return;
     }
     const std::int64_t next = attempts + 1;
@@ -53,23 +56,16 @@ void reclaim(Connection& db, const std::string& guid, std::int64_t attempts, boo
 
 }  // namespace
 
-void StateStore::markCleanShutdown() { setMeta(cleanShutdownMetaKey, "1"); }
-
-bool StateStore::consumeCleanShutdownFlag() {
-    const bool clean = metaValue(cleanShutdownMetaKey) == "1";
-    setMeta(cleanShutdownMetaKey, "0");
-    return clean;
-}
-
-std::int64_t StateStore::reclaimOrphanedInFlight(bool cleanShutdown, int poisonThreshold, std::int32_t selfPID,
-                                                 double staleSeconds, const std::function<bool(std::int32_t)>& isAlive) {
+std::int64_t EpisodeRepository::reclaimOrphanedInFlight(bool cleanShutdown, int poisonThreshold, std::int32_t selfPID,
+                                                        double staleSeconds,
+                                                        const std::function<bool(std::int32_t)>& isAlive) {
     const auto now = std::chrono::system_clock::now();
-    return dbQueue().write([&](Connection& db) {
+    return queue().write([&](Connection& db) {
         // `downloaded` is in flight too: the claim takes only pending rows, so
         // an episode left there by a crash would never be picked up again.
-        const std::vector<Row> inFlight =
-            db.query("SELECT guid, COALESCE(attempts, 0) AS attempts FROM episodes "
-                     "WHERE status IN ('downloading', 'downloaded', 'transcribing')");
+        const std::vector<Row> inFlight = db.query(
+            "SELECT guid, COALESCE(attempts, 0) AS attempts FROM episodes "
+            "WHERE status IN ('downloading', 'downloaded', 'transcribing')");
         std::int64_t reclaimed = 0;
         for (const Row& row : inFlight) {
             const std::string guid = row.text("guid");

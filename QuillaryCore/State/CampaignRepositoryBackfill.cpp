@@ -1,11 +1,11 @@
 // Back-catalogue deferral: a show's policy applied to the episodes the
-// library already knows, and deleting a show's rows.
+// library already knows.
 #include <fmt/format.h>
 
 #include "Platform/SQLite/Placeholders.hpp"
 #include "QuillaryCore/Automation/BackfillSeqAssigner.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
-#include "QuillaryCore/State/StateStore.hpp"
+#include "QuillaryCore/State/CampaignRepository.hpp"
 
 namespace quillary {
 namespace {
@@ -51,8 +51,8 @@ std::vector<std::string> guidsWithStatus(Connection& db, const std::string& slug
 
 }  // namespace
 
-std::vector<GuidAndDate> StateStore::showGuidsAndDates(const std::string& showSlug) {
-    return dbQueue().read([&](Connection& db) {
+std::vector<GuidAndDate> CampaignRepository::showGuidsAndDates(const std::string& showSlug) {
+    return queue().read([&](Connection& db) {
         std::vector<GuidAndDate> episodes;
         for (const Row& row : db.query("SELECT guid, pub_date FROM episodes WHERE show_slug = ?", {Value(showSlug)})) {
             episodes.emplace_back(row.text("guid"), row.optionalText("pub_date").value_or(""));
@@ -61,7 +61,7 @@ std::vector<GuidAndDate> StateStore::showGuidsAndDates(const std::string& showSl
     });
 }
 
-BackfillPreview StateStore::backfillPreview(const std::string& showSlug, const BackfillPolicy& policy) {
+BackfillPreview CampaignRepository::backfillPreview(const std::string& showSlug, const BackfillPolicy& policy) {
     const auto episodes = showGuidsAndDates(showSlug);
     const auto inScope = policy.inScopeGuids(episodes);
     const auto outside = complement(episodes, inScope);
@@ -72,31 +72,31 @@ BackfillPreview StateStore::backfillPreview(const std::string& showSlug, const B
     std::vector<Value> values = slugAndGuids(showSlug, inScope);
     const std::vector<Value> second = slugAndGuids(showSlug, outside);
     values.insert(values.end(), second.begin(), second.end());
-    return dbQueue().read([&](Connection& db) {
+    return queue().read([&](Connection& db) {
         const auto row = db.queryOne(sql, values);
         return BackfillPreview{row->integer("will_queue"), row->integer("will_defer")};
     });
 }
 
-BackfillSelection StateStore::selectBackfill(const std::string& showSlug, const BackfillPolicy& policy) {
+BackfillSelection CampaignRepository::selectBackfill(const std::string& showSlug, const BackfillPolicy& policy) {
     const auto episodes = showGuidsAndDates(showSlug);
     const auto inScope = policy.inScopeGuids(episodes);
     const auto outside = complement(episodes, inScope);
     BackfillSelection selection;
     selection.toQueue =
-        dbQueue().read([&](Connection& db) { return guidsWithStatus(db, showSlug, "deferred", inScope); });
-    selection.toDefer =
-        dbQueue().read([&](Connection& db) { return guidsWithStatus(db, showSlug, "pending", outside); });
+        queue().read([&](Connection& db) { return guidsWithStatus(db, showSlug, "deferred", inScope); });
+    selection.toDefer = queue().read([&](Connection& db) { return guidsWithStatus(db, showSlug, "pending", outside); });
     return selection;
 }
 
-BackfillOutcome StateStore::applyBackfill(const std::string& showSlug, const BackfillPolicy& policy,
-                                          const std::string& backfillOrder) {
+BackfillOutcome CampaignRepository::applyBackfill(const std::string& showSlug, const BackfillPolicy& policy,
+                                                  const std::string& backfillOrder) {
     return applyBackfill(showSlug, policy, backfillOrder, selectBackfill(showSlug, policy));
 }
 
-BackfillOutcome StateStore::applyBackfill(const std::string& showSlug, const BackfillPolicy& policy,
-                                          const std::string& backfillOrder, const BackfillSelection& selection) {
+BackfillOutcome CampaignRepository::applyBackfill(const std::string& showSlug, const BackfillPolicy& policy,
+                                                  const std::string& backfillOrder,
+                                                  const BackfillSelection& selection) {
     BackfillOutcome outcome;
     if (!selection.toQueue.empty()) {
         std::map<std::string, std::string> dates;
@@ -116,7 +116,7 @@ BackfillOutcome StateStore::applyBackfill(const std::string& showSlug, const Bac
         outcome.queued = undeferToComingUp(selection.toQueue, BackfillSeqAssigner::assign(pairs, backfillOrder, base));
     }
     for (const std::string& guid : selection.toDefer) {
-        if (setStatusIf(guid, EpisodeStatus::pending, EpisodeStatus::deferred).changed) ++outcome.deferred;
+        if (episodes_.setStatusIf(guid, EpisodeStatus::pending, EpisodeStatus::deferred).changed) ++outcome.deferred;
     }
     Log::info(kComponent, "Backfill applied",
               {{"show", showSlug},
@@ -126,7 +126,7 @@ BackfillOutcome StateStore::applyBackfill(const std::string& showSlug, const Bac
                {"deferred", std::to_string(outcome.deferred)}});
     if (selection.toQueue.empty() && selection.toDefer.empty()) {
         try {
-            const std::int64_t rows = dbQueue().read([&](Connection& db) {
+            const std::int64_t rows = queue().read([&](Connection& db) {
                 return db.queryOne("SELECT COUNT(*) AS n FROM episodes WHERE show_slug = ?", {Value(showSlug)})
                     ->integer("n");
             });
@@ -141,8 +141,8 @@ BackfillOutcome StateStore::applyBackfill(const std::string& showSlug, const Bac
     return outcome;
 }
 
-std::vector<std::string> StateStore::pendingGuids(const std::string& showSlug) {
-    return dbQueue().read([&](Connection& db) {
+std::vector<std::string> CampaignRepository::pendingGuids(const std::string& showSlug) {
+    return queue().read([&](Connection& db) {
         std::vector<std::string> guids;
         for (const Row& row : db.query("SELECT guid FROM episodes WHERE show_slug = ? AND status = 'pending' "
                                        "ORDER BY pub_date DESC",
@@ -150,15 +150,6 @@ std::vector<std::string> StateStore::pendingGuids(const std::string& showSlug) {
             guids.push_back(row.text("guid"));
         }
         return guids;
-    });
-}
-
-void StateStore::deleteShow(const std::string& slug) {
-    dbQueue().write([&](Connection& db) {
-        db.execute("DELETE FROM episodes WHERE show_slug = ?", {Value(slug)});
-        if (db.tableExists("transcripts_fts")) {
-            db.execute("DELETE FROM transcripts_fts WHERE show_slug = ?", {Value(slug)});
-        }
     });
 }
 

@@ -4,7 +4,7 @@
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Events/EventType.hpp"
 #include "QuillaryCore/Pipeline/UpNextRanker.hpp"
-#include "QuillaryCore/State/StateStore.hpp"
+#include "QuillaryCore/State/EpisodeRepository.hpp"
 
 namespace quillary {
 namespace {
@@ -40,9 +40,8 @@ std::vector<std::string> takeEligible(Connection& db, const std::vector<std::str
 
 std::vector<std::string> arrange(std::vector<std::string> current, const std::vector<std::string>& moved,
                                  UpNextPosition position) {
-    std::erase_if(current, [&](const std::string& guid) {
-        return std::find(moved.begin(), moved.end(), guid) != moved.end();
-    });
+    std::erase_if(current,
+                  [&](const std::string& guid) { return std::find(moved.begin(), moved.end(), guid) != moved.end(); });
     if (position == UpNextPosition::top) {
         current.insert(current.begin(), moved.begin(), moved.end());
     } else {
@@ -55,13 +54,13 @@ const char* positionText(UpNextPosition position) { return position == UpNextPos
 
 }  // namespace
 
-std::vector<std::string> StateStore::upNextGuidsOrdered() {
-    return dbQueue().read([](Connection& db) { return readUpNext(db); });
+std::vector<std::string> EpisodeRepository::upNextGuidsOrdered() {
+    return queue().read([](Connection& db) { return readUpNext(db); });
 }
 
-void StateStore::reorderUpNext(const std::vector<std::string>& orderedGuids) {
+void EpisodeRepository::reorderUpNext(const std::vector<std::string>& orderedGuids) {
     const auto ranks = UpNextRanker::rank(static_cast<std::int64_t>(orderedGuids.size()));
-    dbQueue().write([&](Connection& db) {
+    queue().write([&](Connection& db) {
         for (std::size_t i = 0; i < orderedGuids.size(); ++i) {
             db.execute("UPDATE episodes SET priority = ? WHERE guid = ? AND status = 'pending'",
                        {Value(ranks[i]), Value(orderedGuids[i])});
@@ -71,8 +70,8 @@ void StateStore::reorderUpNext(const std::vector<std::string>& orderedGuids) {
     appendUpNextAuditEvent(EventType::queueUpNextReordered, orderedGuids, {});
 }
 
-void StateStore::moveToUpNext(const std::vector<std::string>& guids, UpNextPosition position) {
-    const std::vector<std::string> moved = dbQueue().write([&](Connection& db) {
+void EpisodeRepository::moveToUpNext(const std::vector<std::string>& guids, UpNextPosition position) {
+    const std::vector<std::string> moved = queue().write([&](Connection& db) {
         std::vector<std::string> taken = takeEligible(db, guids);
         if (taken.empty()) return taken;
         const std::vector<std::string> list = arrange(readUpNext(db), taken, position);
@@ -86,13 +85,14 @@ void StateStore::moveToUpNext(const std::vector<std::string>& guids, UpNextPosit
     appendUpNextAuditEvent(EventType::queueUpNextAdded, moved, {{"position", positionText(position)}});
 }
 
-void StateStore::removeFromUpNext(const std::vector<std::string>& guids) {
-    const std::vector<std::string> removed = dbQueue().write([&](Connection& db) {
+void EpisodeRepository::removeFromUpNext(const std::vector<std::string>& guids) {
+    const std::vector<std::string> removed = queue().write([&](Connection& db) {
         std::vector<std::string> wasUpNext;
         for (const std::string& guid : guids) {
-            auto row = db.queryOne("SELECT COUNT(*) AS n FROM episodes WHERE guid = ? AND status = 'pending' "
-                                   "AND priority > 0",
-                                   {Value(guid)});
+            auto row = db.queryOne(
+                "SELECT COUNT(*) AS n FROM episodes WHERE guid = ? AND status = 'pending' "
+                "AND priority > 0",
+                {Value(guid)});
             db.execute("UPDATE episodes SET priority = 0 WHERE guid = ? AND status = 'pending'", {Value(guid)});
             if (row && row->integer("n") > 0) wasUpNext.push_back(guid);
         }
@@ -102,8 +102,8 @@ void StateStore::removeFromUpNext(const std::vector<std::string>& guids) {
     appendUpNextAuditEvent(EventType::queueUpNextRemoved, removed, {});
 }
 
-void StateStore::appendUpNextAuditEvent(std::string_view type, const std::vector<std::string>& guids,
-                                        const JSONValue::Object& extra) {
+void EpisodeRepository::appendUpNextAuditEvent(std::string_view type, const std::vector<std::string>& guids,
+                                               const JSONValue::Object& extra) {
     if (guids.empty()) return;
     JSONValue::Object payload{
         {"count", JSONValue(static_cast<double>(guids.size()))},
@@ -113,7 +113,7 @@ void StateStore::appendUpNextAuditEvent(std::string_view type, const std::vector
     const std::optional<std::string> guid = guids.size() == 1 ? std::optional(guids.front()) : std::nullopt;
     const Event event(type, std::nullopt, guid, std::move(payload));
     try {
-        appendEvent(event.type, event.showSlug, event.guid, event.payloadJSONString());
+        EventRepository(database_).appendEvent(event.type, event.showSlug, event.guid, event.payloadJSONString());
     } catch (const std::exception& error) {
         Log::error(kComponent, "UpNext: audit event append failed", {{"type", event.type}, {"error", error.what()}});
     }

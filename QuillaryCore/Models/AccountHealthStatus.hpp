@@ -15,9 +15,10 @@ enum class AccountHealthStatus {
     transient,     // a passing failure such as rate limiting
 };
 
-inline constexpr std::array<AccountHealthStatus, 4> allAccountHealthStatuses{
-    AccountHealthStatus::ok, AccountHealthStatus::reauthNeeded, AccountHealthStatus::suspended,
-    AccountHealthStatus::transient};
+inline constexpr std::array<AccountHealthStatus, 4> allAccountHealthStatuses{AccountHealthStatus::ok,
+                                                                             AccountHealthStatus::reauthNeeded,
+                                                                             AccountHealthStatus::suspended,
+                                                                             AccountHealthStatus::transient};
 
 // The stored text: "ok", "re_auth_needed", "suspended", "transient".
 std::string rawValue(AccountHealthStatus status);

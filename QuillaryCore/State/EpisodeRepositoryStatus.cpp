@@ -3,7 +3,7 @@
 
 #include "Platform/SQLite/Placeholders.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
-#include "QuillaryCore/State/StateStore.hpp"
+#include "QuillaryCore/State/EpisodeRepository.hpp"
 
 namespace quillary {
 namespace {
@@ -50,18 +50,19 @@ std::pair<std::string, std::vector<Value>> statusUpdate(const std::string& guid,
     switch (status) {
         case EpisodeStatus::downloading:
         case EpisodeStatus::transcribing:
-            return {"UPDATE episodes SET status = ?, attempted_at = ? WHERE guid = ?", {statusText, Value(now), Value(guid)}};
+            return {"UPDATE episodes SET status = ?, attempted_at = ? WHERE guid = ?",
+                    {statusText, Value(now), Value(guid)}};
         case EpisodeStatus::done:
-            return {"UPDATE episodes SET status = ?, completed_at = ?, error_text = NULL, error_category = NULL, "
-                    "attempts = 0, transcript_path = COALESCE(?, transcript_path), "
-                    "transcript_origin = COALESCE(?, transcript_origin) WHERE guid = ?",
-                    {statusText, Value(now), toValue(transcriptPath), toValue(transcriptOrigin), Value(guid)}};
+            return {
+                "UPDATE episodes SET status = ?, completed_at = ?, error_text = NULL, error_category = NULL, "
+                "attempts = 0, transcript_path = COALESCE(?, transcript_path), "
+                "transcript_origin = COALESCE(?, transcript_origin) WHERE guid = ?",
+                {statusText, Value(now), toValue(transcriptPath), toValue(transcriptOrigin), Value(guid)}};
         case EpisodeStatus::failed:
         case EpisodeStatus::skipped:
             return {"UPDATE episodes SET status = ?, error_text = ? WHERE guid = ?",
                     {statusText, toValue(errorText), Value(guid)}};
-        default:
-            return {"UPDATE episodes SET status = ? WHERE guid = ?", {statusText, Value(guid)}};
+        default: return {"UPDATE episodes SET status = ? WHERE guid = ?", {statusText, Value(guid)}};
     }
 }
 
@@ -78,19 +79,19 @@ JSONValue::Object lifecyclePayload(const Row& episode, EpisodeStatus status,
 
 }  // namespace
 
-std::string StateStore::claimOrderByFragment(std::string_view queueOrder) {
+std::string EpisodeRepository::claimOrderByFragment(std::string_view queueOrder) {
     if (queueOrder == "newest_first") return "priority DESC, pub_date DESC";
     if (queueOrder == "shortest_first") return "priority DESC, (duration_sec IS NULL), duration_sec ASC";
     return "priority DESC, pub_date ASC";
 }
 
-std::optional<Episode> StateStore::claimNextPending(const std::string& queueOrder,
-                                                    const std::optional<std::vector<std::string>>& restrictToSlugs,
-                                                    const std::optional<std::vector<std::string>>& excludeSlugs,
-                                                    double backoffSeconds, std::chrono::system_clock::time_point now) {
+std::optional<Episode> EpisodeRepository::claimNextPending(
+    const std::string& queueOrder, const std::optional<std::vector<std::string>>& restrictToSlugs,
+    const std::optional<std::vector<std::string>>& excludeSlugs, double backoffSeconds,
+    std::chrono::system_clock::time_point now) {
     const std::string claimTime = Event::nowISO();
-    const auto backoff = std::chrono::duration_cast<std::chrono::system_clock::duration>(
-        std::chrono::duration<double>(backoffSeconds));
+    const auto backoff =
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(backoffSeconds));
     const std::string cutoff = Event::iso(now - backoff);
     const std::string sql = fmt::format(
         "UPDATE episodes SET status = 'downloading', attempted_at = ? WHERE guid = ("
@@ -100,29 +101,30 @@ std::optional<Episode> StateStore::claimNextPending(const std::string& queueOrde
     std::vector<Value> values{Value(claimTime), Value(cutoff)};
     appendSlugs(values, restrictToSlugs);
     appendSlugs(values, excludeSlugs);
-    return dbQueue().write([&](Connection& db) -> std::optional<Episode> {
+    return queue().write([&](Connection& db) -> std::optional<Episode> {
         const std::vector<Row> claimed = db.query(sql, values);
         if (claimed.empty()) return std::nullopt;
         return Episode::fromRow(claimed.front());
     });
 }
 
-std::optional<Event> StateStore::setStatus(const std::string& guid, EpisodeStatus status,
-                                           const std::optional<std::string>& errorText,
-                                           const std::optional<std::string>& transcriptPath,
-                                           const std::optional<std::string>& transcriptOrigin) {
+std::optional<Event> EpisodeRepository::setStatus(const std::string& guid, EpisodeStatus status,
+                                                  const std::optional<std::string>& errorText,
+                                                  const std::optional<std::string>& transcriptPath,
+                                                  const std::optional<std::string>& transcriptOrigin) {
     return writeStatus(guid, status, std::nullopt, errorText, transcriptPath, transcriptOrigin).event;
 }
 
-GuardedStatusChange StateStore::setStatusIf(const std::string& guid, EpisodeStatus expected, EpisodeStatus status) {
+GuardedStatusChange EpisodeRepository::setStatusIf(const std::string& guid, EpisodeStatus expected,
+                                                   EpisodeStatus status) {
     return writeStatus(guid, status, expected, std::nullopt, std::nullopt, std::nullopt);
 }
 
-GuardedStatusChange StateStore::writeStatus(const std::string& guid, EpisodeStatus status,
-                                            const std::optional<EpisodeStatus>& expected,
-                                            const std::optional<std::string>& errorText,
-                                            const std::optional<std::string>& transcriptPath,
-                                            const std::optional<std::string>& transcriptOrigin) {
+GuardedStatusChange EpisodeRepository::writeStatus(const std::string& guid, EpisodeStatus status,
+                                                   const std::optional<EpisodeStatus>& expected,
+                                                   const std::optional<std::string>& errorText,
+                                                   const std::optional<std::string>& transcriptPath,
+                                                   const std::optional<std::string>& transcriptOrigin) {
     const std::string now = Event::nowISO();
     const std::optional<std::string_view> eventType = lifecycleEventType(status);
     auto [sql, values] = statusUpdate(guid, status, now, errorText, transcriptPath, transcriptOrigin);
@@ -131,22 +133,26 @@ GuardedStatusChange StateStore::writeStatus(const std::string& guid, EpisodeStat
         values.emplace_back(std::string(rawValue(*expected)));
     }
     GuardedStatusChange change;
-    // An unknown guid changes no row; it must not produce an event about nothing.
-    const std::optional<Row> episode = dbQueue().write([&](Connection& db) -> std::optional<Row> {
+    // The row and its event in one transaction: a failure between them
+    // leaves neither, so no change is ever stored without its event.
+    queue().write([&](Connection& db) {
         change.changed = db.execute(sql, values) > 0;
-        if (!change.changed || !eventType) return std::nullopt;
-        return db.queryOne("SELECT show_slug, title, detected_language FROM episodes WHERE guid = ?", {Value(guid)});
+        // An unknown guid changes no row; it must not produce an event about nothing.
+        if (!change.changed || !eventType) return;
+        const std::optional<Row> episode =
+            db.queryOne("SELECT show_slug, title, detected_language FROM episodes WHERE guid = ?", {Value(guid)});
+        if (!episode) return;
+        Event event(*eventType, episode->optionalText("show_slug"), guid,
+                    lifecyclePayload(*episode, status, errorText));
+        EventRepository::insert(db, event);
+        change.event = std::move(event);
     });
-    if (!episode) return change;
-    Event event(*eventType, episode->optionalText("show_slug"), guid, lifecyclePayload(*episode, status, errorText));
-    appendEvent(event.type, event.showSlug, event.guid, event.payloadJSONString());
-    change.event = std::move(event);
     return change;
 }
 
-std::int64_t StateStore::recordFailure(const std::string& guid, const std::string& errorText,
-                                       const std::string& errorCategory, bool retry) {
-    const std::int64_t attempts = dbQueue().write([&](Connection& db) -> std::int64_t {
+std::int64_t EpisodeRepository::recordFailure(const std::string& guid, const std::string& errorText,
+                                              const std::string& errorCategory, bool retry) {
+    const std::int64_t attempts = queue().write([&](Connection& db) -> std::int64_t {
         db.execute("UPDATE episodes SET attempts = COALESCE(attempts, 0) + 1, error_category = ? WHERE guid = ?",
                    {Value(errorCategory), Value(guid)});
         auto row = db.queryOne("SELECT attempts FROM episodes WHERE guid = ?", {Value(guid)});
@@ -161,8 +167,8 @@ std::int64_t StateStore::recordFailure(const std::string& guid, const std::strin
     return attempts;
 }
 
-void StateStore::clearAttemptedAt(const std::string& guid) {
-    dbQueue().write(
+void EpisodeRepository::clearAttemptedAt(const std::string& guid) {
+    queue().write(
         [&](Connection& db) { db.execute("UPDATE episodes SET attempted_at = NULL WHERE guid = ?", {Value(guid)}); });
 }
 

@@ -1,8 +1,8 @@
-// Housekeeping queries: retention candidates, media paths, event pruning and
-// small corrections. None of them writes events or log lines.
+// Housekeeping queries: retention candidates, media paths and small
+// corrections. None of them writes events or log lines.
 #include "Platform/Unicode/Whitespace.hpp"
 #include "QuillaryCore/Ingest/FeedBackoff.hpp"
-#include "QuillaryCore/State/StateStore.hpp"
+#include "QuillaryCore/State/EpisodeRepository.hpp"
 #include "QuillaryCore/State/UTCTimeText.hpp"
 
 namespace quillary {
@@ -43,12 +43,13 @@ GuidPairs pairs(Connection& db, const std::string& sql, const char* second, cons
 
 }  // namespace
 
-std::vector<Mp3RetentionCandidate> StateStore::mp3RetentionCandidates(
+std::vector<Mp3RetentionCandidate> EpisodeRepository::mp3RetentionCandidates(
     const std::map<std::string, std::int64_t>& overrideBySlug, std::int64_t globalDays,
     bool globalDeleteAfterTranscribe, const std::string& nowISO) {
-    const std::vector<Row> rows = dbQueue().read([](Connection& db) {
-        return db.query("SELECT guid, show_slug, status, completed_at, mp3_path FROM episodes "
-                        "WHERE mp3_path IS NOT NULL AND mp3_path != ''");
+    const std::vector<Row> rows = queue().read([](Connection& db) {
+        return db.query(
+            "SELECT guid, show_slug, status, completed_at, mp3_path FROM episodes "
+            "WHERE mp3_path IS NOT NULL AND mp3_path != ''");
     });
     std::vector<Mp3RetentionCandidate> candidates;
     for (const Row& row : rows) {
@@ -64,14 +65,14 @@ std::vector<Mp3RetentionCandidate> StateStore::mp3RetentionCandidates(
     return candidates;
 }
 
-GuidPairs StateStore::transcriptRetentionCandidates(std::int64_t days, const std::string& nowISO) {
+GuidPairs EpisodeRepository::transcriptRetentionCandidates(std::int64_t days, const std::string& nowISO) {
     if (days < 1) return {};
     const auto now = FeedBackoff::parseISO8601(nowISO);
     if (!now) return {};
     const auto age = std::chrono::duration_cast<std::chrono::system_clock::duration>(
         std::chrono::duration<double>(static_cast<double>(days) * kSecondsPerDay));
     const std::string cutoff = utcTimeText(*now - age, true);
-    return dbQueue().read([&](Connection& db) {
+    return queue().read([&](Connection& db) {
         return pairs(db,
                      "SELECT guid, transcript_path FROM episodes WHERE transcript_path IS NOT NULL "
                      "AND transcript_path != '' AND completed_at IS NOT NULL AND completed_at < ?",
@@ -79,15 +80,15 @@ GuidPairs StateStore::transcriptRetentionCandidates(std::int64_t days, const std
     });
 }
 
-GuidPairs StateStore::mp3sWithLocalFile() {
-    return dbQueue().read([](Connection& db) {
+GuidPairs EpisodeRepository::mp3sWithLocalFile() {
+    return queue().read([](Connection& db) {
         return pairs(db, "SELECT guid, mp3_path FROM episodes WHERE mp3_path IS NOT NULL AND mp3_path != ''",
                      "mp3_path");
     });
 }
 
-GuidPairs StateStore::episodesMissingMp3Path() {
-    return dbQueue().read([](Connection& db) {
+GuidPairs EpisodeRepository::episodesMissingMp3Path() {
+    return queue().read([](Connection& db) {
         return pairs(db,
                      "SELECT guid, show_slug FROM episodes WHERE (mp3_path IS NULL OR mp3_path = '') "
                      "AND status IN ('downloaded', 'transcribing', 'done')",
@@ -95,40 +96,35 @@ GuidPairs StateStore::episodesMissingMp3Path() {
     });
 }
 
-void StateStore::setMp3Path(const std::string& guid, const std::string& path) {
-    dbQueue().write([&](Connection& db) {
+void EpisodeRepository::setMp3Path(const std::string& guid, const std::string& path) {
+    queue().write([&](Connection& db) {
         db.execute("UPDATE episodes SET mp3_path = ? WHERE guid = ?", {Value(path), Value(guid)});
     });
 }
 
-void StateStore::clearMp3Path(const std::string& guid) {
-    dbQueue().write(
+void EpisodeRepository::clearMp3Path(const std::string& guid) {
+    queue().write(
         [&](Connection& db) { db.execute("UPDATE episodes SET mp3_path = NULL WHERE guid = ?", {Value(guid)}); });
 }
 
-void StateStore::clearTranscriptPath(const std::string& guid) {
-    dbQueue().write(
-        [&](Connection& db) { db.execute("UPDATE episodes SET transcript_path = NULL WHERE guid = ?", {Value(guid)}); });
-}
-
-std::int64_t StateStore::pruneEvents(const std::optional<std::string>& olderThanISO) {
-    if (!olderThanISO || olderThanISO->empty()) return 0;
-    return dbQueue().write([&](Connection& db) -> std::int64_t {
-        return db.execute("DELETE FROM events WHERE ts < ?", {Value(*olderThanISO)});
+void EpisodeRepository::clearTranscriptPath(const std::string& guid) {
+    queue().write([&](Connection& db) {
+        db.execute("UPDATE episodes SET transcript_path = NULL WHERE guid = ?", {Value(guid)});
     });
 }
 
-void StateStore::updateEpisodeTitle(const std::string& guid, const std::string& title) {
+void EpisodeRepository::updateEpisodeTitle(const std::string& guid, const std::string& title) {
     const std::string trimmed = platform::unicode::trimmingWhitespaceAndNewlines(title);
     if (trimmed.empty()) return;
-    dbQueue().write(
-        [&](Connection& db) { db.execute("UPDATE episodes SET title = ? WHERE guid = ?", {Value(trimmed), Value(guid)}); });
+    queue().write([&](Connection& db) {
+        db.execute("UPDATE episodes SET title = ? WHERE guid = ?", {Value(trimmed), Value(guid)});
+    });
 }
 
-void StateStore::updateEpisodeMediaURL(const std::string& guid, const std::string& url) {
+void EpisodeRepository::updateEpisodeMediaURL(const std::string& guid, const std::string& url) {
     const std::string trimmed = platform::unicode::trimmingWhitespaceAndNewlines(url);
     if (trimmed.empty()) return;
-    dbQueue().write([&](Connection& db) {
+    queue().write([&](Connection& db) {
         db.execute("UPDATE episodes SET mp3_url = ? WHERE guid = ?", {Value(trimmed), Value(guid)});
     });
 }

@@ -3,7 +3,7 @@
 #include "Platform/Unicode/Characters.hpp"
 #include "Platform/Unicode/Whitespace.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
-#include "QuillaryCore/State/StateStore.hpp"
+#include "QuillaryCore/State/EpisodeRepository.hpp"
 
 namespace quillary {
 namespace {
@@ -32,25 +32,26 @@ std::string instagramTitle(const std::optional<std::string>& caption, const std:
 
 }  // namespace
 
-std::optional<NewEpisode> StateStore::upsertEpisodeFromFeed(const std::string& showSlug, const std::string& guid,
-                                                            const std::string& title, const std::string& pubDate,
-                                                            const std::string& mp3URL,
-                                                            std::optional<std::int64_t> durationSec,
-                                                            EpisodeStatus initialStatus) {
+std::optional<NewEpisode> EpisodeRepository::upsertEpisodeFromFeed(const std::string& showSlug, const std::string& guid,
+                                                                   const std::string& title, const std::string& pubDate,
+                                                                   const std::string& mp3URL,
+                                                                   std::optional<std::int64_t> durationSec,
+                                                                   EpisodeStatus initialStatus) {
     enum class Outcome { inserted, changed, unchanged };
-    const Outcome outcome = dbQueue().write([&](Connection& db) {
+    const Outcome outcome = queue().write([&](Connection& db) {
         const int inserted = db.execute(
             "INSERT OR IGNORE INTO episodes (guid, show_slug, title, pub_date, mp3_url, status, duration_sec) "
             "VALUES (?, ?, ?, ?, ?, ?, ?)",
             {Value(guid), Value(showSlug), Value(title), Value(pubDate), Value(mp3URL),
              Value(std::string(rawValue(initialStatus))), toValue(durationSec)});
         if (inserted == 1) return Outcome::inserted;
-        const auto stored = db.queryOne("SELECT title, pub_date, mp3_url, duration_sec FROM episodes WHERE guid = ?",
-                                        {Value(guid)});
+        const auto stored =
+            db.queryOne("SELECT title, pub_date, mp3_url, duration_sec FROM episodes WHERE guid = ?", {Value(guid)});
         const bool changed = feedBringsChange(stored, title, pubDate, mp3URL, durationSec);
-        db.execute("UPDATE episodes SET title = ?, pub_date = ?, mp3_url = ?, "
-                   "duration_sec = COALESCE(?, duration_sec) WHERE guid = ?",
-                   {Value(title), Value(pubDate), Value(mp3URL), toValue(durationSec), Value(guid)});
+        db.execute(
+            "UPDATE episodes SET title = ?, pub_date = ?, mp3_url = ?, "
+            "duration_sec = COALESCE(?, duration_sec) WHERE guid = ?",
+            {Value(title), Value(pubDate), Value(mp3URL), toValue(durationSec), Value(guid)});
         return changed ? Outcome::changed : Outcome::unchanged;
     });
     if (outcome == Outcome::unchanged) return std::nullopt;
@@ -61,15 +62,13 @@ std::optional<NewEpisode> StateStore::upsertEpisodeFromFeed(const std::string& s
     return NewEpisode{guid, title};
 }
 
-std::optional<NewEpisode> StateStore::upsertInstagramEpisode(const std::string& showSlug, const std::string& shortcode,
-                                                             const std::optional<std::string>& caption,
-                                                             const std::optional<std::string>& mediaType,
-                                                             const std::optional<std::string>& mediaURL,
-                                                             const std::string& profile, const std::string& pubDate,
-                                                             EpisodeStatus initialStatus) {
+std::optional<NewEpisode> EpisodeRepository::upsertInstagramEpisode(
+    const std::string& showSlug, const std::string& shortcode, const std::optional<std::string>& caption,
+    const std::optional<std::string>& mediaType, const std::optional<std::string>& mediaURL, const std::string& profile,
+    const std::string& pubDate, EpisodeStatus initialStatus) {
     const std::string guid = "ig:" + shortcode;
     const std::string title = instagramTitle(caption, shortcode);
-    const int inserted = dbQueue().write([&](Connection& db) {
+    const int inserted = queue().write([&](Connection& db) {
         return db.execute(
             "INSERT OR IGNORE INTO episodes (guid, show_slug, title, pub_date, mp3_url, status, ig_shortcode, "
             "ig_profile, media_type, caption) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
@@ -83,17 +82,18 @@ std::optional<NewEpisode> StateStore::upsertInstagramEpisode(const std::string& 
     return NewEpisode{guid, title};
 }
 
-void StateStore::enqueueFront(const std::string& guid) {
-    dbQueue().write([&](Connection& db) {
-        db.execute("UPDATE episodes SET status = 'pending', priority = CAST(strftime('%s','now') AS INTEGER) "
-                   "WHERE guid = ?",
-                   {Value(guid)});
+void EpisodeRepository::enqueueFront(const std::string& guid) {
+    queue().write([&](Connection& db) {
+        db.execute(
+            "UPDATE episodes SET status = 'pending', priority = CAST(strftime('%s','now') AS INTEGER) "
+            "WHERE guid = ?",
+            {Value(guid)});
     });
     Log::info("StateStore", "DB enqueueFront", {{"guid", guid}});
 }
 
-bool StateStore::setEpisodeDescription(const std::string& guid, const std::string& description) {
-    const int changed = dbQueue().write([&](Connection& db) {
+bool EpisodeRepository::setEpisodeDescription(const std::string& guid, const std::string& description) {
+    const int changed = queue().write([&](Connection& db) {
         return db.execute("UPDATE episodes SET description = ? WHERE guid = ?", {Value(description), Value(guid)});
     });
     return changed == 1;
