@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#include "QuillaryCore/Ingest/FeedBackoff.hpp"
-#include "QuillaryCore/Ingest/LocalIngestService.hpp"
-#include "QuillaryCore/State/UTCTimeText.hpp"
+#include "QuillaryCore/Text/TimeText.hpp"
 
 namespace quillary {
 
@@ -21,7 +19,7 @@ constexpr const char* kPauseRowDayKey = "1970-01-01";
 
 }  // namespace
 
-std::string InstagramRateState::dayKey(TimePoint time) { return LocalIngestService::isoDate(time); }
+std::string InstagramRateState::dayKey(TimePoint time) { return TimeText::utcDay(time); }
 
 void InstagramRateState::spend(const std::string& accountId, std::int64_t requests, TimePoint now,
                                StateStore& store) {
@@ -55,7 +53,7 @@ void InstagramRateState::setCooldown(const std::string& accountId, TimePoint unt
         db.execute("INSERT INTO instagram_rate_state (account_id, day_key, requests_today, cooldown_until, "
                    "challenge_paused) VALUES (?, ?, 0, ?, 0) ON CONFLICT(account_id) DO UPDATE SET "
                    "cooldown_until = excluded.cooldown_until",
-                   {Value(accountId), Value(dayKey(until)), Value(utcTimeText(until, false))});
+                   {Value(accountId), Value(dayKey(until)), Value(TimeText::utcSeconds(until))});
     });
 }
 
@@ -67,8 +65,8 @@ bool InstagramRateState::isInCooldown(const std::string& accountId, TimePoint no
         return row->optionalText("cooldown_until");
     });
     if (!stored) return false;
-    auto until = FeedBackoff::parseInternetDateTime(*stored, true);
-    if (!until) until = FeedBackoff::parseInternetDateTime(*stored, false);
+    auto until = TimeText::parse(*stored, TimeText::Accept::zonedWithFraction);
+    if (!until) until = TimeText::parse(*stored, TimeText::Accept::zonedWholeSeconds);
     return until && *until > now;
 }
 

@@ -19,7 +19,7 @@
 #include "QuillaryCore/Pipeline/FeedIngestor.hpp"
 #include "QuillaryCore/Pipeline/InstagramPollError.hpp"
 #include "QuillaryCore/State/StateStore.hpp"
-#include "QuillaryCore/State/UTCTimeText.hpp"
+#include "QuillaryCore/Text/TimeText.hpp"
 
 namespace quillary {
 namespace {
@@ -88,7 +88,7 @@ void FeedIngestor::recordInstagramFailure(const std::exception& error, const std
     if (dynamic_cast<const InstagramURLError*>(&error)) return;
     const AccountHealthStatus status = AccountHealthClassifier::classify(failureText(error), std::nullopt);
     bestEffort([&] { AccountPool::incrementFailure(accountId, store); });
-    bestEffort([&] { AccountPool::markHealth(accountId, status, utcTimeText(now, false), store); });
+    bestEffort([&] { AccountPool::markHealth(accountId, status, TimeText::utcSeconds(now), store); });
     switch (status) {
         case AccountHealthStatus::reauthNeeded:
         case AccountHealthStatus::suspended:
@@ -161,7 +161,7 @@ PollResult FeedIngestor::pollInstagram(const Show& show, StateStore& store, Epis
     PollResult result;
     for (const ReelpullItem& item : listing.newItems) {
         if (!item.shortcode) continue;
-        const std::string pubDate = item.timestamp ? utcTimeText(*item.timestamp, false) : Event::nowISO();
+        const std::string pubDate = item.timestamp ? TimeText::utcSeconds(*item.timestamp) : Event::nowISO();
         auto inserted = store.upsertInstagramEpisode(show.slug, *item.shortcode, item.caption, item.mediaType,
                                                      item.url, handle, pubDate, newEpisodeStatus);
         if (!inserted) continue;
@@ -172,7 +172,7 @@ PollResult FeedIngestor::pollInstagram(const Show& show, StateStore& store, Epis
 
     const auto scanned = static_cast<std::int64_t>(listing.newItems.size());
     const std::int64_t spent = InstagramRateState::estimatedRequests(scanned);
-    const std::string nowText = utcTimeText(now, false);
+    const std::string nowText = TimeText::utcSeconds(now);
     bestEffort([&] { InstagramRateState::spend(accountId, spent, now, store); });
     bestEffort([&] { AccountPool::markHealth(accountId, AccountHealthStatus::ok, nowText, store); });
     bestEffort([&] { AccountPool::recordFollow(accountId, handle, store); });

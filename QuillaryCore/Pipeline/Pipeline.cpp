@@ -6,7 +6,7 @@
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Events/EventType.hpp"
 #include "QuillaryCore/Pipeline/Engines/MarkdownLibraryWriter.hpp"
-#include "QuillaryCore/State/Paths.hpp"
+#include "QuillaryCore/Foundation/Paths.hpp"
 #include "QuillaryCore/State/Watchlist.hpp"
 
 namespace quillary {

@@ -11,7 +11,7 @@
 #include "QuillaryCore/Diarization/SpeakerAssignment.hpp"
 #include "QuillaryCore/Pipeline/Pipeline.hpp"
 #include "QuillaryCore/Sources/CaptionFallback.hpp"
-#include "QuillaryCore/State/Paths.hpp"
+#include "QuillaryCore/Foundation/Paths.hpp"
 #include "QuillaryCore/State/SettingsStore.hpp"
 #include "QuillaryCore/Text/StringPieces.hpp"
 #include "QuillaryCore/Tools/ProgressThrottle.hpp"

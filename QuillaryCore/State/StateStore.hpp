@@ -13,15 +13,15 @@
 #include <vector>
 
 #include "Platform/SQLite/DatabaseQueue.hpp"
-#include "QuillaryCore/Automation/BackfillPolicy.hpp"
+#include "QuillaryCore/Models/BackfillPolicy.hpp"
 #include "QuillaryCore/Events/Event.hpp"
-#include "QuillaryCore/Integrations/IntegrationDelivery.hpp"
-#include "QuillaryCore/Knowledge/WatchlistHitStore.hpp"
+#include "QuillaryCore/Models/IntegrationDelivery.hpp"
+#include "QuillaryCore/Models/WatchlistHitStore.hpp"
 #include "QuillaryCore/Models/Episode.hpp"
-#include "QuillaryCore/Pipeline/EpisodeStatus.hpp"
+#include "QuillaryCore/Models/EpisodeStatus.hpp"
 #include "QuillaryCore/State/StateStoreError.hpp"
 #include "QuillaryCore/State/StateStoreRecords.hpp"
-#include "QuillaryCore/State/WatchlistHitRow.hpp"
+#include "QuillaryCore/Models/WatchlistHitRow.hpp"
 
 namespace quillary {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "QuillaryCore/State/Paths.hpp"
+#include "QuillaryCore/Foundation/Paths.hpp"
 #include "tests/QuillaryCore/State/StateStoreFixture.hpp"
 
 using namespace quillary;

@@ -7,7 +7,7 @@
 #include "Platform/Concurrency/Cancellation.hpp"
 #include "QuillaryCore/Events/EventType.hpp"
 #include "QuillaryCore/Pipeline/Engines/MarkdownLibraryWriter.hpp"
-#include "QuillaryCore/State/Paths.hpp"
+#include "QuillaryCore/Foundation/Paths.hpp"
 #include "QuillaryCore/State/SettingsStore.hpp"
 #include "QuillaryCore/State/Watchlist.hpp"
 #include "QuillaryCore/Text/StringPieces.hpp"

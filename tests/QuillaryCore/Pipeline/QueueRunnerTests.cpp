@@ -5,7 +5,7 @@
 #include "Platform/Concurrency/ManualMainLoop.hpp"
 #include "QuillaryCore/Events/EventType.hpp"
 #include "QuillaryCore/Pipeline/Engines/MarkdownLibraryWriter.hpp"
-#include "QuillaryCore/State/Paths.hpp"
+#include "QuillaryCore/Foundation/Paths.hpp"
 #include "tests/QuillaryCore/Pipeline/PipelineFakes.hpp"
 #include "tests/TestSupport/TempDir.hpp"
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "QuillaryCore/Pipeline/Engines/MarkdownLibraryWriter.hpp"
-#include "QuillaryCore/State/Paths.hpp"
+#include "QuillaryCore/Foundation/Paths.hpp"
 #include "tests/QuillaryCore/Pipeline/PipelineFakes.hpp"
 #include "tests/TestSupport/TempDir.hpp"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/XDG/XDGPaths.hpp"
-#include "QuillaryCore/State/Paths.hpp"
+#include "QuillaryCore/Foundation/Paths.hpp"
 #include "tests/QuillaryCore/State/StateStoreFixture.hpp"
 
 using namespace quillary;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "QuillaryCore/Pipeline/UpNextRanker.hpp"
+#include "QuillaryCore/Models/UpNextRanker.hpp"
 #include "tests/QuillaryCore/State/StateStoreFixture.hpp"
 
 using namespace platform::sqlite;

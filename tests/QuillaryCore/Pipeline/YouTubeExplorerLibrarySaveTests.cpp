@@ -1,4 +1,4 @@
-#include "QuillaryCore/YouTube/YouTubeExplorerLibrarySave.hpp"
+#include "QuillaryCore/Pipeline/YouTubeExplorerLibrarySave.hpp"
 
 #include <set>
 

@@ -1,4 +1,4 @@
-#include "QuillaryCore/Pipeline/EpisodeStatus.hpp"
+#include "QuillaryCore/Models/EpisodeStatus.hpp"
 
 #include <fmt/format.h>
 

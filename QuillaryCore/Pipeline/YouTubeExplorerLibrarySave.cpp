@@ -1,4 +1,4 @@
-#include "QuillaryCore/YouTube/YouTubeExplorerLibrarySave.hpp"
+#include "QuillaryCore/Pipeline/YouTubeExplorerLibrarySave.hpp"
 
 #include <fmt/format.h>
 
@@ -7,7 +7,7 @@
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Ingest/LocalIngestService.hpp"
 #include "QuillaryCore/Models/Settings.hpp"
-#include "QuillaryCore/Pipeline/EpisodeStatus.hpp"
+#include "QuillaryCore/Models/EpisodeStatus.hpp"
 #include "QuillaryCore/Pipeline/Engines/MarkdownLibraryWriter.hpp"
 #include "QuillaryCore/Shows/CreatorAggregator.hpp"
 #include "QuillaryCore/State/StateStore.hpp"
