@@ -180,11 +180,13 @@ void LocalIngestService::ensureLocalShow(const std::string& slug, const std::str
         if (!artworkURL.empty()) metadata.artworkURL = artworkURL;
         store.updateMetadata(slug, metadata, *watchlistURL_);
     } catch (const std::exception&) {
+        // The show's metadata is a courtesy; the import itself stands without it.
     }
     if (!trimmedAuthor || !isBlank(existing->creator.value_or(""))) return;
     try {
         store.updateCreator(slug, trimmedAuthor, *watchlistURL_);
     } catch (const std::exception&) {
+        // The creator is a courtesy; the import itself stands without it.
     }
 }
 

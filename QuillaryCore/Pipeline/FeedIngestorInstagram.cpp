@@ -35,6 +35,7 @@ void bestEffort(const std::function<void()>& write) {
     try {
         write();
     } catch (const std::exception&) {
+        // Best effort by design, see above.
     }
 }
 
@@ -74,6 +75,7 @@ std::string FeedIngestor::instagramHandle(const Show& show) {
         const InstagramURL parsed = InstagramURL::parse(show.rss);
         if (parsed.kind == InstagramURL::Kind::profile || parsed.kind == InstagramURL::Kind::story) return parsed.value;
     } catch (const InstagramURLError&) {
+        // Not a link: the text is read as a bare handle below.
     }
     std::string text = platform::unicode::trimmingWhitespaceAndNewlines(show.rss);
     if (text.starts_with('@')) text.erase(0, 1);

@@ -70,6 +70,7 @@ Episode Pipeline::currentRow(const Run& run) const {
     try {
         if (auto row = store.episode(run.guid)) return *row;
     } catch (const std::exception&) {
+        // An unreadable row falls back to the claimed one, which the run already holds.
     }
     return run.claimed;
 }

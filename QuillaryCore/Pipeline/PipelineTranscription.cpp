@@ -18,6 +18,7 @@
 #include "QuillaryCore/Transcription/NoSpeechDetector.hpp"
 #include "QuillaryCore/Transcription/SusurrantTranscriptionEngine.hpp"
 #include "QuillaryCore/Transcription/TranscriptFormat.hpp"
+#include "QuillaryCore/YouTube/YouTubeLinkRules.hpp"
 
 namespace quillary {
 namespace {
@@ -46,7 +47,7 @@ TranscriptGlossaryCorrector::Level correctionLevel() {
 
 bool isYouTubeEpisode(const std::optional<Show>& show, const std::string& mediaURL) {
     if (show && show->source == "youtube") return true;
-    return mediaURL.find("youtube.com") != std::string::npos || mediaURL.find("youtu.be") != std::string::npos;
+    return YouTubeLinkRules::mentionsYouTube(mediaURL);
 }
 
 std::string joinedTexts(const std::vector<TranscriptionSegment>& segments) {

@@ -21,6 +21,7 @@
 #include "QuillaryCore/Transcription/FrontMatterValue.hpp"
 #include "QuillaryCore/Transcription/SusurrantTranscriptionEngine.hpp"
 #include "QuillaryCore/Transcription/TranscriptFormat.hpp"
+#include "QuillaryCore/YouTube/YouTubeLinkRules.hpp"
 
 namespace quillary {
 namespace {
@@ -195,7 +196,6 @@ bool MarkdownLibraryWriter::isImagePost(const Episode& episode) {
     return episode.igKind == "post" || episode.igKind == "story";
 }
 
-bool MarkdownLibraryWriter::isYouTubeURL(const std::string& url) { return URLSessionDownloader::isYouTubeURL(url); }
 
 std::string MarkdownLibraryWriter::makeSlug(const Episode& episode) {
     std::string slug = URLSessionDownloader::makeSlug(episode.guid);
@@ -230,7 +230,7 @@ fs::path MarkdownLibraryWriter::writePodcastTranscript(const Episode& episode,
     const std::vector<TranscriptionSegment> segments = transcript ? transcript->segments : std::vector<TranscriptionSegment>{};
     const bool speakers = hasSpeakers(segments);
     const SRTPair srt = buildSRTs(transcript, speakers);
-    const bool youtube = isYouTubeURL(episode.mp3Url);
+    const bool youtube = YouTubeLinkRules::isVideoPageURL(episode.mp3Url);
     const KeyValuePairs enrichment = obsidianEnrichment(episode, youtube);
     const std::string backlink = "> [[" + episode.showSlug + "]]\n\n";
     const std::string plainBody = TranscriptFormat::srtToPlainText(srt.plain);

@@ -75,7 +75,6 @@ struct MarkdownLibraryWriter : LibraryWriter {
     // Image posts take the note route: a "image" media type, or without one an
     // Instagram post or story.
     static bool isImagePost(const Episode& episode);
-    static bool isYouTubeURL(const std::string& url);
 };
 
 }  // namespace quillary
