@@ -79,8 +79,7 @@ IngestResult YouTubeExplorerLibrarySave::save(const ExtractedTranscript& transcr
     }
     episode->transcriptOrigin = origin.storageString();
 
-    const MarkdownLibraryWriter writer(outputRoot, settings.saveSrt, settings.saveTxt, settings.saveHtml,
-                                       settings.saveOkf, settings.saveVtt, settings.saveCsv, {});
+    const MarkdownLibraryWriter writer(outputRoot, Sidecars::from(settings), {});
     const std::filesystem::path markdown = writer.writePodcastTranscript(*episode, resultOf(transcript, origin));
 
     // The stored lifecycle event is not published: nothing listens for

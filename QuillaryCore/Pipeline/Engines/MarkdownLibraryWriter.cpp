@@ -171,17 +171,8 @@ void logSidecar(const std::string& message, const fs::path& dest, size_t segment
 
 }  // namespace
 
-MarkdownLibraryWriter::MarkdownLibraryWriter(fs::path outputRoot, bool writeSRT, bool writeTXT, bool writeHTML,
-                                             bool writeOKF, bool writeVTT, bool writeCSV,
-                                             std::vector<fs::path> exportRoots)
-    : outputRoot(std::move(outputRoot)),
-      writeSRT(writeSRT),
-      writeTXT(writeTXT),
-      writeHTML(writeHTML),
-      writeOKF(writeOKF),
-      writeVTT(writeVTT),
-      writeCSV(writeCSV),
-      exportRoots(std::move(exportRoots)) {}
+MarkdownLibraryWriter::MarkdownLibraryWriter(fs::path outputRoot, Sidecars sidecars, std::vector<fs::path> exportRoots)
+    : outputRoot(std::move(outputRoot)), sidecars(sidecars), exportRoots(std::move(exportRoots)) {}
 
 fs::path MarkdownLibraryWriter::write(const Episode& episode, const std::optional<TranscriptionResult>& transcript,
                                       const std::optional<std::string>& ocrText,
@@ -242,27 +233,27 @@ fs::path MarkdownLibraryWriter::writePodcastTranscript(const Episode& episode,
     atomicWrite(markdown, markdownURL);
 
     auto sidecar = [&](const std::string& suffix) { return showFolder / (slug + suffix); };
-    if (writeSRT && !srt.withSpeakers.empty()) atomicWrite(srt.withSpeakers, sidecar(".srt"));
+    if (sidecars.srt && !srt.withSpeakers.empty()) atomicWrite(srt.withSpeakers, sidecar(".srt"));
     if (auto entries = speakerSidecar(segments)) {
         atomicWrite(encodeSpeakerSidecar(*entries), sidecar(".speakers.json"));
         logSidecar("Diarization: wrote speakers sidecar", sidecar(".speakers.json"), entries->size());
     }
     if (transcript) {
         const std::string textBody = plainBody.empty() ? transcript->text : plainBody;
-        if (writeTXT) atomicWrite(textBody + "\n", sidecar(".txt"));
-        if (writeHTML) {
+        if (sidecars.txt) atomicWrite(textBody + "\n", sidecar(".txt"));
+        if (sidecars.html) {
             atomicWrite(TranscriptFormat::renderEpisodeHTML(episode.title, episode.showSlug, episode.pubDate, textBody),
                         sidecar(".html"));
         }
-        if (writeVTT) {
+        if (sidecars.vtt) {
             atomicWrite(TranscriptFormat::vttFromSegments(segments), sidecar(".vtt"));
             logSidecar("Library: wrote .vtt sidecar", sidecar(".vtt"), segments.size());
         }
-        if (writeCSV) {
+        if (sidecars.csv) {
             atomicWrite(TranscriptFormat::csvFromSegments(segments), sidecar(".csv"));
             logSidecar("Library: wrote .csv sidecar", sidecar(".csv"), segments.size());
         }
-        if (writeOKF) {
+        if (sidecars.okf) {
             atomicWrite(renderOKF(episode, youtube ? "youtube" : "podcast", segments, speakers, transcript->text),
                         sidecar(".okf.md"));
         }

@@ -28,7 +28,7 @@ protected:
         Paths::setTestOverrideUserDataDir(home.path());
         store.emplace(home / "state.sqlite", true);
         downloader = std::make_shared<FakeDownloader>(home / "media");
-        writer = std::make_shared<MarkdownLibraryWriter>(home / "transcripts", true, false, false, false, false, false,
+        writer = std::make_shared<MarkdownLibraryWriter>(home / "transcripts", Sidecars{.srt = true},
                                                          std::vector<fs::path>{});
     }
     void TearDown() override { Paths::setTestOverrideUserDataDir(std::nullopt); }

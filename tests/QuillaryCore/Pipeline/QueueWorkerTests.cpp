@@ -41,7 +41,7 @@ protected:
         }
     }
     std::unique_ptr<QueueWorker> worker(int limit, QueueWorker::DiskSpaceCheck disk = {}) {
-        auto writer = std::make_shared<MarkdownLibraryWriter>(home / "out", false, false, false, false, false, false,
+        auto writer = std::make_shared<MarkdownLibraryWriter>(home / "out", Sidecars{},
                                                               std::vector<fs::path>{});
         Pipeline pipeline(*store, downloader, std::make_shared<FakeTranscriber>(), std::make_shared<FakeOCR>(), writer,
                           &bus,

@@ -42,7 +42,7 @@ TranscriptionResult spokenTranscript() {
 }
 
 MarkdownLibraryWriter writerInto(const fs::path& root, bool sidecars, std::vector<fs::path> exports = {}) {
-    return MarkdownLibraryWriter(root, sidecars, sidecars, sidecars, sidecars, sidecars, sidecars, std::move(exports));
+    return MarkdownLibraryWriter(root, sidecars ? Sidecars::all() : Sidecars{}, std::move(exports));
 }
 
 // transcribed_at is the time of writing; tests compare everything else.
