@@ -7,6 +7,7 @@
 #include "QuillaryCore/Events/EventType.hpp"
 #include "QuillaryCore/Pipeline/Engines/MarkdownLibraryWriter.hpp"
 #include "QuillaryCore/Foundation/Paths.hpp"
+#include "QuillaryCore/State/SettingsStore.hpp"
 #include "QuillaryCore/State/Watchlist.hpp"
 
 namespace quillary {
@@ -61,6 +62,8 @@ PipelineResult Pipeline::process(const Episode& claimed, std::stop_token stop) c
                    context(run, {{"error", error.what()}}));
     }
 
+    run.settings = readSettings();
+    run.followedShow = showConfig(run.show);
     if (auto skipped = rejectByLength(run)) return finish(run, *skipped);
     if (auto failed = downloadStage(run)) return finish(run, *failed);
     return finish(run, imagePost ? ocrRoute(run) : transcribeRoute(run));
@@ -86,6 +89,15 @@ std::optional<Show> Pipeline::showConfig(const std::string& slug) const {
                    {{"show", slug}, {"error", error.what()}});
     }
     return std::nullopt;
+}
+
+std::optional<Settings> Pipeline::readSettings() {
+    try {
+        return SettingsStore::load(Paths::settingsURL(), false);
+    } catch (const std::exception&) {
+        // Unreadable settings mean the defaults, which each stage applies.
+        return std::nullopt;
+    }
 }
 
 void Pipeline::setStatusAndPublish(const Run& run, EpisodeStatus status,

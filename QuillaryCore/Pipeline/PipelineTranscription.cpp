@@ -11,8 +11,6 @@
 #include "QuillaryCore/Diarization/SpeakerAssignment.hpp"
 #include "QuillaryCore/Pipeline/Pipeline.hpp"
 #include "QuillaryCore/Sources/CaptionFallback.hpp"
-#include "QuillaryCore/Foundation/Paths.hpp"
-#include "QuillaryCore/State/SettingsStore.hpp"
 #include "QuillaryCore/Text/StringPieces.hpp"
 #include "QuillaryCore/Tools/ProgressThrottle.hpp"
 #include "QuillaryCore/Transcription/NoSpeechDetector.hpp"
@@ -29,17 +27,7 @@ constexpr double kEngineShare = 0.78;
 constexpr double kDiarizeStart = 0.9;
 constexpr double kDiarizeShare = 0.08;
 
-// settings.yaml read afresh; nothing when it cannot be read.
-std::optional<Settings> freshSettings() {
-    try {
-        return SettingsStore::load(Paths::settingsURL(), false);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
-TranscriptGlossaryCorrector::Level correctionLevel() {
-    auto settings = freshSettings();
+TranscriptGlossaryCorrector::Level correctionLevel(const std::optional<Settings>& settings) {
     if (!settings) return TranscriptGlossaryCorrector::Level::conservative;
     return correctionLevelFromRawValue(settings->properNounCorrection)
         .value_or(TranscriptGlossaryCorrector::Level::conservative);
@@ -103,9 +91,9 @@ Pipeline::Correction Pipeline::buildCorrection(const Episode& episode, const std
 std::optional<TranscriptionResult> Pipeline::youTubeCaptionResult(const YouTubeCaptionFetch& fetch,
                                                                   const std::string& videoURL, const std::string& pref,
                                                                   const std::optional<std::string>& langHint,
+                                                                  const std::optional<Settings>& settings,
                                                                   std::stop_token stop) {
     if (!fetch) return std::nullopt;
-    auto settings = freshSettings();
     const std::string mode = settings ? settings->captionFallbackMode : "manual_whisper";
     for (const std::string& source : CaptionFallback::sourceChain(pref, mode)) {
         if (source == "whisper") return std::nullopt;
@@ -124,9 +112,9 @@ std::optional<TranscriptionResult> Pipeline::youTubeCaptionResult(const YouTubeC
 PipelineResult Pipeline::transcribeRoute(const Run& run) const {
     const Episode row = currentRow(run);
     Transcription work;
-    work.show = showConfig(run.show);
+    work.show = run.followedShow;
     work.language = languageHint(row, work.show);
-    work.level = correctionLevel();
+    work.level = correctionLevel(run.settings);
     work.correction = buildCorrection(row, work.show, work.language, work.level);
 
     try {
@@ -139,7 +127,7 @@ PipelineResult Pipeline::transcribeRoute(const Run& run) const {
     if (isYouTubeEpisode(work.show, row.mp3Url)) {
         emitProgress(run, "transcribing", 0.6);
         result = youTubeCaptionResult(captionFetch, row.mp3Url, work.show ? work.show->youtubeTranscriptPref : "",
-                                      work.language, run.stop);
+                                      work.language, run.settings, run.stop);
         if (result) {
             Log::info(kComponent, "Transcript from YouTube captions (skipped Whisper)",
                       context(run, {{"segments", std::to_string(result->segments.size())}}));
@@ -239,7 +227,7 @@ std::optional<PipelineResult> Pipeline::rejectWithoutSpeech(const Run& run, cons
         forceStore.clear(run.guid);
         Log::info(kComponent, "Force-transcribe override — bypassing no-speech skip", context(run));
     }
-    const std::optional<Show> show = showConfig(run.show);
+    const std::optional<Show>& show = run.followedShow;
     if (forced) return std::nullopt;
 
     const NoSpeechVerdict verdict = NoSpeechDetector::classify(result, duration);
@@ -260,8 +248,7 @@ std::optional<PipelineResult> Pipeline::rejectWithoutSpeech(const Run& run, cons
 }
 
 TranscriptionResult Pipeline::labelSpeakers(const Run& run, TranscriptionResult result) const {
-    auto settings = freshSettings();
-    if (settings && !settings->diarizationEnabled) return result;
+    if (run.settings && !run.settings->diarizationEnabled) return result;
     if (!diarizer || result.segments.empty()) return result;
 
     const auto started = std::chrono::steady_clock::now();
@@ -320,8 +307,7 @@ PipelineResult Pipeline::complete(const Run& run, const TranscriptionResult& res
 }
 
 void Pipeline::deleteAudio(const Run& run) const {
-    auto settings = freshSettings();
-    if (settings && !settings->deleteMp3AfterTranscribe) return;
+    if (run.settings && !run.settings->deleteMp3AfterTranscribe) return;
     if (isUsersOwnFile(run.claimed, run.media)) return;
     std::error_code error;
     if (!std::filesystem::exists(run.media, error)) return;
