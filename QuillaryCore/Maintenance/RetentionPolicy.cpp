@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "QuillaryCore/Models/EpisodeStatus.hpp"
 #include "QuillaryCore/Text/TimeText.hpp"
 
 namespace quillary::RetentionPolicy {
@@ -21,7 +22,7 @@ std::optional<int> effectiveMediaRetentionDays(int showOverride, int globalDays,
 
 bool shouldDeleteMp3(const std::string& status, const std::optional<std::string>& completedAtISO, bool hasLocalFile,
                      bool deleteAfterTranscribe, int retentionDays, const std::string& nowISO) {
-    if (!hasLocalFile || status != "done") return false;
+    if (!hasLocalFile || episodeStatusFromRawValue(status) != EpisodeStatus::done) return false;
     if (deleteAfterTranscribe) return true;
     if (retentionDays < 1) return false;
     auto completed = TimeText::parse(completedAtISO.value_or(""));

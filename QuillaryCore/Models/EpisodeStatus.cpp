@@ -69,4 +69,25 @@ void from_json(const nlohmann::json& json, EpisodeStatus& status) {
     status = *parsed;
 }
 
+bool isActive(EpisodeStatus status) {
+    switch (status) {
+        case EpisodeStatus::pending:
+        case EpisodeStatus::downloading:
+        case EpisodeStatus::downloaded:
+        case EpisodeStatus::transcribing: return true;
+        default: return false;
+    }
+}
+
+bool isFinished(EpisodeStatus status) {
+    switch (status) {
+        case EpisodeStatus::done:
+        case EpisodeStatus::failed:
+        case EpisodeStatus::skipped:
+        case EpisodeStatus::deferred:
+        case EpisodeStatus::deleted: return true;
+        default: return false;
+    }
+}
+
 }  // namespace quillary

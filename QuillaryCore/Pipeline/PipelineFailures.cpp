@@ -41,7 +41,7 @@ PipelineError asPipelineError(const std::exception_ptr& error) {
 EpisodeStatus Pipeline::heldStatus(const std::string& guid) const {
     try {
         if (auto row = store.episode(guid)) {
-            if (auto status = episodeStatusFromRawValue(row->status)) return *status;
+            if (auto status = row->status()) return *status;
         }
     } catch (const std::exception&) {
         // Unreadable now: the fallback below is what the claim wrote.

@@ -93,7 +93,7 @@ TEST_F(LocalIngestServiceTest, FilesGetStableGuidsInTheLocalFilesPseudoShow) {
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->title, "Episode 12");
     EXPECT_EQ(stored->showSlug, "local-files");
-    EXPECT_EQ(stored->status, "pending");
+    EXPECT_EQ(stored->statusText, "pending");
     EXPECT_EQ(stored->pubDate, "2023-07-14");
     EXPECT_TRUE(stored->mp3Url.starts_with("file:///")) << stored->mp3Url;
     EXPECT_NE(stored->mp3Url.find("in%20box/Episode%2012.MP3"), std::string::npos) << stored->mp3Url;
@@ -185,7 +185,7 @@ TEST_F(LocalIngestServiceTest, LinkWithBlankAuthorMakesAPseudoShowWithoutAuthor)
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->title, "A talk");
     EXPECT_EQ(stored->mp3Url, "https://example.org/talk");
-    EXPECT_EQ(stored->status, "pending");
+    EXPECT_EQ(stored->statusText, "pending");
     EXPECT_EQ(stored->pubDate, TimeText::utcDay(system_clock::now()));
 
     EXPECT_FALSE(service.importURL("A talk", "https://example.org/talk", "talks", "Talks", "", {}, "").isNew);

@@ -133,7 +133,7 @@ TEST_F(FeedIngestorTest, FeedPolledTwiceGivesItsNewEpisodesOnceThenNone) {
 
     auto second = store.episode("ep-2");
     ASSERT_TRUE(second);
-    EXPECT_EQ(second->status, "deferred");
+    EXPECT_EQ(second->statusText, "deferred");
     EXPECT_EQ(second->showSlug, "loopback-radio");
     EXPECT_EQ(second->mp3Url, "https://example.com/2.mp3");
     EXPECT_EQ(second->pubDate, "2024-03-05T12:30:00");

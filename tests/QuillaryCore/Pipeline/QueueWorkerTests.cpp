@@ -51,7 +51,7 @@ protected:
     }
     std::map<std::string, int> statusCounts() {
         std::map<std::string, int> counts;
-        for (const auto& episode : store->allEpisodes()) ++counts[episode.status];
+        for (const auto& episode : store->allEpisodes()) ++counts[episode.statusText];
         return counts;
     }
     int count(const std::string& type) {

@@ -61,7 +61,7 @@ TEST_F(JobsTest, HeartbeatAndEnd) {
 
 TEST_F(StateStoreTest, RequeueGivesACleanSlateButKeepsPriorityAndPaths) {
     Episode episode = makeEpisode("g");
-    episode.status = "done";
+    episode.statusText = "done";
     episode.attempts = 3;
     episode.attemptedAt = "t";
     episode.errorText = "e";
@@ -73,7 +73,7 @@ TEST_F(StateStoreTest, RequeueGivesACleanSlateButKeepsPriorityAndPaths) {
     store.requeue({"g", "h", "unknown"});
     store.requeue({});
     auto row = store.episode("g");
-    EXPECT_EQ(row->status, "pending");
+    EXPECT_EQ(row->statusText, "pending");
     EXPECT_EQ(row->attempts, 0);
     EXPECT_FALSE(row->attemptedAt);
     EXPECT_FALSE(row->errorText);
@@ -93,21 +93,21 @@ TEST_F(StateStoreTest, AllShowSlugsAreDistinctInBinaryOrder) {
 
 TEST_F(StateStoreTest, ClearingATranscriptReturnsItsPathAndDropsTheIndexEntry) {
     Episode episode = makeEpisode("g");
-    episode.status = "done";
+    episode.statusText = "done";
     episode.transcriptPath = "/t.md";
     store.upsert(episode);
     store.indexTranscript("g", "show-a", "T", "words");
     EXPECT_EQ(store.clearTranscriptAndMarkDeleted("g"), "/t.md");
-    EXPECT_EQ(store.episode("g")->status, "deleted");
+    EXPECT_EQ(store.episode("g")->statusText, "deleted");
     EXPECT_FALSE(store.episode("g")->transcriptPath);
     EXPECT_TRUE(store.searchTranscripts("words", 10).empty());
 
     EXPECT_FALSE(store.clearTranscriptAndSkip("g"));
-    EXPECT_EQ(store.episode("g")->status, "skipped");
+    EXPECT_EQ(store.episode("g")->statusText, "skipped");
     EXPECT_FALSE(store.clearTranscriptAndSkip("unknown"));
 
     store.restoreTranscript("g", "/back.md", "done");
-    EXPECT_EQ(store.episode("g")->status, "done");
+    EXPECT_EQ(store.episode("g")->statusText, "done");
     EXPECT_EQ(store.episode("g")->transcriptPath, "/back.md");
     store.restoreTranscript("g", std::nullopt, "done");
     EXPECT_FALSE(store.episode("g")->transcriptPath);

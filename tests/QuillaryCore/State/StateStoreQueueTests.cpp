@@ -82,7 +82,7 @@ TEST_F(ClaimTest, AClaimMarksTheRowDownloadingAndReturnsItAfterTheUpdate) {
     add("g", "2024-01-01");
     auto claimed = claim();
     ASSERT_TRUE(claimed);
-    EXPECT_EQ(claimed->status, "downloading");
+    EXPECT_EQ(claimed->statusText, "downloading");
     ASSERT_TRUE(claimed->attemptedAt);
     EXPECT_EQ(*store.episode("g"), *claimed);
     EXPECT_FALSE(claim());
@@ -174,7 +174,7 @@ TEST_F(StateStoreTest, StatusChangesWriteTheirColumnsAndLifecycleEvents) {
     EXPECT_EQ(done->payload,
               (quillary::JSONValue::Object{{"title", "Title g"}, {"error_text", "ignored"}, {"detected_language", "de"}}));
     auto row = store.episode("g");
-    EXPECT_EQ(row->status, "done");
+    EXPECT_EQ(row->statusText, "done");
     EXPECT_TRUE(row->completedAt);
     EXPECT_EQ(row->transcriptPath, "/old.md");  // kept when none is given
     EXPECT_EQ(row->transcriptOrigin, "asr:parakeet");
@@ -210,14 +210,14 @@ TEST_F(StateStoreTest, RecordFailureCountsAndRetriesOrFails) {
     sql("UPDATE episodes SET error_text = 'earlier', status = 'downloading'");
     EXPECT_EQ(store.recordFailure("g", "network down", "download", true), 1);
     auto row = store.episode("g");
-    EXPECT_EQ(row->status, "pending");
+    EXPECT_EQ(row->statusText, "pending");
     EXPECT_EQ(row->errorText, "earlier");
     EXPECT_EQ(row->errorCategory, "download");
     EXPECT_EQ(count("SELECT COUNT(*) AS n FROM events"), 0);
 
     EXPECT_EQ(store.recordFailure("g", "disk full", "disk", false), 2);
     row = store.episode("g");
-    EXPECT_EQ(row->status, "failed");
+    EXPECT_EQ(row->statusText, "failed");
     EXPECT_EQ(row->errorText, "disk full");
     EXPECT_EQ(row->errorCategory, "disk");
     auto event = StateStoreTest::row("SELECT type, payload_json FROM events");

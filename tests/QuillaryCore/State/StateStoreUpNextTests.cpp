@@ -17,7 +17,7 @@ class UpNextTest : public StateStoreTest {
 protected:
     void add(const std::string& guid, const std::string& status = "pending", std::int64_t priority = 0) {
         quillary::Episode episode = makeEpisode(guid);
-        episode.status = status;
+        episode.statusText = status;
         episode.priority = priority;
         store.upsert(episode);
     }
@@ -71,7 +71,7 @@ TEST_F(UpNextTest, OnlyPendingOrDeferredEpisodesMove) {
     add("done", "done");
     add("failed", "failed");
     store.moveToUpNext({"def", "done", "failed", "unknown"}, UpNextPosition::top);
-    EXPECT_EQ(store.episode("def")->status, "pending");
+    EXPECT_EQ(store.episode("def")->statusText, "pending");
     EXPECT_EQ(store.upNextGuidsOrdered(), (Guids{"def"}));
     EXPECT_EQ(priority("done"), 0);
     EXPECT_EQ(events(), (Events{{"queue.upnext_added def",
