@@ -1,7 +1,7 @@
 #include "QuillaryCore/Automation/ForceTranscribeStore.hpp"
 
 #include "QuillaryCore/Diagnostics/Log.hpp"
-#include "QuillaryCore/State/Paths.hpp"
+#include "QuillaryCore/Foundation/Paths.hpp"
 
 namespace quillary {
 

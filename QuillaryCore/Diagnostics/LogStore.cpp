@@ -13,7 +13,7 @@
 #include "Platform/System/SystemInfo.hpp"
 #include "Platform/XDG/XDGPaths.hpp"
 #include "QuillaryCore/Diagnostics/LogRedaction.hpp"
-#include "QuillaryCore/State/UTCTimeText.hpp"
+#include "QuillaryCore/Text/TimeText.hpp"
 
 namespace quillary {
 namespace {
@@ -34,7 +34,7 @@ std::string levelCounts(const std::vector<LogLine>& lines) {
 std::string exportHeader(const std::vector<LogLine>& lines, const std::optional<std::string>& appMode) {
     std::string header = "=== Quillary Diagnostic Log ===\nApp:     Quillary v2\nLinux:   ";
     header += platform::system::operatingSystemVersion();
-    header += "\nDate:    " + utcTimeText(std::chrono::system_clock::now(), false);
+    header += "\nDate:    " + TimeText::utcSeconds(std::chrono::system_clock::now());
     header += "\nEntries: " + std::to_string(lines.size());
     if (appMode) header += "\nMode:    " + *appMode;
     if (std::string levels = levelCounts(lines); !levels.empty()) header += "\nLevels:  " + levels;

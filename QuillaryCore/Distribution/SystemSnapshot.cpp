@@ -8,7 +8,7 @@
 #include "Platform/Power/PowerSupply.hpp"
 #include "Platform/System/MachineInfo.hpp"
 #include "Platform/System/SystemInfo.hpp"
-#include "QuillaryCore/State/Paths.hpp"
+#include "QuillaryCore/Foundation/Paths.hpp"
 #include "QuillaryCore/Tools/Hardware.hpp"
 
 namespace quillary::SystemSnapshot {

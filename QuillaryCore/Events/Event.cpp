@@ -2,7 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "QuillaryCore/Ingest/FeedBackoff.hpp"
+#include "QuillaryCore/Text/TimeText.hpp"
+
 
 namespace quillary {
 
@@ -31,7 +32,7 @@ std::string Event::iso(std::chrono::system_clock::time_point time) {
 }
 
 std::chrono::system_clock::time_point Event::date(std::string_view fromISO) {
-    return FeedBackoff::parseISO8601(fromISO).value_or(std::chrono::system_clock::now());
+    return TimeText::parse(fromISO).value_or(std::chrono::system_clock::now());
 }
 
 std::string Event::payloadJSONString() const {

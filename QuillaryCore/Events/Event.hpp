@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "QuillaryCore/Events/JSONValue.hpp"
+#include "QuillaryCore/Text/TimeText.hpp"
 
 namespace quillary {
 
@@ -27,7 +28,7 @@ struct Event {
     static std::string nowISO();
     // Whole seconds: the fraction is dropped, never rounded up.
     static std::string iso(std::chrono::system_clock::time_point time);
-    // Reads any form FeedBackoff::parseISO8601 reads; unreadable text gives now.
+    // Reads any form TimeText::parse reads; unreadable text gives now.
     static std::chrono::system_clock::time_point date(std::string_view fromISO);
 
     // The payload as compact JSON object text; "{}" when it is empty or holds

@@ -2,16 +2,13 @@
 
 #include <chrono>
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
 
 namespace quillary {
 
 class StateStore;
 
-// Per-feed polling back-off, and the reader of time texts that the rest of
-// the system shares. The state of a feed is a group of meta keys in
+// Per-feed polling back-off. The state of a feed is a group of meta keys in
 // state.sqlite, each a prefix followed by the show's slug, so it survives
 // restarts and every reader of the database sees it. Every operation is a
 // series of separate database calls; the first that fails throws its error
@@ -41,23 +38,6 @@ public:
     // How long a feed with `failureCount` failures in a row is backed off:
     // nothing below 3, one day at 3, three days at 4, seven days from 5.
     static std::chrono::seconds backoffDuration(std::int64_t failureCount);
-
-    // The stored form of a back-off end, in UTC with microseconds:
-    // "2026-03-01T12:00:00.250000+00:00".
-    static std::string isoISO8601(std::chrono::system_clock::time_point time);
-
-    // Reads, in this order, the first form that covers the whole text:
-    //   2024-03-05T07:08:09.123Z   (fraction and zone: Z or ±HH:MM)
-    //   2024-03-05T07:08:09+01:00  (zone, no fraction)
-    //   2024-03-05T07:08:09.123456 (fraction, read as UTC)
-    //   2024-03-05T07:08:09        (read as UTC)
-    // Fractions of 1 to 9 digits are kept to the nanosecond. Anything else,
-    // including an impossible date such as 30 February, gives no value.
-    static std::optional<std::chrono::system_clock::time_point> parseISO8601(std::string_view text);
-    // Only the internet date-time form with a zone (Z or ±HH:MM): with a
-    // fraction of seconds, or with whole seconds only.
-    static std::optional<std::chrono::system_clock::time_point> parseInternetDateTime(std::string_view text,
-                                                                                      bool withFractionalSeconds);
 };
 
 }  // namespace quillary

@@ -4,6 +4,7 @@
 
 #include "Platform/Unicode/Whitespace.hpp"
 #include "QuillaryCore/Sources/SpotifyURL.hpp"
+#include "QuillaryCore/YouTube/YouTubeLinkRules.hpp"
 #include "QuillaryCore/YouTube/YouTubeURL.hpp"
 
 namespace quillary {
@@ -11,8 +12,6 @@ namespace quillary {
 namespace {
 
 constexpr std::string_view instagramDomain = "instagram.com";
-constexpr std::string_view youTubeDomain = "youtube.com";
-constexpr std::string_view youTubeShortDomain = "youtu.be";
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
@@ -21,8 +20,6 @@ bool startsWithHTTP(std::string_view text) { return text.starts_with("http"); }
 bool looksLikeFeed(std::string_view text) {
     return contains(text, "rss") || contains(text, ".xml") || contains(text, "feed");
 }
-
-bool namesYouTube(std::string_view text) { return contains(text, youTubeDomain) || contains(text, youTubeShortDomain); }
 
 bool isSingleYouTubeVideo(std::string_view text) {
     try {
@@ -39,7 +36,7 @@ OneOffLinkKind OneOffLinkClassifier::classify(std::string_view input) {
     if (text.empty()) return OneOffLinkKind::generic;
     if (SpotifyURL::parse(text)) return OneOffLinkKind::spotify;
     if (text.starts_with("@") || contains(text, instagramDomain)) return OneOffLinkKind::instagram;
-    if (namesYouTube(text)) return OneOffLinkKind::youtube;
+    if (YouTubeLinkRules::mentionsYouTube(text)) return OneOffLinkKind::youtube;
     if (startsWithHTTP(text)) return looksLikeFeed(text) ? OneOffLinkKind::podcast : OneOffLinkKind::generic;
     return OneOffLinkKind::generic;
 }
@@ -48,7 +45,7 @@ AddSourceKind AddSourceClassifier::classify(std::string_view input) {
     const std::string text = platform::unicode::trimmingWhitespace(input);
     if (text.empty()) return AddSourceKind::none;
     if (contains(text, instagramDomain)) return AddSourceKind::instagram;
-    if (namesYouTube(text) || contains(text, "/@")) {
+    if (YouTubeLinkRules::mentionsYouTube(text) || contains(text, "/@")) {
         return isSingleYouTubeVideo(text) ? AddSourceKind::genericURL : AddSourceKind::youtube;
     }
     if (startsWithHTTP(text)) return looksLikeFeed(text) ? AddSourceKind::podcast : AddSourceKind::genericURL;

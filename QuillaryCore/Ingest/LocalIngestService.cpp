@@ -12,11 +12,12 @@
 #include "Platform/Unicode/Whitespace.hpp"
 #include "QuillaryCore/Automation/FolderScan.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
-#include "QuillaryCore/Pipeline/EpisodeStatus.hpp"
+#include "QuillaryCore/Models/EpisodeStatus.hpp"
 #include "QuillaryCore/State/StateStore.hpp"
 #include "QuillaryCore/State/WatchlistFileCoordinator.hpp"
 #include "QuillaryCore/State/WatchlistStore.hpp"
 #include "QuillaryCore/Text/TextNormalization.hpp"
+#include "QuillaryCore/Text/TimeText.hpp"
 
 namespace quillary {
 namespace {
@@ -108,7 +109,7 @@ IngestResult LocalIngestService::importURL(const std::string& title, const std::
 
     const std::string guid = "local:" + fnv1aHex(webpageURL);
     const auto inserted =
-        store_.episodes().upsertEpisodeFromFeed(showSlug, guid, title, isoDate(std::chrono::system_clock::now()),
+        store_.episodes().upsertEpisodeFromFeed(showSlug, guid, title, TimeText::utcDay(std::chrono::system_clock::now()),
                                                 webpageURL, std::nullopt, EpisodeStatus::pending);
     Log::debug(kComponent, "LocalIngestService: URL import",
                {{"guid", guid}, {"new", flag(inserted.has_value())}, {"show", showSlug}});
@@ -142,12 +143,6 @@ std::string LocalIngestService::fnv1aHex(std::string_view text) {
         hash *= 0x100000001b3ULL;
     }
     return fmt::format("{:016x}", hash);
-}
-
-std::string LocalIngestService::isoDate(std::chrono::system_clock::time_point time) {
-    const std::chrono::year_month_day day{std::chrono::floor<std::chrono::days>(time)};
-    return fmt::format("{:04d}-{:02d}-{:02d}", static_cast<int>(day.year()), static_cast<unsigned>(day.month()),
-                       static_cast<unsigned>(day.day()));
 }
 
 void LocalIngestService::ensureLocalShow(const std::string& slug, const std::string& title,
@@ -186,11 +181,13 @@ void LocalIngestService::ensureLocalShow(const std::string& slug, const std::str
         if (!artworkURL.empty()) metadata.artworkURL = artworkURL;
         store.updateMetadata(slug, metadata, *watchlistURL_);
     } catch (const std::exception&) {
+        // The show's metadata is a courtesy; the import itself stands without it.
     }
     if (!trimmedAuthor || !isBlank(existing->creator.value_or(""))) return;
     try {
         store.updateCreator(slug, trimmedAuthor, *watchlistURL_);
     } catch (const std::exception&) {
+        // The creator is a courtesy; the import itself stands without it.
     }
 }
 
@@ -214,7 +211,7 @@ IngestResult LocalIngestService::registerFile(const std::filesystem::path& file,
     const std::string guid = "local:" + fnv1aHex(path.string());
     const std::string url = platform::http::fileURLText(path);
     const auto inserted =
-        store_.episodes().upsertEpisodeFromFeed(showSlug, guid, path.stem().string(), isoDate(modificationTime(path)),
+        store_.episodes().upsertEpisodeFromFeed(showSlug, guid, path.stem().string(), TimeText::utcDay(modificationTime(path)),
                                                 url, std::nullopt, EpisodeStatus::pending);
     Log::debug(kComponent, "LocalIngestService: registered file",
                {{"guid", guid}, {"new", flag(inserted.has_value())}, {"show", showSlug}, {"file", path.filename().string()}});

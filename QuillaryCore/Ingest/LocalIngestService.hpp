@@ -50,8 +50,6 @@ public:
     static bool isOneOffGuid(std::string_view guid);
     // 64-bit FNV-1a of the text's bytes as 16 lower-case hex digits.
     static std::string fnv1aHex(std::string_view text);
-    // The UTC calendar day, "YYYY-MM-DD", whatever the machine's time zone.
-    static std::string isoDate(std::chrono::system_clock::time_point time);
 
 private:
     void ensureLocalShow(const std::string& slug, const std::string& title, const std::string& artworkURL,

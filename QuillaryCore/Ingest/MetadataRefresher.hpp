@@ -2,7 +2,7 @@
 
 #include <stop_token>
 
-#include "QuillaryCore/Ingest/RefreshedMetadata.hpp"
+#include "QuillaryCore/Models/RefreshedMetadata.hpp"
 #include "QuillaryCore/Models/Show.hpp"
 #include "QuillaryCore/Security/RedirectValidatingSession.hpp"
 #include "QuillaryCore/Security/URLSafety.hpp"

@@ -1,7 +1,6 @@
 #include "QuillaryCore/Instagram/InstagramConsent.hpp"
 
-#include "QuillaryCore/Ingest/FeedBackoff.hpp"
-#include "QuillaryCore/State/UTCTimeText.hpp"
+#include "QuillaryCore/Text/TimeText.hpp"
 
 namespace quillary {
 
@@ -15,13 +14,13 @@ bool InstagramConsent::isAccepted() { return storedValue().has_value(); }
 
 void InstagramConsent::accept(std::chrono::system_clock::time_point now) {
     if (storedValue()) return;
-    store_.meta().setMeta(metaKey, utcTimeText(now, false));
+    store_.meta().setMeta(metaKey, TimeText::utcSeconds(now));
 }
 
 std::optional<std::chrono::system_clock::time_point> InstagramConsent::acceptedAt() {
     auto value = storedValue();
     if (!value) return std::nullopt;
-    return FeedBackoff::parseInternetDateTime(*value, false);
+    return TimeText::parse(*value, TimeText::Accept::zonedWholeSeconds);
 }
 
 }  // namespace quillary

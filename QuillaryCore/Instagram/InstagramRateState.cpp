@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#include "QuillaryCore/Ingest/FeedBackoff.hpp"
-#include "QuillaryCore/Ingest/LocalIngestService.hpp"
-#include "QuillaryCore/State/UTCTimeText.hpp"
+#include "QuillaryCore/Text/TimeText.hpp"
 
 namespace quillary {
 
@@ -18,7 +16,7 @@ constexpr const char* kPauseRowDayKey = "1970-01-01";
 
 }  // namespace
 
-std::string InstagramRateState::dayKey(TimePoint time) { return LocalIngestService::isoDate(time); }
+std::string InstagramRateState::dayKey(TimePoint time) { return TimeText::utcDay(time); }
 
 void InstagramRateState::spend(const std::string& accountId, std::int64_t requests, TimePoint now,
                                StateStore& store) {
@@ -35,14 +33,14 @@ std::int64_t InstagramRateState::remainingBudget(const std::string& accountId, s
 }
 
 void InstagramRateState::setCooldown(const std::string& accountId, TimePoint until, StateStore& store) {
-    store.instagram().setCooldownUntil(accountId, dayKey(until), utcTimeText(until, false));
+    store.instagram().setCooldownUntil(accountId, dayKey(until), TimeText::utcSeconds(until));
 }
 
 bool InstagramRateState::isInCooldown(const std::string& accountId, TimePoint now, StateStore& store) {
     const auto stored = store.instagram().cooldownUntil(accountId);
     if (!stored) return false;
-    auto until = FeedBackoff::parseInternetDateTime(*stored, true);
-    if (!until) until = FeedBackoff::parseInternetDateTime(*stored, false);
+    auto until = TimeText::parse(*stored, TimeText::Accept::zonedWithFraction);
+    if (!until) until = TimeText::parse(*stored, TimeText::Accept::zonedWholeSeconds);
     return until && *until > now;
 }
 

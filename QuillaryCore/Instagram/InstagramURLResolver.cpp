@@ -9,7 +9,7 @@
 #include "QuillaryCore/Instagram/InstagramCredentialMaterializer.hpp"
 #include "QuillaryCore/Instagram/InstagramRateState.hpp"
 #include "QuillaryCore/Instagram/InstagramURL.hpp"
-#include "QuillaryCore/Sources/RealReelpullClient.hpp"
+#include "QuillaryCore/Instagram/RealReelpullClient.hpp"
 #include "QuillaryCore/Tools/HardenedArguments.hpp"
 
 namespace quillary {

@@ -2,8 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "QuillaryCore/Ingest/FeedBackoff.hpp"
-#include "QuillaryCore/State/UTCTimeText.hpp"
+#include "QuillaryCore/Text/TimeText.hpp"
 
 namespace quillary {
 namespace {
@@ -28,7 +27,7 @@ std::optional<std::string> optionalText(const nlohmann::json& json, const char* 
 std::optional<std::chrono::system_clock::time_point> optionalDate(const nlohmann::json& json, const char* key) {
     auto text = optionalText(json, key);
     if (!text) return std::nullopt;
-    auto date = FeedBackoff::parseInternetDateTime(*text, false);
+    auto date = TimeText::parse(*text, TimeText::Accept::zonedWholeSeconds);
     if (!date) {
         throw ReelpullItemDecodingError(
             fmt::format("The downloader item member \"{}\" is not a date such as 2024-05-01T12:00:00Z: {}", key,
@@ -45,7 +44,7 @@ nlohmann::ordered_json ReelpullItem::toJSON() const {
     json["filename"] = filename;
     if (shortcode) json["shortcode"] = *shortcode;
     if (caption) json["caption"] = *caption;
-    if (timestamp) json["timestamp"] = utcTimeText(*timestamp, false);
+    if (timestamp) json["timestamp"] = TimeText::utcSeconds(*timestamp);
     if (mediaType) json["media_type"] = *mediaType;
     return json;
 }

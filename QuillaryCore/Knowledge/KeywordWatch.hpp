@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "QuillaryCore/Knowledge/WatchTerm.hpp"
+#include "QuillaryCore/Models/WatchTerm.hpp"
 #include "QuillaryCore/Knowledge/WatchlistHit.hpp"
 
 namespace quillary::KeywordWatch {

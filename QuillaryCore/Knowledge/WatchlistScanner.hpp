@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "QuillaryCore/Knowledge/WatchTerm.hpp"
-#include "QuillaryCore/State/WatchlistHitRow.hpp"
-#include "QuillaryCore/Knowledge/WatchlistHitStore.hpp"
+#include "QuillaryCore/Models/WatchTerm.hpp"
+#include "QuillaryCore/Models/WatchlistHitRow.hpp"
+#include "QuillaryCore/Models/WatchlistHitStore.hpp"
 
 namespace quillary {
 

@@ -1,27 +1,17 @@
 #include "QuillaryCore/Knowledge/YouTubeDescriptionFetcher.hpp"
 
 #include "Platform/Http/UrlComponents.hpp"
-#include "Platform/Unicode/CaseMapping.hpp"
 #include "QuillaryCore/Security/URLSafety.hpp"
+#include "QuillaryCore/YouTube/YouTubeLinkRules.hpp"
 
 namespace quillary {
-namespace {
-
-constexpr std::string_view kWebDomain = "youtube.com";
-
-bool isOnWebDomain(const std::string& host) {
-    const std::string lower = platform::unicode::lowercased(host);
-    return lower == kWebDomain || lower.ends_with("." + std::string(kWebDomain));
-}
-
-}  // namespace
 
 YouTubeDescriptionFetcher::YouTubeDescriptionFetcher(std::optional<RedirectValidatingSession> session)
     : session_(session ? std::move(*session) : URLSafety::redirectValidatingSession()) {}
 
 std::optional<std::string> YouTubeDescriptionFetcher::videoID(std::string_view mediaURL) {
     const auto parts = platform::http::UrlComponents::parse(mediaURL);
-    if (!parts || !parts->host || !isOnWebDomain(*parts->host)) return std::nullopt;
+    if (!parts || !parts->host || !YouTubeLinkRules::isOnYouTubeDomain(*parts->host)) return std::nullopt;
     const auto item = parts->firstQueryItem("v");
     if (!item || !item->value || item->value->empty()) return std::nullopt;
     return item->value;

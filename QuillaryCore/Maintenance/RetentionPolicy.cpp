@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "QuillaryCore/Ingest/FeedBackoff.hpp"
-#include "QuillaryCore/State/UTCTimeText.hpp"
+#include "QuillaryCore/Models/EpisodeStatus.hpp"
+#include "QuillaryCore/Text/TimeText.hpp"
 
 namespace quillary::RetentionPolicy {
 namespace {
@@ -22,11 +22,11 @@ std::optional<int> effectiveMediaRetentionDays(int showOverride, int globalDays,
 
 bool shouldDeleteMp3(const std::string& status, const std::optional<std::string>& completedAtISO, bool hasLocalFile,
                      bool deleteAfterTranscribe, int retentionDays, const std::string& nowISO) {
-    if (!hasLocalFile || status != "done") return false;
+    if (!hasLocalFile || episodeStatusFromRawValue(status) != EpisodeStatus::done) return false;
     if (deleteAfterTranscribe) return true;
     if (retentionDays < 1) return false;
-    auto completed = FeedBackoff::parseISO8601(completedAtISO.value_or(""));
-    auto now = FeedBackoff::parseISO8601(nowISO);
+    auto completed = TimeText::parse(completedAtISO.value_or(""));
+    auto now = TimeText::parse(nowISO);
     if (!completed || !now) return false;
     const double ageDays = std::chrono::duration<double>(*now - *completed).count() / kSecondsPerDay;
     return ageDays >= retentionDays;
@@ -34,9 +34,9 @@ bool shouldDeleteMp3(const std::string& status, const std::optional<std::string>
 
 std::optional<std::string> eventCutoffISO(const std::string& nowISO, int retentionDays) {
     if (retentionDays < 1) return std::nullopt;
-    auto now = FeedBackoff::parseISO8601(nowISO);
+    auto now = TimeText::parse(nowISO);
     if (!now) return std::nullopt;
-    return utcTimeText(*now - std::chrono::seconds(static_cast<long long>(retentionDays) * 86400), true);
+    return TimeText::utcMilliseconds(*now - std::chrono::seconds(static_cast<long long>(retentionDays) * 86400));
 }
 
 }  // namespace quillary::RetentionPolicy

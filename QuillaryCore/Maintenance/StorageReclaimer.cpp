@@ -1,7 +1,7 @@
 #include "QuillaryCore/Maintenance/StorageReclaimer.hpp"
 
 #include "QuillaryCore/Diagnostics/Log.hpp"
-#include "QuillaryCore/State/Paths.hpp"
+#include "QuillaryCore/Foundation/Paths.hpp"
 
 namespace quillary {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "QuillaryCore/Maintenance/LibraryFileGuard.hpp"
+#include "QuillaryCore/State/LibraryFileGuard.hpp"
 #include "QuillaryCore/Maintenance/ReclaimEstimate.hpp"
 #include "QuillaryCore/State/StateStore.hpp"
 #include "QuillaryCore/State/TrashStore.hpp"

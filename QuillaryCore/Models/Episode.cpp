@@ -72,7 +72,7 @@ Episode Episode::fromRow(const Row& row) {
     episode.title = row.text("title");
     episode.pubDate = row.text("pub_date");
     episode.mp3Url = row.text("mp3_url");
-    episode.status = row.text("status");
+    episode.statusText = row.text("status");
     episode.mp3Path = textColumn(row, "mp3_path");
     episode.transcriptPath = textColumn(row, "transcript_path");
     episode.attemptedAt = textColumn(row, "attempted_at");
@@ -105,7 +105,7 @@ std::vector<std::pair<std::string, Value>> Episode::columnMap() const {
         {"title", Value(title)},
         {"pub_date", Value(pubDate)},
         {"mp3_url", Value(mp3Url)},
-        {"status", Value(status)},
+        {"status", Value(statusText)},
         {"mp3_path", toValue(mp3Path)},
         {"transcript_path", toValue(transcriptPath)},
         {"attempted_at", toValue(attemptedAt)},
@@ -138,7 +138,7 @@ nlohmann::ordered_json Episode::toJSON() const {
     json["title"] = title;
     json["pubDate"] = pubDate;
     json["mp3Url"] = mp3Url;
-    json["status"] = status;
+    json["status"] = statusText;
     putOptional(json, "mp3Path", mp3Path);
     putOptional(json, "transcriptPath", transcriptPath);
     putOptional(json, "attemptedAt", attemptedAt);
@@ -172,7 +172,7 @@ Episode Episode::fromJSON(const nlohmann::json& json) {
     episode.title = requiredText(json, "title");
     episode.pubDate = requiredText(json, "pubDate");
     episode.mp3Url = requiredText(json, "mp3Url");
-    episode.status = requiredText(json, "status");
+    episode.statusText = requiredText(json, "status");
     episode.mp3Path = optionalText(json, "mp3Path");
     episode.transcriptPath = optionalText(json, "transcriptPath");
     episode.attemptedAt = optionalText(json, "attemptedAt");
@@ -196,6 +196,18 @@ Episode Episode::fromJSON(const nlohmann::json& json) {
     episode.transcriptOrigin = optionalText(json, "transcriptOrigin");
     episode.backfillSeq = optionalInteger(json, "backfillSeq");
     return episode;
+}
+
+std::optional<EpisodeStatus> Episode::status() const { return episodeStatusFromRawValue(statusText); }
+
+bool Episode::isActive() const {
+    const auto known = status();
+    return known && quillary::isActive(*known);
+}
+
+bool Episode::isFinished() const {
+    const auto known = status();
+    return known && quillary::isFinished(*known);
 }
 
 }  // namespace quillary

@@ -11,6 +11,7 @@
 #include "Platform/Errors/Error.hpp"
 #include "Platform/SQLite/Row.hpp"
 #include "Platform/SQLite/Value.hpp"
+#include "QuillaryCore/Models/EpisodeStatus.hpp"
 
 namespace quillary {
 
@@ -27,7 +28,9 @@ struct Episode {
     std::string title;
     std::string pubDate;
     std::string mp3Url;
-    std::string status;  // an EpisodeStatus text, kept as stored
+    // The `status` column as stored: an EpisodeStatus text, or whatever
+    // another version of the program wrote there.
+    std::string statusText;
     std::optional<std::string> mp3Path;
     std::optional<std::string> transcriptPath;
     std::optional<std::string> attemptedAt;
@@ -53,6 +56,12 @@ struct Episode {
     std::optional<std::int64_t> backfillSeq;
 
     static constexpr const char* databaseTableName = "episodes";
+
+    // None for a stored text that is none of the eleven.
+    std::optional<EpisodeStatus> status() const;
+    // See isActive and isFinished of EpisodeStatus; an unknown text is neither.
+    bool isActive() const;
+    bool isFinished() const;
 
     // Reads a row by column name. The ten later columns may be missing (a file
     // opened without migrating); the six required texts may not be missing or

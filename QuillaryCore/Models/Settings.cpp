@@ -79,11 +79,13 @@ void readKeywordWatch(const Node& value, Settings& settings) {
         settings.keywordWatch = readWatchTermRecords(value, path);
         return;
     } catch (const DecodingError&) {
+        // Not the current form; the legacy form is tried next.
     }
     try {
         settings.keywordWatch = readLegacyWatchTerms(value, path);
         return;
     } catch (const DecodingError&) {
+        // Neither form: the value is kept aside unread below.
     }
     settings.keywordWatch.clear();
     settings.unreadableKeywordWatch.node = value;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Platform/YAML/Node.hpp"
-#include "QuillaryCore/Knowledge/WatchTerm.hpp"
+#include "QuillaryCore/Models/WatchTerm.hpp"
 #include "QuillaryCore/Models/WebhookEntry.hpp"
 #include "QuillaryCore/Models/YouTubeLinkAction.hpp"
 #include "QuillaryCore/Tables/TableLayout.hpp"

@@ -58,6 +58,7 @@ std::optional<std::string> youTubeHandle(const Show& show) {
         YouTubeURL link = YouTubeURL::parse(show.rss);
         if (link.kind == YouTubeURL::Kind::handle) return "@" + withoutOneLeadingAt(link.value);
     } catch (const YouTubeURLError&) {
+        // Not a YouTube link: the author text may still name the handle.
     }
     if (show.author && show.author->size() > 1 && (*show.author)[0] == '@') return show.author;
     return std::nullopt;

@@ -9,8 +9,8 @@
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Ingest/FeedBackoff.hpp"
 #include "QuillaryCore/Security/URLSafety.hpp"
-#include "QuillaryCore/Sources/RealReelpullClient.hpp"
-#include "QuillaryCore/State/Paths.hpp"
+#include "QuillaryCore/Instagram/RealReelpullClient.hpp"
+#include "QuillaryCore/Foundation/Paths.hpp"
 #include "QuillaryCore/State/StateStore.hpp"
 #include "QuillaryCore/State/WatchlistFileCoordinator.hpp"
 #include "QuillaryCore/State/WatchlistStore.hpp"
@@ -158,6 +158,7 @@ void FeedIngestor::writeBackAuthor(const std::string& slug, const std::string& a
         WatchlistStore watchlist(WatchlistFileCoordinator::read(*watchlistURL_));
         watchlist.updateAuthor(slug, author, *watchlistURL_);
     } catch (const std::exception&) {
+        // The author is a courtesy; the poll's result does not depend on it.
     }
 }
 
@@ -166,6 +167,7 @@ void FeedIngestor::resetLanguage(const std::string& slug) const {
         WatchlistStore watchlist(WatchlistFileCoordinator::read(*watchlistURL_));
         watchlist.updateLanguage(slug, "", *watchlistURL_);
     } catch (const std::exception&) {
+        // The language is a courtesy; the poll's result does not depend on it.
     }
 }
 
@@ -182,6 +184,7 @@ void FeedIngestor::recordFailure(const std::string& slug, StateStore& store) {
     try {
         FeedBackoff::onFailure(slug, store, std::chrono::system_clock::now());
     } catch (const std::exception&) {
+        // Back-off bookkeeping must not turn a poll failure into a different error.
     }
 }
 
@@ -189,6 +192,7 @@ void FeedIngestor::recordSuccess(const std::string& slug, StateStore& store) {
     try {
         FeedBackoff::onSuccess(slug, store);
     } catch (const std::exception&) {
+        // Back-off bookkeeping must not fail a poll that succeeded.
     }
 }
 

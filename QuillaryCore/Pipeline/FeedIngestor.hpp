@@ -17,7 +17,7 @@
 #include "QuillaryCore/Instagram/KeychainStore.hpp"
 #include "QuillaryCore/Instagram/ReelpullClient.hpp"
 #include "QuillaryCore/Models/Show.hpp"
-#include "QuillaryCore/Pipeline/EpisodeStatus.hpp"
+#include "QuillaryCore/Models/EpisodeStatus.hpp"
 #include "QuillaryCore/Security/RedirectValidatingSession.hpp"
 #include "QuillaryCore/Sources/ChannelMeta.hpp"
 #include "QuillaryCore/State/StateStoreRecords.hpp"

@@ -19,7 +19,7 @@
 #include "QuillaryCore/Pipeline/FeedIngestor.hpp"
 #include "QuillaryCore/Pipeline/InstagramPollError.hpp"
 #include "QuillaryCore/State/StateStore.hpp"
-#include "QuillaryCore/State/UTCTimeText.hpp"
+#include "QuillaryCore/Text/TimeText.hpp"
 
 namespace quillary {
 namespace {
@@ -35,6 +35,7 @@ void bestEffort(const std::function<void()>& write) {
     try {
         write();
     } catch (const std::exception&) {
+        // Best effort by design, see above.
     }
 }
 
@@ -74,6 +75,7 @@ std::string FeedIngestor::instagramHandle(const Show& show) {
         const InstagramURL parsed = InstagramURL::parse(show.rss);
         if (parsed.kind == InstagramURL::Kind::profile || parsed.kind == InstagramURL::Kind::story) return parsed.value;
     } catch (const InstagramURLError&) {
+        // Not a link: the text is read as a bare handle below.
     }
     std::string text = platform::unicode::trimmingWhitespaceAndNewlines(show.rss);
     if (text.starts_with('@')) text.erase(0, 1);
@@ -88,7 +90,7 @@ void FeedIngestor::recordInstagramFailure(const std::exception& error, const std
     if (dynamic_cast<const InstagramURLError*>(&error)) return;
     const AccountHealthStatus status = AccountHealthClassifier::classify(failureText(error), std::nullopt);
     bestEffort([&] { AccountPool::incrementFailure(accountId, store); });
-    bestEffort([&] { AccountPool::markHealth(accountId, status, utcTimeText(now, false), store); });
+    bestEffort([&] { AccountPool::markHealth(accountId, status, TimeText::utcSeconds(now), store); });
     switch (status) {
         case AccountHealthStatus::reauthNeeded:
         case AccountHealthStatus::suspended:
@@ -161,7 +163,7 @@ PollResult FeedIngestor::pollInstagram(const Show& show, StateStore& store, Epis
     PollResult result;
     for (const ReelpullItem& item : listing.newItems) {
         if (!item.shortcode) continue;
-        const std::string pubDate = item.timestamp ? utcTimeText(*item.timestamp, false) : Event::nowISO();
+        const std::string pubDate = item.timestamp ? TimeText::utcSeconds(*item.timestamp) : Event::nowISO();
         auto inserted =
             store.episodes().upsertInstagramEpisode(show.slug, *item.shortcode, item.caption, item.mediaType, item.url,
                                                     handle, pubDate, newEpisodeStatus);
@@ -173,7 +175,7 @@ PollResult FeedIngestor::pollInstagram(const Show& show, StateStore& store, Epis
 
     const auto scanned = static_cast<std::int64_t>(listing.newItems.size());
     const std::int64_t spent = InstagramRateState::estimatedRequests(scanned);
-    const std::string nowText = utcTimeText(now, false);
+    const std::string nowText = TimeText::utcSeconds(now);
     bestEffort([&] { InstagramRateState::spend(accountId, spent, now, store); });
     bestEffort([&] { AccountPool::markHealth(accountId, AccountHealthStatus::ok, nowText, store); });
     bestEffort([&] { AccountPool::recordFollow(accountId, handle, store); });

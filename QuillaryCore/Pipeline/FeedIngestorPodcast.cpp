@@ -36,6 +36,7 @@ void quarantine(const std::string& slug, StateStore& store) {
     try {
         FeedBackoff::onPermanentFailure(slug, store, std::chrono::system_clock::now());
     } catch (const std::exception&) {
+        // The refusal is reported either way; the quarantine only spares later polls.
     }
 }
 

@@ -3,10 +3,10 @@
 #include "Platform/Concurrency/Cancellation.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Diagnostics/LogRedaction.hpp"
-#include "QuillaryCore/Ingest/LocalIngestService.hpp"
 #include "QuillaryCore/Pipeline/FeedIngestor.hpp"
 #include "QuillaryCore/Security/URLSafety.hpp"
 #include "QuillaryCore/State/StateStore.hpp"
+#include "QuillaryCore/Text/TimeText.hpp"
 
 namespace quillary {
 namespace {
@@ -39,7 +39,7 @@ PollResult FeedIngestor::pollYtDlp(const Show& show, StateStore& store, EpisodeS
         const std::string guid = "ytdlp:" + entry.id;
         // The listing carries no dates: the day an entry was first seen is
         // its date, and later polls keep it.
-        const std::string today = LocalIngestService::isoDate(std::chrono::system_clock::now());
+        const std::string today = TimeText::utcDay(std::chrono::system_clock::now());
         const std::string pubDate = publicationDate(store, guid, "", today);
         const std::string mediaURL = entry.url.empty() ? show.rss : entry.url;
         auto inserted = store.episodes().upsertEpisodeFromFeed(show.slug, guid, entry.title, pubDate, mediaURL,

@@ -6,7 +6,8 @@
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Events/EventType.hpp"
 #include "QuillaryCore/Pipeline/Engines/MarkdownLibraryWriter.hpp"
-#include "QuillaryCore/State/Paths.hpp"
+#include "QuillaryCore/Foundation/Paths.hpp"
+#include "QuillaryCore/State/SettingsStore.hpp"
 #include "QuillaryCore/State/Watchlist.hpp"
 
 namespace quillary {
@@ -61,6 +62,8 @@ PipelineResult Pipeline::process(const Episode& claimed, std::stop_token stop) c
                    context(run, {{"error", error.what()}}));
     }
 
+    run.settings = readSettings();
+    run.followedShow = showConfig(run.show);
     if (auto skipped = rejectByLength(run)) return finish(run, *skipped);
     if (auto failed = downloadStage(run)) return finish(run, *failed);
     return finish(run, imagePost ? ocrRoute(run) : transcribeRoute(run));
@@ -70,6 +73,7 @@ Episode Pipeline::currentRow(const Run& run) const {
     try {
         if (auto row = store.episodes().episode(run.guid)) return *row;
     } catch (const std::exception&) {
+        // An unreadable row falls back to the claimed one, which the run already holds.
     }
     return run.claimed;
 }
@@ -85,6 +89,15 @@ std::optional<Show> Pipeline::showConfig(const std::string& slug) const {
                    {{"show", slug}, {"error", error.what()}});
     }
     return std::nullopt;
+}
+
+std::optional<Settings> Pipeline::readSettings() {
+    try {
+        return SettingsStore::load(Paths::settingsURL(), false);
+    } catch (const std::exception&) {
+        // Unreadable settings mean the defaults, which each stage applies.
+        return std::nullopt;
+    }
 }
 
 void Pipeline::setStatusAndPublish(const Run& run, EpisodeStatus status,

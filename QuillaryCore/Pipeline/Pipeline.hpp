@@ -16,6 +16,7 @@
 #include "QuillaryCore/Diagnostics/LogLine.hpp"
 #include "QuillaryCore/Events/EventBus.hpp"
 #include "QuillaryCore/Models/Episode.hpp"
+#include "QuillaryCore/Models/Settings.hpp"
 #include "QuillaryCore/Models/Show.hpp"
 #include "QuillaryCore/Pipeline/Diarizer.hpp"
 #include "QuillaryCore/Pipeline/EpisodeDownloader.hpp"
@@ -105,6 +106,7 @@ public:
     static std::optional<TranscriptionResult> youTubeCaptionResult(const YouTubeCaptionFetch& fetch,
                                                                    const std::string& videoURL, const std::string& pref,
                                                                    const std::optional<std::string>& langHint,
+                                                                   const std::optional<Settings>& settings,
                                                                    std::stop_token stop);
     // Whether the media file is the user's own (an imported file used where
     // it lies): such a file is never recorded for retention and never deleted.
@@ -112,12 +114,16 @@ public:
 
 private:
     // What one call of process() carries from step to step.
+    // Settings and the followed show are read once, when the run starts, so
+    // every stage works from the same snapshot.
     struct Run {
         const Episode& claimed;
         std::string guid;
         std::string show;
         std::stop_token stop;
         std::filesystem::path media;
+        std::optional<Settings> settings;
+        std::optional<Show> followedShow;
     };
     struct Transcription;
 
@@ -155,6 +161,8 @@ private:
     // Small helpers.
     Episode currentRow(const Run& run) const;
     std::optional<Show> showConfig(const std::string& slug) const;
+    // settings.yaml read afresh; nothing when it cannot be read.
+    static std::optional<Settings> readSettings();
     // Writes the status; a returned lifecycle event goes to the emitter.
     void setStatusAndPublish(const Run& run, EpisodeStatus status,
                              const std::optional<std::string>& transcriptPath = std::nullopt,

@@ -41,9 +41,10 @@ PipelineError asPipelineError(const std::exception_ptr& error) {
 EpisodeStatus Pipeline::heldStatus(const std::string& guid) const {
     try {
         if (auto row = store.episodes().episode(guid)) {
-            if (auto status = episodeStatusFromRawValue(row->status)) return *status;
+            if (auto status = row->status()) return *status;
         }
     } catch (const std::exception&) {
+        // Unreadable now: the fallback below is what the claim wrote.
     }
     // The claim set it, and nothing after it could be confirmed.
     return EpisodeStatus::downloading;
@@ -53,6 +54,7 @@ std::int64_t Pipeline::storedAttempts(const std::string& guid) const {
     try {
         if (auto row = store.episodes().episode(guid)) return row->attempts;
     } catch (const std::exception&) {
+        // Unreadable now: the run counts from no earlier attempts.
     }
     return 0;
 }

@@ -40,7 +40,7 @@ bool Pipeline::isUsersOwnFile(const Episode& episode, const std::filesystem::pat
 
 std::optional<PipelineResult> Pipeline::rejectByLength(const Run& run) const {
     if (!run.claimed.durationSec || *run.claimed.durationSec <= 0) return std::nullopt;
-    const std::optional<Show> show = showConfig(run.show);
+    const std::optional<Show>& show = run.followedShow;
     if (!show) return std::nullopt;
     const std::int64_t duration = *run.claimed.durationSec;
     const std::int64_t min = show->minDurationSec;

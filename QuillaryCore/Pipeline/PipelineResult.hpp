@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "QuillaryCore/Pipeline/EpisodeStatus.hpp"
+#include "QuillaryCore/Models/EpisodeStatus.hpp"
 
 namespace quillary {
 

@@ -11,13 +11,12 @@
 #include "QuillaryCore/Diarization/SpeakerAssignment.hpp"
 #include "QuillaryCore/Pipeline/Pipeline.hpp"
 #include "QuillaryCore/Sources/CaptionFallback.hpp"
-#include "QuillaryCore/State/Paths.hpp"
-#include "QuillaryCore/State/SettingsStore.hpp"
 #include "QuillaryCore/Text/StringPieces.hpp"
 #include "QuillaryCore/Tools/ProgressThrottle.hpp"
 #include "QuillaryCore/Transcription/NoSpeechDetector.hpp"
 #include "QuillaryCore/Transcription/SusurrantTranscriptionEngine.hpp"
 #include "QuillaryCore/Transcription/TranscriptFormat.hpp"
+#include "QuillaryCore/YouTube/YouTubeLinkRules.hpp"
 
 namespace quillary {
 namespace {
@@ -28,17 +27,7 @@ constexpr double kEngineShare = 0.78;
 constexpr double kDiarizeStart = 0.9;
 constexpr double kDiarizeShare = 0.08;
 
-// settings.yaml read afresh; nothing when it cannot be read.
-std::optional<Settings> freshSettings() {
-    try {
-        return SettingsStore::load(Paths::settingsURL(), false);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
-TranscriptGlossaryCorrector::Level correctionLevel() {
-    auto settings = freshSettings();
+TranscriptGlossaryCorrector::Level correctionLevel(const std::optional<Settings>& settings) {
     if (!settings) return TranscriptGlossaryCorrector::Level::conservative;
     return correctionLevelFromRawValue(settings->properNounCorrection)
         .value_or(TranscriptGlossaryCorrector::Level::conservative);
@@ -46,7 +35,7 @@ TranscriptGlossaryCorrector::Level correctionLevel() {
 
 bool isYouTubeEpisode(const std::optional<Show>& show, const std::string& mediaURL) {
     if (show && show->source == "youtube") return true;
-    return mediaURL.find("youtube.com") != std::string::npos || mediaURL.find("youtu.be") != std::string::npos;
+    return YouTubeLinkRules::mentionsYouTube(mediaURL);
 }
 
 std::string joinedTexts(const std::vector<TranscriptionSegment>& segments) {
@@ -102,9 +91,9 @@ Pipeline::Correction Pipeline::buildCorrection(const Episode& episode, const std
 std::optional<TranscriptionResult> Pipeline::youTubeCaptionResult(const YouTubeCaptionFetch& fetch,
                                                                   const std::string& videoURL, const std::string& pref,
                                                                   const std::optional<std::string>& langHint,
+                                                                  const std::optional<Settings>& settings,
                                                                   std::stop_token stop) {
     if (!fetch) return std::nullopt;
-    auto settings = freshSettings();
     const std::string mode = settings ? settings->captionFallbackMode : "manual_whisper";
     for (const std::string& source : CaptionFallback::sourceChain(pref, mode)) {
         if (source == "whisper") return std::nullopt;
@@ -123,9 +112,9 @@ std::optional<TranscriptionResult> Pipeline::youTubeCaptionResult(const YouTubeC
 PipelineResult Pipeline::transcribeRoute(const Run& run) const {
     const Episode row = currentRow(run);
     Transcription work;
-    work.show = showConfig(run.show);
+    work.show = run.followedShow;
     work.language = languageHint(row, work.show);
-    work.level = correctionLevel();
+    work.level = correctionLevel(run.settings);
     work.correction = buildCorrection(row, work.show, work.language, work.level);
 
     try {
@@ -138,7 +127,7 @@ PipelineResult Pipeline::transcribeRoute(const Run& run) const {
     if (isYouTubeEpisode(work.show, row.mp3Url)) {
         emitProgress(run, "transcribing", 0.6);
         result = youTubeCaptionResult(captionFetch, row.mp3Url, work.show ? work.show->youtubeTranscriptPref : "",
-                                      work.language, run.stop);
+                                      work.language, run.settings, run.stop);
         if (result) {
             Log::info(kComponent, "Transcript from YouTube captions (skipped Whisper)",
                       context(run, {{"segments", std::to_string(result->segments.size())}}));
@@ -238,7 +227,7 @@ std::optional<PipelineResult> Pipeline::rejectWithoutSpeech(const Run& run, cons
         forceStore.clear(run.guid);
         Log::info(kComponent, "Force-transcribe override — bypassing no-speech skip", context(run));
     }
-    const std::optional<Show> show = showConfig(run.show);
+    const std::optional<Show>& show = run.followedShow;
     if (forced) return std::nullopt;
 
     const NoSpeechVerdict verdict = NoSpeechDetector::classify(result, duration);
@@ -259,8 +248,7 @@ std::optional<PipelineResult> Pipeline::rejectWithoutSpeech(const Run& run, cons
 }
 
 TranscriptionResult Pipeline::labelSpeakers(const Run& run, TranscriptionResult result) const {
-    auto settings = freshSettings();
-    if (settings && !settings->diarizationEnabled) return result;
+    if (run.settings && !run.settings->diarizationEnabled) return result;
     if (!diarizer || result.segments.empty()) return result;
 
     const auto started = std::chrono::steady_clock::now();
@@ -319,8 +307,7 @@ PipelineResult Pipeline::complete(const Run& run, const TranscriptionResult& res
 }
 
 void Pipeline::deleteAudio(const Run& run) const {
-    auto settings = freshSettings();
-    if (settings && !settings->deleteMp3AfterTranscribe) return;
+    if (run.settings && !run.settings->deleteMp3AfterTranscribe) return;
     if (isUsersOwnFile(run.claimed, run.media)) return;
     std::error_code error;
     if (!std::filesystem::exists(run.media, error)) return;

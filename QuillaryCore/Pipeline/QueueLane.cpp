@@ -1,5 +1,7 @@
 #include "QuillaryCore/Pipeline/QueueLane.hpp"
 
+#include "QuillaryCore/Models/EpisodeStatus.hpp"
+
 namespace quillary {
 
 std::string_view rawValue(QueueLane lane) {
@@ -19,8 +21,9 @@ std::optional<QueueLane> queueLaneFromRawValue(std::string_view text) {
 }
 
 QueueLane queueLaneOf(std::string_view status, std::int64_t priority) {
-    if (status == "downloading" || status == "transcribing") return QueueLane::nowTranscribing;
-    if (status == "pending") return priority > 0 ? QueueLane::upNext : QueueLane::comingUp;
+    const auto known = episodeStatusFromRawValue(status);
+    if (known == EpisodeStatus::downloading || known == EpisodeStatus::transcribing) return QueueLane::nowTranscribing;
+    if (known == EpisodeStatus::pending) return priority > 0 ? QueueLane::upNext : QueueLane::comingUp;
     return QueueLane::comingUp;
 }
 

@@ -7,6 +7,7 @@
 
 #include "Platform/Unicode/DateTemplate.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Models/EpisodeStatus.hpp"
 #include "QuillaryCore/Pipeline/QueueRunner.hpp"
 
 namespace quillary {
@@ -17,19 +18,10 @@ constexpr const char* kNoValue = "\u2014";
 constexpr double kMinProgressForEstimate = 0.05;
 constexpr double kThreeDaysSeconds = 259'200;
 
-bool isActive(const std::string& status) {
-    return status == "pending" || status == "downloading" || status == "downloaded" || status == "transcribing";
-}
-
-bool isTerminal(const std::string& status) {
-    return status == "done" || status == "failed" || status == "skipped" || status == "deferred" ||
-           status == "deleted";
-}
-
 std::vector<Episode> activeRowsInQueueOrder(const std::vector<Episode>& rows) {
     std::vector<Episode> active;
     for (const Episode& row : rows) {
-        if (isActive(row.status)) active.push_back(row);
+        if (row.isActive()) active.push_back(row);
     }
     QueueRunner::sortInQueueOrder(active);
     return active;
@@ -87,7 +79,7 @@ void QueueRunner::load(StateReader reader) {
 void QueueRunner::replaceItems(const std::vector<Episode>& rows) {
     items_.clear();
     for (const Episode& row : activeRowsInQueueOrder(rows)) {
-        items_.push_back(QueueRunnerItem{row.guid, row.showSlug, row.title, row.status, row.priority, std::nullopt,
+        items_.push_back(QueueRunnerItem{row.guid, row.showSlug, row.title, row.statusText, row.priority, std::nullopt,
                                          std::nullopt});
     }
     Log::debug(kComponent, "QueueRunner loaded items from DB",
@@ -97,20 +89,20 @@ void QueueRunner::replaceItems(const std::vector<Episode>& rows) {
 
 void QueueRunner::refreshItems(const std::vector<Episode>& rows) {
     std::set<std::string> activeGuids;
-    std::map<std::string, std::string> firstStatusByGuid;
+    std::map<std::string, bool> firstFinishedByGuid;
     for (const Episode& row : rows) {
-        if (isActive(row.status)) activeGuids.insert(row.guid);
-        firstStatusByGuid.try_emplace(row.guid, row.status);
+        if (row.isActive()) activeGuids.insert(row.guid);
+        firstFinishedByGuid.try_emplace(row.guid, row.isFinished());
     }
     for (const QueueRunnerItem& item : items_) {
         if (activeGuids.count(item.id)) continue;
-        auto found = firstStatusByGuid.find(item.id);
-        if (found != firstStatusByGuid.end() && isTerminal(found->second)) ++completedInRun_;
+        auto found = firstFinishedByGuid.find(item.id);
+        if (found != firstFinishedByGuid.end() && found->second) ++completedInRun_;
     }
 
     std::vector<QueueRunnerItem> fresh;
     for (const Episode& row : activeRowsInQueueOrder(rows)) {
-        QueueRunnerItem item{row.guid, row.showSlug, row.title, row.status, row.priority, std::nullopt, std::nullopt};
+        QueueRunnerItem item{row.guid, row.showSlug, row.title, row.statusText, row.priority, std::nullopt, std::nullopt};
         if (auto progress = progressByGuid_.find(row.guid); progress != progressByGuid_.end()) {
             item.progress = progress->second;
         }
@@ -148,7 +140,9 @@ void QueueRunner::handleProgressEvent(const Event& event) {
 // Estimates -------------------------------------------------------------------
 
 std::int64_t QueueRunner::pendingCount() const {
-    return std::count_if(items_.begin(), items_.end(), [](const QueueRunnerItem& item) { return item.statusRaw == "pending"; });
+    return std::count_if(items_.begin(), items_.end(), [](const QueueRunnerItem& item) {
+        return episodeStatusFromRawValue(item.statusRaw) == EpisodeStatus::pending;
+    });
 }
 
 std::optional<double> QueueRunner::maxProgress() const {

@@ -88,6 +88,7 @@ HttpResponseHead RedirectValidatingSession::fetch(HttpRequest request, const pla
         try {
             return transport_->perform(request, hopHandlers, stop);
         } catch (const FollowRedirect&) {
+            // A redirect is no failure: the next hop is checked and followed below.
         }
         if (hop >= maxRedirects) throw HttpError(HttpError::Code::tooManyRedirects);
         request = redirected(std::move(request), std::move(*next));

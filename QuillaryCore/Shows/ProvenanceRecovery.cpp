@@ -5,6 +5,7 @@
 #include "Platform/Http/Url.hpp"
 #include "Platform/Unicode/CaseMapping.hpp"
 #include "Platform/Unicode/Whitespace.hpp"
+#include "QuillaryCore/YouTube/YouTubeLinkRules.hpp"
 
 namespace quillary::ProvenanceRecovery {
 namespace {
@@ -17,11 +18,7 @@ std::string hostText(const std::string& mediaURL) {
 
 bool looksLikeYouTube(const EpisodeSignal& signal) {
     if (signal.guid.rfind("yt:", 0) == 0) return true;
-    const std::string host = hostText(signal.mp3Url);
-    for (const char* marker : {"youtube.", "googlevideo.", "ytimg."}) {
-        if (host.find(marker) != std::string::npos) return true;
-    }
-    return false;
+    return YouTubeLinkRules::isServedByYouTube(hostText(signal.mp3Url));
 }
 
 }  // namespace

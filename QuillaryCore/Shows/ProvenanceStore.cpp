@@ -2,16 +2,15 @@
 
 #include "Platform/Unicode/Whitespace.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
-#include "QuillaryCore/Ingest/FeedBackoff.hpp"
 #include "QuillaryCore/Shows/ProvenanceRecovery.hpp"
-#include "QuillaryCore/State/UTCTimeText.hpp"
+#include "QuillaryCore/Text/TimeText.hpp"
 
 namespace quillary {
 namespace {
 
 constexpr std::int64_t kRecoveryRowLimit = 200;
 
-std::string timeText(std::chrono::system_clock::time_point time) { return utcTimeText(time, false); }
+std::string timeText(std::chrono::system_clock::time_point time) { return TimeText::utcSeconds(time); }
 std::string nowText() { return timeText(std::chrono::system_clock::now()); }
 
 std::vector<ProvenanceRecovery::EpisodeSignal> signalsOf(const std::vector<Episode>& episodes) {
@@ -93,7 +92,7 @@ void ProvenanceStore::clearDefer(const std::string& slug) {
 bool ProvenanceStore::isDeferred(const std::string& slug, std::chrono::system_clock::time_point now) {
     const auto stored = read(slug);
     if (!stored || !stored->deferredUntil) return false;
-    const auto until = FeedBackoff::parseInternetDateTime(*stored->deferredUntil, false);
+    const auto until = TimeText::parse(*stored->deferredUntil, TimeText::Accept::zonedWholeSeconds);
     return until && *until > now;
 }
 

@@ -7,7 +7,7 @@
 #include "Platform/Files/FileIO.hpp"
 #include "Platform/Unicode/UTF8.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
-#include "QuillaryCore/Maintenance/LibraryFileGuard.hpp"
+#include "QuillaryCore/State/LibraryFileGuard.hpp"
 #include "QuillaryCore/State/WatchlistStore.hpp"
 #include "QuillaryCore/Text/TextNormalization.hpp"
 #include "QuillaryCore/Transcription/TranscriptFormat.hpp"

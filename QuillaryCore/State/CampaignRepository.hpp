@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "QuillaryCore/Automation/BackfillPolicy.hpp"
+#include "QuillaryCore/Models/BackfillPolicy.hpp"
 #include "QuillaryCore/State/EpisodeRepository.hpp"
 #include "QuillaryCore/State/LibraryDatabase.hpp"
 #include "QuillaryCore/State/StateStoreRecords.hpp"

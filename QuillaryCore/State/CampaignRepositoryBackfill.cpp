@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "Platform/SQLite/Placeholders.hpp"
-#include "QuillaryCore/Automation/BackfillSeqAssigner.hpp"
+#include "QuillaryCore/Models/BackfillSeqAssigner.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/State/CampaignRepository.hpp"
 

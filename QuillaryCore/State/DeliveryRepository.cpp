@@ -1,7 +1,7 @@
 // Deliveries of episodes to outside integrations (integration_deliveries).
 #include "QuillaryCore/State/DeliveryRepository.hpp"
 #include "Platform/Identifiers/UUID.hpp"
-#include "QuillaryCore/State/UTCTimeText.hpp"
+#include "QuillaryCore/Text/TimeText.hpp"
 
 namespace quillary {
 namespace {
@@ -19,7 +19,7 @@ void DeliveryRepository::recordDelivery(const std::string& integration, const st
                                         const std::optional<std::string>& errorText) {
     const std::string id = platform::identifiers::newUUIDString();
     // The one time in the database that ends in Z rather than +00:00.
-    const std::string deliveredAt = utcTimeText(std::chrono::system_clock::now(), false);
+    const std::string deliveredAt = TimeText::utcSeconds(std::chrono::system_clock::now());
     queue().write([&](Connection& db) {
         db.execute(
             "INSERT INTO integration_deliveries "

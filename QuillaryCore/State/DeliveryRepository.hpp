@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "QuillaryCore/Integrations/IntegrationDelivery.hpp"
+#include "QuillaryCore/Models/IntegrationDelivery.hpp"
 #include "QuillaryCore/State/LibraryDatabase.hpp"
 
 namespace quillary {

@@ -12,7 +12,7 @@
 
 #include "QuillaryCore/Events/Event.hpp"
 #include "QuillaryCore/Models/Episode.hpp"
-#include "QuillaryCore/Pipeline/EpisodeStatus.hpp"
+#include "QuillaryCore/Models/EpisodeStatus.hpp"
 #include "QuillaryCore/State/EventRepository.hpp"
 #include "QuillaryCore/State/LibraryDatabase.hpp"
 #include "QuillaryCore/State/StateStoreRecords.hpp"

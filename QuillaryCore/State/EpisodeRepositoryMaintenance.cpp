@@ -1,9 +1,8 @@
 // Housekeeping queries: retention candidates, media paths and small
 // corrections. None of them writes events or log lines.
 #include "Platform/Unicode/Whitespace.hpp"
-#include "QuillaryCore/Ingest/FeedBackoff.hpp"
 #include "QuillaryCore/State/EpisodeRepository.hpp"
-#include "QuillaryCore/State/UTCTimeText.hpp"
+#include "QuillaryCore/Text/TimeText.hpp"
 
 namespace quillary {
 namespace {
@@ -28,8 +27,8 @@ std::optional<std::int64_t> retentionDays(std::optional<std::int64_t> showOverri
 bool retentionElapsed(std::int64_t days, const std::optional<std::string>& completedAt, const std::string& nowISO) {
     if (days == 0) return true;
     if (!completedAt) return false;
-    const auto completed = FeedBackoff::parseISO8601(*completedAt);
-    const auto now = FeedBackoff::parseISO8601(nowISO);
+    const auto completed = TimeText::parse(*completedAt);
+    const auto now = TimeText::parse(nowISO);
     if (!completed || !now) return false;
     const double ageDays = std::chrono::duration<double>(*now - *completed).count() / kSecondsPerDay;
     return ageDays >= static_cast<double>(days);
@@ -67,11 +66,11 @@ std::vector<Mp3RetentionCandidate> EpisodeRepository::mp3RetentionCandidates(
 
 GuidPairs EpisodeRepository::transcriptRetentionCandidates(std::int64_t days, const std::string& nowISO) {
     if (days < 1) return {};
-    const auto now = FeedBackoff::parseISO8601(nowISO);
+    const auto now = TimeText::parse(nowISO);
     if (!now) return {};
     const auto age = std::chrono::duration_cast<std::chrono::system_clock::duration>(
         std::chrono::duration<double>(static_cast<double>(days) * kSecondsPerDay));
-    const std::string cutoff = utcTimeText(*now - age, true);
+    const std::string cutoff = TimeText::utcMilliseconds(*now - age);
     return queue().read([&](Connection& db) {
         return pairs(db,
                      "SELECT guid, transcript_path FROM episodes WHERE transcript_path IS NOT NULL "

@@ -2,9 +2,9 @@
 #include <fmt/format.h>
 
 #include "QuillaryCore/Diagnostics/Log.hpp"
-#include "QuillaryCore/Ingest/FeedBackoff.hpp"
 #include "QuillaryCore/State/EpisodeRepository.hpp"
 #include "QuillaryCore/State/JobRepository.hpp"
+#include "QuillaryCore/Text/TimeText.hpp"
 
 namespace quillary {
 namespace {
@@ -21,7 +21,7 @@ bool ownedByLiveProcess(Connection& db, const std::string& guid, std::int32_t se
                         const std::function<bool(std::int32_t)>& isAlive, std::chrono::system_clock::time_point now) {
     const std::optional<JobOwner> owner = JobRepository::openJobOwner(db, guid);
     if (!owner || owner->pid == selfPID || !isAlive(owner->pid)) return false;
-    const auto lastSeen = FeedBackoff::parseISO8601(owner->startedAt);
+    const auto lastSeen = TimeText::parse(owner->startedAt);
     if (!lastSeen) return false;
     const double age = std::chrono::duration<double>(now - *lastSeen).count();
     return age >= 0 && age < staleSeconds;

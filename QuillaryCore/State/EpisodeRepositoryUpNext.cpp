@@ -3,7 +3,7 @@
 
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Events/EventType.hpp"
-#include "QuillaryCore/Pipeline/UpNextRanker.hpp"
+#include "QuillaryCore/Models/UpNextRanker.hpp"
 #include "QuillaryCore/State/EpisodeRepository.hpp"
 
 namespace quillary {

@@ -8,7 +8,7 @@
 
 #include "Platform/SQLite/Connection.hpp"
 #include "QuillaryCore/Models/Episode.hpp"
-#include "QuillaryCore/State/WatchlistHitRow.hpp"
+#include "QuillaryCore/Models/WatchlistHitRow.hpp"
 
 // The reads that the read-write store and the read-only reader share, each
 // run inside the caller's transaction on the connection it is given.

@@ -8,7 +8,7 @@
 
 #include "Platform/Files/FileError.hpp"
 #include "Platform/Identifiers/UUID.hpp"
-#include "QuillaryCore/State/Paths.hpp"
+#include "QuillaryCore/Foundation/Paths.hpp"
 
 namespace quillary {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "Platform/SQLite/DatabaseQueue.hpp"
 #include "QuillaryCore/Models/Episode.hpp"
-#include "QuillaryCore/State/WatchlistHitRow.hpp"
+#include "QuillaryCore/Models/WatchlistHitRow.hpp"
 
 namespace quillary {
 

@@ -2,10 +2,9 @@
 #include <fmt/format.h>
 
 #include "Platform/SQLite/Placeholders.hpp"
-#include "QuillaryCore/Ingest/FeedBackoff.hpp"
 #include "QuillaryCore/State/LibraryQueries.hpp"
 #include "QuillaryCore/State/StateReader.hpp"
-#include "QuillaryCore/State/UTCTimeText.hpp"
+#include "QuillaryCore/Text/TimeText.hpp"
 
 namespace quillary {
 namespace {
@@ -30,8 +29,8 @@ std::map<std::string, std::int64_t> statusCounts(const std::vector<Row>& rows) {
 }
 
 std::optional<std::chrono::system_clock::time_point> readTime(const std::string& text) {
-    if (auto time = FeedBackoff::parseInternetDateTime(text, true)) return time;
-    return FeedBackoff::parseInternetDateTime(text, false);
+    if (auto time = TimeText::parse(text, TimeText::Accept::zonedWithFraction)) return time;
+    return TimeText::parse(text, TimeText::Accept::zonedWholeSeconds);
 }
 
 std::int64_t countFor(const std::map<std::string, std::int64_t>& counts, const std::string& status) {
@@ -249,7 +248,7 @@ double StateReader::realtimeFactor(std::int64_t sampleLimit) {
 
 DashboardSummary StateReader::dashboardSummary(std::int64_t windowDays) {
     const std::int64_t days = std::max<std::int64_t>(windowDays, 1);
-    const std::string since = utcTimeText(std::chrono::system_clock::now() - std::chrono::days(days), false);
+    const std::string since = TimeText::utcSeconds(std::chrono::system_clock::now() - std::chrono::days(days));
     const std::int64_t windowDone = countEvents("episode.transcribed", since);
     const std::int64_t allDone = countEvents("episode.transcribed", std::nullopt);
     const std::int64_t allFailed = countEvents("episode.failed", std::nullopt);

@@ -5,9 +5,9 @@
 #include "Platform/Files/FileIO.hpp"
 #include "Platform/Identifiers/UUID.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
-#include "QuillaryCore/Ingest/FeedBackoff.hpp"
-#include "QuillaryCore/State/Paths.hpp"
+#include "QuillaryCore/Foundation/Paths.hpp"
 #include "QuillaryCore/State/WatchlistStore.hpp"
+#include "QuillaryCore/Text/TimeText.hpp"
 
 namespace quillary {
 namespace {
@@ -34,7 +34,7 @@ fs::path prefixedSibling(const fs::path& path) {
 }
 
 std::chrono::system_clock::time_point timeOrNow(const std::string& iso) {
-    return FeedBackoff::parseISO8601(iso).value_or(std::chrono::system_clock::now());
+    return TimeText::parse(iso).value_or(std::chrono::system_clock::now());
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "QuillaryCore/Maintenance/LibraryFileGuard.hpp"
+#include "QuillaryCore/State/LibraryFileGuard.hpp"
 #include "QuillaryCore/State/StateStore.hpp"
 #include "QuillaryCore/State/TrashRecords.hpp"
 

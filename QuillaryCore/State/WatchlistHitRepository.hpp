@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "QuillaryCore/Knowledge/WatchlistHitStore.hpp"
+#include "QuillaryCore/Models/WatchlistHitStore.hpp"
 #include "QuillaryCore/State/LibraryDatabase.hpp"
-#include "QuillaryCore/State/WatchlistHitRow.hpp"
+#include "QuillaryCore/Models/WatchlistHitRow.hpp"
 
 namespace quillary {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "QuillaryCore/Automation/BackfillMode.hpp"
-#include "QuillaryCore/Ingest/RefreshedMetadata.hpp"
+#include "QuillaryCore/Models/BackfillMode.hpp"
+#include "QuillaryCore/Models/RefreshedMetadata.hpp"
 #include "QuillaryCore/State/ShowProvenanceWriter.hpp"
 #include "QuillaryCore/State/Watchlist.hpp"
 

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "Platform/Unicode/Regex.hpp"
-#include "QuillaryCore/State/UTCTimeText.hpp"
+#include "QuillaryCore/Text/TimeText.hpp"
 #include "QuillaryCore/Text/StringPieces.hpp"
 #include "QuillaryCore/Transcription/FrontMatterValue.hpp"
 
@@ -111,7 +111,7 @@ std::string frontmatter(const std::map<std::string, std::string>& meta,
         addLine(key, found == meta.end() ? std::string() : found->second);
     }
     bool hasTime = transcribedAt && !transcribedAt->empty();
-    addLine("transcribed_at", hasTime ? *transcribedAt : utcTimeText(Clock::now(), true));
+    addLine("transcribed_at", hasTime ? *transcribedAt : TimeText::utcMilliseconds(Clock::now()));
     if (detectedLanguage && !detectedLanguage->empty()) addLine("detected_language", *detectedLanguage);
     if (engine) {
         for (const char* key : {"whisper_version", "whisper_model", "model_sha256"}) {

@@ -12,6 +12,7 @@
 #include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Security/URLSafety.hpp"
 #include "QuillaryCore/Tools/HardenedArguments.hpp"
+#include "QuillaryCore/YouTube/YouTubeLinkRules.hpp"
 
 namespace quillary {
 namespace {
@@ -119,8 +120,7 @@ std::optional<std::string> YtDlpYouTubeSearchService::uploadsURL(const std::stri
     }
     auto parts = platform::http::UrlComponents::parse(safe);
     if (!parts || !parts->host) return std::nullopt;
-    std::string host = platform::unicode::lowercased(*parts->host);
-    if (host != "youtube.com" && host != "www.youtube.com" && host != "m.youtube.com") return std::nullopt;
+    if (!YouTubeLinkRules::isChannelHost(*parts->host)) return std::nullopt;
     while (safe.ends_with("/")) safe.pop_back();
     return safe.ends_with("/videos") ? safe : safe + "/videos";
 }

@@ -7,7 +7,7 @@
 #include <QDate>
 #include <QWidget>
 
-#include "QuillaryCore/Automation/BackfillMode.hpp"
+#include "QuillaryCore/Models/BackfillMode.hpp"
 
 class QComboBox;
 class QDateEdit;

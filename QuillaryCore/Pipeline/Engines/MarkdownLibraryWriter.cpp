@@ -21,6 +21,7 @@
 #include "QuillaryCore/Transcription/FrontMatterValue.hpp"
 #include "QuillaryCore/Transcription/SusurrantTranscriptionEngine.hpp"
 #include "QuillaryCore/Transcription/TranscriptFormat.hpp"
+#include "QuillaryCore/YouTube/YouTubeLinkRules.hpp"
 
 namespace quillary {
 namespace {
@@ -170,17 +171,8 @@ void logSidecar(const std::string& message, const fs::path& dest, size_t segment
 
 }  // namespace
 
-MarkdownLibraryWriter::MarkdownLibraryWriter(fs::path outputRoot, bool writeSRT, bool writeTXT, bool writeHTML,
-                                             bool writeOKF, bool writeVTT, bool writeCSV,
-                                             std::vector<fs::path> exportRoots)
-    : outputRoot(std::move(outputRoot)),
-      writeSRT(writeSRT),
-      writeTXT(writeTXT),
-      writeHTML(writeHTML),
-      writeOKF(writeOKF),
-      writeVTT(writeVTT),
-      writeCSV(writeCSV),
-      exportRoots(std::move(exportRoots)) {}
+MarkdownLibraryWriter::MarkdownLibraryWriter(fs::path outputRoot, Sidecars sidecars, std::vector<fs::path> exportRoots)
+    : outputRoot(std::move(outputRoot)), sidecars(sidecars), exportRoots(std::move(exportRoots)) {}
 
 fs::path MarkdownLibraryWriter::write(const Episode& episode, const std::optional<TranscriptionResult>& transcript,
                                       const std::optional<std::string>& ocrText,
@@ -195,7 +187,6 @@ bool MarkdownLibraryWriter::isImagePost(const Episode& episode) {
     return episode.igKind == "post" || episode.igKind == "story";
 }
 
-bool MarkdownLibraryWriter::isYouTubeURL(const std::string& url) { return URLSessionDownloader::isYouTubeURL(url); }
 
 std::string MarkdownLibraryWriter::makeSlug(const Episode& episode) {
     std::string slug = URLSessionDownloader::makeSlug(episode.guid);
@@ -230,7 +221,7 @@ fs::path MarkdownLibraryWriter::writePodcastTranscript(const Episode& episode,
     const std::vector<TranscriptionSegment> segments = transcript ? transcript->segments : std::vector<TranscriptionSegment>{};
     const bool speakers = hasSpeakers(segments);
     const SRTPair srt = buildSRTs(transcript, speakers);
-    const bool youtube = isYouTubeURL(episode.mp3Url);
+    const bool youtube = YouTubeLinkRules::isVideoPageURL(episode.mp3Url);
     const KeyValuePairs enrichment = obsidianEnrichment(episode, youtube);
     const std::string backlink = "> [[" + episode.showSlug + "]]\n\n";
     const std::string plainBody = TranscriptFormat::srtToPlainText(srt.plain);
@@ -242,27 +233,27 @@ fs::path MarkdownLibraryWriter::writePodcastTranscript(const Episode& episode,
     atomicWrite(markdown, markdownURL);
 
     auto sidecar = [&](const std::string& suffix) { return showFolder / (slug + suffix); };
-    if (writeSRT && !srt.withSpeakers.empty()) atomicWrite(srt.withSpeakers, sidecar(".srt"));
+    if (sidecars.srt && !srt.withSpeakers.empty()) atomicWrite(srt.withSpeakers, sidecar(".srt"));
     if (auto entries = speakerSidecar(segments)) {
         atomicWrite(encodeSpeakerSidecar(*entries), sidecar(".speakers.json"));
         logSidecar("Diarization: wrote speakers sidecar", sidecar(".speakers.json"), entries->size());
     }
     if (transcript) {
         const std::string textBody = plainBody.empty() ? transcript->text : plainBody;
-        if (writeTXT) atomicWrite(textBody + "\n", sidecar(".txt"));
-        if (writeHTML) {
+        if (sidecars.txt) atomicWrite(textBody + "\n", sidecar(".txt"));
+        if (sidecars.html) {
             atomicWrite(TranscriptFormat::renderEpisodeHTML(episode.title, episode.showSlug, episode.pubDate, textBody),
                         sidecar(".html"));
         }
-        if (writeVTT) {
+        if (sidecars.vtt) {
             atomicWrite(TranscriptFormat::vttFromSegments(segments), sidecar(".vtt"));
             logSidecar("Library: wrote .vtt sidecar", sidecar(".vtt"), segments.size());
         }
-        if (writeCSV) {
+        if (sidecars.csv) {
             atomicWrite(TranscriptFormat::csvFromSegments(segments), sidecar(".csv"));
             logSidecar("Library: wrote .csv sidecar", sidecar(".csv"), segments.size());
         }
-        if (writeOKF) {
+        if (sidecars.okf) {
             atomicWrite(renderOKF(episode, youtube ? "youtube" : "podcast", segments, speakers, transcript->text),
                         sidecar(".okf.md"));
         }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "QuillaryCore/Pipeline/Engines/Sidecars.hpp"
 #include "QuillaryCore/Pipeline/Engines/SpeakerSidecarEntry.hpp"
 #include "QuillaryCore/Pipeline/LibraryWriter.hpp"
 
@@ -22,16 +23,11 @@ struct MarkdownLibraryWriter : LibraryWriter {
     using KeyValuePairs = std::vector<std::pair<std::string, std::string>>;
 
     std::filesystem::path outputRoot;
-    bool writeSRT = false;
-    bool writeTXT = false;
-    bool writeHTML = false;
-    bool writeOKF = false;
-    bool writeVTT = false;
-    bool writeCSV = false;
+    Sidecars sidecars;
     std::vector<std::filesystem::path> exportRoots;
 
-    MarkdownLibraryWriter(std::filesystem::path outputRoot, bool writeSRT, bool writeTXT, bool writeHTML,
-                          bool writeOKF, bool writeVTT, bool writeCSV, std::vector<std::filesystem::path> exportRoots);
+    MarkdownLibraryWriter(std::filesystem::path outputRoot, Sidecars sidecars,
+                          std::vector<std::filesystem::path> exportRoots);
 
     // Throws the file system's error when a folder cannot be made and a
     // PipelineError when a file cannot be written.
@@ -75,7 +71,6 @@ struct MarkdownLibraryWriter : LibraryWriter {
     // Image posts take the note route: a "image" media type, or without one an
     // Instagram post or story.
     static bool isImagePost(const Episode& episode);
-    static bool isYouTubeURL(const std::string& url);
 };
 
 }  // namespace quillary

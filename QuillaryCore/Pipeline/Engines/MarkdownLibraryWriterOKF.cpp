@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "QuillaryCore/Pipeline/Engines/MarkdownLibraryWriter.hpp"
-#include "QuillaryCore/State/UTCTimeText.hpp"
+#include "QuillaryCore/Text/TimeText.hpp"
 #include "QuillaryCore/Text/StringPieces.hpp"
 #include "QuillaryCore/Text/TextNormalization.hpp"
 #include "QuillaryCore/Transcription/FrontMatterValue.hpp"
@@ -40,7 +40,7 @@ std::string MarkdownLibraryWriter::renderOKF(const Episode& episode, const std::
     }
     header.push_back("tags: [transcript, " + TextNormalization::slugify(episode.showSlug) + "]");
     header.push_back("timestamp: " +
-                     quoted(episode.pubDate.empty() ? utcTimeText(now, true) : episode.pubDate));
+                     quoted(episode.pubDate.empty() ? TimeText::utcMilliseconds(now) : episode.pubDate));
     if (episode.transcriptOrigin && !episode.transcriptOrigin->empty()) {
         header.push_back("origin: " + quoted(*episode.transcriptOrigin));
     }

@@ -13,16 +13,12 @@
 #include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Security/URLSafety.hpp"
 #include "QuillaryCore/Text/TextNormalization.hpp"
+#include "QuillaryCore/YouTube/YouTubeLinkRules.hpp"
 
 namespace quillary {
 namespace {
 
 constexpr const char* kComponent = "Network";
-
-const std::set<std::string>& youtubeHosts() {
-    static const std::set<std::string> hosts = {"youtube.com", "www.youtube.com", "m.youtube.com", "youtu.be"};
-    return hosts;
-}
 
 const std::set<std::string>& mediaExtensions() {
     static const std::set<std::string> extensions = {".mp3", ".m4a", ".m4b", ".wav",  ".aiff", ".aif",
@@ -69,7 +65,7 @@ std::filesystem::path URLSessionDownloader::download(const MediaDownloadRequest&
         throw PipelineError::permanent("Malformed URL: " + URLSafety::loggableURL(episode.mediaUrl));
     }
 
-    if (isYouTubeURL(episode.mediaUrl) || !isDirectMediaURL(episode.mediaUrl)) {
+    if (YouTubeLinkRules::isVideoPageURL(episode.mediaUrl) || !isDirectMediaURL(episode.mediaUrl)) {
         Log::debug(kComponent, "Download via yt-dlp hook",
                    {{"guid", episode.guid}, {"url", URLSafety::loggableURL(episode.mediaUrl)}});
         if (!youtubeAudioHook_) throw PipelineError::permanent("yt-dlp is not available for this address");
@@ -131,12 +127,6 @@ std::optional<std::filesystem::path> URLSessionDownloader::localMediaURL(const M
     }
     Log::error(kComponent, "Local media missing or unreadable", {{"guid", episode.guid}, {"path", path->string()}});
     throw PipelineError::permanent("Imported file is missing or unreadable: " + path->string());
-}
-
-bool URLSessionDownloader::isYouTubeURL(const std::string& url) {
-    auto parsed = platform::http::Url::parse(url);
-    if (!parsed || parsed->host.empty()) return false;
-    return youtubeHosts().count(platform::unicode::lowercased(parsed->host)) > 0;
 }
 
 bool URLSessionDownloader::isDirectMediaURL(const std::string& url) {

@@ -63,7 +63,6 @@ public:
 
     // The imported file of a "local:" episode; nothing for other episodes.
     static std::optional<std::filesystem::path> localMediaURL(const MediaDownloadRequest& episode);
-    static bool isYouTubeURL(const std::string& url);
     static bool isDirectMediaURL(const std::string& url);
     // Lower-cased letters, marks, digits, "-" and "_" of the guid, at most 80.
     static std::string makeSlug(const std::string& guid);

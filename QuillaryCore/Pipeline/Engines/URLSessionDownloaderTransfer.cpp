@@ -311,6 +311,7 @@ bool URLSessionDownloader::isOutOfSpace(const std::exception_ptr& error) {
         } catch (const std::system_error& underlying) {
             return isNoSpace(underlying);
         } catch (...) {
+            // A nested cause of another kind says nothing about free space.
         }
     } catch (const std::exception& failure) {
         try {
@@ -318,8 +319,10 @@ bool URLSessionDownloader::isOutOfSpace(const std::exception_ptr& error) {
         } catch (const std::system_error& underlying) {
             return isNoSpace(underlying);
         } catch (...) {
+            // A nested cause of another kind says nothing about free space.
         }
     } catch (...) {
+        // Anything else is not a full disk.
     }
     return false;
 }

@@ -7,7 +7,7 @@
 #include "QuillaryCore/Pipeline/Engines/YtDlpCaptionFetcher.hpp"
 #include "QuillaryCore/Pipeline/Engines/YtDlpCaptionFetcherBackend.hpp"
 #include "QuillaryCore/Pipeline/Engines/YtDlpCaptionFetching.hpp"
-#include "QuillaryCore/State/Paths.hpp"
+#include "QuillaryCore/Foundation/Paths.hpp"
 #include "QuillaryCore/Transcription/TranscriptFormat.hpp"
 #include "QuillaryCore/YouTube/YouTubeURL.hpp"
 

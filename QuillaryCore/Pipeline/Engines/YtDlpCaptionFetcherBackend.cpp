@@ -2,7 +2,7 @@
 
 #include "QuillaryCore/Pipeline/Engines/YtDlpCaptionFetcher.hpp"
 #include "QuillaryCore/Security/URLSafety.hpp"
-#include "QuillaryCore/State/Paths.hpp"
+#include "QuillaryCore/Foundation/Paths.hpp"
 
 namespace quillary {
 namespace {

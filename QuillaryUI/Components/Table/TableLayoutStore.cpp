@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "QuillaryCore/Diagnostics/Log.hpp"
-#include "QuillaryCore/State/Paths.hpp"
+#include "QuillaryCore/Foundation/Paths.hpp"
 #include "QuillaryCore/State/SettingsStore.hpp"
 
 namespace quillary::ui::TableLayoutStore {

@@ -3,7 +3,7 @@
 #include "QuillaryCore/Distribution/SystemSnapshot.hpp"
 #include "QuillaryCore/Distribution/UpdateChecker.hpp"
 #include "QuillaryCore/Quillary.hpp"
-#include "QuillaryCore/State/Paths.hpp"
+#include "QuillaryCore/Foundation/Paths.hpp"
 #include "QuillaryCore/Security/URLSafety.hpp"
 #include "tests/QuillaryCore/Security/LoopbackPolicy.hpp"
 #include "tests/TestSupport/LoopbackServer.hpp"

@@ -4,6 +4,7 @@
 
 #include "Platform/Http/Url.hpp"
 #include "QuillaryCore/State/Watchlist.hpp"
+#include "QuillaryCore/Text/TimeText.hpp"
 #include "tests/QuillaryCore/State/StateStoreFixture.hpp"
 
 namespace quillary {
@@ -25,12 +26,6 @@ TEST(LocalIngestServiceHelpers, OneOffPrefixIsCaseSensitive) {
     EXPECT_TRUE(LocalIngestService::isOneOffGuid("local:0123456789abcdef"));
     EXPECT_FALSE(LocalIngestService::isOneOffGuid("Local:0123456789abcdef"));
     EXPECT_FALSE(LocalIngestService::isOneOffGuid("ig:abc"));
-}
-
-TEST(LocalIngestServiceHelpers, IsoDateIsTheUTCDay) {
-    const auto lateEvening = sys_days{year{2024} / 3 / 5} + hours{23} + minutes{59} + seconds{59};
-    EXPECT_EQ(LocalIngestService::isoDate(lateEvening), "2024-03-05");
-    EXPECT_EQ(LocalIngestService::isoDate(sys_days{year{1999} / 12 / 31}), "1999-12-31");
 }
 
 TEST(LocalIngestServiceHelpers, SlugForWatchComparesWholeNormalisedComponents) {
@@ -98,7 +93,7 @@ TEST_F(LocalIngestServiceTest, FilesGetStableGuidsInTheLocalFilesPseudoShow) {
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->title, "Episode 12");
     EXPECT_EQ(stored->showSlug, "local-files");
-    EXPECT_EQ(stored->status, "pending");
+    EXPECT_EQ(stored->statusText, "pending");
     EXPECT_EQ(stored->pubDate, "2023-07-14");
     EXPECT_TRUE(stored->mp3Url.starts_with("file:///")) << stored->mp3Url;
     EXPECT_NE(stored->mp3Url.find("in%20box/Episode%2012.MP3"), std::string::npos) << stored->mp3Url;
@@ -127,7 +122,7 @@ TEST_F(LocalIngestServiceTest, FileWithoutReadableDateIsDatedToday) {
     const fs::path gone = dir / "gone before intake.mp3";
     const auto results = service.import({gone});
     ASSERT_EQ(results.size(), 1u);
-    EXPECT_EQ(store.episodes().episode(results[0].guid)->pubDate, LocalIngestService::isoDate(system_clock::now()));
+    EXPECT_EQ(store.episodes().episode(results[0].guid)->pubDate, TimeText::utcDay(system_clock::now()));
 }
 
 TEST_F(LocalIngestServiceTest, FolderImportNamesThePseudoShowAfterTheFolder) {
@@ -190,8 +185,8 @@ TEST_F(LocalIngestServiceTest, LinkWithBlankAuthorMakesAPseudoShowWithoutAuthor)
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->title, "A talk");
     EXPECT_EQ(stored->mp3Url, "https://example.org/talk");
-    EXPECT_EQ(stored->status, "pending");
-    EXPECT_EQ(stored->pubDate, LocalIngestService::isoDate(system_clock::now()));
+    EXPECT_EQ(stored->statusText, "pending");
+    EXPECT_EQ(stored->pubDate, TimeText::utcDay(system_clock::now()));
 
     EXPECT_FALSE(service.importURL("A talk", "https://example.org/talk", "talks", "Talks", "", {}, "").isNew);
 }

@@ -1,8 +1,8 @@
 #include "QuillaryCore/Instagram/InstagramConsent.hpp"
+#include "QuillaryCore/Text/TimeText.hpp"
 
 #include <gtest/gtest.h>
 
-#include "QuillaryCore/Ingest/FeedBackoff.hpp"
 #include "tests/QuillaryCore/State/StateStoreFixture.hpp"
 
 using namespace quillary;
@@ -10,7 +10,7 @@ using namespace quillary;
 namespace {
 
 std::chrono::system_clock::time_point at(const char* text) {
-    return *FeedBackoff::parseInternetDateTime(text, false);
+    return *TimeText::parse(text, TimeText::Accept::zonedWholeSeconds);
 }
 
 class InstagramConsentTest : public statetest::StateStoreTest {};

@@ -8,7 +8,7 @@
 #include "QuillaryCore/Diagnostics/LogStore.hpp"
 #include "QuillaryCore/Instagram/CookieHarvester.hpp"
 #include "QuillaryCore/Instagram/InstagramAccountId.hpp"
-#include "QuillaryCore/Sources/RealReelpullClient.hpp"
+#include "QuillaryCore/Instagram/RealReelpullClient.hpp"
 #include "tests/QuillaryCore/Instagram/InMemoryKeychainStore.hpp"
 #include "tests/QuillaryCore/Sources/FakeTool.hpp"
 #include "tests/QuillaryCore/State/StateStoreFixture.hpp"

@@ -1,8 +1,8 @@
 #include "QuillaryCore/Instagram/InstagramEnumerator.hpp"
+#include "QuillaryCore/Text/TimeText.hpp"
 
 #include <gtest/gtest.h>
 
-#include "QuillaryCore/Ingest/FeedBackoff.hpp"
 #include "tests/QuillaryCore/Instagram/MockReelpullClient.hpp"
 #include "tests/QuillaryCore/State/StateStoreFixture.hpp"
 
@@ -14,7 +14,7 @@ ReelpullItem item(std::optional<std::string> shortcode, const char* date = nullp
     ReelpullItem result;
     result.url = "https://cdn.example/" + shortcode.value_or("none");
     result.shortcode = std::move(shortcode);
-    if (date) result.timestamp = FeedBackoff::parseInternetDateTime(date, false);
+    if (date) result.timestamp = TimeText::parse(date, TimeText::Accept::zonedWholeSeconds);
     return result;
 }
 
@@ -90,6 +90,6 @@ TEST_F(InstagramEnumeratorCursorTest, PersistsTheCursorWithTheTime) {
     ASSERT_TRUE(cursor);
     EXPECT_EQ(cursor->lastShortcodeSeen, "B");
     EXPECT_TRUE(cursor->lastEnumerationAt.ends_with("+00:00")) << cursor->lastEnumerationAt;
-    EXPECT_TRUE(FeedBackoff::parseInternetDateTime(cursor->lastEnumerationAt, false));
+    EXPECT_TRUE(TimeText::parse(cursor->lastEnumerationAt, TimeText::Accept::zonedWholeSeconds));
     EXPECT_EQ(count("SELECT COUNT(*) AS n FROM instagram_enumeration_cursor"), 1);
 }

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "QuillaryCore/Sources/RealReelpullClient.hpp"
+#include "QuillaryCore/Instagram/RealReelpullClient.hpp"
 #include "tests/QuillaryCore/Instagram/MockReelpullClient.hpp"
 #include "tests/QuillaryCore/Sources/FakeTool.hpp"
 

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "QuillaryCore/Ingest/FeedBackoff.hpp"
 #include "QuillaryCore/Instagram/InstagramRate.hpp"
 #include "QuillaryCore/Instagram/InstagramRateState.hpp"
+#include "QuillaryCore/Text/TimeText.hpp"
 #include "tests/QuillaryCore/State/StateStoreFixture.hpp"
 
 using namespace quillary;
@@ -13,7 +13,7 @@ using std::chrono::seconds;
 
 namespace {
 
-InstagramRateState::TimePoint at(const std::string& text) { return FeedBackoff::parseISO8601(text).value(); }
+InstagramRateState::TimePoint at(const std::string& text) { return TimeText::parse(text).value(); }
 
 class InstagramRateStateTest : public statetest::StateStoreTest {
 protected:

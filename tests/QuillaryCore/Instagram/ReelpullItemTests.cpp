@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Files/FileError.hpp"
-#include "QuillaryCore/Ingest/FeedBackoff.hpp"
+#include "QuillaryCore/Text/TimeText.hpp"
 #include "tests/QuillaryCore/Instagram/MockReelpullClient.hpp"
 #include "tests/TestSupport/TempDir.hpp"
 
@@ -16,7 +16,7 @@ ReelpullItem fullItem() {
                         "clip.mp4",
                         "AbC_1",
                         "A caption\nwith two lines",
-                        FeedBackoff::parseInternetDateTime("2024-05-01T12:00:00Z", false),
+                        TimeText::parse("2024-05-01T12:00:00Z", TimeText::Accept::zonedWholeSeconds),
                         "video"};
 }
 
@@ -68,7 +68,7 @@ TEST(MockReelpullClient, ListsItsItemsForEveryProfile) {
     auto items = client.enumerate("someone");
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].shortcode, "A");
-    EXPECT_EQ(items[0].timestamp, FeedBackoff::parseInternetDateTime("2024-05-01T10:00:00Z", false));
+    EXPECT_EQ(items[0].timestamp, TimeText::parse("2024-05-01T10:00:00Z", TimeText::Accept::zonedWholeSeconds));
     EXPECT_EQ(items[1].mediaType, "video");
     EXPECT_EQ(client.enumerate("someone.else"), items);
 

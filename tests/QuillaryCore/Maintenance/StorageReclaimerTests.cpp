@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "QuillaryCore/State/Paths.hpp"
+#include "QuillaryCore/Foundation/Paths.hpp"
 #include "tests/QuillaryCore/State/StateStoreFixture.hpp"
 
 using namespace quillary;
@@ -24,7 +24,7 @@ protected:
     void episodeWithMedia(const std::string& guid, const std::string& status, const fs::path& media,
                           const std::string& bytes) {
         Episode episode = makeEpisode(guid);
-        episode.status = status;
+        episode.statusText = status;
         episode.mp3Path = media.string();
         store.episodes().upsert(episode);
         if (!bytes.empty()) writeFile(media, bytes);

@@ -40,7 +40,7 @@ Episode minimalEpisode() {
     episode.title = "Title";
     episode.pubDate = "2024-03-05";
     episode.mp3Url = "https://example.com/a.mp3";
-    episode.status = "pending";
+    episode.statusText = "pending";
     return episode;
 }
 
@@ -95,7 +95,7 @@ TEST(Episode, RowFromTheFirstLayoutDecodesWithLaterFieldsAbsent) {
     });
     EXPECT_EQ(episode.priority, 7);
     EXPECT_EQ(episode.attempts, 3);
-    EXPECT_EQ(episode.status, "done");
+    EXPECT_EQ(episode.statusText, "done");
     EXPECT_FALSE(episode.description || episode.igShortcode || episode.igProfile || episode.igKind ||
                  episode.mediaType || episode.ocrText || episode.imageTags || episode.caption ||
                  episode.transcriptOrigin || episode.backfillSeq);
@@ -114,7 +114,10 @@ TEST(Episode, NullCountersBecomeZeroAndNullSequenceStaysAbsent) {
     EXPECT_EQ(episode.priority, 0);
     EXPECT_EQ(episode.attempts, 0);
     EXPECT_FALSE(episode.backfillSeq.has_value());
-    EXPECT_EQ(episode.status, "not-a-status");
+    EXPECT_EQ(episode.statusText, "not-a-status");
+    EXPECT_FALSE(episode.status());
+    EXPECT_FALSE(episode.isActive());
+    EXPECT_FALSE(episode.isFinished());
 }
 
 TEST(Episode, ColumnMapRoundTripsThroughARealTable) {

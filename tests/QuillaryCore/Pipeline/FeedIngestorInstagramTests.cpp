@@ -13,8 +13,9 @@
 #include "QuillaryCore/Instagram/InstagramRateState.hpp"
 #include "QuillaryCore/Pipeline/FeedIngestor.hpp"
 #include "QuillaryCore/Pipeline/InstagramPollError.hpp"
-#include "QuillaryCore/Sources/RealReelpullClient.hpp"
+#include "QuillaryCore/Instagram/RealReelpullClient.hpp"
 #include "QuillaryCore/State/StateStore.hpp"
+#include "QuillaryCore/Text/TimeText.hpp"
 #include "tests/QuillaryCore/Instagram/InMemoryKeychainStore.hpp"
 #include "tests/QuillaryCore/Instagram/MockReelpullClient.hpp"
 #include "tests/QuillaryCore/Pipeline/PollError.hpp"
@@ -291,7 +292,7 @@ TEST_F(FeedIngestorInstagramTest, PostWithoutTimeIsDatedNowAndBareHandlesAreNorm
     addAccount();
     const auto before = floor<seconds>(system_clock::now());
     poll(ingestor(mockFactory({item("Undated", std::nullopt)})), profile("  @Some.User "));
-    auto stored = FeedBackoff::parseISO8601(store.episodes().episode("ig:Undated")->pubDate);
+    auto stored = TimeText::parse(store.episodes().episode("ig:Undated")->pubDate);
     ASSERT_TRUE(stored);
     EXPECT_GE(*stored, before);
     EXPECT_EQ(FeedIngestor::instagramHandle(profile("  @Some.User ")), "some.user");

@@ -10,9 +10,9 @@
 
 #include "Platform/SQLite/DatabaseError.hpp"
 #include "QuillaryCore/Ingest/FeedBackoff.hpp"
-#include "QuillaryCore/Ingest/LocalIngestService.hpp"
 #include "QuillaryCore/Security/URLSafetyError.hpp"
 #include "QuillaryCore/State/Watchlist.hpp"
+#include "QuillaryCore/Text/TimeText.hpp"
 #include "tests/QuillaryCore/Diagnostics/LogFile.hpp"
 #include "tests/QuillaryCore/Instagram/InMemoryKeychainStore.hpp"
 #include "tests/QuillaryCore/Pipeline/PollError.hpp"
@@ -113,7 +113,7 @@ protected:
 
     // How far after now the stored back-off ends, in whole hours.
     std::int64_t backoffHoursFromNow() {
-        auto until = FeedBackoff::parseISO8601(meta(FeedBackoff::backoffUntilPrefix).value_or(""));
+        auto until = TimeText::parse(meta(FeedBackoff::backoffUntilPrefix).value_or(""));
         if (!until) return -1;
         return duration_cast<hours>(*until - system_clock::now() + minutes(1)).count();
     }
@@ -133,7 +133,7 @@ TEST_F(FeedIngestorTest, FeedPolledTwiceGivesItsNewEpisodesOnceThenNone) {
 
     auto second = store.episodes().episode("ep-2");
     ASSERT_TRUE(second);
-    EXPECT_EQ(second->status, "deferred");
+    EXPECT_EQ(second->statusText, "deferred");
     EXPECT_EQ(second->showSlug, "loopback-radio");
     EXPECT_EQ(second->mp3Url, "https://example.com/2.mp3");
     EXPECT_EQ(second->pubDate, "2024-03-05T12:30:00");
@@ -173,7 +173,7 @@ TEST_F(FeedIngestorTest, RefusalsComeBeforeAnyFetchAndLeaveTheBackoffAlone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string until = c.name == "backed off" ? FeedBackoff::isoISO8601(system_clock::now() + hours(5)) : "";
+        const std::string until = c.name == "backed off" ? TimeText::utcMicroseconds(system_clock::now() + hours(5)) : "";
         store.meta().setMeta(FeedBackoff::backoffUntilPrefix + std::string("loopback-radio"), until);
         store.meta().setMeta(FeedBackoff::failCountPrefix + std::string("loopback-radio"), "0");
         Show show = podcast();
@@ -434,7 +434,7 @@ TEST_F(FeedIngestorTest, GenericSourceEntriesLandOnceAndKeepTheDateTheyWereFirst
 
     PollResult first = poll(show);
     EXPECT_EQ(guidsOf(first), (std::vector<std::string>{"ytdlp:a1", "ytdlp:a2"}));
-    const std::string today = LocalIngestService::isoDate(system_clock::now());
+    const std::string today = TimeText::utcDay(system_clock::now());
     EXPECT_EQ(store.episodes().episode("ytdlp:a1")->pubDate, today);
     EXPECT_EQ(store.episodes().episode("ytdlp:a1")->mp3Url, "https://media.example.com/a1");
     EXPECT_EQ(store.episodes().episode("ytdlp:a2")->mp3Url, show.rss);

@@ -7,7 +7,7 @@
 #include "Platform/Concurrency/Cancellation.hpp"
 #include "QuillaryCore/Events/EventType.hpp"
 #include "QuillaryCore/Pipeline/Engines/MarkdownLibraryWriter.hpp"
-#include "QuillaryCore/State/Paths.hpp"
+#include "QuillaryCore/Foundation/Paths.hpp"
 #include "QuillaryCore/State/SettingsStore.hpp"
 #include "QuillaryCore/State/Watchlist.hpp"
 #include "QuillaryCore/Text/StringPieces.hpp"
@@ -28,7 +28,7 @@ protected:
         Paths::setTestOverrideUserDataDir(home.path());
         store.emplace(home / "state.sqlite", true);
         downloader = std::make_shared<FakeDownloader>(home / "media");
-        writer = std::make_shared<MarkdownLibraryWriter>(home / "transcripts", true, false, false, false, false, false,
+        writer = std::make_shared<MarkdownLibraryWriter>(home / "transcripts", Sidecars{.srt = true},
                                                          std::vector<fs::path>{});
     }
     void TearDown() override { Paths::setTestOverrideUserDataDir(std::nullopt); }
@@ -113,7 +113,7 @@ TEST_F(PipelineTest, PendingEpisodeEndsDoneWithTranscriptSidecarsIndexAndEventsI
     EXPECT_TRUE(fs::exists(fs::path(markdown).replace_extension(".speakers.json")));
 
     const Episode stored = row("ep-1");
-    EXPECT_EQ(stored.status, "done");
+    EXPECT_EQ(stored.statusText, "done");
     EXPECT_EQ(stored.transcriptPath, markdown.string());
     EXPECT_EQ(stored.transcriptOrigin, TranscriptOrigin::asr("parakeet", "tdt-0.6b-v3", false).storageString());
     // Deleted after transcription (the default), and the media path with it.
@@ -150,11 +150,11 @@ TEST_F(PipelineTest, TransientDownloadFailuresRetryUntilTheThirdAttempt) {
         EXPECT_EQ(stored.errorCategory, "network");
         if (attempt < 3) {
             EXPECT_EQ(result.finalStatus, EpisodeStatus::pending);
-            EXPECT_EQ(stored.status, "pending");
+            EXPECT_EQ(stored.statusText, "pending");
             episode = claimNext();
         } else {
             EXPECT_EQ(result.finalStatus, EpisodeStatus::failed);
-            EXPECT_EQ(stored.status, "failed");
+            EXPECT_EQ(stored.statusText, "failed");
             EXPECT_EQ(stored.errorText, "[download] transient: connection lost");
         }
     }
@@ -196,7 +196,7 @@ TEST_F(PipelineTest, PermanentFailuresFailWithTheirCategoryAndText) {
         const PipelineResult result = pipeline(nullptr).process(claimed(test.guid));
         const Episode stored = row(test.guid);
         EXPECT_EQ(result.finalStatus, EpisodeStatus::failed) << test.guid;
-        EXPECT_EQ(stored.status, "failed") << test.guid;
+        EXPECT_EQ(stored.statusText, "failed") << test.guid;
         EXPECT_EQ(stored.errorText, test.errorText);
         EXPECT_EQ(stored.errorCategory, test.category) << test.guid;
         EXPECT_EQ(stored.attempts, 1) << test.guid;
@@ -244,7 +244,7 @@ TEST_F(PipelineTest, NoSpeechResultIsSkippedWithItsReasonUnlessTheShowAssumesSpe
     EXPECT_EQ(result.finalStatus, EpisodeStatus::skipped);
     EXPECT_FALSE(result.transcriptPath);
     const Episode stored = row("ep-music");
-    EXPECT_EQ(stored.status, "skipped");
+    EXPECT_EQ(stored.statusText, "skipped");
     ASSERT_TRUE(stored.errorText);
     EXPECT_NE(stored.errorText->find("noSpeechProb"), std::string::npos);
     auto skip = std::find_if(events.begin(), events.end(), [](const Event& e) { return e.type == "episode.skipped"; });
@@ -299,7 +299,7 @@ TEST_F(PipelineTest, CancellationRequeuesAtOnceWithoutCostingAnAttempt) {
 
     EXPECT_EQ(result->finalStatus, EpisodeStatus::pending);
     const Episode stored = row("ep-cancel");
-    EXPECT_EQ(stored.status, "pending");
+    EXPECT_EQ(stored.statusText, "pending");
     EXPECT_FALSE(stored.attemptedAt);
     EXPECT_EQ(stored.attempts, 0);
 }
@@ -359,7 +359,7 @@ TEST_F(PipelineTest, AFailedFailureWriteIsNotReportedAsTheIntendedStatus) {
     });
     const PipelineResult result = pipeline(nullptr).process(episode);
     EXPECT_EQ(result.finalStatus, EpisodeStatus::downloading);
-    EXPECT_EQ(row("ep-stuck").status, "downloading");
+    EXPECT_EQ(row("ep-stuck").statusText, "downloading");
 }
 
 TEST_F(PipelineTest, MediaTokensAndToolErrorAddressesStayOutOfTheLogFile) {

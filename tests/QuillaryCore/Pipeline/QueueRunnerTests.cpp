@@ -5,7 +5,7 @@
 #include "Platform/Concurrency/ManualMainLoop.hpp"
 #include "QuillaryCore/Events/EventType.hpp"
 #include "QuillaryCore/Pipeline/Engines/MarkdownLibraryWriter.hpp"
-#include "QuillaryCore/State/Paths.hpp"
+#include "QuillaryCore/Foundation/Paths.hpp"
 #include "tests/QuillaryCore/Pipeline/PipelineFakes.hpp"
 #include "tests/TestSupport/TempDir.hpp"
 
@@ -48,8 +48,7 @@ protected:
     QueueRunner::RunSetup setup() {
         QueueRunner::RunSetup run{*store, reader(), downloader, std::make_shared<FakeTranscriber>(),
                                   std::make_shared<FakeOCR>(),
-                                  std::make_shared<MarkdownLibraryWriter>(home / "out", false, false, false, false,
-                                                                          false, false, std::vector<fs::path>{})};
+                                  std::make_shared<MarkdownLibraryWriter>(home / "out", Sidecars{}, std::vector<fs::path>{})};
         run.config = WorkerConfig(2, TaskQoS::utility);
         run.pollInterval = std::chrono::milliseconds(5);
         run.forceStore = ForceTranscribeStore(std::make_shared<platform::userdefaults::UserDefaults>(home / "d.json"));

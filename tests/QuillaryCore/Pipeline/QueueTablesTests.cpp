@@ -2,7 +2,7 @@
 
 #include "QuillaryCore/Pipeline/ErrorCategory.hpp"
 #include "QuillaryCore/Pipeline/QueueLane.hpp"
-#include "QuillaryCore/Pipeline/UpNextRanker.hpp"
+#include "QuillaryCore/Models/UpNextRanker.hpp"
 #include "QuillaryCore/Pipeline/WorkerConfig.hpp"
 
 using namespace quillary;

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "QuillaryCore/Pipeline/Engines/MarkdownLibraryWriter.hpp"
-#include "QuillaryCore/State/Paths.hpp"
+#include "QuillaryCore/Foundation/Paths.hpp"
 #include "tests/QuillaryCore/Pipeline/PipelineFakes.hpp"
 #include "tests/TestSupport/TempDir.hpp"
 
@@ -44,7 +44,7 @@ protected:
         }
     }
     std::unique_ptr<QueueWorker> worker(int limit, QueueWorker::DiskSpaceCheck disk = {}) {
-        auto writer = std::make_shared<MarkdownLibraryWriter>(home / "out", false, false, false, false, false, false,
+        auto writer = std::make_shared<MarkdownLibraryWriter>(home / "out", Sidecars{},
                                                               std::vector<fs::path>{});
         Pipeline pipeline(*store, downloader, std::make_shared<FakeTranscriber>(), std::make_shared<FakeOCR>(), writer,
                           &bus,
@@ -54,7 +54,7 @@ protected:
     }
     std::map<std::string, int> statusCounts() {
         std::map<std::string, int> counts;
-        for (const auto& episode : store->episodes().allEpisodes()) ++counts[episode.status];
+        for (const auto& episode : store->episodes().allEpisodes()) ++counts[episode.statusText];
         return counts;
     }
     bool waitForStatusCount(const std::string& status, int expected) {

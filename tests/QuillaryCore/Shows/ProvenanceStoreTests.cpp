@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "QuillaryCore/Shows/ProvenanceRecovery.hpp"
-#include "QuillaryCore/State/UTCTimeText.hpp"
+#include "QuillaryCore/Text/TimeText.hpp"
 #include "tests/QuillaryCore/State/StateStoreFixture.hpp"
 
 using namespace quillary;
@@ -99,7 +99,7 @@ TEST_F(ProvenanceTest, SnoozeUntilATime) {
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->platform, SourcePlatform::instagram);
     EXPECT_EQ(stored->sourceURL, "");
-    EXPECT_EQ(stored->deferredUntil, utcTimeText(until, false));
+    EXPECT_EQ(stored->deferredUntil, TimeText::utcSeconds(until));
     EXPECT_TRUE(provenance.isDeferred("new-show", until - seconds(1)));
     EXPECT_FALSE(provenance.isDeferred("new-show", until));
     EXPECT_FALSE(provenance.isDeferred("unknown", until));

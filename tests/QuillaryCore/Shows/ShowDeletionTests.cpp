@@ -49,7 +49,7 @@ protected:
     // downloader put them.
     Episode recordEpisode(const std::string& guid, const std::string& slug) {
         Episode episode = makeEpisode(guid, slug);
-        episode.status = "done";
+        episode.statusText = "done";
         episode.transcriptPath = (outputRoot / TextNormalization::slugify(slug) / (guid + ".md")).string();
         episode.mp3Path = (mediaDir / TextNormalization::slugify(slug) / (guid + ".mp3")).string();
         store.episodes().upsert(episode);

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/XDG/XDGPaths.hpp"
-#include "QuillaryCore/State/Paths.hpp"
+#include "QuillaryCore/Foundation/Paths.hpp"
 #include "tests/QuillaryCore/State/StateStoreFixture.hpp"
 
 using namespace quillary;
@@ -23,7 +23,7 @@ protected:
 
     void insert(const std::string& guid, const std::string& show, const std::string& status, const std::string& pubDate) {
         Episode episode = makeEpisode(guid, show, pubDate);
-        episode.status = status;
+        episode.statusText = status;
         store.episodes().upsert(episode);
     }
 
@@ -176,7 +176,7 @@ TEST_F(StateReaderTest, LimitsAndFilters) {
     EXPECT_EQ(guidsOf(reader.fetchEpisodesBySlug("show-a", "failed", 1)), (std::vector<std::string>{"d"}));
     EXPECT_TRUE(reader.episodes({}).empty());
     EXPECT_EQ(reader.episodes({"a", "zz"}).size(), 1u);
-    EXPECT_EQ(reader.episode("b")->status, "done");
+    EXPECT_EQ(reader.episode("b")->statusText, "done");
     // Attempted rows first, newest first; never attempted last.
     EXPECT_EQ(guidsOf(reader.fetchFailed(std::nullopt, 0)), (std::vector<std::string>{"d", "c"}));
     EXPECT_TRUE(reader.fetchFailed("other", 0).empty());

@@ -14,12 +14,12 @@ protected:
     void insert(const std::string& guid, const std::string& status, const std::string& pubDate,
                 const std::string& show = "show-a", const std::string& title = "") {
         Episode episode = makeEpisode(guid, show, pubDate);
-        episode.status = status;
+        episode.statusText = status;
         episode.title = title.empty() ? "Title " + guid : title;
         store.episodes().upsert(episode);
     }
 
-    std::string status(const std::string& guid) { return store.episodes().episode(guid)->status; }
+    std::string status(const std::string& guid) { return store.episodes().episode(guid)->statusText; }
     std::optional<std::int64_t> seq(const std::string& guid) { return store.episodes().episode(guid)->backfillSeq; }
 
     std::int64_t deferredEvents(const std::string& guid) {

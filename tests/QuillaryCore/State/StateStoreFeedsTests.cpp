@@ -21,7 +21,7 @@ TEST_F(StateStoreTest, AFeedUpsertInsertsOnceAndThenOnlyRefreshesTheFeedColumns)
                                                         EpisodeStatus::pending);
     EXPECT_EQ(first, (NewEpisode{"g", "T1"}));
     auto row = store.episodes().episode("g");
-    EXPECT_EQ(row->status, "pending");
+    EXPECT_EQ(row->statusText, "pending");
     EXPECT_EQ(row->priority, 0);
     EXPECT_EQ(row->durationSec, 100);
 
@@ -41,7 +41,7 @@ TEST_F(StateStoreTest, AFeedUpsertInsertsOnceAndThenOnlyRefreshesTheFeedColumns)
     EXPECT_EQ(row->mp3Url, "https://x/2.mp3");
     EXPECT_EQ(row->durationSec, 100);  // a feed without a duration keeps the stored one
     EXPECT_EQ(row->showSlug, "show-a");
-    EXPECT_EQ(row->status, "done");
+    EXPECT_EQ(row->statusText, "done");
     EXPECT_EQ(row->priority, 7);
     EXPECT_EQ(row->attempts, 2);
     EXPECT_EQ(row->transcriptPath, "/t.md");
@@ -53,7 +53,7 @@ TEST_F(StateStoreTest, AFeedUpsertInsertsOnceAndThenOnlyRefreshesTheFeedColumns)
 
 TEST_F(StateStoreTest, AFeedUpsertStoresTheInitialStatusOfANewRow) {
     store.episodes().upsertEpisodeFromFeed("show-a", "d", "T", "2024-01-01", "", std::nullopt, EpisodeStatus::deferred);
-    EXPECT_EQ(store.episodes().episode("d")->status, "deferred");
+    EXPECT_EQ(store.episodes().episode("d")->statusText, "deferred");
     EXPECT_FALSE(store.episodes().episode("d")->durationSec);
 }
 
@@ -107,7 +107,7 @@ TEST_F(StateStoreTest, EnqueueFrontMakesAnyEpisodePendingAheadOfUpNext) {
                             std::chrono::system_clock::now().time_since_epoch()).count();
     store.episodes().enqueueFront("g");
     auto row = store.episodes().episode("g");
-    EXPECT_EQ(row->status, "pending");
+    EXPECT_EQ(row->statusText, "pending");
     EXPECT_GE(row->priority, before);
     EXPECT_GT(row->priority, 1'000'000);
     EXPECT_EQ(row->attempts, 3);

@@ -26,7 +26,7 @@ protected:
         episode.title = "Title " + guid;
         episode.pubDate = pubDate;
         episode.mp3Url = "https://example.invalid/" + guid + ".mp3";
-        episode.status = "pending";
+        episode.statusText = "pending";
         return episode;
     }
 

@@ -62,7 +62,7 @@ TEST_F(JobsTest, HeartbeatAndEnd) {
 
 TEST_F(StateStoreTest, RequeueGivesACleanSlateButKeepsPriorityAndPaths) {
     Episode episode = makeEpisode("g");
-    episode.status = "done";
+    episode.statusText = "done";
     episode.attempts = 3;
     episode.attemptedAt = "t";
     episode.errorText = "e";
@@ -74,7 +74,7 @@ TEST_F(StateStoreTest, RequeueGivesACleanSlateButKeepsPriorityAndPaths) {
     store.episodes().requeue({"g", "h", "unknown"});
     store.episodes().requeue({});
     auto row = store.episodes().episode("g");
-    EXPECT_EQ(row->status, "pending");
+    EXPECT_EQ(row->statusText, "pending");
     EXPECT_EQ(row->attempts, 0);
     EXPECT_FALSE(row->attemptedAt);
     EXPECT_FALSE(row->errorText);
@@ -94,21 +94,21 @@ TEST_F(StateStoreTest, AllShowSlugsAreDistinctInBinaryOrder) {
 
 TEST_F(StateStoreTest, ClearingATranscriptReturnsItsPathAndDropsTheIndexEntry) {
     Episode episode = makeEpisode("g");
-    episode.status = "done";
+    episode.statusText = "done";
     episode.transcriptPath = "/t.md";
     store.episodes().upsert(episode);
     store.searchIndex().indexTranscript("g", "show-a", "T", "words");
     EXPECT_EQ(store.episodes().clearTranscriptAndMarkDeleted("g"), "/t.md");
-    EXPECT_EQ(store.episodes().episode("g")->status, "deleted");
+    EXPECT_EQ(store.episodes().episode("g")->statusText, "deleted");
     EXPECT_FALSE(store.episodes().episode("g")->transcriptPath);
     EXPECT_TRUE(store.searchIndex().searchTranscripts("words", 10).empty());
 
     EXPECT_FALSE(store.episodes().clearTranscriptAndSkip("g"));
-    EXPECT_EQ(store.episodes().episode("g")->status, "skipped");
+    EXPECT_EQ(store.episodes().episode("g")->statusText, "skipped");
     EXPECT_FALSE(store.episodes().clearTranscriptAndSkip("unknown"));
 
     store.episodes().restoreTranscript("g", "/back.md", "done");
-    EXPECT_EQ(store.episodes().episode("g")->status, "done");
+    EXPECT_EQ(store.episodes().episode("g")->statusText, "done");
     EXPECT_EQ(store.episodes().episode("g")->transcriptPath, "/back.md");
     store.episodes().restoreTranscript("g", std::nullopt, "done");
     EXPECT_FALSE(store.episodes().episode("g")->transcriptPath);

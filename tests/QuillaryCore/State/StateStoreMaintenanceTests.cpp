@@ -15,7 +15,7 @@ protected:
     void add(const std::string& guid, const std::string& show, const std::string& status,
              std::optional<std::string> completedAt, std::optional<std::string> mp3Path = "/m.mp3") {
         Episode episode = makeEpisode(guid, show);
-        episode.status = status;
+        episode.statusText = status;
         episode.completedAt = std::move(completedAt);
         episode.mp3Path = std::move(mp3Path);
         store.episodes().upsert(episode);

@@ -84,7 +84,7 @@ TEST_F(ClaimTest, AClaimMarksTheRowDownloadingAndReturnsItAfterTheUpdate) {
     add("g", "2024-01-01");
     auto claimed = claim();
     ASSERT_TRUE(claimed);
-    EXPECT_EQ(claimed->status, "downloading");
+    EXPECT_EQ(claimed->statusText, "downloading");
     ASSERT_TRUE(claimed->attemptedAt);
     EXPECT_EQ(*store.episodes().episode("g"), *claimed);
     EXPECT_FALSE(claim());
@@ -176,7 +176,7 @@ TEST_F(StateStoreTest, StatusChangesWriteTheirColumnsAndLifecycleEvents) {
     EXPECT_EQ(done->payload,
               (quillary::JSONValue::Object{{"title", "Title g"}, {"error_text", "ignored"}, {"detected_language", "de"}}));
     auto row = store.episodes().episode("g");
-    EXPECT_EQ(row->status, "done");
+    EXPECT_EQ(row->statusText, "done");
     EXPECT_TRUE(row->completedAt);
     EXPECT_EQ(row->transcriptPath, "/old.md");  // kept when none is given
     EXPECT_EQ(row->transcriptOrigin, "asr:parakeet");
@@ -222,7 +222,7 @@ TEST_F(StateStoreTest, AStatusChangeAndItsEventLandTogetherOrNotAtAll) {
             sql("CREATE TRIGGER refuse_events BEFORE INSERT ON events "
                 "BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
             EXPECT_THROW(change(), platform::sqlite::DatabaseError);
-            EXPECT_EQ(store.episodes().episode("g")->status, "pending");
+            EXPECT_EQ(store.episodes().episode("g")->statusText, "pending");
             EXPECT_EQ(count("SELECT COUNT(*) AS n FROM episodes WHERE attempted_at IS NULL AND completed_at IS NULL "
                             "AND error_text IS NULL"),
                       1);
@@ -230,7 +230,7 @@ TEST_F(StateStoreTest, AStatusChangeAndItsEventLandTogetherOrNotAtAll) {
 
             sql("DROP TRIGGER refuse_events");
             EXPECT_TRUE(change());
-            EXPECT_EQ(store.episodes().episode("g")->status, rawValue(status));
+            EXPECT_EQ(store.episodes().episode("g")->statusText, rawValue(status));
             EXPECT_EQ(count("SELECT COUNT(*) AS n FROM events WHERE guid = 'g' AND type = ?",
                             {platform::sqlite::Value(std::string(*quillary::lifecycleEventType(status)))}),
                       1);
@@ -249,14 +249,14 @@ TEST_F(StateStoreTest, RecordFailureCountsAndRetriesOrFails) {
     sql("UPDATE episodes SET error_text = 'earlier', status = 'downloading'");
     EXPECT_EQ(store.episodes().recordFailure("g", "network down", "download", true), 1);
     auto row = store.episodes().episode("g");
-    EXPECT_EQ(row->status, "pending");
+    EXPECT_EQ(row->statusText, "pending");
     EXPECT_EQ(row->errorText, "earlier");
     EXPECT_EQ(row->errorCategory, "download");
     EXPECT_EQ(count("SELECT COUNT(*) AS n FROM events"), 0);
 
     EXPECT_EQ(store.episodes().recordFailure("g", "disk full", "disk", false), 2);
     row = store.episodes().episode("g");
-    EXPECT_EQ(row->status, "failed");
+    EXPECT_EQ(row->statusText, "failed");
     EXPECT_EQ(row->errorText, "disk full");
     EXPECT_EQ(row->errorCategory, "disk");
     auto event = StateStoreTest::row("SELECT type, payload_json FROM events");

@@ -20,7 +20,7 @@ class ReclaimTest : public StateStoreTest {
 protected:
     void inFlight(const std::string& guid, const std::string& status, std::int64_t attempts = 0) {
         quillary::Episode episode = makeEpisode(guid);
-        episode.status = status;
+        episode.statusText = status;
         episode.attempts = attempts;
         store.episodes().upsert(episode);
     }
@@ -46,9 +46,9 @@ TEST_F(ReclaimTest, AfterACleanQuitInFlightEpisodesReturnWithoutAnAttempt) {
     inFlight("c", "downloaded");
     inFlight("d", "done");
     EXPECT_EQ(reclaim(true), 3);
-    for (const char* guid : {"a", "b", "c"}) EXPECT_EQ(store.episodes().episode(guid)->status, "pending") << guid;
+    for (const char* guid : {"a", "b", "c"}) EXPECT_EQ(store.episodes().episode(guid)->statusText, "pending") << guid;
     EXPECT_EQ(store.episodes().episode("a")->attempts, 5);
-    EXPECT_EQ(store.episodes().episode("d")->status, "done");
+    EXPECT_EQ(store.episodes().episode("d")->statusText, "done");
     EXPECT_EQ(count("SELECT COUNT(*) AS n FROM events"), 0);
 }
 
@@ -58,10 +58,10 @@ TEST_F(ReclaimTest, AfterACrashTheSecondReclaimMarksThePoisonPillFailed) {
     inFlight("many", "downloaded", 4);
     EXPECT_EQ(reclaim(false), 3);
     auto first = store.episodes().episode("first");
-    EXPECT_EQ(first->status, "pending");
+    EXPECT_EQ(first->statusText, "pending");
     EXPECT_EQ(first->attempts, 1);
     auto second = store.episodes().episode("second");
-    EXPECT_EQ(second->status, "failed");
+    EXPECT_EQ(second->statusText, "failed");
     EXPECT_EQ(second->attempts, 2);
     EXPECT_EQ(second->errorCategory, "crash");
     EXPECT_EQ(second->errorText,
@@ -94,7 +94,7 @@ TEST_F(ReclaimTest, AFreshJobOfAnotherLiveProcessProtectsItsEpisode) {
         openJob("g", c.pid, c.age);
         const auto isAlive = [&](std::int32_t) { return c.alive; };
         EXPECT_EQ(reclaim(false, isAlive), c.reclaimed ? 1 : 0) << c.name;
-        EXPECT_EQ(store.episodes().episode("g")->status, c.reclaimed ? "pending" : "transcribing") << c.name;
+        EXPECT_EQ(store.episodes().episode("g")->statusText, c.reclaimed ? "pending" : "transcribing") << c.name;
     }
     EXPECT_TRUE(statetest::logged("Reclaim: skipped — episode owned by a live process"));
 }
@@ -123,15 +123,15 @@ TEST_F(ReclaimTest, ARealChildProcessKeepsItsEpisodeUntilItExits) {
     ASSERT_EQ(line, "ready");
 
     EXPECT_EQ(reclaim(false), 1);
-    EXPECT_EQ(store.episodes().episode("owned")->status, "transcribing");
-    EXPECT_EQ(store.episodes().episode("orphan")->status, "pending");
+    EXPECT_EQ(store.episodes().episode("owned")->statusText, "transcribing");
+    EXPECT_EQ(store.episodes().episode("orphan")->statusText, "pending");
 
     const pid_t ownerPID = owner.pid();
     owner.closeInput();
     EXPECT_EQ(owner.wait(), 0);
     EXPECT_FALSE(quillary::processIsAlive(ownerPID));
     EXPECT_EQ(reclaim(false), 1);
-    EXPECT_EQ(store.episodes().episode("owned")->status, "pending");
+    EXPECT_EQ(store.episodes().episode("owned")->statusText, "pending");
     EXPECT_EQ(store.episodes().episode("owned")->attempts, 1);
 }
 

@@ -74,7 +74,7 @@ TEST_F(StateStoreTest, EpisodeReadsAndCounts) {
     Episode older = makeEpisode("a", "show-a", "2024-01-01");
     Episode newer = makeEpisode("b", "show-a", "2024-02-01");
     Episode other = makeEpisode("c", "show-b", "2024-03-01");
-    other.status = "deferred";
+    other.statusText = "deferred";
     for (const Episode& episode : {older, newer, other}) store.episodes().upsert(episode);
 
     EXPECT_EQ(store.episodes().episode("b"), newer);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "QuillaryCore/Pipeline/UpNextRanker.hpp"
+#include "QuillaryCore/Models/UpNextRanker.hpp"
 #include "tests/QuillaryCore/State/StateStoreFixture.hpp"
 
 using namespace platform::sqlite;
@@ -17,7 +17,7 @@ class UpNextTest : public StateStoreTest {
 protected:
     void add(const std::string& guid, const std::string& status = "pending", std::int64_t priority = 0) {
         quillary::Episode episode = makeEpisode(guid);
-        episode.status = status;
+        episode.statusText = status;
         episode.priority = priority;
         store.episodes().upsert(episode);
     }
@@ -71,7 +71,7 @@ TEST_F(UpNextTest, OnlyPendingOrDeferredEpisodesMove) {
     add("done", "done");
     add("failed", "failed");
     store.episodes().moveToUpNext({"def", "done", "failed", "unknown"}, UpNextPosition::top);
-    EXPECT_EQ(store.episodes().episode("def")->status, "pending");
+    EXPECT_EQ(store.episodes().episode("def")->statusText, "pending");
     EXPECT_EQ(store.episodes().upNextGuidsOrdered(), (Guids{"def"}));
     EXPECT_EQ(priority("done"), 0);
     EXPECT_EQ(events(), (Events{{"queue.upnext_added def",

@@ -21,7 +21,7 @@ protected:
 
     Episode doneEpisode(const std::string& guid) {
         Episode episode = makeEpisode(guid);
-        episode.status = "done";
+        episode.statusText = "done";
         episode.transcriptPath = (outputRoot / "show-a" / (guid + ".md")).string();
         episode.mp3Path = (mediaDir / "show-a" / (guid + ".mp3")).string();
         store.episodes().upsert(episode);
@@ -34,7 +34,7 @@ protected:
     std::string trashTranscript(const Episode& episode, std::vector<fs::path> files = {}) {
         if (files.empty()) files = {*episode.transcriptPath};
         const std::string id =
-            trash.putTranscript(episode, files, episode.status, "plain words", episode.mp3Path, 6, kNow);
+            trash.putTranscript(episode, files, episode.statusText, "plain words", episode.mp3Path, 6, kNow);
         store.episodes().clearTranscriptAndSkip(episode.guid);
         return id;
     }
@@ -141,7 +141,7 @@ TEST_F(TrashTest, RestoringATranscriptPutsEverythingBack) {
     EXPECT_EQ(restored->fileCount, 2);
     EXPECT_EQ(readFile(*episode.transcriptPath), "# e4\n");
     const Episode back = *store.episodes().episode("e4");
-    EXPECT_EQ(back.status, "done");
+    EXPECT_EQ(back.statusText, "done");
     EXPECT_EQ(back.transcriptPath, episode.transcriptPath);
     EXPECT_EQ(back.mp3Path, episode.mp3Path);
     EXPECT_TRUE(fs::exists(*episode.mp3Path));
@@ -181,7 +181,7 @@ TEST_F(TrashTest, ARecordPointingOutsideIsNotRestored) {
     EXPECT_FALSE(fs::exists(dir / "home/.profile"));
     EXPECT_TRUE(fs::exists(trashDir / id / "e6.md"));
     EXPECT_EQ(trash.count(), 1);
-    EXPECT_EQ(store.episodes().episode("e6")->status, "skipped");
+    EXPECT_EQ(store.episodes().episode("e6")->statusText, "skipped");
 }
 
 TEST_F(TrashTest, DeletingNowTakesTheWaitingMediaAtOnce) {

@@ -12,7 +12,7 @@
 
 #include "Platform/Concurrency/Cancellation.hpp"
 #include "QuillaryCore/Diagnostics/LogStore.hpp"
-#include "QuillaryCore/State/Paths.hpp"
+#include "QuillaryCore/Foundation/Paths.hpp"
 #include "tests/TestSupport/TempDir.hpp"
 
 using namespace quillary;

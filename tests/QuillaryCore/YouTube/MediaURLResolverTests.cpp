@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "QuillaryCore/Security/URLSafetyError.hpp"
-#include "QuillaryCore/YouTube/YouTubePlaylistResolver.hpp"
+#include "QuillaryCore/Ingest/YouTubePlaylistResolver.hpp"
 #include "tests/QuillaryCore/Security/LoopbackPolicy.hpp"
 #include "tests/QuillaryCore/Sources/FakeTool.hpp"
 

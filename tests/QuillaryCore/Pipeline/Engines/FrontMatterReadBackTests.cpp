@@ -24,7 +24,7 @@ struct Written {
 };
 
 MarkdownLibraryWriter writerInto(const fs::path& root) {
-    return MarkdownLibraryWriter(root, false, false, false, false, false, false, {});
+    return MarkdownLibraryWriter(root, Sidecars{}, {});
 }
 
 Episode episodeWith(const std::string& value) {

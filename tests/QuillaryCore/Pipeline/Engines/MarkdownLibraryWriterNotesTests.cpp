@@ -85,7 +85,7 @@ TEST(KnowledgeNote, WithoutSpeakersOrSegments) {
 
 TEST(InstagramNote, WritesOneNotePerPostInAProfileFolder) {
     TempDir root;
-    MarkdownLibraryWriter writer(root / "out", true, true, true, true, true, true, {root / "hub"});
+    MarkdownLibraryWriter writer(root / "out", Sidecars::all(), {root / "hub"});
     Episode post;
     post.guid = "ig:ABC";
     post.showSlug = "ig-jane";
@@ -111,7 +111,7 @@ TEST(InstagramNote, WritesOneNotePerPostInAProfileFolder) {
 
 TEST(InstagramNote, FallsBackToShowAndSlugWithPlaceholders) {
     TempDir root;
-    MarkdownLibraryWriter writer(root.path(), false, false, false, false, false, false, {});
+    MarkdownLibraryWriter writer(root.path(), Sidecars{}, {});
     Episode post;
     post.guid = "Post:77";
     post.showSlug = "insta.show";

@@ -42,7 +42,7 @@ TranscriptionResult spokenTranscript() {
 }
 
 MarkdownLibraryWriter writerInto(const fs::path& root, bool sidecars, std::vector<fs::path> exports = {}) {
-    return MarkdownLibraryWriter(root, sidecars, sidecars, sidecars, sidecars, sidecars, sidecars, std::move(exports));
+    return MarkdownLibraryWriter(root, sidecars ? Sidecars::all() : Sidecars{}, std::move(exports));
 }
 
 // transcribed_at is the time of writing; tests compare everything else.
@@ -263,13 +263,4 @@ TEST(MarkdownLibraryWriter, RoutesEpisodesByKind) {
     episode.mediaType = "image";
     episode.igKind = "reel";
     EXPECT_TRUE(MarkdownLibraryWriter::isImagePost(episode));
-
-    for (const char* url : {"https://youtu.be/x", "https://WWW.YouTube.com/watch?v=1", "http://m.youtube.com/x",
-                            "https://user@youtube.com:443/x"}) {
-        EXPECT_TRUE(MarkdownLibraryWriter::isYouTubeURL(url)) << url;
-    }
-    for (const char* url : {"", "youtube.com/watch", "https://music.youtube.com/x", "https://example.com/youtu.be",
-                            "not a url"}) {
-        EXPECT_FALSE(MarkdownLibraryWriter::isYouTubeURL(url)) << url;
-    }
 }

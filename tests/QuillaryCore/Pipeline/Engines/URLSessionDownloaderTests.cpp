@@ -310,8 +310,6 @@ TEST_F(DownloaderTest, RoutesEachKindOfAddress) {
     EXPECT_TRUE(URLSessionDownloader::isDirectMediaURL("https://a.example/EP.MP3"));
     EXPECT_TRUE(URLSessionDownloader::isDirectMediaURL("https://a.example/e.m4a?token=1"));
     EXPECT_FALSE(URLSessionDownloader::isDirectMediaURL("https://a.example/e.m4a/page"));
-    EXPECT_FALSE(URLSessionDownloader::isYouTubeURL("https://music.youtube.com/watch?v=abc"));
-    EXPECT_TRUE(URLSessionDownloader::isYouTubeURL("https://M.YouTube.com/watch?v=abc"));
 }
 
 TEST_F(DownloaderTest, SignedMediaAddressesKeepTheirTokensOutOfTheLogFile) {

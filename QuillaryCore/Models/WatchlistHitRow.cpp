@@ -1,4 +1,4 @@
-#include "QuillaryCore/State/WatchlistHitRow.hpp"
+#include "QuillaryCore/Models/WatchlistHitRow.hpp"
 
 namespace quillary {
 

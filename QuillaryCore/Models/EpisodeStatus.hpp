@@ -36,6 +36,12 @@ std::string_view rawValue(EpisodeStatus status);
 std::optional<EpisodeStatus> episodeStatusFromRawValue(std::string_view text);
 // The eleven values in declaration order.
 const std::array<EpisodeStatus, 11>& allEpisodeStatuses();
+// Waiting for or inside a pipeline run: pending, downloading, downloaded and
+// transcribing.
+bool isActive(EpisodeStatus status);
+// Reached an end the queue leaves alone: done, failed, skipped, deferred and
+// deleted. Stale and paused are neither active nor finished.
+bool isFinished(EpisodeStatus status);
 // The EventType a change to this status produces; none for pending, stale,
 // paused and deleted.
 std::optional<std::string_view> lifecycleEventType(EpisodeStatus status);

@@ -1,8 +1,8 @@
-#include "QuillaryCore/YouTube/YouTubePlaylistResolver.hpp"
+#include "QuillaryCore/Ingest/YouTubePlaylistResolver.hpp"
 
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Security/URLSafety.hpp"
-#include "QuillaryCore/State/Paths.hpp"
+#include "QuillaryCore/Foundation/Paths.hpp"
 
 namespace quillary::YouTubePlaylistResolver {
 

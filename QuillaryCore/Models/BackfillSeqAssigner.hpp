@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "QuillaryCore/Automation/BackfillPolicy.hpp"
+#include "QuillaryCore/Models/BackfillPolicy.hpp"
 
 // Numbers released back-catalogue episodes so that the queue takes them in
 // the chosen order ahead of other pending episodes of the same priority.

@@ -1,8 +1,8 @@
-#include "QuillaryCore/Automation/BackfillPolicy.hpp"
+#include "QuillaryCore/Models/BackfillPolicy.hpp"
 
 #include <gtest/gtest.h>
 
-#include "QuillaryCore/Automation/BackfillSeqAssigner.hpp"
+#include "QuillaryCore/Models/BackfillSeqAssigner.hpp"
 
 using namespace quillary;
 

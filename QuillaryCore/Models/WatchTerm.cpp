@@ -1,4 +1,4 @@
-#include "QuillaryCore/Knowledge/WatchTerm.hpp"
+#include "QuillaryCore/Models/WatchTerm.hpp"
 
 #include "Platform/YAML/KeyedReader.hpp"
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "QuillaryCore/Automation/BackfillMode.hpp"
+#include "QuillaryCore/Models/BackfillMode.hpp"
 #include "QuillaryCore/Models/Show.hpp"
 
 namespace quillary {

@@ -1,4 +1,4 @@
-#include "QuillaryCore/YouTube/YouTubeExplorerLibrarySave.hpp"
+#include "QuillaryCore/Pipeline/YouTubeExplorerLibrarySave.hpp"
 
 #include <set>
 
@@ -88,7 +88,7 @@ TEST_F(YouTubeExplorerLibrarySaveTest, FilesTheTranscriptAsAFinishedEpisodeOfThe
 
     const auto episode = store.episodes().episode(result.guid);
     ASSERT_TRUE(episode);
-    EXPECT_EQ(episode->status, "done");
+    EXPECT_EQ(episode->statusText, "done");
     EXPECT_EQ(episode->title, "Never gonna");
     EXPECT_EQ(episode->mp3Url, url);
     EXPECT_EQ(episode->transcriptOrigin, "captions:manual");
@@ -147,7 +147,7 @@ TEST_F(YouTubeExplorerLibrarySaveTest, FailedTranscriptWriteLeavesTheEpisodePend
     const std::string guid = "local:" + LocalIngestService::fnv1aHex("https://www.youtube.com/watch?v=dQw4w9WgXcQ");
     const auto episode = store.episodes().episode(guid);
     ASSERT_TRUE(episode);
-    EXPECT_EQ(episode->status, "pending");
+    EXPECT_EQ(episode->statusText, "pending");
     EXPECT_FALSE(episode->transcriptPath);
     EXPECT_FALSE(lastLogLine("YouTube Explorer: saved to library"));
 }

@@ -1,4 +1,4 @@
-#include "QuillaryCore/Integrations/IntegrationDelivery.hpp"
+#include "QuillaryCore/Models/IntegrationDelivery.hpp"
 
 namespace quillary {
 

@@ -1,4 +1,4 @@
-#include "QuillaryCore/Automation/BackfillSeqAssigner.hpp"
+#include "QuillaryCore/Models/BackfillSeqAssigner.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "QuillaryCore/State/Paths.hpp"
+#include "QuillaryCore/Foundation/Paths.hpp"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "QuillaryCore/Automation/BackfillPolicy.hpp"
+#include "QuillaryCore/Models/BackfillPolicy.hpp"
 
 #include <algorithm>
 

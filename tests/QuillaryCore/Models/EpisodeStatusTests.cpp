@@ -1,11 +1,13 @@
-#include "QuillaryCore/Pipeline/EpisodeStatus.hpp"
+#include "QuillaryCore/Models/EpisodeStatus.hpp"
 
+#include <iterator>
 #include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "QuillaryCore/Events/EventType.hpp"
+#include "QuillaryCore/Models/Episode.hpp"
 
 using namespace quillary;
 
@@ -45,4 +47,32 @@ TEST(EpisodeStatus, JSONIsTheTextAsAString) {
     EXPECT_EQ(nlohmann::json("skipped").get<EpisodeStatus>(), EpisodeStatus::skipped);
     EXPECT_THROW(nlohmann::json("cancelled").get<EpisodeStatus>(), EpisodeStatusDecodingError);
     EXPECT_THROW(nlohmann::json(3).get<EpisodeStatus>(), EpisodeStatusDecodingError);
+}
+
+TEST(EpisodeStatus, EachStatusIsActiveFinishedOrNeither) {
+    using quillary::EpisodeStatus;
+    struct Case {
+        EpisodeStatus status;
+        bool active;
+        bool finished;
+    };
+    const Case cases[] = {
+        {EpisodeStatus::pending, true, false},     {EpisodeStatus::downloading, true, false},
+        {EpisodeStatus::downloaded, true, false},  {EpisodeStatus::transcribing, true, false},
+        {EpisodeStatus::done, false, true},        {EpisodeStatus::failed, false, true},
+        {EpisodeStatus::skipped, false, true},     {EpisodeStatus::deferred, false, true},
+        {EpisodeStatus::deleted, false, true},     {EpisodeStatus::stale, false, false},
+        {EpisodeStatus::paused, false, false},
+    };
+    ASSERT_EQ(std::size(cases), quillary::allEpisodeStatuses().size());
+    for (const auto& c : cases) {
+        const std::string text(quillary::rawValue(c.status));
+        EXPECT_EQ(quillary::isActive(c.status), c.active) << text;
+        EXPECT_EQ(quillary::isFinished(c.status), c.finished) << text;
+        quillary::Episode episode;
+        episode.statusText = text;
+        EXPECT_EQ(episode.status(), c.status) << text;
+        EXPECT_EQ(episode.isActive(), c.active) << text;
+        EXPECT_EQ(episode.isFinished(), c.finished) << text;
+    }
 }

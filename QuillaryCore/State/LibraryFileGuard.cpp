@@ -1,9 +1,9 @@
-#include "QuillaryCore/Maintenance/LibraryFileGuard.hpp"
+#include "QuillaryCore/State/LibraryFileGuard.hpp"
 
 #include <algorithm>
 
 #include "QuillaryCore/Diagnostics/Log.hpp"
-#include "QuillaryCore/State/Paths.hpp"
+#include "QuillaryCore/Foundation/Paths.hpp"
 #include "QuillaryCore/State/SettingsStore.hpp"
 
 namespace quillary {

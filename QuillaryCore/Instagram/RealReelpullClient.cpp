@@ -1,4 +1,4 @@
-#include "QuillaryCore/Sources/RealReelpullClient.hpp"
+#include "QuillaryCore/Instagram/RealReelpullClient.hpp"
 
 #include <charconv>
 

@@ -1,4 +1,4 @@
-#include "QuillaryCore/Pipeline/EpisodeStatus.hpp"
+#include "QuillaryCore/Models/EpisodeStatus.hpp"
 
 #include <fmt/format.h>
 
@@ -67,6 +67,27 @@ void from_json(const nlohmann::json& json, EpisodeStatus& status) {
     auto parsed = episodeStatusFromRawValue(text);
     if (!parsed) throw EpisodeStatusDecodingError(fmt::format("\"{}\" is not an episode status", text));
     status = *parsed;
+}
+
+bool isActive(EpisodeStatus status) {
+    switch (status) {
+        case EpisodeStatus::pending:
+        case EpisodeStatus::downloading:
+        case EpisodeStatus::downloaded:
+        case EpisodeStatus::transcribing: return true;
+        default: return false;
+    }
+}
+
+bool isFinished(EpisodeStatus status) {
+    switch (status) {
+        case EpisodeStatus::done:
+        case EpisodeStatus::failed:
+        case EpisodeStatus::skipped:
+        case EpisodeStatus::deferred:
+        case EpisodeStatus::deleted: return true;
+        default: return false;
+    }
 }
 
 }  // namespace quillary

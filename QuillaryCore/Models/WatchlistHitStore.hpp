@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "QuillaryCore/State/WatchlistHitRow.hpp"
+#include "QuillaryCore/Models/WatchlistHitRow.hpp"
 
 namespace quillary {
 

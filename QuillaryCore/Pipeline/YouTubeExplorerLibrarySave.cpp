@@ -1,4 +1,4 @@
-#include "QuillaryCore/YouTube/YouTubeExplorerLibrarySave.hpp"
+#include "QuillaryCore/Pipeline/YouTubeExplorerLibrarySave.hpp"
 
 #include <fmt/format.h>
 
@@ -7,7 +7,7 @@
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Ingest/LocalIngestService.hpp"
 #include "QuillaryCore/Models/Settings.hpp"
-#include "QuillaryCore/Pipeline/EpisodeStatus.hpp"
+#include "QuillaryCore/Models/EpisodeStatus.hpp"
 #include "QuillaryCore/Pipeline/Engines/MarkdownLibraryWriter.hpp"
 #include "QuillaryCore/Shows/CreatorAggregator.hpp"
 #include "QuillaryCore/State/StateStore.hpp"
@@ -79,8 +79,7 @@ IngestResult YouTubeExplorerLibrarySave::save(const ExtractedTranscript& transcr
     }
     episode->transcriptOrigin = origin.storageString();
 
-    const MarkdownLibraryWriter writer(outputRoot, settings.saveSrt, settings.saveTxt, settings.saveHtml,
-                                       settings.saveOkf, settings.saveVtt, settings.saveCsv, {});
+    const MarkdownLibraryWriter writer(outputRoot, Sidecars::from(settings), {});
     const std::filesystem::path markdown = writer.writePodcastTranscript(*episode, resultOf(transcript, origin));
 
     // The stored lifecycle event is not published: nothing listens for

@@ -1,4 +1,4 @@
-#include "QuillaryCore/Automation/BackfillMode.hpp"
+#include "QuillaryCore/Models/BackfillMode.hpp"
 
 
 namespace quillary {
