@@ -41,7 +41,7 @@ std::int32_t Pipeline::currentPID() {
 bool Pipeline::isImagePost(const Episode& episode) { return MarkdownLibraryWriter::isImagePost(episode); }
 
 PipelineResult Pipeline::process(const Episode& claimed, std::stop_token stop) const {
-    Run run{claimed, claimed.guid, claimed.showSlug, std::move(stop), {}};
+    Run run{claimed, claimed.guid, claimed.showSlug, std::move(stop), {}, {}, {}};
     const bool imagePost = isImagePost(claimed);
     Log::debug(kComponent, "Pipeline starting",
                context(run, {{"route", imagePost ? "ocr" : "transcribe"}, {"attempts", std::to_string(claimed.attempts)}}));
