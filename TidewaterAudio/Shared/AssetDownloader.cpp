@@ -10,6 +10,7 @@
 
 #include "Platform/Files/FileError.hpp"
 #include "Platform/Files/FileIO.hpp"
+#include "Platform/Http/Origin.hpp"
 #include "TidewaterAudio/Shared/Download/DownloadError.hpp"
 
 namespace tidewater {
@@ -124,7 +125,7 @@ fs::path AssetDownloader::ensure(const Descriptor& descriptor, const HubSession&
 
 std::string AssetDownloader::fetchData(const std::string& url, const std::string& description,
                                        const HubSession& session, const AppLogger& logger, std::stop_token stop) {
-    logger.debug("Fetching " + description + " from " + redactedURL(url));
+    logger.debug("Fetching " + description + " from " + platform::http::redactedURL(url));
     return fetchBody(url, description, session, stop);
 }
 

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Http/Origin.hpp"
 #include "Platform/Http/Url.hpp"
 #include "TidewaterAudio/ModelRegistry.hpp"
 #include "TidewaterAudio/Shared/AppLogger.hpp"
@@ -25,8 +26,8 @@ const AppLogger& logger() {
 void checkSameServer(const std::string& firstPage, const std::string& nextPage) {
     const auto first = platform::http::Url::parse(firstPage);
     const auto next = platform::http::Url::parse(nextPage);
-    if (!first || !next || !sameOrigin(*first, *next)) {
-        throw DownloadError::refusedURL(redactedURL(nextPage),
+    if (!first || !next || !platform::http::sameOrigin(*first, *next)) {
+        throw DownloadError::refusedURL(platform::http::redactedURL(nextPage),
                                         "the hub's next-page link points to another server than the listing");
     }
 }
@@ -56,7 +57,7 @@ HFTreeLister::PageFetcher HFTreeLister::fetch(const HubSession& session, std::st
         platform::http::HttpRequest request;
         request.url = url;
         request.requestTimeoutSeconds = DownloadConfig::defaultConfig().timeout;
-        return session.fetch(request, HubSession::Credentials::hubToken, redactedURL(url), stop);
+        return session.fetch(request, HubSession::Credentials::hubToken, platform::http::redactedURL(url), stop);
     };
 }
 

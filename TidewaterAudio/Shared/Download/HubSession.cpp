@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Platform/Http/HttpError.hpp"
+#include "Platform/Http/Origin.hpp"
 #include "Platform/Http/Url.hpp"
 #include "TidewaterAudio/Shared/Download/DownloadError.hpp"
 #include "TidewaterAudio/Shared/Download/HFClient.hpp"
@@ -17,7 +18,6 @@ using platform::http::HttpRequest;
 using platform::http::HttpResponseHead;
 using platform::http::Url;
 
-bool isRedirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
 
 void dropAuthorization(HttpRequest& request) {
     std::erase_if(request.headers, [](const auto& header) {
@@ -33,23 +33,6 @@ std::string proxyFor(const Url& url, const std::optional<ModelRegistry::ProxySet
 
 }  // namespace
 
-std::string redactedURL(const std::string& url) {
-    const std::size_t schemeEnd = url.find("://");
-    if (schemeEnd == std::string::npos) return url.substr(0, url.find_first_of("?#"));
-    const std::size_t authorityStart = schemeEnd + 3;
-    std::size_t authorityEnd = url.find_first_of("/?#", authorityStart);
-    if (authorityEnd == std::string::npos) authorityEnd = url.size();
-    const std::size_t at = url.rfind('@', authorityEnd);
-    const std::size_t hostStart = at != std::string::npos && at >= authorityStart ? at + 1 : authorityStart;
-    const std::size_t pathEnd = std::min(url.find_first_of("?#", authorityEnd), url.size());
-    return url.substr(0, authorityStart) + url.substr(hostStart, pathEnd - hostStart);
-}
-
-bool sameOrigin(const Url& left, const Url& right) {
-    return left.scheme == right.scheme && ::strcasecmp(left.host.c_str(), right.host.c_str()) == 0 &&
-           left.port == right.port;
-}
-
 HubSession::HubSession(std::shared_ptr<platform::http::HttpTransport> transport,
                        std::shared_ptr<const HubOriginPolicy> policy, std::shared_ptr<const HubClock> clock,
                        std::optional<ModelRegistry::ProxySettings> proxies, Limits limits)
@@ -61,17 +44,17 @@ HubSession::HubSession(std::shared_ptr<platform::http::HttpTransport> transport,
 
 void HubSession::checkAddress(const std::string& url) const {
     const auto parsed = Url::parse(url);
-    if (!parsed) throw DownloadError::refusedURL(redactedURL(url), "it is not a valid address");
+    if (!parsed) throw DownloadError::refusedURL(platform::http::redactedURL(url), "it is not a valid address");
     if (parsed->scheme == "https") return;
     if (parsed->scheme == "http" && policy_->allowsPlainHttp(*parsed)) return;
-    throw DownloadError::refusedURL(redactedURL(url),
+    throw DownloadError::refusedURL(platform::http::redactedURL(url),
                                     "models are fetched over https only; point the registry at an https address");
 }
 
 bool HubSession::isHubOrigin(const std::string& url) const {
     const auto target = Url::parse(url);
     const auto hub = Url::parse(ModelRegistry::baseURL());
-    if (!target || !hub || !sameOrigin(*target, *hub)) return false;
+    if (!target || !hub || !platform::http::sameOrigin(*target, *hub)) return false;
     return target->scheme == "https" || policy_->allowsPlainHttp(*target);
 }
 
@@ -93,7 +76,7 @@ HttpResponseHead HubSession::send(HttpRequest request, const HttpHandlers& handl
         bool redirecting = false;
         HttpHandlers hopHandlers;
         hopHandlers.onHead = [&](const HttpResponseHead& head) {
-            redirecting = isRedirect(head.status) && platform::http::headerValue(head.headers, "Location");
+            redirecting = platform::http::isRedirectStatus(head.status) && platform::http::headerValue(head.headers, "Location");
             if (!redirecting && handlers.onHead) handlers.onHead(head);
         };
         hopHandlers.onBody = [&](std::string_view bytes) {
@@ -103,10 +86,10 @@ HttpResponseHead HubSession::send(HttpRequest request, const HttpHandlers& handl
         const HttpResponseHead head = transport_->perform(prepareHop(request, credentials), hopHandlers, stop);
         if (!redirecting) return head;
         const auto next = platform::http::resolveReference(request.url, *platform::http::headerValue(head.headers, "Location"));
-        if (!next) throw DownloadError::refusedURL(redactedURL(request.url), "it redirects to an invalid address");
+        if (!next) throw DownloadError::refusedURL(platform::http::redactedURL(request.url), "it redirects to an invalid address");
         request.url = *next;
     }
-    throw platform::http::HttpError(platform::http::HttpError::Code::tooManyRedirects, redactedURL(request.url));
+    throw platform::http::HttpError(platform::http::HttpError::Code::tooManyRedirects, platform::http::redactedURL(request.url));
 }
 
 HubSession::Reply HubSession::fetch(HttpRequest request, Credentials credentials, const std::string& description,

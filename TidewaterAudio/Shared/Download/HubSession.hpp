@@ -70,9 +70,4 @@ private:
     Limits limits_;
 };
 
-// An address fit for logs and errors: no credentials, no query.
-std::string redactedURL(const std::string& url);
-// Same scheme, host and port.
-bool sameOrigin(const platform::http::Url& left, const platform::http::Url& right);
-
 }  // namespace tidewater

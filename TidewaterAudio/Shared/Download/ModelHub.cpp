@@ -9,6 +9,7 @@
 #include "Platform/CoreML/CoreMLError.hpp"
 #include "Platform/Errors/ErrorText.hpp"
 #include "Platform/Files/FileIO.hpp"
+#include "Platform/Http/Origin.hpp"
 #include "Platform/XDG/XDGPaths.hpp"
 #include "TidewaterAudio/ModelNames.hpp"
 #include "TidewaterAudio/Shared/AppLogger.hpp"
@@ -314,12 +315,12 @@ std::string ModelHub::fetchFile(const std::string& url, const std::string& descr
 }
 
 HubSession::Reply ModelHub::fetchWithAuth(const std::string& url, const HubSession* session, std::stop_token stop) {
-    if (HFClient::offlineMode()) throw DownloadError::networkDisabled("fetchWithAuth(" + redactedURL(url) + ")");
+    if (HFClient::offlineMode()) throw DownloadError::networkDisabled("fetchWithAuth(" + platform::http::redactedURL(url) + ")");
     const HubSession& hub = session ? *session : HFClient::session();
     platform::http::HttpRequest request;
     request.url = url;
     request.requestTimeoutSeconds = DownloadConfig::defaultConfig().timeout;
-    return hub.fetch(request, HubSession::Credentials::hubToken, redactedURL(url), stop);
+    return hub.fetch(request, HubSession::Credentials::hubToken, platform::http::redactedURL(url), stop);
 }
 
 const HubSession& ModelHub::session() { return HFClient::session(); }
