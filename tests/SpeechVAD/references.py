@@ -1,0 +1,108 @@
+"""Reference outputs for the voice-activity network tests, computed with numpy in float64.
+
+Usage: references.py CASE INPUT.safetensors OUTPUT.safetensors
+The test writes its inputs (and the network's parameters, under their own
+keys) to INPUT; this script writes the expected result as "expected".
+"""
+import json
+import struct
+import sys
+
+import numpy as np
+
+
+def read(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    (length,) = struct.unpack("<Q", data[:8])
+    header = json.loads(data[8:8 + length])
+    body = data[8 + length:]
+    arrays = {}
+    for name, entry in header.items():
+        if name == "__metadata__":
+            continue
+        start, stop = entry["data_offsets"]
+        raw = np.frombuffer(body[start:stop], dtype=np.float32)
+        arrays[name] = raw.reshape(entry["shape"]).astype(np.float64)
+    return arrays
+
+
+def write(path, array):
+    array = np.ascontiguousarray(array, dtype=np.float32)
+    header = {"expected": {"dtype": "F32", "shape": list(array.shape), "data_offsets": [0, array.nbytes]}}
+    text = json.dumps(header).encode()
+    with open(path, "wb") as f:
+        f.write(struct.pack("<Q", len(text)) + text + array.tobytes())
+
+
+def sigmoid(v):
+    return 1.0 / (1.0 + np.exp(-v))
+
+
+def lstm_steps(x, wx, wh, bias, h=None, c=None):
+    """x [T, F]; every hidden state and the final cell state."""
+    hidden = wh.shape[1]
+    h = np.zeros(hidden) if h is None else h
+    c = np.zeros(hidden) if c is None else c
+    out = []
+    for t in range(x.shape[0]):
+        z = wx @ x[t] + bias + wh @ h
+        i, f, g, o = (z[k * hidden:(k + 1) * hidden] for k in range(4))
+        c = sigmoid(f) * c + sigmoid(i) * np.tanh(g)
+        h = sigmoid(o) * np.tanh(c)
+        out.append(h)
+    return np.stack(out), c
+
+
+def conv1d(x, weight, bias, stride, padding):
+    """x [L, C], weight [O, K, C] (channel-last, as the network stores it)."""
+    out_channels, kernel, _ = weight.shape
+    x = np.pad(x, ((padding, padding), (0, 0)))
+    frames = (x.shape[0] - kernel) // stride + 1
+    y = np.stack([np.tensordot(weight, x[t * stride:t * stride + kernel], axes=([1, 2], [0, 1]))
+                  for t in range(frames)])
+    return y + bias if bias is not None else y
+
+
+def silero(a):
+    chunks = a["audio"].reshape(-1, 512)
+    context = np.zeros(64)
+    h = c = None
+    probabilities = []
+    for chunk in chunks:
+        x = np.concatenate([context, chunk])
+        context = chunk[-64:]
+        x = np.concatenate([x, x[-2:-66:-1]])[:, None]
+        spectrum = conv1d(x, a["stft.weight"], None, 128, 0)
+        features = np.sqrt(spectrum[:, :129] ** 2 + spectrum[:, 129:] ** 2)
+        for k, stride in enumerate([1, 2, 2, 1]):
+            features = np.maximum(conv1d(features, a[f"encoder.{k}.weight"], a[f"encoder.{k}.bias"], stride, 1), 0)
+        states, c = lstm_steps(features, a["lstm.Wx"], a["lstm.Wh"], a["lstm.bias"], h, c)
+        h = states[-1]
+        logit = conv1d(np.maximum(h, 0)[None, :], a["decoder.weight"], a["decoder.bias"], 1, 0)
+        probabilities.append(sigmoid(logit[0, 0]))
+    return np.array(probabilities)
+
+
+def main():
+    case, source, target = sys.argv[1:4]
+    a = read(source)
+    if case == "lstm":
+        result = np.stack([lstm_steps(x, a["Wx"], a["Wh"], a["bias"])[0] for x in a["x"]])
+    elif case == "bilstm":
+        x = a["x"]
+        for k in range(int(a["layers"][0])):
+            p = f"{k}."
+            forward = np.stack([lstm_steps(s, a[p + "fWx"], a[p + "fWh"], a[p + "fbias"])[0] for s in x])
+            backward = np.stack([lstm_steps(s[::-1], a[p + "bWx"], a[p + "bWh"], a[p + "bbias"])[0][::-1] for s in x])
+            x = np.concatenate([forward, backward], axis=-1)
+        result = x
+    elif case == "silero":
+        result = silero(a)
+    else:
+        raise SystemExit("unknown case " + case)
+    write(target, result)
+
+
+if __name__ == "__main__":
+    main()
