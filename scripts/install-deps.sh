@@ -45,6 +45,8 @@ PACKAGES="
   python3-numpy
   espeak-ng
   sox
+  pocketsphinx-testdata
+  nodejs
   curl
   qt6-base-dev
   qt6-svg-dev
