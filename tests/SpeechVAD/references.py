@@ -84,6 +84,42 @@ def silero(a):
     return np.array(probabilities)
 
 
+def instance_norm(x, weight, bias):
+    """x [T, C] normalised over time."""
+    return (x - x.mean(axis=0)) / np.sqrt(x.var(axis=0) + 1e-5) * weight + bias
+
+
+def max_pool(x, k, s):
+    n = (x.shape[0] - k) // s + 1
+    return np.stack([x[j * s:j * s + k].max(axis=0) for j in range(n)])
+
+
+def leaky(x):
+    return np.maximum(x, 0.01 * x)
+
+
+def segmentation(a):
+    out = []
+    for w in a["audio"]:
+        x = instance_norm(w[:, None], a["sincnet.wav_norm.weight"], a["sincnet.wav_norm.bias"])
+        for k, stride in enumerate([10, 1, 1]):
+            x = conv1d(x, a[f"sincnet.conv.{k}.weight"], a[f"sincnet.conv.{k}.bias"], stride, 0)
+            if k == 0:
+                x = np.abs(x)
+            x = leaky(instance_norm(max_pool(x, 3, 3), a[f"sincnet.norm.{k}.weight"], a[f"sincnet.norm.{k}.bias"]))
+        for k in range(4):
+            f, b = f"lstm_fwd.layers.{k}.", f"lstm_bwd.layers.{k}."
+            forward = lstm_steps(x, a[f + "Wx"], a[f + "Wh"], a[f + "bias"])[0]
+            backward = lstm_steps(x[::-1], a[b + "Wx"], a[b + "Wh"], a[b + "bias"])[0][::-1]
+            x = np.concatenate([forward, backward], axis=-1)
+        for k in range(2):
+            x = leaky(x @ a[f"linear.{k}.weight"].T + a[f"linear.{k}.bias"])
+        z = x @ a["classifier.weight"].T + a["classifier.bias"]
+        z = np.exp(z - z.max(axis=-1, keepdims=True))
+        out.append(z / z.sum(axis=-1, keepdims=True))
+    return np.stack(out)
+
+
 def main():
     case, source, target = sys.argv[1:4]
     a = read(source)
@@ -97,6 +133,8 @@ def main():
             backward = np.stack([lstm_steps(s[::-1], a[p + "bWx"], a[p + "bWh"], a[p + "bbias"])[0][::-1] for s in x])
             x = np.concatenate([forward, backward], axis=-1)
         result = x
+    elif case == "segmentation":
+        result = segmentation(a)
     elif case == "silero":
         result = silero(a)
     else:
