@@ -50,15 +50,18 @@ std::vector<float> VADPipeline::aggregateFrames(const std::vector<std::vector<fl
         throw audiocommon::AudioModelError::invalidConfiguration(
             "VADPipeline", "there are fewer probability lists than windows");
     const float d = frameDuration();
-    const float rate = static_cast<float>(sampleRate);
-    const float frames = std::ceil(static_cast<float>(numSamples) / rate / d);
+    const float frames = std::ceil(static_cast<float>(numSamples) / static_cast<float>(sampleRate) / d);
     if (!(frames > 0)) return {};
     const auto count = static_cast<std::size_t>(frames);
     std::vector<float> sums(count, 0.0f), counts(count, 0.0f);
     for (std::size_t i = 0; i < positions.size(); ++i) {
-        const float start = static_cast<float>(positions[i].first) / rate;
+        // The window's first frame, then one frame per probability. Dividing
+        // start + d·j by d in single precision would drop some j by one
+        // (7·d / d = 6.9999…), leaving empty frames that split speech.
+        const double startFrame = static_cast<double>(positions[i].first) / sampleRate / static_cast<double>(d);
+        const auto first = static_cast<std::int64_t>(std::floor(startFrame + 1e-3));
         for (std::size_t j = 0; j < windowProbs[i].size(); ++j) {
-            const auto k = static_cast<std::int64_t>((start + d * static_cast<float>(j)) / d);
+            const auto k = first + static_cast<std::int64_t>(j);
             if (k < 0 || static_cast<std::size_t>(k) >= count) continue;
             sums[k] += windowProbs[i][j];
             counts[k] += 1;

@@ -61,6 +61,16 @@ TEST(VADPipelineTest, AggregateAveragesOverlapsAndLeavesUncoveredFramesAtZero) {
     EXPECT_TRUE(pipeline.aggregateFrames({}, {}, 0).empty());
 }
 
+TEST(VADPipelineTest, AggregateReachesEveryFrameWhenFramesAreInexact) {
+    // 56 frames a second (the segmentation network's rate for 1 s windows):
+    // no frame between the windows' starts and ends may stay empty.
+    VADPipeline pipeline{VADConfig{0.5f, 0.3f, 0, 0, 1.0f, 0.5f}, 16000, 56};
+    auto positions = pipeline.windowPositions(24000);
+    std::vector<float> frames = pipeline.aggregateFrames({std::vector<float>(56, 1.0f), std::vector<float>(56, 1.0f)}, positions, 24000);
+    ASSERT_EQ(frames.size(), 84u);
+    for (std::size_t k = 0; k < frames.size(); ++k) EXPECT_EQ(frames[k], 1.0f) << k;
+}
+
 TEST(VADPipelineTest, Binarize) {
     struct Case { std::vector<float> probs; float minSpeech, minSilence; Segments expected; };
     const std::vector<Case> cases = {
