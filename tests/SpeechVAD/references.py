@@ -120,6 +120,25 @@ def segmentation(a):
     return np.stack(out)
 
 
+def sortformer_mel(samples, n_mels=128, n_fft=400, hop=160, rate=16000):
+    n, p = len(samples), n_fft // 2
+    left = samples[np.clip(p - np.arange(p), 0, n - 1)]
+    right = samples[np.clip(n - 2 - np.arange(p), 0, n - 1)]
+    padded = np.concatenate([left, samples, right])
+    window = 0.5 - 0.5 * np.cos(2 * np.pi * np.arange(n_fft) / (n_fft - 1))
+    mel = lambda f: 2595 * np.log10(1 + f / 700)
+    hz = 700 * (10 ** (mel(rate / 2) * np.arange(n_mels + 2) / (n_mels + 1) / 2595) - 1)
+    f = np.arange(257) * rate / 512
+    bank = np.stack([np.maximum(0, np.minimum((f - hz[b]) / (hz[b + 1] - hz[b]), (hz[b + 2] - f) / (hz[b + 2] - hz[b + 1])))
+                     * 2 / (hz[b + 2] - hz[b]) for b in range(n_mels)])
+    frames = (n + 2 * p - n_fft) // hop + 1
+    out = []
+    for t in range(frames):
+        power = 4 * np.abs(np.fft.rfft(padded[t * hop:t * hop + n_fft] * window, 512)) ** 2
+        out.append(np.log(np.maximum(bank @ power, 1e-10)))
+    return np.stack(out)
+
+
 def main():
     case, source, target = sys.argv[1:4]
     a = read(source)
@@ -135,6 +154,8 @@ def main():
         result = x
     elif case == "segmentation":
         result = segmentation(a)
+    elif case == "sortformer_mel":
+        result = sortformer_mel(a["audio"])
     elif case == "silero":
         result = silero(a)
     else:
