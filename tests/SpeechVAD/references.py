@@ -139,6 +139,31 @@ def sortformer_mel(samples, n_mels=128, n_fft=400, hop=160, rate=16000):
     return np.stack(out)
 
 
+def kaldi_fbank(samples):
+    frames = (len(samples) - 400) // 160 + 1
+    window = (0.5 - 0.5 * np.cos(2 * np.pi * np.arange(400) / 400)) ** 0.85
+    mel = lambda f: 1127 * np.log(1 + f / 700)
+    m = mel(20) + (mel(8000) - mel(20)) * np.arange(82) / 81
+    hz = 700 * (np.exp(m / 1127) - 1)
+    f = np.arange(257) * 31.25
+    bank = np.zeros((80, 257))
+    for b in range(80):
+        left, centre, right = hz[b], hz[b + 1], hz[b + 2]
+        rising = (f >= left) & (f <= centre)
+        falling = (f > centre) & (f <= right)
+        bank[b, rising] = (f[rising] - left) / (centre - left)
+        bank[b, falling] = (right - f[falling]) / (right - centre)
+    out = []
+    for t in range(frames):
+        x = samples[160 * t:160 * t + 400] * 32768
+        x = x - x.mean()
+        x = np.concatenate([[x[0] * (1 - 0.97)], x[1:] - 0.97 * x[:-1]]) * window
+        power = np.abs(np.fft.rfft(x, 512)) ** 2
+        energy = bank @ power
+        out.append(np.where(energy > 2.0 ** -23, np.log(np.maximum(energy, 1e-30)), np.log(2.0 ** -23)))
+    return np.stack(out)
+
+
 def main():
     case, source, target = sys.argv[1:4]
     a = read(source)
@@ -156,6 +181,8 @@ def main():
         result = segmentation(a)
     elif case == "sortformer_mel":
         result = sortformer_mel(a["audio"])
+    elif case == "kaldi_fbank":
+        result = kaldi_fbank(a["audio"])
     elif case == "silero":
         result = silero(a)
     else:
