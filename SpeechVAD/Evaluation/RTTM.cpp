@@ -44,7 +44,10 @@ std::vector<RTTMSegment> toRTTM(const std::vector<DiarizedSegment>& segments, co
 
 std::string formatRTTM(const std::vector<RTTMSegment>& segments) {
     std::string text;
-    for (std::size_t i = 0; i < segments.size(); ++i) text += (i ? "\n" : "") + segments[i].rttmLine();
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        if (i > 0) text += '\n';
+        text += segments[i].rttmLine();
+    }
     return text;
 }
 

@@ -10,7 +10,10 @@ namespace {
 
 std::string shapeText(const platform::mlx::Shape& shape) {
     std::string text;
-    for (std::size_t i = 0; i < shape.size(); ++i) text += (i ? ", " : "") + std::to_string(shape[i]);
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        if (i > 0) text += ", ";
+        text += std::to_string(shape[i]);
+    }
     return "[" + text + "]";
 }
 

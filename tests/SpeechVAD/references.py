@@ -164,6 +164,47 @@ def kaldi_fbank(samples):
     return np.stack(out)
 
 
+def wespeaker_mel(x):
+    n = len(x)
+    y = np.concatenate([[x[0]], x[1:] - 0.97 * x[:-1]])
+    left = y[np.minimum(200 - np.arange(200), n - 1)]
+    right = y[np.maximum(n - 2 - np.arange(200), 0)]
+    padded = np.concatenate([left, y, right])
+    window = 0.54 - 0.46 * np.cos(2 * np.pi * np.arange(400) / 399)
+    mel = lambda f: 2595 * np.log10(1 + f / 700)
+    hz = 700 * (10 ** (np.linspace(mel(20), mel(8000), 82) / 2595) - 1)
+    f = np.arange(257) * 31.25
+    bank = np.stack([np.maximum(0, np.minimum((f - hz[j]) / (hz[j + 1] - hz[j]), (hz[j + 2] - f) / (hz[j + 2] - hz[j + 1])))
+                     * 2 / (hz[j + 2] - hz[j]) for j in range(80)])
+    frames = n // 160 + 1
+    out = np.stack([np.log(np.maximum(bank @ (4 * np.abs(np.fft.rfft(padded[160 * t:160 * t + 400] * window, 512)) ** 2),
+                                      1e-10)) for t in range(frames)])
+    return out - out.mean(axis=0)
+
+
+def wespeaker_network(a):
+    import torch
+    import torch.nn.functional as F
+
+    def conv(x, key, stride, padding):
+        w = torch.tensor(a[key + ".weight"]).permute(0, 3, 1, 2)
+        return F.conv2d(x, w, torch.tensor(a[key + ".bias"]), stride=stride, padding=padding)
+
+    x = torch.tensor(a["x"]).permute(0, 3, 2, 1)  # [1, T, 80, 1] -> [1, 1, 80, T]
+    y = F.relu(conv(x, "conv1", 1, 1))
+    for k, blocks in enumerate([3, 4, 6, 3]):
+        for n in range(blocks):
+            p = f"layer{k + 1}.{n}."
+            stride = 2 if (n == 0 and k > 0) else 1
+            out = conv(F.relu(conv(y, p + "conv1", stride, 1)), p + "conv2", 1, 1)
+            short = conv(y, p + "shortcut", stride, 0) if (p + "shortcut.weight") in a else y
+            y = F.relu(out + short)
+    features = y.permute(0, 3, 1, 2).reshape(1, y.shape[3], -1)  # channel c at frequency f in c*10+f
+    pooled = torch.cat([features.mean(1), torch.sqrt(features.var(1, unbiased=False) + 1e-10)], -1)
+    e = pooled @ torch.tensor(a["embedding.weight"]).T + torch.tensor(a["embedding.bias"])
+    return (e / torch.sqrt((e * e).sum(-1, keepdim=True) + 1e-10)).numpy()
+
+
 def main():
     case, source, target = sys.argv[1:4]
     a = read(source)
@@ -183,6 +224,10 @@ def main():
         result = sortformer_mel(a["audio"])
     elif case == "kaldi_fbank":
         result = kaldi_fbank(a["audio"])
+    elif case == "wespeaker_mel":
+        result = wespeaker_mel(a["audio"])
+    elif case == "wespeaker_network":
+        result = wespeaker_network(a)
     elif case == "silero":
         result = silero(a)
     else:
