@@ -46,6 +46,8 @@ PACKAGES="
   python3-numpy
   espeak-ng
   sox
+  pocketsphinx-testdata
+  nodejs
   curl
   qt6-base-dev
   qt6-svg-dev
