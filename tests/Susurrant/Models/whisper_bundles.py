@@ -175,6 +175,32 @@ def encoder_program(mel_input, frames, width, heads, layers, rng):
     return p
 
 
+def lookup_decoder_program(vocab, embed, positions, frames, width, cache_dtype, rng):
+    """A decoder with the real inputs and outputs whose step outputs are rows
+    of fixed tables picked by the input token: a scripted decoder that runs
+    through the executor."""
+    p = Program()
+    ids = p.input("input_ids", np.array([3], np.int32), "int32")
+    p.input("cache_length", np.array([0], np.int32), "int32")
+    p.input("key_cache", np.zeros((1, embed, 1, positions)), cache_dtype)
+    p.input("value_cache", np.zeros((1, embed, 1, positions)), cache_dtype)
+    p.input("kv_cache_update_mask", np.zeros((1, positions), np.int32), "int32")
+    p.input("encoder_output_embeds", np.zeros((1, width, 1, frames)), "fp16")
+    p.input("decoder_key_padding_mask", np.zeros((1, positions)), cache_dtype)
+
+    def lookup(name, columns, shape, dtype):
+        table = p.const((rng.standard_normal((vocab, columns))).astype(np.float32), dtype, blob=True)
+        row = p.op("gather", table.value[ids.value], dtype, x=table, indices=ids, axis=0)
+        out = p.op("reshape", row.value.reshape(shape), dtype, _name=name, x=row, shape=list(shape))
+        p.output(out, atol=1e-3, rtol=1e-3)
+
+    lookup("logits", vocab, (1, 1, vocab), "fp16")
+    lookup("key_cache_updates", embed, (1, embed, 1, 1), cache_dtype)
+    lookup("value_cache_updates", embed, (1, embed, 1, 1), cache_dtype)
+    lookup("alignment_heads_weights", frames, (1, frames), "fp16")
+    return p
+
+
 def main():
     if len(sys.argv) != 3 or sys.argv[2] not in SIZES:
         sys.exit(f"usage: {sys.argv[0]} OUTPUT_FOLDER {{{','.join(SIZES)}}}")
@@ -189,6 +215,10 @@ def main():
     features = mel.outputs[0][0].value
     encoder = encoder_program(features, samples // HOP // 2, width, heads, layers, rng)
     encoder.write(os.path.join(folder, "AudioEncoder.mlmodelc"))
+    if size == "test":
+        for dtype in ("fp16", "fp32"):
+            decoder = lookup_decoder_program(40, 6, 12, samples // HOP // 2, width, dtype, rng)
+            decoder.write(os.path.join(folder, f"LookupDecoder-{dtype}.mlmodelc"))
 
 
 if __name__ == "__main__":
