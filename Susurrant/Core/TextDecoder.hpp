@@ -11,6 +11,8 @@
 #include "Susurrant/Core/DecodingResult.hpp"
 #include "Susurrant/Core/Text/LanguageLogitsFilter.hpp"
 #include "Susurrant/Core/Text/LogitsFiltering.hpp"
+#include "Susurrant/Core/Text/TokenSampling.hpp"
+#include "Susurrant/Core/TranscriptionProgress.hpp"
 #include "Susurrant/Core/WhisperMLModel.hpp"
 #include "Susurrant/Core/WhisperTokenizer.hpp"
 
@@ -42,7 +44,7 @@ public:
 
     // Read from the model description on every call; none without a model.
     bool supportsWordTimestamps() const;
-    std::optional<std::int64_t> logitsSize() const;
+    virtual std::optional<std::int64_t> logitsSize() const;
     std::optional<std::int64_t> kvCacheEmbedDim() const;
     std::optional<std::int64_t> kvCacheMaxSequenceLength() const;
     std::optional<std::int64_t> windowSize() const;
@@ -60,7 +62,7 @@ public:
     DecodingInputs& prefillDecoderInputs(DecodingInputs& inputs, const std::optional<DecodingOptions>& options) const;
 
     // One model step. Without a model both parts of the answer are none.
-    TextDecoderMLMultiArrayOutputType predictLogits(const TextDecoderMLMultiArrayInputType& input,
+    virtual TextDecoderMLMultiArrayOutputType predictLogits(const TextDecoderMLMultiArrayInputType& input,
                                                     std::stop_token stop = {}) const;
 
     // Writes the newest positions' keys and values into column
@@ -76,9 +78,28 @@ public:
 
     void debugCaches(const DecodingInputs& decoderInputs, int tokenIndex, int prefillSize) const;
 
+    // One window: the forced prompt fed token by token, then predictions
+    // until the end token, the token limit, a too unlikely first token or a
+    // callback's stop; the result carries the window's segment, its quality
+    // figures and the fallback verdict. The callback runs between steps on
+    // the decoding thread.
+    DecodingResult decodeText(const platform::coreml::MLMultiArray& encoderOutput, DecodingInputs& inputs,
+                              TokenSampling& sampler, const DecodingOptions& options,
+                              const TranscriptionCallback& callback = {}, std::stop_token stop = {});
+    // One step after the start of transcript with only language tokens
+    // allowed; the result holds the language and its log-probability.
+    DecodingResult detectLanguage(const platform::coreml::MLMultiArray& encoderOutput, DecodingInputs& inputs,
+                                  TokenSampling& sampler, std::stop_token stop = {});
+    // The caller's filters, then blank and token suppression, then the
+    // timestamp rules; blank suppression acts at the first sampled position.
+    std::vector<std::shared_ptr<const LogitsFiltering>> createLogitsFilters(const DecodingOptions& options,
+                                                                            int initialPromptIndex) const;
+
     std::shared_ptr<LanguageLogitsFilter> languageLogitsFilter;
 
 private:
+    DecodingResult windowResult(const SamplingResult& final, TokenSampling& sampler, const DecodingOptions& options,
+                                bool firstTokenTooUnlikely, float noSpeechProb) const;
     std::vector<int> forcedTokens(const DecodingOptions& options) const;
 };
 
