@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <set>
 
+#include "HollowfenCore/Hub/HubApiWrapper.hpp"
 #include "HollowfenCore/Logging/Logging.hpp"
+#include "HollowfenCore/Tokenizers/AutoTokenizerWrapper.hpp"
+#include "Susurrant/Core/WhisperTokenizerWrapper.hpp"
 #include "Susurrant/Utilities/Constants.hpp"
 
 namespace susurrant {
@@ -80,6 +83,49 @@ std::vector<std::string> ModelUtilities::formatModelFiles(const std::vector<std:
 
 ModelSupport ModelUtilities::modelSupport(const std::string& deviceName, const std::optional<ModelSupportConfig>& config) {
     return config ? config->modelSupport(deviceName) : Constants::fallbackModelSupportConfig().modelSupport(deviceName);
+}
+
+namespace {
+
+std::optional<std::filesystem::path> firstLocalTokenizerFolder(const std::vector<std::filesystem::path>& folders) {
+    for (const auto& folder : folders) {
+        std::filesystem::path file = folder / "tokenizer.json";
+        std::error_code error;
+        bool found = std::filesystem::is_regular_file(file, error);
+        hollowfen::Logging::debug("Checking for local tokenizer at " + file.string() + " - " + (found ? "found" : "not found"));
+        if (found) {
+            hollowfen::Logging::debug("Found local tokenizer at " + folder.string());
+            return folder;
+        }
+    }
+    hollowfen::Logging::debug("No tokenizer found in any local search paths");
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::shared_ptr<const WhisperTokenizer> ModelUtilities::loadTokenizer(
+    ModelVariant variant, const std::optional<std::filesystem::path>& tokenizerFolder,
+    const std::vector<std::filesystem::path>& additionalSearchPaths, bool useBackgroundSession) {
+    using hollowfen::tokenizers::AutoTokenizerWrapper;
+    const std::string repoName = tokenizerNameForVariant(variant);
+    hollowfen::HubApiWrapper hubApi(tokenizerFolder, std::nullopt, std::nullopt, useBackgroundSession);
+    const std::filesystem::path hubFolder = hubApi.localRepoLocation({repoName, hollowfen::HubRepoType::models});
+
+    std::vector<std::filesystem::path> searchPaths = {hubFolder};
+    if (tokenizerFolder) searchPaths.push_back(*tokenizerFolder);
+    searchPaths.insert(searchPaths.end(), additionalSearchPaths.begin(), additionalSearchPaths.end());
+    if (auto local = firstLocalTokenizerFolder(searchPaths)) {
+        hollowfen::Logging::debug("Loading tokenizer from " + local->string());
+        try {
+            return std::make_shared<WhisperTokenizerWrapper>(AutoTokenizerWrapper::fromModelFolder(*local, true), *local);
+        } catch (const std::exception& error) {
+            hollowfen::Logging::debug(std::string("Error loading local tokenizer: ") + error.what());
+        }
+    }
+    hollowfen::Logging::debug("Downloading tokenizer from Hub at " + hubFolder.string());
+    return std::make_shared<WhisperTokenizerWrapper>(AutoTokenizerWrapper::fromPretrained(repoName, hubApi, true),
+                                                     hubFolder);
 }
 
 }  // namespace susurrant

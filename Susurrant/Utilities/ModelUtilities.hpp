@@ -1,11 +1,14 @@
 #pragma once
 
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Susurrant/Core/ModelSupportConfig.hpp"
 #include "Susurrant/Core/ModelVariant.hpp"
+#include "Susurrant/Core/WhisperTokenizer.hpp"
 
 namespace susurrant {
 
@@ -22,6 +25,13 @@ struct ModelUtilities {
     // The device's support in `config`, or in the built-in fallback.
     static ModelSupport modelSupport(const std::string& deviceName,
                                      const std::optional<ModelSupportConfig>& config = std::nullopt);
+    // The variant's tokenizer from the first local folder holding
+    // "tokenizer.json" (the hub copy, `tokenizerFolder`, then the others in
+    // order), else fetched from the hub. A broken local copy is logged and
+    // replaced by a download; only a failed download throws.
+    static std::shared_ptr<const WhisperTokenizer> loadTokenizer(
+        ModelVariant variant, const std::optional<std::filesystem::path>& tokenizerFolder = std::nullopt,
+        const std::vector<std::filesystem::path>& additionalSearchPaths = {}, bool useBackgroundSession = false);
 };
 
 }  // namespace susurrant
