@@ -48,7 +48,6 @@ LoadedModel loadSpec(const ModelSpec& spec, LoadState& state, const LoadProgress
         std::lock_guard guard(state.lock);
         state.completed += spec.weight;
     }
-    ModelLoader::log().info(spec.name + " loaded");
     return model;
 }
 
@@ -74,7 +73,11 @@ std::vector<LoadedModel> loadConcurrently(const std::vector<const ModelSpec*>& s
                     error = std::current_exception();
                 }
                 std::lock_guard guard(lock);
-                if (model) finished.push_back(std::move(*model));
+                // Logged once its place in the finish order is taken, so the order the log shows is the order kept.
+                if (model) {
+                    finished.push_back(std::move(*model));
+                    ModelLoader::log().info(spec->name + " loaded");
+                }
                 if (error && !failure) {
                     failure = error;
                     cancel.request_stop();
@@ -112,7 +115,10 @@ ModelSet ModelLoader::load(const std::vector<ModelSpec>& specs, const LoadProgre
     for (const ModelSpec& spec : specs) (spec.group == 0 ? concurrent : sequential).push_back(&spec);
     std::vector<LoadedModel> loaded;
     if (!concurrent.empty()) loaded = loadConcurrently(concurrent, state, onProgress, stop);
-    for (const ModelSpec* spec : sequential) loaded.push_back(loadSpec(*spec, state, onProgress, stop));
+    for (const ModelSpec* spec : sequential) {
+        loaded.push_back(loadSpec(*spec, state, onProgress, stop));
+        log().info(spec->name + " loaded");
+    }
 
     onProgress(1.0, "Ready");
     log().info("All models loaded");
