@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "Platform/CoreML/MLDictionaryFeatureProvider.hpp"
 #include "Platform/CoreML/MLModel.hpp"
@@ -16,6 +18,8 @@ public:
     virtual ~PredictionModel() = default;
     virtual platform::coreml::MLDictionaryFeatureProvider prediction(
         const platform::coreml::MLFeatureProvider& input, const platform::coreml::MLPredictionOptions& options) const = 0;
+    // The names of the inputs the model declares.
+    virtual std::set<std::string> inputNames() const = 0;
 };
 
 class CoreMLPredictionModel : public PredictionModel {
@@ -30,6 +34,11 @@ public:
         const platform::coreml::MLFeatureProvider& input,
         const platform::coreml::MLPredictionOptions& options) const override {
         return model_->prediction(input, options);
+    }
+    std::set<std::string> inputNames() const override {
+        std::set<std::string> names;
+        for (const auto& [name, description] : model_->modelDescription().inputDescriptionsByName) names.insert(name);
+        return names;
     }
     const platform::coreml::MLModel& model() const { return *model_; }
 

@@ -1,20 +1,27 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <stop_token>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "TidewaterAudio/ASR/Parakeet/ASRResult.hpp"
 #include "TidewaterAudio/ASR/Parakeet/SlidingWindow/TDT/AsrModelVersion.hpp"
 #include "TidewaterAudio/ASR/Parakeet/SlidingWindow/TDT/ChunkStartDecision.hpp"
 #include "TidewaterAudio/ASR/Parakeet/SlidingWindow/TDT/TimedToken.hpp"
 #include "TidewaterAudio/Shared/AppLogger.hpp"
 #include "TidewaterAudio/Shared/AudioSampleSource.hpp"
+#include "TidewaterAudio/Shared/Language.hpp"
 
 namespace tidewater {
+
+class AsrManager;
 
 // Transcribes audio longer than one model window in overlapping chunks and
 // stitches the chunk tokens into one transcript.
@@ -33,6 +40,13 @@ public:
                    std::int64_t noMelWarmupPrefixFrames = 0);
 
     std::int64_t totalSamples() const { return totalSamples_; }
+
+    // The whole chunked transcription on the manager and its worker clones;
+    // the first error of any chunk stops the run and is rethrown once every
+    // chunk task has ended.
+    ASRResult process(AsrManager& manager, std::chrono::steady_clock::time_point startTime,
+                      const std::function<void(double)>& progressHandler, std::optional<Language> language,
+                      std::stop_token stop = {}) const;
     double overlapSeconds() const { return overlapSeconds_; }
 
     // Chunk plan.

@@ -17,6 +17,7 @@ public:
     platform::coreml::MLDictionaryFeatureProvider prediction(
         const platform::coreml::MLFeatureProvider& input,
         const platform::coreml::MLPredictionOptions& options) const override;
+    std::set<std::string> inputNames() const override { return {"targets", "target_length", "h_in", "c_in"}; }
 
     mutable std::vector<std::int64_t> fedTokens;
     bool omitDecoderOutput = false;
@@ -44,6 +45,7 @@ public:
     platform::coreml::MLDictionaryFeatureProvider prediction(
         const platform::coreml::MLFeatureProvider& input,
         const platform::coreml::MLPredictionOptions& options) const override;
+    std::set<std::string> inputNames() const override { return {"encoder_step", "decoder_step"}; }
 
     mutable std::vector<JointStep> steps;
     // Extra or replacement outputs, for the error cases.
