@@ -49,6 +49,32 @@ public:
                       std::stop_token stop = {}) const;
     double overlapSeconds() const { return overlapSeconds_; }
 
+    // The alternative long-audio path: probes three chunk plans on the first
+    // chunks and decodes the rest with the one that wins.
+    ASRResult processWithDualDecodeArbitration(AsrManager& manager, AsrManager& worker, std::int64_t decoderLayers,
+                                               std::int64_t maxModelSamples,
+                                               std::chrono::steady_clock::time_point startTime,
+                                               const std::function<void(double)>& progressHandler,
+                                               std::optional<Language> language, std::stop_token stop = {}) const;
+
+    struct ProbeTotals {
+        std::int64_t count = 0;
+        float confidenceSum = 0;
+    };
+    struct Arbitration {
+        char choice;
+        float meanA, meanB, meanC;
+        float ratioB, ratioC;
+        float agreement;
+    };
+    // Chooses plan A, B or C from the probe; `probesA` and `probesC` are the
+    // per-chunk token lists of plans A and C.
+    Arbitration arbitrate(const ProbeTotals& a, const ProbeTotals& b, const ProbeTotals& c,
+                          const std::vector<std::vector<TimedToken>>& probesA,
+                          const std::vector<std::vector<TimedToken>>& probesC) const;
+    static std::string probeLogLine(const ProbeTotals& a, const ProbeTotals& b, const ProbeTotals& c,
+                                    const Arbitration& arbitration);
+
     // Chunk plan.
     Layout chunkLayout(bool melChunkContext, std::optional<AsrModelVersion> modelVersion) const;
     std::vector<ChunkStartDecision> regularChunkStarts(std::int64_t strideSamples) const;
@@ -79,6 +105,8 @@ private:
     using SafeIds = std::optional<std::set<std::int64_t>>;
 
     std::int64_t strideSamples(std::int64_t chunkSamples) const;
+    ASRResult assemble(AsrManager& manager, std::vector<std::vector<TimedToken>> outputs,
+                       std::chrono::steady_clock::time_point startTime) const;
     float frameEnergy(std::int64_t candidate) const;
     bool shouldUseWarmupPrefix(std::int64_t at) const;
     float boundaryEnergyScore(std::int64_t centre, std::int64_t halfWindowSamples) const;

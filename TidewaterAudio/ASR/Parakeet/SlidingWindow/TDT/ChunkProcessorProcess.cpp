@@ -117,6 +117,9 @@ ASRResult ChunkProcessor::process(AsrManager& manager, std::chrono::steady_clock
 
     const auto version = manager.modelVersion();
     const std::int64_t decoderLayers = version == AsrModelVersion::tdtCtc110m ? 1 : 2;
+    if (manager.dualDecodeArbitration() && !manager.melChunkContext() && version == AsrModelVersion::v3)
+        return processWithDualDecodeArbitration(manager, *pool[0], decoderLayers, maxModelSamples, startTime,
+                                                progressHandler, language, stop);
     const Layout layout = chunkLayout(manager.melChunkContext(), version);
     const bool silenceAligned = (!manager.melChunkContext() && version == AsrModelVersion::v3) ||
                                 layout.warmupPrefixSamples >= 1;
@@ -220,6 +223,11 @@ ASRResult ChunkProcessor::process(AsrManager& manager, std::chrono::steady_clock
     std::vector<std::vector<TimedToken>> outputs;
     for (auto& slot : results)
         if (slot) outputs.push_back(std::move(*slot));
+    return assemble(manager, std::move(outputs), startTime);
+}
+
+ASRResult ChunkProcessor::assemble(AsrManager& manager, std::vector<std::vector<TimedToken>> outputs,
+                                   std::chrono::steady_clock::time_point startTime) const {
     std::vector<TimedToken> merged;
     const auto vocabulary = manager.vocabulary();
     if (outputs.size() == 1) {

@@ -97,6 +97,19 @@ TEST_F(AsrManagerTest, FiveHundredThousandSamplesReportDispatchProgress) {
     for (std::size_t i = 1; i < timings.size(); ++i) EXPECT_LE(timings[i - 1].startTime, timings[i].startTime);
 }
 
+TEST_F(AsrManagerTest, DualDecodePathProbesAndFinishes) {
+    const auto& d = ASRConfig::defaultConfig();
+    AsrManager manager(ASRConfig(16000, d.tdtConfig(), 1024, 4, true, 480000, false, true), *models_);
+    auto stream = manager.transcriptionProgressStream();
+    TdtDecoderState state(2);
+    auto result = manager.transcribe(tone(700000), state);
+    EXPECT_DOUBLE_EQ(result.duration, 700000.0 / 16000.0);
+    const auto progress = drain(*stream);
+    ASSERT_GE(progress.size(), 3u);
+    for (std::size_t i = 1; i < progress.size(); ++i) EXPECT_LE(progress[i - 1], progress[i]);
+    EXPECT_EQ(progress.back(), 1.0);
+}
+
 TEST_F(AsrManagerTest, ShortestAudioAndAvailability) {
     AsrManager manager(ASRConfig::defaultConfig(), *models_);
     TdtDecoderState state(2);
