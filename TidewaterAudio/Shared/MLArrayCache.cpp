@@ -11,10 +11,10 @@ platform::coreml::MLMultiArray MLArrayCache::getArray(const std::vector<std::int
                                                       platform::coreml::MLMultiArrayDataType dataType) {
     {
         std::lock_guard lock(mutex_);
-        auto& pool = cache_[{shape, dataType}];
-        if (!pool.empty()) {
-            auto array = pool.back();
-            pool.pop_back();
+        const auto found = cache_.find({shape, dataType});
+        if (found != cache_.end() && !found->second.empty()) {
+            auto array = found->second.back();
+            found->second.pop_back();
             return array;
         }
     }
@@ -27,18 +27,25 @@ void MLArrayCache::returnArray(platform::coreml::MLMultiArray array) {
         std::memset(array.dataPointer(), 0, extent * ANEMemoryUtils::getElementSize(array.dataType()));
     }
     std::lock_guard lock(mutex_);
-    auto& pool = cache_[{array.shape(), array.dataType()}];
-    const std::size_t limit = std::max<std::size_t>(maxCacheSize / std::max<std::size_t>(cache_.size(), 1), 1);
-    if (pool.size() < limit) pool.push_back(std::move(array));
+    const Key key{array.shape(), array.dataType()};
+    const auto found = cache_.find(key);
+    const std::size_t pooled = found == cache_.end() ? 0 : found->second.size();
+    if (pooled < maxCacheSize / std::max<std::size_t>(cache_.size(), 1)) cache_[key].push_back(std::move(array));
 }
 
 void MLArrayCache::prewarm(const std::vector<Key>& shapes) {
+    if (shapes.empty()) return;
+    const std::size_t perKey = shapes.size() == 1 ? 5 : std::min<std::size_t>(5, maxCacheSize / shapes.size());
     for (const auto& [shape, dataType] : shapes) {
+        std::vector<platform::coreml::MLMultiArray> arrays;
         try {
-            returnArray(ANEMemoryUtils::createAlignedArray(shape, dataType, true));
+            for (std::size_t i = 0; i < perKey; ++i) arrays.push_back(ANEMemoryUtils::createAlignedArray(shape, dataType, true));
         } catch (const std::exception&) {
-            // Prewarming is an optimisation; a failed allocation shows up on use.
+            // Prewarming only saves later allocations; a failure shows up on use.
+            continue;
         }
+        std::lock_guard lock(mutex_);
+        cache_[{shape, dataType}] = std::move(arrays);
     }
 }
 
