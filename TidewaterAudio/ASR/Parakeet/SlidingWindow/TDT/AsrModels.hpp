@@ -11,6 +11,7 @@
 #include "Platform/Errors/Error.hpp"
 #include "TidewaterAudio/ASR/Parakeet/SlidingWindow/TDT/AsrModelVersion.hpp"
 #include "TidewaterAudio/ParakeetEncoderPrecision.hpp"
+#include "TidewaterAudio/Shared/Download/DownloadProgress.hpp"
 #include "TidewaterAudio/Shared/PredictionModel.hpp"
 
 namespace tidewater {
@@ -53,6 +54,13 @@ struct AsrModels {
     static AsrModels load(const std::filesystem::path& folder,
                           const std::optional<platform::coreml::MLModelConfiguration>& configuration,
                           AsrModelVersion version, ParakeetEncoderPrecision encoderPrecision);
+    // Fetches every bundle and the vocabulary of the version into the cache
+    // when the version folder is incomplete; returns the target. With
+    // `force` the version folder is removed first, and only when it lies
+    // inside the models folder.
+    static std::filesystem::path download(const std::optional<std::filesystem::path>& target, bool force,
+                                          AsrModelVersion version, ParakeetEncoderPrecision encoderPrecision,
+                                          const DownloadProgressHandler& progressHandler = {});
     static bool modelsExist(const std::filesystem::path& folder, AsrModelVersion version,
                             ParakeetEncoderPrecision encoderPrecision);
     // Reads the vocabulary in either JSON form: a list of pieces, or an
