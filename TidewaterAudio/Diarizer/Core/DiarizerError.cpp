@@ -1,0 +1,28 @@
+#include "TidewaterAudio/Diarizer/Core/DiarizerError.hpp"
+
+namespace tidewater {
+namespace {
+
+std::string describe(DiarizerError::Kind kind) {
+    switch (kind) {
+    case DiarizerError::Kind::processingFailed: return "Processing failed: ";
+    case DiarizerError::Kind::notInitialized: return "Diarization system not initialized. Call initialize() first.";
+    case DiarizerError::Kind::modelDownloadFailed: return "Failed to download required models.";
+    case DiarizerError::Kind::modelCompilationFailed: return "Failed to compile CoreML models.";
+    case DiarizerError::Kind::embeddingExtractionFailed: return "Failed to extract speaker embedding from audio.";
+    case DiarizerError::Kind::invalidAudioData: return "Invalid audio data provided.";
+    case DiarizerError::Kind::memoryAllocationFailed: return "Failed to allocate ANE-aligned memory.";
+    case DiarizerError::Kind::invalidArrayBounds: return "Array bounds exceeded for zero-copy view.";
+    }
+    return "";
+}
+
+}  // namespace
+
+DiarizerError::DiarizerError(Kind kind) : platform::Error(describe(kind)), kind_(kind) {}
+
+DiarizerError DiarizerError::processingFailed(const std::string& message) {
+    return DiarizerError(Kind::processingFailed, "Processing failed: " + message);
+}
+
+}  // namespace tidewater
