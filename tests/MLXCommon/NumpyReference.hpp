@@ -1,18 +1,15 @@
 #pragma once
 
-#include <map>
-#include <string>
-
-#include "Platform/MLX/IO/Safetensors.hpp"
+#include "tests/TestSupport/NumpyReference.hpp"
 
 namespace mlxcommon::testing {
 
-// The expected output of one case of tests/MLXCommon/references.py, which
-// numpy computes from the same inputs at test time.
-platform::mlx::MLXArray numpyReference(const std::string& caseName, const platform::mlx::WeightMap& inputs,
-                                       const std::map<std::string, std::string>& settings = {});
+// The expected output of one case of tests/MLXCommon/references.py.
+inline platform::mlx::MLXArray numpyReference(const std::string& caseName, const platform::mlx::WeightMap& inputs,
+                                              const std::map<std::string, std::string>& settings = {}) {
+    return testsupport::numpyReference("tests/MLXCommon/references.py", caseName, inputs, settings);
+}
 
-// Largest absolute difference of two float arrays of one shape.
-float maxDifference(const platform::mlx::MLXArray& a, const platform::mlx::MLXArray& b);
+using testsupport::maxDifference;
 
 }  // namespace mlxcommon::testing

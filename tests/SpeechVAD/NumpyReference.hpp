@@ -1,16 +1,14 @@
 #pragma once
 
-#include <string>
-
-#include "Platform/MLX/IO/Safetensors.hpp"
+#include "tests/TestSupport/NumpyReference.hpp"
 
 namespace speechvad::testing {
 
-// The expected output of one case of tests/SpeechVAD/references.py, which
-// numpy computes from the same inputs at test time.
-platform::mlx::MLXArray numpyReference(const std::string& caseName, const platform::mlx::WeightMap& inputs);
+// The expected output of one case of tests/SpeechVAD/references.py.
+inline platform::mlx::MLXArray numpyReference(const std::string& caseName, const platform::mlx::WeightMap& inputs) {
+    return testsupport::numpyReference("tests/SpeechVAD/references.py", caseName, inputs);
+}
 
-// Largest absolute difference of two float arrays of one shape.
-float maxDifference(const platform::mlx::MLXArray& a, const platform::mlx::MLXArray& b);
+using testsupport::maxDifference;
 
 }  // namespace speechvad::testing

@@ -1,5 +1,6 @@
-#include "tests/MLXCommon/NumpyReference.hpp"
+#include "tests/TestSupport/NumpyReference.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -7,17 +8,16 @@
 
 #include "tests/TestSupport/TempDir.hpp"
 
-namespace mlxcommon::testing {
+namespace testsupport {
 
 namespace mlx = platform::mlx;
 
-mlx::MLXArray numpyReference(const std::string& caseName, const mlx::WeightMap& inputs,
+mlx::MLXArray numpyReference(const std::string& script, const std::string& caseName, const mlx::WeightMap& inputs,
                              const std::map<std::string, std::string>& settings) {
-    testsupport::TempDir folder;
+    TempDir folder;
     mlx::saveSafetensors(folder / "in.safetensors", inputs, settings);
-    std::string command = "/usr/bin/python3 " + std::string(QUILLARY_SOURCE_DIR) + "/tests/MLXCommon/references.py " +
-                          caseName + " " + (folder / "in.safetensors").string() + " " +
-                          (folder / "out.safetensors").string();
+    std::string command = "/usr/bin/python3 " + std::string(QUILLARY_SOURCE_DIR) + "/" + script + " " + caseName +
+                          " " + (folder / "in.safetensors").string() + " " + (folder / "out.safetensors").string();
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return mlx::loadSafetensors(folder / "out.safetensors").at("expected");
 }
@@ -30,4 +30,4 @@ float maxDifference(const mlx::MLXArray& a, const mlx::MLXArray& b) {
     return worst;
 }
 
-}  // namespace mlxcommon::testing
+}  // namespace testsupport
