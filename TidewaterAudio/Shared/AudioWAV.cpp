@@ -2,66 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <limits>
-#include <string>
 
-#include "Platform/Errors/Error.hpp"
+#include "Platform/AVAudio/PCM16WAV.hpp"
 
 namespace tidewater::AudioWAV {
 
-namespace {
-
-constexpr double maxField = std::numeric_limits<std::uint32_t>::max();
-
-void put(std::uint8_t* at, std::uint32_t value, int size) {
-    for (int i = 0; i < size; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-void put(std::uint8_t* at, const char (&text)[5]) { std::memcpy(at, text, 4); }
-
-std::int16_t pcm(float sample) {
-    if (!(sample < 1.0f)) return 32767;
-    return static_cast<std::int16_t>(std::max(sample, -1.0f) * 32767.0f);
-}
-
-}  // namespace
-
 std::vector<std::uint8_t> data(std::span<const float> samples, double sampleRate, bool normalize) {
-    if (!(sampleRate >= 0 && 2.0 * sampleRate <= maxField)) {
-        throw platform::Error("Cannot write a WAV file at " + std::to_string(sampleRate) + " Hz.");
-    }
-    const double dataSize = 2.0 * static_cast<double>(samples.size());
-    if (dataSize + 36 > maxField) throw platform::Error("The audio is too long for one WAV file.");
-
-    float peak = 1.0f;
-    if (!samples.empty()) {
-        peak = 0.0f;
-        for (float s : samples) peak = std::max(peak, std::fabs(s));
-    }
-    const bool scale = normalize && peak > 0.0f;
-    const auto size = static_cast<std::uint32_t>(dataSize);
-    std::vector<std::uint8_t> bytes(44 + static_cast<std::size_t>(size));
-    std::uint8_t* header = bytes.data();
-    put(header, "RIFF");
-    put(header + 4, 36 + size, 4);
-    put(header + 8, "WAVE");
-    put(header + 12, "fmt ");
-    put(header + 16, 16, 4);
-    put(header + 20, 1, 2);
-    put(header + 22, 1, 2);
-    put(header + 24, static_cast<std::uint32_t>(sampleRate), 4);
-    put(header + 28, static_cast<std::uint32_t>(sampleRate * 2.0), 4);
-    put(header + 32, 2, 2);
-    put(header + 34, 16, 2);
-    put(header + 36, "data");
-    put(header + 40, size, 4);
-    std::uint8_t* sample = header + 44;
-    for (float s : samples) {
-        put(sample, static_cast<std::uint16_t>(pcm(scale ? s / peak : s)), 2);
-        sample += 2;
-    }
-    return bytes;
+    float peak = samples.empty() ? 1.0f : 0.0f;
+    for (float s : samples) peak = std::max(peak, std::fabs(s));
+    if (!normalize || !(peak > 0.0f)) return platform::avaudio::pcm16WAVBytes(samples, 1, sampleRate);
+    std::vector<float> scaled(samples.begin(), samples.end());
+    for (float& s : scaled) s /= peak;
+    return platform::avaudio::pcm16WAVBytes(scaled, 1, sampleRate);
 }
 
 }  // namespace tidewater::AudioWAV
