@@ -53,11 +53,6 @@ V erf(D d, V x) {
     return hn::CopySign(y, x);
 }
 
-void ExpLoop(const float* in, float* out, std::size_t count) {
-    const D d;
-    forEachVector(in, out, count, 0.0f, [d](V x) { return exp(d, x); });
-}
-
 void GeluExactLoop(const float* in, float* out, std::size_t count) {
     const D d;
     forEachVector(in, out, count, 0.0f, [d](V x) {
@@ -148,7 +143,6 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace platform::accelerate {
 
-HWY_EXPORT(ExpLoop);
 HWY_EXPORT(GeluExactLoop);
 HWY_EXPORT(GeluTanhLoop);
 HWY_EXPORT(SoftmaxLoop);
@@ -163,10 +157,6 @@ void dotHalfRows(const float* x, std::int64_t m, const std::uint16_t* w, std::in
                  std::int64_t ldo) {
     HWY_DYNAMIC_DISPATCH(DotHalfRowsLoop)(x, static_cast<std::size_t>(m), w, static_cast<std::size_t>(rows),
                                           static_cast<std::size_t>(k), out, static_cast<std::size_t>(ldo));
-}
-
-void vexp(const float* in, float* out, std::int64_t count) {
-    HWY_DYNAMIC_DISPATCH(ExpLoop)(in, out, static_cast<std::size_t>(count));
 }
 
 void geluExact(const float* in, float* out, std::int64_t count) {

@@ -24,12 +24,11 @@ const PaDeviceInfo& defaultDevice(PaDeviceIndex index, const char* kind) {
 
 PortAudioDevice::PortAudioDevice() {
     if (PaError error = Pa_Initialize(); error != paNoError) fail("The sound system could not be started", error);
-    initialized_ = true;
 }
 
 PortAudioDevice::~PortAudioDevice() {
     stop();
-    if (initialized_) Pa_Terminate();
+    Pa_Terminate();
 }
 
 AudioFormat PortAudioDevice::inputFormat() {

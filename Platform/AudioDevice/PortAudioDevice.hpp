@@ -30,7 +30,6 @@ private:
     void* outputStream_ = nullptr;
     StreamRequest request_;
     AudioFormat input_;
-    bool initialized_ = false;
 };
 
 }  // namespace platform::audiodevice

@@ -39,7 +39,6 @@ Connection::~Connection() { sqlite3_close_v2(database_); }
 Connection::Connection(Connection&& other) noexcept : database_(other.database_) { other.database_ = nullptr; }
 
 void Connection::executeScript(std::string_view sql) {
-    refuseOnInterfaceThread(sql);
     char* message = nullptr;
     std::string script(sql);
     int result = sqlite3_exec(database_, script.c_str(), nullptr, nullptr, &message);

@@ -1,5 +1,6 @@
 #include "Platform/SQLite/DatabaseQueue.hpp"
 
+#include "Platform/Concurrency/InterfaceThread.hpp"
 #include "Platform/SQLite/DatabaseError.hpp"
 
 namespace platform::sqlite {
@@ -16,6 +17,15 @@ DatabaseQueue::DatabaseQueue(Connection connection) : connection_(std::move(conn
 DatabaseQueue DatabaseQueue::inMemory() { return DatabaseQueue(Connection::inMemory()); }
 
 DatabaseQueue::Access::Access(DatabaseQueue& queue) : queue_(queue) {
+#ifdef QUILLARY_CHECK_INTERFACE_THREAD
+    // Only the test build checks, before the lock: there waiting on the
+    // database from the interface thread is a fault in the caller, shown where it happens.
+    if (platform::concurrency::InterfaceThread::isCurrent()) {
+        throw DatabaseError(DatabaseErrorCode::interfaceThreadAccess,
+                            "The library database was used from the interface thread, which must never wait on it.",
+                            "SQL on the interface thread: the database queue was entered there");
+    }
+#endif
     if (queue_.owner_.load() == std::this_thread::get_id()) {
         throw DatabaseError(DatabaseErrorCode::reentrantAccess,
                             "The database queue was used from inside its own work; pass the connection instead");

@@ -4,7 +4,6 @@
 
 #include <fmt/format.h>
 
-#include "Platform/Concurrency/InterfaceThread.hpp"
 #include "Platform/SQLite/DatabaseError.hpp"
 
 namespace platform::sqlite {
@@ -28,17 +27,6 @@ Value columnValue(sqlite3_stmt* statement, int column) {
 }
 
 }  // namespace
-
-void refuseOnInterfaceThread([[maybe_unused]] std::string_view sql) {
-#ifdef QUILLARY_CHECK_INTERFACE_THREAD
-    // Only the test build checks: there a statement on the interface thread
-    // is a fault in the caller, shown where it happens.
-    if (!platform::concurrency::InterfaceThread::isCurrent()) return;
-    throw DatabaseError(DatabaseErrorCode::interfaceThreadAccess,
-                        "The library database was used from the interface thread, which must never wait on it.",
-                        fmt::format("SQL on the interface thread: {}", sql));
-#endif
-}
 
 Statement::Statement(sqlite3* database, std::string_view sql) : database_(database), sql_(sql) {
     int result = sqlite3_prepare_v2(database_, sql_.data(), static_cast<int>(sql_.size()), &statement_, nullptr);
@@ -101,7 +89,6 @@ void Statement::bindAll(const std::vector<Value>& values) {
 }
 
 bool Statement::step() {
-    refuseOnInterfaceThread(sql_);
     int result = sqlite3_step(statement_);
     if (result == SQLITE_ROW) return true;
     if (result == SQLITE_DONE) return false;

@@ -42,8 +42,4 @@ private:
     std::string sql_;
 };
 
-// In the test build, throws DatabaseError (interfaceThreadAccess) when called
-// on the thread bound as the interface thread; elsewhere does nothing.
-void refuseOnInterfaceThread(std::string_view sql);
-
 }  // namespace platform::sqlite

@@ -6,6 +6,7 @@
 
 #include "Platform/Http/CurlTransport.hpp"
 #include "Platform/Http/HttpError.hpp"
+#include "Platform/Http/Origin.hpp"
 #include "Platform/Http/Url.hpp"
 #include "Platform/Net/IpAddress.hpp"
 
@@ -143,15 +144,6 @@ std::string boundedHeadData(const std::string& url, std::int64_t maxBytes, doubl
     return fetchBody(url, maxBytes, timeoutSeconds, userAgent, session, stop, true);
 }
 
-std::string loggableURL(std::string_view url) {
-    std::string out(url.substr(0, url.find_first_of("?#")));
-    const std::size_t scheme = out.find("://");
-    if (scheme == std::string::npos) return out;
-    const std::size_t hostStart = scheme + 3;
-    const std::size_t authorityEnd = std::min(out.find('/', hostStart), out.size());
-    const std::size_t at = out.rfind('@', authorityEnd);
-    if (at != std::string::npos && at >= hostStart) out.erase(hostStart, at + 1 - hostStart);
-    return out;
-}
+std::string loggableURL(std::string_view url) { return platform::http::redactedURL(std::string(url)); }
 
 }  // namespace quillary::URLSafety

@@ -11,6 +11,7 @@
 #include "Platform/Unicode/Whitespace.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/State/WatchlistFileCoordinator.hpp"
+#include "QuillaryCore/Text/TimeText.hpp"
 
 namespace quillary {
 namespace {
@@ -22,23 +23,6 @@ using platform::unicode::trimmingWhitespace;
 std::optional<std::string> trimmedOrAbsent(const std::optional<std::string>& text) {
     if (!text || isBlank(*text)) return std::nullopt;
     return trimmingWhitespace(*text);
-}
-
-std::string todayInUTC() {
-    auto today = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
-    std::chrono::year_month_day date(today);
-    return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                       static_cast<unsigned>(date.day()));
-}
-
-std::string nowISO8601() {
-    auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-    auto day = std::chrono::floor<std::chrono::days>(now);
-    std::chrono::year_month_day date(day);
-    std::chrono::hh_mm_ss time(now - day);
-    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", static_cast<int>(date.year()),
-                       static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), time.hours().count(),
-                       time.minutes().count(), time.seconds().count());
 }
 
 // The values every add operation starts from.
@@ -63,7 +47,7 @@ bool applyAdd(Show show, Watchlist& watchlist) {
         *replaced = std::move(show);
         return false;
     }
-    if (show.addedAt == Show::defaultAddedAt) show.addedAt = todayInUTC();
+    if (show.addedAt == Show::defaultAddedAt) show.addedAt = TimeText::utcDay(std::chrono::system_clock::now());
     shows.push_back(std::move(show));
     return true;
 }
@@ -340,7 +324,7 @@ void WatchlistStore::reconnectShow(const Reconnection& reconnection, ShowProvena
     save(url);
     if (provenance != nullptr) {
         try {
-            provenance->writeProvenance(reconnection.slug, reconnection.platform, reconnection.rss, nowISO8601());
+            provenance->writeProvenance(reconnection.slug, reconnection.platform, reconnection.rss, TimeText::utcSeconds(std::chrono::system_clock::now()));
         } catch (const std::exception&) {
             // The show is followed again; only its provenance record is missing.
         }

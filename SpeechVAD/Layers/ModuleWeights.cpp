@@ -4,18 +4,10 @@
 
 #include "MLXCommon/Weights/WeightLoadingError.hpp"
 #include "Platform/MLX/IO/Safetensors.hpp"
+#include "Platform/MLX/Shape.hpp"
 
 namespace speechvad::ModuleWeights {
 namespace {
-
-std::string shapeText(const platform::mlx::Shape& shape) {
-    std::string text;
-    for (std::size_t i = 0; i < shape.size(); ++i) {
-        if (i > 0) text += ", ";
-        text += std::to_string(shape[i]);
-    }
-    return "[" + text + "]";
-}
 
 void checkShapes(const mlxcommon::Module& module, const platform::mlx::WeightMap& weights, const std::string& modelName) {
     const platform::mlx::WeightMap current = module.parameters();
@@ -23,8 +15,8 @@ void checkShapes(const mlxcommon::Module& module, const platform::mlx::WeightMap
         auto found = current.find(key);
         if (found != current.end() && found->second.shape() != array.shape())
             throw mlxcommon::WeightLoadingError::incompatibleWeights(
-                fmt::format("{} is {} in the file but {} in the {}", key, shapeText(array.shape()),
-                            shapeText(found->second.shape()), modelName));
+                fmt::format("{} is {} in the file but {} in the {}", key, platform::mlx::shapeText(array.shape()),
+                            platform::mlx::shapeText(found->second.shape()), modelName));
     }
 }
 

@@ -37,33 +37,28 @@ std::shared_ptr<ProgressStream> ProgressEmitter::ensureSession() {
     std::lock_guard lock(mutex_);
     if (stream_) return stream_;
     stream_ = std::make_shared<ProgressStream>();
-    isActive_ = true;
     stream_->yield(0.0);
     return stream_;
 }
 
 void ProgressEmitter::report(double progress) {
     std::lock_guard lock(mutex_);
-    if (!isActive_ || !stream_) return;
+    if (!stream_) return;
     stream_->yield(std::min(std::max(progress, 0.0), 1.0));
 }
 
 void ProgressEmitter::finishSession() {
     std::lock_guard lock(mutex_);
-    if (!isActive_) return;
-    if (stream_) {
-        stream_->yield(1.0);
-        stream_->finish(nullptr);
-    }
+    if (!stream_) return;
+    stream_->yield(1.0);
+    stream_->finish(nullptr);
     stream_.reset();
-    isActive_ = false;
 }
 
 void ProgressEmitter::failSession(std::exception_ptr error) {
     std::lock_guard lock(mutex_);
     if (stream_) stream_->finish(std::move(error));
     stream_.reset();
-    isActive_ = false;
 }
 
 }  // namespace tidewater

@@ -41,7 +41,6 @@ public:
 private:
     std::mutex mutex_;
     std::shared_ptr<ProgressStream> stream_;
-    bool isActive_ = false;
 };
 
 }  // namespace tidewater
