@@ -3,27 +3,11 @@
 #include <algorithm>
 
 #include "HollowfenCore/Logging/Logging.hpp"
+#include "Susurrant/Utilities/TranscriptionUtilities.hpp"
 
 namespace susurrant {
 
 using hollowfen::Logging;
-
-namespace {
-
-TranscriptionSegment moved(TranscriptionSegment segment, float seekTime, std::int64_t seekFrames) {
-    segment.seek += seekFrames;
-    segment.start += seekTime;
-    segment.end += seekTime;
-    if (segment.words) {
-        for (auto& word : *segment.words) {
-            word.start += seekTime;
-            word.end += seekTime;
-        }
-    }
-    return segment;
-}
-
-}  // namespace
 
 TranscriptionResultList AudioChunking::updateSeekOffsetsForResults(
     const std::vector<Outcome<TranscriptionResultList>>& chunkedResults, const std::vector<AudioChunk>& audioChunks) {
@@ -40,10 +24,9 @@ TranscriptionResultList AudioChunking::updateSeekOffsetsForResults(
             continue;
         }
         float seekTime = static_cast<float>(audioChunks[i].seekOffsetIndex) / 16000.0f;
-        auto seekFrames = static_cast<std::int64_t>(seekTime * 16000.0f);
         for (const auto& result : outcome.value()) {
             std::vector<TranscriptionSegment> segments;
-            for (const auto& segment : result->segments()) segments.push_back(moved(segment, seekTime, seekFrames));
+            for (const auto& segment : result->segments()) segments.push_back(TranscriptionUtilities::updateSegmentTimings(segment, seekTime));
             result->setSeekTime(seekTime);
             result->setSegments(std::move(segments));
             placed.push_back(result);
