@@ -10,7 +10,7 @@ namespace {
 
 using std::chrono::system_clock;
 
-std::string dateAndTimeText(system_clock::time_point time, bool withMilliseconds) {
+std::string dateAndTimeText(system_clock::time_point time, bool withMilliseconds, std::string_view zone) {
     using namespace std::chrono;
     const auto millis = floor<milliseconds>(time);
     const auto day = floor<days>(millis);
@@ -20,7 +20,7 @@ std::string dateAndTimeText(system_clock::time_point time, bool withMilliseconds
                                    static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
                                    clock.hours().count(), clock.minutes().count(), clock.seconds().count());
     if (withMilliseconds) text += fmt::format(".{:03d}", clock.subseconds().count());
-    return text + "Z";
+    return text + std::string(zone);
 }
 
 // Reads a time text left to right; every read either consumes what it
@@ -173,11 +173,15 @@ std::string TimeText::utcDay(TimePoint time) {
 }
 
 std::string TimeText::utcSeconds(TimePoint time) {
-    return dateAndTimeText(time, false);
+    return dateAndTimeText(time, false, "Z");
 }
 
 std::string TimeText::utcMilliseconds(TimePoint time) {
-    return dateAndTimeText(time, true);
+    return dateAndTimeText(time, true, "Z");
+}
+
+std::string TimeText::utcSecondsWithOffset(TimePoint time) {
+    return dateAndTimeText(time, false, "+00:00");
 }
 
 std::string TimeText::utcMicroseconds(TimePoint time) {

@@ -30,6 +30,8 @@ public:
     static std::string utcSeconds(TimePoint time);
     // "2024-03-05T07:08:09.123Z"; finer parts are dropped, not rounded.
     static std::string utcMilliseconds(TimePoint time);
+    // "2024-03-05T07:08:09+00:00"; finer parts are dropped, not rounded.
+    static std::string utcSecondsWithOffset(TimePoint time);
     // "2026-03-01T12:00:00.250000+00:00", rounded to the microsecond.
     static std::string utcMicroseconds(TimePoint time);
 

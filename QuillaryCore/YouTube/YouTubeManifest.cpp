@@ -1,20 +1,14 @@
 #include "QuillaryCore/YouTube/YouTubeManifest.hpp"
 
 #include <cmath>
-#include <ctime>
 #include <set>
 
 #include <fmt/format.h>
 
+#include "QuillaryCore/Text/TimeText.hpp"
+
 namespace quillary::YouTubeManifest {
 namespace {
-
-std::string utcDay(double timestamp) {
-    std::time_t seconds = static_cast<std::time_t>(std::floor(timestamp));
-    std::tm parts{};
-    gmtime_r(&seconds, &parts);
-    return fmt::format("{:04d}-{:02d}-{:02d}", parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday);
-}
 
 std::string uploadDateText(const YtDlpJSON::Object& object) {
     if (auto number = YtDlpJSON::number(object, "upload_date")) {
@@ -34,7 +28,8 @@ bool isEightDigits(const std::string& text) {
 
 std::string publicationDate(const YtDlpJSON::Object& object) {
     auto timestamp = YtDlpJSON::number(object, "timestamp");
-    if (timestamp && *timestamp != 0 && std::isfinite(*timestamp)) return utcDay(*timestamp);
+    if (timestamp && *timestamp != 0 && std::isfinite(*timestamp)) return TimeText::utcDay(std::chrono::system_clock::time_point(
+            std::chrono::seconds(static_cast<std::int64_t>(std::floor(*timestamp)))));
     std::string date = uploadDateText(object);
     if (!isEightDigits(date)) return date;
     return date.substr(0, 4) + "-" + date.substr(4, 2) + "-" + date.substr(6, 2);

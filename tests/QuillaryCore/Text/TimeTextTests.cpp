@@ -27,6 +27,7 @@ TEST(TimeTextWriters, AreUTCWhateverTheLocalZone) {
         std::chrono::seconds(9) + std::chrono::microseconds(123456);
     EXPECT_EQ(TimeText::utcSeconds(time), "2024-03-05T07:08:09Z");
     EXPECT_EQ(TimeText::utcMilliseconds(time), "2024-03-05T07:08:09.123Z");
+    EXPECT_EQ(TimeText::utcSecondsWithOffset(time), "2024-03-05T07:08:09+00:00");
     if (saved) {
         setenv("TZ", previous.c_str(), 1);
     } else {
