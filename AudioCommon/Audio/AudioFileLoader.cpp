@@ -51,16 +51,7 @@ std::optional<std::vector<std::vector<float>>> convertDrained(av::AVAudioConvert
     if (!output) return std::nullopt;
     std::vector<std::vector<float>> lists(static_cast<std::size_t>(channels));
     for (auto& list : lists) list.reserve(capacity);
-    bool consumed = false;
-    const av::AVAudioConverterInputBlock input = [&](av::AVAudioPacketCount, av::AVAudioConverterInputStatus& status) {
-        if (consumed) {
-            status = av::AVAudioConverterInputStatus::endOfStream;
-            return static_cast<const av::AVAudioPCMBuffer*>(nullptr);
-        }
-        consumed = true;
-        status = av::AVAudioConverterInputStatus::haveData;
-        return &source;
-    };
+    const av::AVAudioConverterInputBlock input = av::singleBufferInput(source);
     while (true) {
         output->setFrameLength(0);
         std::optional<av::AVAudioError> error;

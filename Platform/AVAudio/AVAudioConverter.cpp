@@ -20,6 +20,19 @@ bool isPCM(const AVAudioFormat& format) { return format.commonFormat() != AVAudi
 
 }  // namespace
 
+AVAudioConverterInputBlock singleBufferInput(const AVAudioPCMBuffer& buffer) {
+    auto given = std::make_shared<bool>(false);
+    return [&buffer, given](AVAudioPacketCount, AVAudioConverterInputStatus& status) -> const AVAudioPCMBuffer* {
+        if (*given || buffer.frameLength() == 0) {
+            status = AVAudioConverterInputStatus::endOfStream;
+            return nullptr;
+        }
+        *given = true;
+        status = AVAudioConverterInputStatus::haveData;
+        return &buffer;
+    };
+}
+
 void AVAudioConverter::SoxrDeleter::operator()(soxr* resampler) const { soxr_delete(resampler); }
 
 AVAudioConverter::AVAudioConverter(const AVAudioFormat& from, const AVAudioFormat& to,

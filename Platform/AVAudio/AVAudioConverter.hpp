@@ -25,6 +25,12 @@ enum class AVAudioConverterOutputStatus { haveData, inputRanDry, endOfStream, er
 using AVAudioConverterInputBlock =
     std::function<const AVAudioPCMBuffer*(AVAudioPacketCount packetCount, AVAudioConverterInputStatus& status)>;
 
+// Hands `buffer` over on the first request and ends the stream after, so the
+// converter gives out what its resampler still holds instead of being fed
+// the same block again. An empty buffer ends the stream at once. The buffer
+// must outlive every convert call that uses the block.
+AVAudioConverterInputBlock singleBufferInput(const AVAudioPCMBuffer& buffer);
+
 inline constexpr const char* AVSampleRateConverterAlgorithm_Normal = "Normal";
 inline constexpr const char* AVSampleRateConverterAlgorithm_Mastering = "Mastering";
 inline constexpr const char* AVSampleRateConverterAlgorithm_MinimumPhase = "MinimumPhase";

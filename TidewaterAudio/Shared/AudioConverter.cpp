@@ -36,19 +36,6 @@ void appendChannelZero(std::vector<float>& samples, const av::AVAudioPCMBuffer& 
     samples.insert(samples.end(), channels[0], channels[0] + buffer.frameLength());
 }
 
-// Hands the whole input over on the first request and ends the stream after.
-av::AVAudioConverterInputBlock oneShot(const av::AVAudioPCMBuffer& input, bool& supplied) {
-    return [&input, &supplied](av::AVAudioPacketCount, av::AVAudioConverterInputStatus& status) {
-        if (supplied) {
-            status = av::AVAudioConverterInputStatus::endOfStream;
-            return static_cast<const av::AVAudioPCMBuffer*>(nullptr);
-        }
-        supplied = true;
-        status = av::AVAudioConverterInputStatus::haveData;
-        return &input;
-    };
-}
-
 av::AVAudioConverterOutputStatus convertInto(av::AVAudioConverter& converter, av::AVAudioPCMBuffer& output,
                                              const av::AVAudioConverterInputBlock& input) {
     std::optional<av::AVAudioError> error;
@@ -156,8 +143,7 @@ std::vector<float> AudioConverter::convertBuffer(const av::AVAudioPCMBuffer& buf
     // A zero-frame input still gets a one-frame buffer to convert into.
     av::AVAudioPCMBuffer first =
         makeBuffer(format, std::max<av::AVAudioFrameCount>(1, static_cast<av::AVAudioFrameCount>(capacity)));
-    bool supplied = false;
-    const auto input = oneShot(buffer, supplied);
+    const auto input = av::singleBufferInput(buffer);
     convertInto(*converter, first, input);
     appendChannelZero(samples, first);
 
@@ -233,8 +219,7 @@ std::vector<float> AudioConverter::extractMonoFloat32(const av::AVAudioPCMBuffer
     auto converter = av::AVAudioConverter::make(format, mono);
     if (!converter) throw AudioConverterError::failedToCreateConverter();
     av::AVAudioPCMBuffer output = makeBuffer(mono, buffer.frameCapacity());
-    bool supplied = false;
-    convertInto(*converter, output, oneShot(buffer, supplied));
+    convertInto(*converter, output, av::singleBufferInput(buffer));
     appendChannelZero(samples, output);
     return samples;
 }

@@ -26,6 +26,7 @@ using platform::avaudio::AVAudioConverterOutputStatus;
 using platform::avaudio::AVAudioError;
 using platform::avaudio::AVAudioFormat;
 using platform::avaudio::AVAudioFrameCount;
+using platform::avaudio::singleBufferInput;
 using platform::avaudio::AVAudioFramePosition;
 using platform::coreml::MLMultiArray;
 using platform::coreml::MLMultiArrayDataType;
@@ -266,20 +267,8 @@ Buffer AudioProcessor::resampleBuffer(const Buffer& buffer, AVAudioConverter& co
         output = Buffer::make(converter.outputFormat(), static_cast<AVAudioFrameCount>(capacity));
     }
     if (!output) throw WhisperError::audioProcessingFailed("Failed to create converted buffer");
-    // The block goes in once; after it the stream has ended, so the
-    // resampler gives out what it still holds instead of being fed the
-    // same block again.
-    bool given = false;
     std::optional<AVAudioError> error;
-    auto status = converter.convert(*output, error, [&](auto, AVAudioConverterInputStatus& inputStatus) -> const Buffer* {
-        if (given || buffer.frameLength() == 0) {
-            inputStatus = AVAudioConverterInputStatus::endOfStream;
-            return nullptr;
-        }
-        given = true;
-        inputStatus = AVAudioConverterInputStatus::haveData;
-        return &buffer;
-    });
+    auto status = converter.convert(*output, error, singleBufferInput(buffer));
     if (status == AVAudioConverterOutputStatus::error && error) {
         throw WhisperError::audioProcessingFailed(std::string("Error converting audio: ") + error->what());
     }
