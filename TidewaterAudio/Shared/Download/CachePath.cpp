@@ -2,21 +2,13 @@
 
 #include <string>
 
+#include "Platform/Files/ContainedPath.hpp"
 #include "TidewaterAudio/Shared/Download/DownloadError.hpp"
 
 namespace tidewater {
 
 bool CachePath::isSafeRelative(std::string_view path) {
-    if (path.empty() || path.front() == '/') return false;
-    if (path.find('\\') != std::string_view::npos || path.find('\0') != std::string_view::npos) return false;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t slash = path.find('/', start);
-        const std::string_view component = path.substr(start, slash == std::string_view::npos ? slash : slash - start);
-        if (component.empty() || component == "." || component == "..") return false;
-        if (slash == std::string_view::npos) return true;
-        start = slash + 1;
-    }
+    return platform::files::containedPath(std::filesystem::path(), path).has_value();
 }
 
 void CachePath::check(std::string_view path) {
@@ -24,8 +16,9 @@ void CachePath::check(std::string_view path) {
 }
 
 std::filesystem::path CachePath::inside(const std::filesystem::path& folder, std::string_view relative) {
-    check(relative);
-    return folder / std::filesystem::path(std::string(relative));
+    auto path = platform::files::containedPath(folder, relative);
+    if (!path) throw DownloadError::unsafePath(std::string(relative));
+    return *path;
 }
 
 }  // namespace tidewater

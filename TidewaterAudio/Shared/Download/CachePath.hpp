@@ -9,7 +9,7 @@ namespace tidewater {
 // name, before any of them names a file in the model cache.
 class CachePath {
 public:
-    // Relative, with no empty, "." or ".." component, no backslash and no NUL.
+    // Relative and inside: see platform::files::containedPath.
     static bool isSafeRelative(std::string_view path);
     // folder / relative; DownloadError::unsafePath unless isSafeRelative.
     static std::filesystem::path inside(const std::filesystem::path& folder, std::string_view relative);
