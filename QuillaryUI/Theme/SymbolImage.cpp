@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <string>
 
+#include <QCache>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -45,6 +47,27 @@ void tint(QImage& image, const QColor& color) {
     }
 }
 
+QImage drawn(const QString& path, int pixels, const QColor& color) {
+    QSvgRenderer renderer(path);
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter, QRectF(0, 0, pixels, pixels));
+    }
+    tint(image, color);
+    return image;
+}
+
+// Symbols are painted on every repaint; parsing the SVG each time is wasted
+// work. Cost is bytes, so the cache holds about 8 MB.
+std::mutex cacheLock;
+QCache<QString, QImage>& cache() {
+    static QCache<QString, QImage> images(8 * 1024 * 1024);
+    return images;
+}
+
 }  // namespace
 
 QString resourcePath(std::string_view name) {
@@ -55,17 +78,19 @@ QString resourcePath(std::string_view name) {
 QImage render(std::string_view name, double side, const QColor& color, double devicePixelRatio) {
     const QString path = resourcePath(name);
     if (path.isEmpty()) return {};
-    QSvgRenderer renderer(path);
     const int pixels = std::max(1, int(std::ceil(side * devicePixelRatio)));
-    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    const QString key = QString("%1|%2|%3|%4").arg(path).arg(pixels).arg(color.rgba(), 0, 16).arg(devicePixelRatio);
+    QImage image;
     {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&painter, QRectF(0, 0, pixels, pixels));
+        std::lock_guard guard(cacheLock);
+        if (const QImage* cached = cache().object(key)) image = *cached;
     }
-    tint(image, color);
-    image.setDevicePixelRatio(devicePixelRatio);
+    if (image.isNull()) {
+        image = drawn(path, pixels, color);
+        image.setDevicePixelRatio(devicePixelRatio);
+        std::lock_guard guard(cacheLock);
+        cache().insert(key, new QImage(image), int(image.sizeInBytes()));
+    }
     return image;
 }
 
