@@ -6,6 +6,7 @@
 
 #include "Platform/SQLite/Placeholders.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Models/EpisodeStatus.hpp"
 #include "QuillaryCore/State/CampaignRepository.hpp"
 
 namespace quillary {
@@ -48,8 +49,9 @@ CampaignScopeCounts CampaignRepository::campaignScopeCounts(const std::string& s
     CampaignScopeCounts counts;
     for (const ScopedRow& row : rowsInScope(queue(), showSlug, policy)) {
         ++counts.totalInScope;
-        if (row.status == "deferred") ++counts.deferredInScope;
-        if (row.status == "done") ++counts.transcribedInScope;
+        const auto status = episodeStatusFromRawValue(row.status);
+        if (status == EpisodeStatus::deferred) ++counts.deferredInScope;
+        if (status == EpisodeStatus::done) ++counts.transcribedInScope;
     }
     return counts;
 }
@@ -70,7 +72,7 @@ std::vector<std::string> CampaignRepository::oldestDeferredInScope(const std::st
     if (limit < 1) return {};
     std::vector<ScopedRow> deferred;
     for (ScopedRow& row : rowsInScope(queue(), showSlug, policy)) {
-        if (row.status == "deferred") deferred.push_back(std::move(row));
+        if (episodeStatusFromRawValue(row.status) == EpisodeStatus::deferred) deferred.push_back(std::move(row));
     }
     std::stable_sort(deferred.begin(), deferred.end(),
                      [](const ScopedRow& a, const ScopedRow& b) { return a.pubDate < b.pubDate; });

@@ -1,6 +1,7 @@
 // Housekeeping queries: retention candidates, media paths and small
 // corrections. None of them writes events or log lines.
 #include "Platform/Unicode/Whitespace.hpp"
+#include "QuillaryCore/Models/EpisodeStatus.hpp"
 #include "QuillaryCore/State/EpisodeRepository.hpp"
 #include "QuillaryCore/Text/TimeText.hpp"
 
@@ -56,7 +57,7 @@ std::vector<Mp3RetentionCandidate> EpisodeRepository::mp3RetentionCandidates(
         const auto found = overrideBySlug.find(showSlug);
         const auto showOverride = found == overrideBySlug.end() ? std::nullopt : std::optional(found->second);
         const auto days = retentionDays(showOverride, globalDays, globalDeleteAfterTranscribe);
-        if (!days || row.text("status") != "done") continue;
+        if (!days || episodeStatusFromRawValue(row.text("status")) != EpisodeStatus::done) continue;
         const auto completedAt = row.optionalText("completed_at");
         if (!retentionElapsed(*days, completedAt, nowISO)) continue;
         candidates.push_back({row.text("guid"), showSlug, row.text("status"), completedAt, row.text("mp3_path")});

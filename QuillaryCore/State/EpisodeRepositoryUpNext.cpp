@@ -3,6 +3,7 @@
 
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Events/EventType.hpp"
+#include "QuillaryCore/Models/EpisodeStatus.hpp"
 #include "QuillaryCore/Models/UpNextRanker.hpp"
 #include "QuillaryCore/State/EpisodeRepository.hpp"
 
@@ -30,8 +31,8 @@ std::vector<std::string> takeEligible(Connection& db, const std::vector<std::str
     for (const std::string& guid : guids) {
         auto row = db.queryOne("SELECT status FROM episodes WHERE guid = ?", {Value(guid)});
         if (!row) continue;
-        const std::string status = row->text("status");
-        if (status != "pending" && status != "deferred") continue;
+        const auto status = episodeStatusFromRawValue(row->text("status"));
+        if (status != EpisodeStatus::pending && status != EpisodeStatus::deferred) continue;
         db.execute("UPDATE episodes SET status = 'pending' WHERE guid = ?", {Value(guid)});
         moved.push_back(guid);
     }
