@@ -1,50 +1,50 @@
 #include "AudioCommon/Logging/StructuredLog.hpp"
 
-#include <syslog.h>
-
-#include <mutex>
+#include "Platform/OSLog/OSLog.hpp"
 
 namespace audiocommon {
 namespace {
 
-std::mutex& destinationLock() {
-    static std::mutex lock;
-    return lock;
-}
+using platform::oslog::OSLog;
 
-StructuredLog::Destination& destination() {
-    static StructuredLog::Destination current;
-    return current;
-}
-
-int priority(StructuredLog::Level level) {
+OSLog::Type typeOf(StructuredLog::Level level) {
     switch (level) {
-        case StructuredLog::Level::debug: return LOG_DEBUG;
-        case StructuredLog::Level::info: return LOG_INFO;
-        case StructuredLog::Level::error: return LOG_ERR;
+        case StructuredLog::Level::debug: return OSLog::Type::debug;
+        case StructuredLog::Level::info: return OSLog::Type::info;
+        case StructuredLog::Level::error: return OSLog::Type::error;
     }
-    return LOG_INFO;
+    return OSLog::Type::info;
+}
+
+// The package writes only these three, so no other type comes back.
+StructuredLog::Level levelOf(OSLog::Type type) {
+    switch (type) {
+        case OSLog::Type::debug: return StructuredLog::Level::debug;
+        case OSLog::Type::info:
+        case OSLog::Type::defaultType: return StructuredLog::Level::info;
+        case OSLog::Type::error:
+        case OSLog::Type::fault: break;
+    }
+    return StructuredLog::Level::error;
 }
 
 }  // namespace
 
 void StructuredLog::setDestination(Destination replacement) {
-    std::lock_guard guard(destinationLock());
-    destination() = std::move(replacement);
+    if (!replacement) {
+        OSLog::setDestination(nullptr);
+        return;
+    }
+    OSLog::setDestination([replacement = std::move(replacement)](OSLog::Type type, const std::string& subsystem,
+                                                                  const std::string& category,
+                                                                  const std::string& message) {
+        replacement(levelOf(type), subsystem, category, message);
+    });
 }
 
 void StructuredLog::write(Level level, const std::string& subsystem, const std::string& category,
                           const std::string& message) {
-    Destination current;
-    {
-        std::lock_guard guard(destinationLock());
-        current = destination();
-    }
-    if (current) {
-        current(level, subsystem, category, message);
-        return;
-    }
-    ::syslog(priority(level), "[%s:%s] %s", subsystem.c_str(), category.c_str(), message.c_str());
+    OSLog::write(typeOf(level), subsystem, category, message);
 }
 
 }  // namespace audiocommon

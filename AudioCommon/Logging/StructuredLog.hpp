@@ -5,9 +5,9 @@
 
 namespace audiocommon {
 
-// The system log behind the package's loggers: records keep their subsystem,
-// category and level. They go to syslog unless the program, or a test,
-// routes them elsewhere.
+// The package's view of the system log (platform::oslog::OSLog): records keep
+// their subsystem, category and level. A destination set here routes the
+// whole process's system log, as setting OSLog's does.
 class StructuredLog {
 public:
     enum class Level { debug, info, error };
