@@ -4,15 +4,7 @@ namespace hollowfen {
 
 using platform::coreml::MLComputeUnits;
 
-std::string computeUnitsDescription(MLComputeUnits units) {
-    switch (units) {
-        case MLComputeUnits::cpuOnly: return "cpuOnly";
-        case MLComputeUnits::cpuAndGPU: return "cpuAndGPU";
-        case MLComputeUnits::all: return "all";
-        case MLComputeUnits::cpuAndNeuralEngine: return "cpuAndNeuralEngine";
-    }
-    return "unknown";
-}
+std::string computeUnitsDescription(MLComputeUnits units) { return platform::coreml::computeUnitsName(units); }
 
 std::string computeUnitsDisplayName(MLComputeUnits units) {
     switch (units) {

@@ -9,6 +9,17 @@ namespace platform::coreml {
 // the choice is kept so callers can log and pass it on unchanged.
 enum class MLComputeUnits { cpuOnly, cpuAndGPU, all, cpuAndNeuralEngine };
 
+// The case's own name, as logs print it: "cpuOnly", "cpuAndGPU" …
+inline const char* computeUnitsName(MLComputeUnits units) {
+    switch (units) {
+        case MLComputeUnits::cpuOnly: return "cpuOnly";
+        case MLComputeUnits::cpuAndGPU: return "cpuAndGPU";
+        case MLComputeUnits::all: return "all";
+        case MLComputeUnits::cpuAndNeuralEngine: return "cpuAndNeuralEngine";
+    }
+    return "unknown";
+}
+
 struct MLModelConfiguration {
     MLComputeUnits computeUnits = MLComputeUnits::all;
     bool allowLowPrecisionAccumulationOnGPU = false;

@@ -1,10 +1,13 @@
 #include "TidewaterAudio/ASR/Parakeet/SlidingWindow/TDT/AsrModels.hpp"
 
 #include <charconv>
-#include <fstream>
-#include <sstream>
+#include <cstdlib>
 
 #include <nlohmann/json.hpp>
+
+#include "Platform/Files/FileIO.hpp"
+#include "TidewaterAudio/Shared/AppLogger.hpp"
+#include "TidewaterAudio/Shared/MLModelConfigurationUtils.hpp"
 
 namespace tidewater {
 namespace {
@@ -26,15 +29,9 @@ std::optional<std::int64_t> decimalId(const std::string& key) {
     return negative ? -value : value;
 }
 
-std::shared_ptr<PredictionModel> loadBundle(const std::filesystem::path& folder, const std::string& name,
-                                            MLModelConfiguration configuration) {
-    const auto path = folder / name;
-    if (!std::filesystem::exists(path)) throw AsrModelsError::modelNotFound(name, path);
-    try {
-        return CoreMLPredictionModel::load(path, configuration);
-    } catch (const std::exception& error) {
-        throw AsrModelsError::loadingFailed(name + ": " + error.what());
-    }
+std::string asciiLower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
 }
 
 }  // namespace
@@ -51,6 +48,25 @@ AsrModelsError AsrModelsError::loadingFailed(const std::string& message) {
 AsrModelsError AsrModelsError::modelCompilationFailed(const std::string& message) {
     return AsrModelsError(Kind::modelCompilationFailed,
                           "Failed to compile ASR models: " + message + ". Try deleting the models and re-downloading.");
+}
+
+std::filesystem::path AsrModels::defaultCacheDirectory(AsrModelVersion version) {
+    return MLModelConfigurationUtils::defaultModelsDirectory(AsrModelVersions::repo(version));
+}
+
+MLModelConfiguration AsrModels::optimizedConfiguration(bool enableFP16) {
+    MLModelConfiguration configuration;
+    configuration.computeUnits =
+        std::getenv("CI") != nullptr ? MLComputeUnits::cpuOnly : MLComputeUnits::cpuAndNeuralEngine;
+    configuration.allowLowPrecisionAccumulationOnGPU = enableFP16;
+    return configuration;
+}
+
+platform::coreml::MLPredictionOptions AsrModels::optimizedPredictionOptions() { return {}; }
+
+std::optional<std::string> AsrModels::hubVariant(AsrModelVersion version, ParakeetEncoderPrecision encoderPrecision) {
+    if (version != AsrModelVersion::v3) return std::nullopt;
+    return encoderPrecision == ParakeetEncoderPrecision::int4 ? "int4" : "int8";
 }
 
 MLModelConfiguration AsrModels::defaultConfiguration() {
@@ -84,15 +100,56 @@ AsrModels::FileSet AsrModels::fileSet(AsrModelVersion version, ParakeetEncoderPr
 
 AsrModels::Vocabulary AsrModels::parseVocabulary(const std::string& json) {
     const auto document = nlohmann::json::parse(json);
+    const auto unexpected = [] { return AsrModelsError::loadingFailed("Vocabulary file has unexpected format"); };
     Vocabulary vocabulary;
     if (document.is_array()) {
-        for (std::size_t i = 0; i < document.size(); ++i)
+        for (std::size_t i = 0; i < document.size(); ++i) {
+            if (!document[i].is_string()) throw unexpected();
             vocabulary[static_cast<std::int64_t>(i)] = document[i].get<std::string>();
+        }
         return vocabulary;
     }
-    for (const auto& [key, value] : document.items())
+    if (!document.is_object()) throw unexpected();
+    for (const auto& [key, value] : document.items()) {
+        if (!value.is_string()) throw unexpected();
         if (auto id = decimalId(key)) vocabulary[*id] = value.get<std::string>();
+    }
     return vocabulary;
+}
+
+AsrModels::Vocabulary AsrModels::loadVocabulary(const std::filesystem::path& folder, AsrModelVersion version) {
+    const AppLogger logger("AsrModels");
+    const std::string name = fileSet(version, ParakeetEncoderPrecision::int8).vocabulary;
+    const auto path = versionFolder(folder, version) / name;
+    if (!std::filesystem::exists(path)) {
+        logger.warning("Vocabulary file not found at " + path.string() +
+                       ". Please ensure the vocab file is downloaded with the models.");
+        throw AsrModelsError::modelNotFound(name, path);
+    }
+    Vocabulary vocabulary;
+    try {
+        vocabulary = parseVocabulary(platform::files::readFile(path));
+    } catch (const AsrModelsError&) {
+        throw;
+    } catch (const std::exception& error) {
+        logger.error("Failed to load or parse vocabulary file at " + path.string() + ": " + error.what());
+        throw AsrModelsError::loadingFailed("Vocabulary parsing failed");
+    }
+    logger.info("Loaded vocabulary with " + std::to_string(vocabulary.size()) + " tokens from " + path.string());
+    return vocabulary;
+}
+
+bool AsrModels::modelsExist(const std::filesystem::path& folder) {
+    const std::string path = asciiLower(folder.string());
+    AsrModelVersion guessed = AsrModelVersion::v3;
+    for (AsrModelVersion version :
+         {AsrModelVersion::tdtCtc110m, AsrModelVersion::v2, AsrModelVersion::v3, AsrModelVersion::tdtJa}) {
+        if (path.find(asciiLower(AsrModelVersions::repo(version).folderName())) != std::string::npos) {
+            guessed = version;
+            break;
+        }
+    }
+    return modelsExist(folder, guessed, ParakeetEncoderPrecision::int8);
 }
 
 bool AsrModels::modelsExist(const std::filesystem::path& folder, AsrModelVersion version,
@@ -102,36 +159,6 @@ bool AsrModels::modelsExist(const std::filesystem::path& folder, AsrModelVersion
     for (const auto& name : {files.preprocessor, files.decoder, files.joint, files.vocabulary})
         if (!std::filesystem::exists(where / name)) return false;
     return !files.encoder || std::filesystem::exists(where / *files.encoder);
-}
-
-AsrModels AsrModels::load(const std::filesystem::path& folder,
-                          const std::optional<MLModelConfiguration>& configuration, AsrModelVersion version,
-                          ParakeetEncoderPrecision encoderPrecision) {
-    const MLModelConfiguration chosen = configuration.value_or(defaultConfiguration());
-    const auto files = fileSet(version, encoderPrecision);
-    const auto where = versionFolder(folder, version);
-    MLModelConfiguration frontEnd = chosen;
-    if (version != AsrModelVersion::tdtCtc110m) frontEnd.computeUnits = MLComputeUnits::cpuOnly;
-    AsrModels models;
-    models.preprocessor = loadBundle(where, files.preprocessor, frontEnd);
-    if (files.encoder) models.encoder = loadBundle(where, *files.encoder, chosen);
-    models.decoder = loadBundle(where, files.decoder, chosen);
-    models.joint = loadBundle(where, files.joint, chosen);
-    if (version == AsrModelVersion::tdtCtc110m && std::filesystem::exists(where / "CtcHead.mlmodelc"))
-        models.ctcHead = loadBundle(where, "CtcHead.mlmodelc", chosen);
-    models.configuration = chosen;
-    models.version = version;
-    const auto vocabularyPath = where / files.vocabulary;
-    std::ifstream file(vocabularyPath);
-    if (!file) throw AsrModelsError::modelNotFound(files.vocabulary, vocabularyPath);
-    std::stringstream text;
-    text << file.rdbuf();
-    try {
-        models.vocabulary = parseVocabulary(text.str());
-    } catch (const nlohmann::json::exception& error) {
-        throw AsrModelsError::loadingFailed("Failed to parse vocabulary " + vocabularyPath.string() + ": " + error.what());
-    }
-    return models;
 }
 
 }  // namespace tidewater

@@ -22,11 +22,6 @@ bool isInside(const fs::path& folder, const fs::path& root) {
     return rootEnd == outer.end() && folderPart != inner.end();
 }
 
-std::optional<std::string> hubVariant(AsrModelVersion version, ParakeetEncoderPrecision precision) {
-    if (version != AsrModelVersion::v3) return std::nullopt;
-    return precision == ParakeetEncoderPrecision::int4 ? "int4" : "int8";
-}
-
 void ensureVocabularyDownloaded(AsrModelVersion version, ParakeetEncoderPrecision precision, const fs::path& target,
                                 const AppLogger& logger) {
     const auto name = AsrModels::fileSet(version, precision).vocabulary;

@@ -7,6 +7,8 @@
 #include "TidewaterAudio/ASR/Parakeet/ASRError.hpp"
 #include "TidewaterAudio/ASR/Parakeet/SlidingWindow/TDT/AsrManager.hpp"
 #include "TidewaterAudio/Repo.hpp"
+#include "TidewaterAudio/Shared/Download/DownloadError.hpp"
+#include "TidewaterAudio/Shared/Download/ModelHub.hpp"
 #include "tests/TidewaterAudio/Shared/AudioTestSupport.hpp"
 
 namespace tidewater {
@@ -60,12 +62,15 @@ TEST_F(AsrManagerTest, LoadsTheVersionFilesAndVocabulary) {
                                        ParakeetEncoderPrecision::int8));
     EXPECT_FALSE(AsrModels::modelsExist(*root_ / Repo(Repo::parakeetV3).folderName(), AsrModelVersion::v3,
                                         ParakeetEncoderPrecision::int4));
+    // Missing bundles go to the hub; offline, the hub names what is missing.
+    ModelHub::setOfflineMode(true);
     try {
         AsrModels::load(*root_ / "elsewhere", std::nullopt, AsrModelVersion::v2, ParakeetEncoderPrecision::int8);
         FAIL();
-    } catch (const AsrModelsError& error) {
-        EXPECT_EQ(error.kind(), AsrModelsError::Kind::modelNotFound);
+    } catch (const DownloadError& error) {
+        EXPECT_EQ(error.kind(), DownloadError::Kind::modelMissing);
     }
+    ModelHub::setOfflineMode(false);
 }
 
 TEST_F(AsrManagerTest, WindowLimitChoosesThePath) {

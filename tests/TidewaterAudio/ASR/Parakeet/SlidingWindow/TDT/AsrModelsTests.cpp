@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -78,6 +79,59 @@ TEST(AsrModelsVocabularyTest, BothForms) {
               (AsrModels::Vocabulary{{0, "a"}, {1, "b"}, {-2, "c"}}));
     EXPECT_TRUE(AsrModels::parseVocabulary("[]").empty());
     EXPECT_TRUE(AsrModels::parseVocabulary("{}").empty());
+}
+
+TEST_F(AsrModelsTest, VocabularyFileErrors) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    for (const Case& c : {Case{R"(["a", 3])", "Failed to load ASR models: Vocabulary file has unexpected format"},
+                          Case{R"({"0": 1})", "Failed to load ASR models: Vocabulary file has unexpected format"},
+                          Case{"\"a\"", "Failed to load ASR models: Vocabulary file has unexpected format"},
+                          Case{"not json", "Failed to load ASR models: Vocabulary parsing failed"}}) {
+        std::ofstream(versionFolder_ / "parakeet_vocab.json") << c.text;
+        try {
+            AsrModels::loadVocabulary(versionFolder_, AsrModelVersion::v3);
+            ADD_FAILURE() << c.text;
+        } catch (const AsrModelsError& error) {
+            EXPECT_EQ(std::string(error.what()), c.error) << c.text;
+        }
+    }
+    fs::remove(versionFolder_ / "parakeet_vocab.json");
+    try {
+        AsrModels::loadVocabulary(versionFolder_, AsrModelVersion::v3);
+        ADD_FAILURE();
+    } catch (const AsrModelsError& error) {
+        EXPECT_EQ(error.kind(), AsrModelsError::Kind::modelNotFound);
+    }
+}
+
+TEST_F(AsrModelsTest, PathNamesTheVersionElseV3) {
+    writeCompleteFolder();
+    EXPECT_TRUE(AsrModels::modelsExist(versionFolder_));
+    EXPECT_TRUE(AsrModels::modelsExist(root_ / "unnamed"));  // reads the v3 folder beside it
+    const fs::path japanese = root_ / Repo(Repo::parakeetJa).folderName();
+    fs::create_directories(japanese);
+    EXPECT_FALSE(AsrModels::modelsExist(japanese));
+    for (const char* bundle : {"Preprocessor.mlmodelc", "Encoder.mlmodelc", "Decoderv2.mlmodelc", "Jointerv2.mlmodelc"})
+        fs::create_directories(japanese / bundle);
+    std::ofstream(japanese / "vocab.json") << "[]";
+    EXPECT_TRUE(AsrModels::modelsExist(japanese));
+}
+
+TEST(AsrModelsConfigurationTest, OptimizedConfigurationFollowsCI) {
+    const char* given = std::getenv("CI");
+    const std::optional<std::string> before = given ? std::optional<std::string>(given) : std::nullopt;
+    ::setenv("CI", "", 1);
+    auto configuration = AsrModels::optimizedConfiguration(false);
+    EXPECT_EQ(configuration.computeUnits, platform::coreml::MLComputeUnits::cpuOnly);
+    EXPECT_FALSE(configuration.allowLowPrecisionAccumulationOnGPU);
+    ::unsetenv("CI");
+    configuration = AsrModels::optimizedConfiguration(true);
+    EXPECT_EQ(configuration.computeUnits, platform::coreml::MLComputeUnits::cpuAndNeuralEngine);
+    EXPECT_TRUE(configuration.allowLowPrecisionAccumulationOnGPU);
+    if (before) ::setenv("CI", before->c_str(), 1);
 }
 
 TEST(AsrModelsErrorTest, Descriptions) {
