@@ -1,5 +1,7 @@
 #include "Platform/Files/ContainedPath.hpp"
 
+#include <algorithm>
+
 namespace platform::files {
 namespace {
 
@@ -24,6 +26,13 @@ std::optional<std::filesystem::path> containedPath(const std::filesystem::path& 
         if (slash == std::string_view::npos) return inside;
         start = slash + 1;
     }
+}
+
+bool liesInside(const std::filesystem::path& item, const std::filesystem::path& folder) {
+    const auto inner = std::filesystem::weakly_canonical(item);
+    const auto outer = std::filesystem::weakly_canonical(folder);
+    auto [folderEnd, itemPart] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
+    return folderEnd == outer.end() && itemPart != inner.end();
 }
 
 }  // namespace platform::files

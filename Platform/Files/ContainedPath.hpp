@@ -12,4 +12,8 @@ namespace platform::files {
 // backslash, a control character, or an empty, "." or ".." part.
 std::optional<std::filesystem::path> containedPath(const std::filesystem::path& folder, std::string_view relative);
 
+// True when `item` lies strictly inside `folder` once links and ".." are
+// resolved: the check before removing something whose path came from a caller.
+bool liesInside(const std::filesystem::path& item, const std::filesystem::path& folder);
+
 }  // namespace platform::files

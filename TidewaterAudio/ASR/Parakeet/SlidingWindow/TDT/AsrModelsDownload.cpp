@@ -1,6 +1,6 @@
-#include <algorithm>
 #include <system_error>
 
+#include "Platform/Files/ContainedPath.hpp"
 #include "Platform/Files/FileIO.hpp"
 #include "TidewaterAudio/ASR/Parakeet/SlidingWindow/TDT/AsrModels.hpp"
 #include "TidewaterAudio/ModelRegistry.hpp"
@@ -13,14 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::coreml::MLComputeUnits;
-
-// True when `folder` lies strictly inside `root`, after resolving links and "..".
-bool isInside(const fs::path& folder, const fs::path& root) {
-    const auto inner = fs::weakly_canonical(folder);
-    const auto outer = fs::weakly_canonical(root);
-    auto [rootEnd, folderPart] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
-    return rootEnd == outer.end() && folderPart != inner.end();
-}
 
 void ensureVocabularyDownloaded(AsrModelVersion version, ParakeetEncoderPrecision precision, const fs::path& target,
                                 const AppLogger& logger) {
@@ -49,7 +41,7 @@ fs::path AsrModels::download(const std::optional<fs::path>& target, bool force, 
         // Only the folder the models are read from, and only inside the models folder.
         const fs::path versionPath = versionFolder(folder, version);
         if (fs::exists(versionPath)) {
-            if (!isInside(versionPath, root))
+            if (!platform::files::liesInside(versionPath, root))
                 throw AsrModelsError::downloadFailed("refusing to remove " + versionPath.string() +
                                                      ", which lies outside the models folder " + root.string());
             fs::remove_all(versionPath);
