@@ -134,7 +134,10 @@ ASRResult ChunkProcessor::process(AsrManager& manager, std::chrono::steady_clock
     ResultQueue queue;
     std::stop_source cancelAll;
     std::stop_callback forwardStop(stop, [&] { cancelAll.request_stop(); });
-    std::vector<std::jthread> tasks;
+    // One thread slot per worker: a worker is free again only once its result
+    // is in, so its last thread is joined before the next one starts, and a
+    // long recording never holds a finished thread per chunk.
+    std::vector<std::jthread> tasks(pool.size());
     std::exception_ptr firstError;
 
     auto collectNextResult = [&] {
@@ -180,8 +183,9 @@ ASRResult ChunkProcessor::process(AsrManager& manager, std::chrono::steady_clock
                            language,
                            usesPrefix ? std::optional<std::int64_t>(start / frameSamples) : std::nullopt};
             results.emplace_back();
-            tasks.emplace_back([&queue, worker = pool[w], index = i, w, task = std::move(task),
-                                token = cancelAll.get_token()]() mutable {
+            if (tasks[w].joinable()) tasks[w].join();
+            tasks[w] = std::jthread([&queue, worker = pool[w], index = i, w, task = std::move(task),
+                                     token = cancelAll.get_token()]() mutable {
                 TaskResult result{index, {}, w, nullptr};
                 try {
                     result.tokens = decodeChunk(*worker, std::move(task), token);

@@ -1,11 +1,13 @@
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "TidewaterAudio/ASR/Parakeet/ASRError.hpp"
 #include "TidewaterAudio/ASR/Parakeet/SlidingWindow/TDT/AsrManager.hpp"
+#include "Platform/Concurrency/Cancellation.hpp"
 #include "TidewaterAudio/Repo.hpp"
 #include "TidewaterAudio/Shared/Download/DownloadError.hpp"
 #include "TidewaterAudio/Shared/Download/ModelHub.hpp"
@@ -168,6 +170,23 @@ TEST_F(AsrManagerTest, SixtySecondRecordingOnFourWorkers) {
     }
     EXPECT_GE(result.confidence, 0.1f);
     EXPECT_LE(result.confidence, 1.0f);
+}
+
+// A stop while chunks are in flight ends the run with a cancellation once
+// every chunk task has come back, and the manager takes the next file.
+TEST_F(AsrManagerTest, StopDuringChunksCancelsTheRun) {
+    AsrManager manager(ASRConfig::defaultConfig(), *models_);
+    auto stream = manager.transcriptionProgressStream();
+    std::stop_source stop;
+    auto run = std::async(std::launch::async, [&] {
+        TdtDecoderState state(2);
+        return manager.transcribe(tone(500000), state, std::nullopt, stop.get_token());
+    });
+    ASSERT_TRUE(stream->next().has_value());
+    stop.request_stop();
+    EXPECT_THROW(run.get(), platform::concurrency::CancelledError);
+    TdtDecoderState state(2);
+    EXPECT_DOUBLE_EQ(manager.transcribe(tone(500000), state).duration, 500000.0 / 16000.0);
 }
 
 }  // namespace
