@@ -1,19 +1,13 @@
 #include "SpeechVAD/LSTM/LSTMStack.hpp"
 
+#include "MLXCommon/LSTM/LSTMSequence.hpp"
 #include "Platform/MLX/MLXError.hpp"
-#include "Platform/MLX/Ops/Creation.hpp"
-#include "Platform/MLX/Ops/Indexing.hpp"
 #include "Platform/MLX/Ops/Shapes.hpp"
 
 namespace speechvad {
 namespace {
 
 namespace mlx = platform::mlx;
-
-MLXArray reversedInTime(const MLXArray& x) {
-    const int timeAxis = x.ndim() - 2;
-    return mlx::take(x, mlx::arange(x.dim(timeAxis) - 1, -1, -1), timeAxis);
-}
 
 std::vector<std::shared_ptr<mlxcommon::Module>> asModules(const std::vector<std::shared_ptr<LSTMLayer>>& layers) {
     return {layers.begin(), layers.end()};
@@ -33,7 +27,7 @@ MLXArray runBiLSTM(const MLXArray& x, const LSTMStack& forward, const LSTMStack&
     MLXArray current = x;
     for (std::size_t k = 0; k < forwardLayers.size(); ++k) {
         MLXArray ahead = (*forwardLayers[k])(current);
-        MLXArray behind = reversedInTime((*backwardLayers[k])(reversedInTime(current)));
+        MLXArray behind = mlxcommon::reversedInTime((*backwardLayers[k])(mlxcommon::reversedInTime(current)));
         current = mlx::concatenate({ahead, behind}, -1);
     }
     return current;
