@@ -70,13 +70,16 @@ TEST(DiarizerModelsTest, LocalBundlesLoadWithTheirDeclaredShapes) {
 }
 
 TEST(DiarizerModelsTest, TheHubRoadLoadsACachedSetWithoutDownloading) {
+    const fs::path root = tidewater::MLModelConfigurationUtils::defaultModelsDirectory();
+    const bool rootExisted = fs::exists(root);
     const fs::path cache = DiarizerModels::defaultModelsDirectory();
     diarizertests::writeDiarizerBundles(cache);
     tidewater::ModelHub::setOfflineMode(true);
     const auto models = DiarizerModels::downloadIfNeeded();
     const auto again = DiarizerModels::load(cache);
     tidewater::ModelHub::setOfflineMode(false);
-    fs::remove_all(cache);
+    // Other suites expect the test home without a model cache.
+    fs::remove_all(rootExisted ? cache : root);
     EXPECT_TRUE(models.segmentationModel && models.embeddingModel);
     EXPECT_TRUE(again.segmentationModel && again.embeddingModel);
 }
