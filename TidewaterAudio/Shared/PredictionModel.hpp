@@ -20,6 +20,11 @@ public:
         const platform::coreml::MLFeatureProvider& input, const platform::coreml::MLPredictionOptions& options) const = 0;
     // The names of the inputs the model declares.
     virtual std::set<std::string> inputNames() const = 0;
+    // What the model declares of its features; empty unless overridden.
+    virtual const platform::coreml::MLModelDescription& modelDescription() const {
+        static const platform::coreml::MLModelDescription none;
+        return none;
+    }
 };
 
 class CoreMLPredictionModel : public PredictionModel {
@@ -39,6 +44,9 @@ public:
         std::set<std::string> names;
         for (const auto& [name, description] : model_->modelDescription().inputDescriptionsByName) names.insert(name);
         return names;
+    }
+    const platform::coreml::MLModelDescription& modelDescription() const override {
+        return model_->modelDescription();
     }
     const platform::coreml::MLModel& model() const { return *model_; }
 
