@@ -44,6 +44,7 @@ PACKAGES="
   zlib1g-dev
   libhwy-dev
   python3-numpy
+  python3-scipy
   espeak-ng
   sox
   pocketsphinx-testdata

@@ -53,6 +53,12 @@ V erf(D d, V x) {
     return hn::CopySign(y, x);
 }
 
+// NaN stays NaN, which the clamp in exp would otherwise hide.
+void ExpLoop(const float* in, float* out, std::size_t count) {
+    const D d;
+    forEachVector(in, out, count, 0.0f, [d](V x) { return hn::IfThenElse(hn::IsNaN(x), x, exp(d, x)); });
+}
+
 void GeluExactLoop(const float* in, float* out, std::size_t count) {
     const D d;
     forEachVector(in, out, count, 0.0f, [d](V x) {
@@ -143,6 +149,7 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace platform::accelerate {
 
+HWY_EXPORT(ExpLoop);
 HWY_EXPORT(GeluExactLoop);
 HWY_EXPORT(GeluTanhLoop);
 HWY_EXPORT(SoftmaxLoop);
@@ -157,6 +164,10 @@ void dotHalfRows(const float* x, std::int64_t m, const std::uint16_t* w, std::in
                  std::int64_t ldo) {
     HWY_DYNAMIC_DISPATCH(DotHalfRowsLoop)(x, static_cast<std::size_t>(m), w, static_cast<std::size_t>(rows),
                                           static_cast<std::size_t>(k), out, static_cast<std::size_t>(ldo));
+}
+
+void vexp(const float* in, float* out, std::int64_t count) {
+    if (count > 0) HWY_DYNAMIC_DISPATCH(ExpLoop)(in, out, static_cast<std::size_t>(count));
 }
 
 void geluExact(const float* in, float* out, std::int64_t count) {

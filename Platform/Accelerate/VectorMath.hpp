@@ -8,6 +8,8 @@ namespace platform::accelerate {
 // the best instruction set the CPU has, chosen when first called. Each works
 // in place when `in` and `out` are the same array.
 
+// e^x (vvexpf); zero below −88, NaN kept.
+void vexp(const float* in, float* out, std::int64_t count);
 // x·Φ(x), Φ from erf (error below 2e-7).
 void geluExact(const float* in, float* out, std::int64_t count);
 // 0.5·x·(1 + tanh(√(2/π)·(x + 0.044715·x³))).

@@ -1,0 +1,34 @@
+#include "Platform/Accelerate/Dot.hpp"
+
+#include <cblas.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace platform::accelerate {
+namespace {
+
+// cblas counts are int; longer vectors are summed in pieces.
+constexpr std::int64_t pieceLength = std::numeric_limits<int>::max();
+
+}  // namespace
+
+float dot(const float* a, const float* b, std::int64_t count) {
+    float sum = 0.0f;
+    for (std::int64_t at = 0; at < count; at += pieceLength) {
+        const auto length = static_cast<int>(std::min(pieceLength, count - at));
+        sum += cblas_sdot(length, a + at, 1, b + at, 1);
+    }
+    return sum;
+}
+
+double dot(const double* a, const double* b, std::int64_t count) {
+    double sum = 0.0;
+    for (std::int64_t at = 0; at < count; at += pieceLength) {
+        const auto length = static_cast<int>(std::min(pieceLength, count - at));
+        sum += cblas_ddot(length, a + at, 1, b + at, 1);
+    }
+    return sum;
+}
+
+}  // namespace platform::accelerate
