@@ -9,7 +9,7 @@
 
 #include "Platform/Errors/ErrorText.hpp"
 #include "TidewaterAudio/ASR/Parakeet/ASRError.hpp"
-#include "TidewaterAudio/Diarizer/Offline/Core/DecimalText.hpp"
+#include "TidewaterAudio/Shared/FloatText.hpp"
 
 namespace tidewater {
 namespace {
@@ -67,6 +67,7 @@ VBxOutput VBxClustering::refine(const std::vector<std::vector<double>>& rhoFeatu
         logger_.error("VBx received empty feature vectors");
         return {};
     }
+    const auto interval = signposter_.beginInterval("VBx Clustering Algorithm");
     std::vector<double> phi = pldaTransform_.phiParameters();
     if (static_cast<std::int64_t>(phi.size()) != D) {
         logger_.warning("PLDA psi dimension (" + std::to_string(phi.size()) + ") mismatches rho dimension (" +
@@ -107,7 +108,7 @@ VBxOutput VBxClustering::refine(const std::vector<std::vector<double>>& rhoFeatu
         logger_.debug("VBx mixture weights unavailable");
     } else {
         const auto [low, high] = std::minmax_element(result.pi.begin(), result.pi.end());
-        logger_.debug("VBx mixture weights \u2013 min: " + decimalText(*low) + ", max: " + decimalText(*high) +
+        logger_.debug("VBx mixture weights \u2013 min: " + shortestText(*low) + ", max: " + shortestText(*high) +
                       ", count: " + std::to_string(S));
     }
     output.pi = std::move(result.pi);

@@ -8,6 +8,7 @@
 #include "TidewaterAudio/Diarizer/Offline/Core/VBxOutput.hpp"
 #include "TidewaterAudio/Diarizer/Offline/Extraction/PLDATransform.hpp"
 #include "TidewaterAudio/Shared/AppLogger.hpp"
+#include "TidewaterAudio/Shared/Signposter.hpp"
 
 namespace tidewater {
 
@@ -45,6 +46,7 @@ private:
     OfflineDiarizerConfig config_;
     PLDATransform pldaTransform_;
     AppLogger logger_{"OfflineVBx"};
+    Signposter signposter_{"com.tidewateraudio.diarization", Signposter::pointsOfInterest};
 };
 
 }  // namespace tidewater

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "TidewaterAudio/Diarizer/Offline/Core/DecimalText.hpp"
+#include "TidewaterAudio/Shared/FloatText.hpp"
 #include "TidewaterAudio/Diarizer/Offline/Core/OfflineDiarizationError.hpp"
 
 namespace tidewater {
@@ -73,15 +73,15 @@ OfflineDiarizerConfig OfflineDiarizerConfig::withSpeakers(std::int64_t exactly) 
 void OfflineDiarizerConfig::validate() const {
     const auto infinity = std::numeric_limits<double>::infinity();
     require(within(clustering.threshold, 0, squareRootOfTwo, true),
-            "clustering.threshold must be within (0, sqrt(2)], got " + decimalText(clustering.threshold));
+            "clustering.threshold must be within (0, sqrt(2)], got " + shortestText(clustering.threshold));
     require(clustering.warmStartFa > 0 && clustering.warmStartFb > 0,
-            "clustering warm-start Fa/Fb must be positive (Fa=" + decimalText(clustering.warmStartFa) +
-                ", Fb=" + decimalText(clustering.warmStartFb) + ")");
+            "clustering warm-start Fa/Fb must be positive (Fa=" + shortestText(clustering.warmStartFa) +
+                ", Fb=" + shortestText(clustering.warmStartFb) + ")");
     require(segmentation.windowDurationSeconds > 0, "segmentation.windowDurationSeconds must be positive, got " +
-                                                        decimalText(segmentation.windowDurationSeconds));
+                                                        shortestText(segmentation.windowDurationSeconds));
     require(segmentation.sampleRate >= 1, "sampleRate must be positive");
     require(within(segmentation.stepRatio, 0, 1, true),
-            "segmentation.stepRatio must be within (0, 1], got " + decimalText(segmentation.stepRatio));
+            "segmentation.stepRatio must be within (0, 1], got " + shortestText(segmentation.stepRatio));
     if (embedding.batchSize < 1) throw OfflineDiarizationError::invalidBatchSize("embeddingBatchSize must be > 0");
     if (embedding.batchSize > 32) {
         throw OfflineDiarizationError::invalidBatchSize("embeddingBatchSize must be <= 32 to fit PLDA batch limits");
@@ -91,14 +91,14 @@ void OfflineDiarizerConfig::validate() const {
     require(within(embedding.minSegmentDurationSeconds, 0, infinity, false), "embedding.minSegmentDuration must be >= 0");
     require(within(postProcessing.minGapDurationSeconds, 0, infinity, false), "minGapDuration must be >= 0");
     require(within(zeroVoteReembed.minDurationSeconds, 0, infinity, false),
-            "zeroVoteReembed.minDurationSeconds must be >= 0, got " + decimalText(zeroVoteReembed.minDurationSeconds));
+            "zeroVoteReembed.minDurationSeconds must be >= 0, got " + shortestText(zeroVoteReembed.minDurationSeconds));
     require(within(segmentation.minDurationOn, 0, infinity, false), "segmentation.minDurationOn must be >= 0");
     require(within(segmentation.minDurationOff, 0, infinity, false), "segmentation.minDurationOff must be >= 0");
     require(within(segmentation.speechOnsetThreshold, 0, 1, false),
-            "speechOnsetThreshold must be within [0, 1], got " + decimalText(segmentation.speechOnsetThreshold));
+            "speechOnsetThreshold must be within [0, 1], got " + shortestText(segmentation.speechOnsetThreshold));
     require(within(segmentation.speechOffsetThreshold, 0, segmentation.speechOnsetThreshold, false),
             "speechOffsetThreshold must be within [0, speechOnsetThreshold], got " +
-                decimalText(segmentation.speechOffsetThreshold));
+                shortestText(segmentation.speechOffsetThreshold));
 }
 
 std::int64_t OfflineDiarizerConfig::samplesPerWindow() const {

@@ -9,7 +9,7 @@
 #include "Platform/CoreML/MLDictionaryFeatureProvider.hpp"
 #include "TidewaterAudio/Diarizer/Core/ZeroCopyDiarizerFeatureProvider.hpp"
 #include "TidewaterAudio/Diarizer/Offline/Core/ArrayElements.hpp"
-#include "TidewaterAudio/Diarizer/Offline/Core/DecimalText.hpp"
+#include "TidewaterAudio/Shared/FloatText.hpp"
 #include "TidewaterAudio/Diarizer/Offline/Core/OfflineDiarizationError.hpp"
 
 namespace tidewater {
@@ -214,8 +214,8 @@ std::vector<float> OfflineEmbeddingExtractor::embedSpan(const AudioSampleSource&
     const std::int64_t end = std::min(audioSource.sampleCount(), roundHalfAway(endSeconds * rate));
     const std::int64_t length = std::min(end - start, window);
     if (length < 1) {
-        throw OfflineDiarizationError::processingFailed("embedSpan: empty span [" + decimalText(startSeconds) + "s, " +
-                                                        decimalText(endSeconds) + "s)");
+        throw OfflineDiarizationError::processingFailed("embedSpan: empty span [" + shortestText(startSeconds) + "s, " +
+                                                        shortestText(endSeconds) + "s)");
     }
     std::vector<float> buffer(static_cast<std::size_t>(window), 0.0f);
     audioSource.copySamples(buffer.data(), start, length);

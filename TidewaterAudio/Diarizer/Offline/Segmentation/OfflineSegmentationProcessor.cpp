@@ -13,7 +13,7 @@
 #include "Platform/Errors/ErrorText.hpp"
 #include "TidewaterAudio/Diarizer/Core/ZeroCopyDiarizerFeatureProvider.hpp"
 #include "TidewaterAudio/Diarizer/Offline/Core/OfflineDiarizationError.hpp"
-#include "TidewaterAudio/Diarizer/Offline/Utils/VDSPOperations.hpp"
+#include "TidewaterAudio/Diarizer/Utils/VDSPOperations.hpp"
 
 namespace tidewater {
 namespace {
@@ -214,10 +214,14 @@ void OfflineSegmentationProcessor::Run::populateWindow(std::int64_t start) {
 MLMultiArray OfflineSegmentationProcessor::Run::predict(const MLMultiArray& input) {
     const ZeroCopyDiarizerFeatureProvider features({{"audio", MLFeatureValue(input)}});
     prefetchToNeuralEngine(input);
-    platform::concurrency::throwIfStopped(stop_);
-    const auto started = Clock::now();
-    const auto output = model_.prediction(features);
-    predictionMilliseconds_ += millisecondsSince(started);
+    platform::coreml::MLDictionaryFeatureProvider output;
+    {
+        const auto interval = owner_.signposter_.beginInterval("Segmentation Model Prediction");
+        platform::concurrency::throwIfStopped(stop_);
+        const auto started = Clock::now();
+        output = model_.prediction(features);
+        predictionMilliseconds_ += millisecondsSince(started);
+    }
     const auto array = pickOutput(output);
     if (!array) {
         std::vector<std::string> names;

@@ -14,6 +14,7 @@
 #include "TidewaterAudio/Diarizer/Offline/Core/SegmentationOutput.hpp"
 #include "TidewaterAudio/Shared/AppLogger.hpp"
 #include "TidewaterAudio/Shared/AudioSampleSource.hpp"
+#include "TidewaterAudio/Shared/Signposter.hpp"
 
 namespace tidewater {
 
@@ -49,6 +50,7 @@ private:
     class Run;
 
     AppLogger logger_{"OfflineSegmentation"};
+    Signposter signposter_{"com.tidewateraudio.diarization", Signposter::pointsOfInterest};
     std::shared_ptr<ANEMemoryOptimizer> memoryOptimizer_;
 };
 
