@@ -1,5 +1,6 @@
 #include "TidewaterAudio/Diarizer/Offline/Extraction/PLDATransform.hpp"
 
+#include <cmath>
 #include <random>
 
 #include <gmock/gmock.h>
@@ -37,7 +38,10 @@ TEST(PLDATransformTest, ProjectsEveryEmbeddingAsNumpyDoesAcrossBatches) {
     ASSERT_EQ(rows.size(), 33u);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         ASSERT_EQ(rows[i].size(), 128u);
-        for (std::size_t k = 0; k < 128; ++k) EXPECT_NEAR(rows[i][k], expected[i][k].get<double>(), 1e-4) << i;
+        for (std::size_t k = 0; k < 128; ++k) {
+            const double want = expected[i][k].get<double>();
+            EXPECT_NEAR(rows[i][k], want, 1e-4 + 1e-5 * std::abs(want)) << i;
+        }
     }
     EXPECT_EQ(transform().transform(embeddings[32]), rows[32]);
     EXPECT_EQ(transform().phiParameters().size(), 128u);

@@ -4,7 +4,8 @@
 Usage: offline_models.py OUTPUT_FOLDER
 
 Segmentation.mlmodelc: audio [B, 1, 160000] -> segments [B, 589, 7]. Each
-frame's score rises with the mean square of its 652 samples (stride 271),
+frame's score rises with the mean square of the 4652 samples around it
+(stride 271),
 so silence is class 0, soft sound class 1 (slot 0) and loud sound class 2
 (slot 1).
 FBank.mlmodelc: audio [1, 1, 160000] -> fbank_features [1, 589, 2], the
@@ -53,17 +54,20 @@ def write(folder, name, program, batched=False):
         f.write(b"compiled model metadata")
 
 
-def frame_energy(p, audio):
+def frame_energy(p, audio, smoothing=0):
+    """Mean square per frame; `smoothing` samples of padding on each side widen the frame's reach."""
     squares = p.op("mul", zeros(1, 1, SAMPLES), "fp32", x=audio, y=audio)
-    energy = p.op("avg_pool", zeros(1, 1, FRAMES), "fp32", x=squares, kernel_sizes=[KERNEL], strides=[STRIDE],
-                  pad_type="valid", pad=[0, 0], exclude_padding_from_average=False, ceil_mode=False)
+    energy = p.op("avg_pool", zeros(1, 1, FRAMES), "fp32", x=squares, kernel_sizes=[KERNEL + 2 * smoothing],
+                  strides=[STRIDE], pad_type="custom", pad=[smoothing, smoothing], exclude_padding_from_average=True,
+                  ceil_mode=False)
     return p.op("transpose", zeros(1, FRAMES, 1), "fp32", x=energy, perm=[0, 2, 1])
 
 
 def segmentation():
     p = Program()
     audio = p.input("audio", zeros(1, 1, SAMPLES))
-    energy = frame_energy(p, audio)
+    # Smoothed over about 0.3 s so that the short pauses inside speech stay speech.
+    energy = frame_energy(p, audio, smoothing=2000)
     # Lines in e whose upper envelope switches class at e = 0.002 and e = 0.05.
     slopes = np.array([[0], [100], [1000], [0], [0], [0], [0]], np.float32)
     intercepts = np.array([0, -0.2, -45.2, -100, -100, -100, -100], np.float32)
@@ -109,8 +113,8 @@ def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
     embedding_map = RNG.standard_normal((256, 2)).astype(np.float32)
-    plda_map = (RNG.standard_normal((128, 256)) / 16).astype(np.float32)
-    psi = RNG.uniform(0.5, 2.0, 128).astype(np.float32)
+    plda_map = (RNG.standard_normal((128, 256)) / 2).astype(np.float32)
+    psi = RNG.uniform(1.0, 4.0, 128).astype(np.float32)
     write(folder, "Segmentation.mlmodelc", segmentation(), batched=True)
     write(folder, "FBank.mlmodelc", fbank())
     write(folder, "Embedding.mlmodelc", embedding(embedding_map))
