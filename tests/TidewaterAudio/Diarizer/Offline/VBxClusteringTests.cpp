@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "TidewaterAudio/ASR/Parakeet/ASRError.hpp"
+#include "TidewaterAudio/Diarizer/Clustering/SpeakerCountConstraints.hpp"
 #include "tests/TidewaterAudio/Diarizer/Offline/OfflineTestSupport.hpp"
 
 namespace {
@@ -112,6 +113,57 @@ TEST(VBxClusteringTest, WrongPsiLengthFallsBackToOnes) {
     const VBxOutput ones = clustering(std::vector<double>(16, 1.0)).refine(rows, warm);
     EXPECT_EQ(wrong.elbos, ones.elbos);
     EXPECT_EQ(wrong.gamma, ones.gamma);
+}
+
+}  // namespace
+
+namespace {
+
+// Clouds around `count` far-apart centres, `perCloud` rows each, in turn.
+std::vector<std::vector<double>> clouds(std::size_t count, std::size_t perCloud, std::size_t dimension) {
+    std::mt19937 generator(11);
+    std::normal_distribution<double> normal(0.0, 0.05);
+    std::vector<std::vector<double>> rows;
+    for (std::size_t i = 0; i < count * perCloud; ++i) {
+        std::vector<double> row(dimension);
+        for (std::size_t k = 0; k < dimension; ++k) row[k] = normal(generator) + (k % count == i % count ? 6.0 : 0.0);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(VBxClusteringTest, TooManySpeakersAreReclusteredToTheUpperBound) {
+    const auto rows = clouds(5, 6, 10);
+    std::vector<std::int64_t> warm;
+    for (std::size_t t = 0; t < rows.size(); ++t) warm.push_back(std::int64_t(t % 5));
+    const tidewater::SpeakerCountConstraints bounds{std::nullopt, 1, 3};
+    const VBxOutput output = clustering(std::vector<double>(10, 1.0)).refineWithConstraints(rows, rows, warm, bounds);
+    EXPECT_TRUE(output.wasAdjusted);
+    EXPECT_EQ(output.originalClusterCount, 5);
+    EXPECT_EQ(output.numClusters, 3);
+    EXPECT_EQ(output.centroids.size(), 3u);
+    ASSERT_EQ(output.hardClusters.size(), 1u);
+    EXPECT_EQ(output.gamma.front().size(), 5u) << "the responsibilities keep VBx's own clusters";
+    const VBxOutput within = clustering(std::vector<double>(10, 1.0))
+                                 .refineWithConstraints(rows, rows, warm, tidewater::SpeakerCountConstraints{std::nullopt, 2, 5});
+    EXPECT_FALSE(within.wasAdjusted);
+    EXPECT_EQ(within.numClusters, 5);
+}
+
+TEST(VBxClusteringTest, BoundsApplyToTheClustersThatKeepWeight) {
+    // One tight cloud split in two by the warm start: VBx empties one of
+    // them, so only one speaker would remain although two are required.
+    std::vector<std::vector<double>> rows = clouds(1, 6, 8);
+    const std::vector<std::int64_t> warm = {0, 1, 0, 1, 0, 1};
+    const VBxOutput plain = clustering(std::vector<double>(8, 1.0)).refine(rows, warm);
+    ASSERT_EQ(plain.numClusters, 2);
+    ASSERT_LE(std::min(plain.pi[0], plain.pi[1]), 1e-7) << "the data no longer empties a cluster";
+    const VBxOutput bounded = clustering(std::vector<double>(8, 1.0))
+                                  .refineWithConstraints(rows, rows, warm, tidewater::SpeakerCountConstraints{2, 2, 2});
+    EXPECT_TRUE(bounded.wasAdjusted);
+    EXPECT_EQ(bounded.originalClusterCount, 1);
+    EXPECT_EQ(bounded.centroids.size(), 2u);
+    EXPECT_FALSE(clustering(std::vector<double>(8, 1.0)).refineWithConstraints(rows, rows, warm, std::nullopt).wasAdjusted);
 }
 
 }  // namespace
