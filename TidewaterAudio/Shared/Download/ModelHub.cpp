@@ -241,7 +241,7 @@ ModelHub::Models ModelHub::loadModels(Repo repo, const std::vector<std::string>&
             logger().info("Load cancelled; preserving model cache. " + description);
             throw;
         }
-        if (freshDownloadCannotMend(error)) {
+        if (!freshDownloadCanMend(error)) {
             logger().warning("Load failed and a fresh download cannot mend it; keeping the model cache. " + description);
             throw;
         }
@@ -251,6 +251,8 @@ ModelHub::Models ModelHub::loadModels(Repo repo, const std::vector<std::string>&
     ModelCache::purgeCorruptedCache(directory / repo.folderName());
     return loadModelsOnce(repo, modelNames, directory, computeUnits, variant, progressHandler, session, stop);
 }
+
+bool ModelHub::freshDownloadCanMend(const std::exception_ptr& error) { return !freshDownloadCannotMend(error); }
 
 ModelHub::Models ModelHub::loadModelsOnce(Repo repo, const std::vector<std::string>& modelNames,
                                           const fs::path& directory, platform::coreml::MLComputeUnits computeUnits,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -52,19 +53,22 @@ public:
     static HubSession::Reply fetchWithAuth(const std::string& url, const HubSession* session = nullptr,
                                            std::stop_token stop = {});
 
+    // One attempt without any repair: callers that bound their own retries
+    // across several loads use it with freshDownloadCanMend.
+    static Models loadModelsOnce(Repo repo, const std::vector<std::string>& modelNames,
+                                 const std::filesystem::path& directory, platform::coreml::MLComputeUnits computeUnits,
+                                 const std::optional<std::string>& variant = std::nullopt,
+                                 const DownloadProgressHandler& progressHandler = {},
+                                 const HubSession* session = nullptr, std::stop_token stop = {});
+    // False for an operation the executor lacks or a refused address or path.
+    static bool freshDownloadCanMend(const std::exception_ptr& error);
+
     static const HubSession& session();
     static bool offlineMode();
     static void setOfflineMode(bool on);
 
     static void clearCache(Repo repo, const std::filesystem::path& directory);
     static void clearAllCaches();
-
-private:
-    static Models loadModelsOnce(Repo repo, const std::vector<std::string>& modelNames,
-                                 const std::filesystem::path& directory, platform::coreml::MLComputeUnits computeUnits,
-                                 const std::optional<std::string>& variant,
-                                 const DownloadProgressHandler& progressHandler, const HubSession* session,
-                                 std::stop_token stop);
 };
 
 }  // namespace tidewater
