@@ -130,6 +130,7 @@ std::vector<float> TranscribeTask::fallbackTemperatures(const DecodingOptions& o
 std::shared_ptr<TranscriptionResult> TranscribeTask::run(const std::vector<float>& audioArray,
                                                          const std::optional<DecodingOptions>& decodeOptions,
                                                          const TranscriptionCallback& callback, std::stop_token stop) {
+    if (!tokenizer) throw WhisperError::tokenizerUnavailable("Tokenizer is unavailable");
     SignpostScope interval("TranscribeAudio");
     timings.pipelineStart = std::min(timings.pipelineStart, absoluteTime());
     if (debugEnabled()) {
