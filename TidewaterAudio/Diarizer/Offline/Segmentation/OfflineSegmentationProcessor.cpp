@@ -31,13 +31,13 @@ double millisecondsSince(Clock::time_point start) {
 }
 
 std::string arrayText(const std::vector<std::int64_t>& values) {
-    return "[" + fmt::format("{}", fmt::join(values, ", ")) + "]";
+    return fmt::format("[{}]", fmt::join(values, ", "));
 }
 
 std::string namesText(const std::vector<std::string>& names) {
     std::vector<std::string> quoted;
     for (const std::string& name : names) quoted.push_back("\"" + name + "\"");
-    return "[" + fmt::format("{}", fmt::join(quoted, ", ")) + "]";
+    return fmt::format("[{}]", fmt::join(quoted, ", "));
 }
 
 std::optional<MLMultiArray> pickOutput(const platform::coreml::MLFeatureProvider& output) {
