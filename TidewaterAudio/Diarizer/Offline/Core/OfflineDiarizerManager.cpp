@@ -32,7 +32,7 @@ std::string histogramText(const std::vector<std::int64_t>& assignments) {
     for (const std::int64_t cluster : assignments) ++counts[cluster];
     std::vector<std::string> entries;
     for (const auto& [cluster, count] : counts) entries.push_back(fmt::format("{}: {}", cluster, count));
-    return "[" + fmt::format("{}", fmt::join(entries, ", ")) + "]";
+    return fmt::format("[{}]", fmt::join(entries, ", "));
 }
 
 }  // namespace

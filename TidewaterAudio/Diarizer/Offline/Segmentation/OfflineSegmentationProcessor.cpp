@@ -31,13 +31,13 @@ double millisecondsSince(Clock::time_point start) {
 }
 
 std::string arrayText(const std::vector<std::int64_t>& values) {
-    return "[" + fmt::format("{}", fmt::join(values, ", ")) + "]";
+    return fmt::format("[{}]", fmt::join(values, ", "));
 }
 
 std::string namesText(const std::vector<std::string>& names) {
     std::vector<std::string> quoted;
     for (const std::string& name : names) quoted.push_back("\"" + name + "\"");
-    return "[" + fmt::format("{}", fmt::join(quoted, ", ")) + "]";
+    return fmt::format("[{}]", fmt::join(quoted, ", "));
 }
 
 std::optional<MLMultiArray> pickOutput(const platform::coreml::MLFeatureProvider& output) {
@@ -146,13 +146,10 @@ SegmentationOutput OfflineSegmentationProcessor::Run::run() {
     window_.assign(static_cast<std::size_t>(chunkSize_), 0.0f);
     result_.numSpeakers = speakerSlots;
 
-    std::int64_t next = 0;
-    bool first = true;
-    while (next < total_) {
+    // A positive total always gives a first window, so the batches are never empty.
+    for (std::int64_t next = 0; next < total_;) {
         std::vector<std::int64_t> starts;
         for (; next < total_ && static_cast<std::int64_t>(starts.size()) < maxBatch; next += step_) starts.push_back(next);
-        if (first && starts.empty()) throw OfflineDiarizationError::processingFailed("Segmentation produced no analysis windows");
-        first = false;
         const MLMultiArray input = fillBatch(starts);
         decodeBatch(predict(input), starts);
         platform::concurrency::throwIfStopped(stop_);

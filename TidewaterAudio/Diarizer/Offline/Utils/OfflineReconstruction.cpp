@@ -47,7 +47,7 @@ struct OfflineReconstruction::Grid {
     std::vector<std::int64_t> speakerCount;
 };
 
-std::string OfflineReconstruction::speakerId(std::int64_t cluster) { return "S" + std::to_string(cluster + 1); }
+std::string OfflineReconstruction::speakerId(std::int64_t cluster) { return fmt::format("S{}", cluster + 1); }
 
 std::vector<TimedSpeakerSegment> OfflineReconstruction::buildSegments(
     const SegmentationOutput& segmentation, const std::vector<std::vector<std::int64_t>>& hardClusters,

@@ -35,9 +35,11 @@ std::vector<float> twoSpeakers() {
 }
 
 // Points the temporary folder at a folder of the test's own, for one test.
+// The model set is written first: made in here, it would go with the folder.
 class TemporaryFolder {
 public:
     TemporaryFolder() : previous_(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "") {
+        offlinetests::modelSet();
         ::setenv("TMPDIR", folder_.path().c_str(), 1);
     }
     ~TemporaryFolder() {
@@ -47,9 +49,12 @@ public:
             ::setenv("TMPDIR", previous_.c_str(), 1);
         }
     }
+    // The converted samples the diarizer left behind.
     std::vector<fs::path> entries() const {
         std::vector<fs::path> found;
-        for (const auto& entry : fs::directory_iterator(folder_.path())) found.push_back(entry.path());
+        for (const auto& entry : fs::directory_iterator(folder_.path())) {
+            if (entry.path().filename().string().starts_with("tidewateraudio-streaming-")) found.push_back(entry.path());
+        }
         return found;
     }
 
