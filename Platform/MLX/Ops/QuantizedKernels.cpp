@@ -27,6 +27,22 @@ struct Layout {
     static constexpr std::uint32_t mask = (1u << Bits) - 1;
 };
 
+// bfloat16 is the top half of a float: widened and shifted into place.
+void widenBfloat16(const std::uint16_t* bits, std::int64_t count, float* out) {
+    const hn::CappedTag<float, 8> df;
+    const hn::RebindToUnsigned<decltype(df)> du;
+    const hn::Rebind<std::uint16_t, decltype(df)> d16;
+    const auto lanes = static_cast<std::int64_t>(hn::Lanes(df));
+    std::int64_t i = 0;
+    for (; i + lanes <= count; i += lanes) {
+        hn::StoreU(hn::BitCast(df, hn::ShiftLeft<16>(hn::PromoteTo(du, hn::LoadU(d16, bits + i)))), df, out + i);
+    }
+    for (; i < count; ++i) {
+        const std::uint32_t widened = static_cast<std::uint32_t>(bits[i]) << 16;
+        std::memcpy(out + i, &widened, sizeof(float));
+    }
+}
+
 void loadTable(const GroupTable& table, std::int64_t offset, std::int64_t count, float* out) {
     switch (table.type) {
     case TableType::float32: std::memcpy(out, static_cast<const float*>(table.data) + offset, static_cast<std::size_t>(count) * sizeof(float)); return;
@@ -35,14 +51,7 @@ void loadTable(const GroupTable& table, std::int64_t offset, std::int64_t count,
         for (std::int64_t i = 0; i < count; ++i) out[i] = halfToFloat(bits[i]);
         return;
     }
-    case TableType::bfloat16: {
-        const auto* bits = static_cast<const std::uint16_t*>(table.data) + offset;
-        for (std::int64_t i = 0; i < count; ++i) {
-            const std::uint32_t widened = static_cast<std::uint32_t>(bits[i]) << 16;
-            std::memcpy(out + i, &widened, sizeof(float));
-        }
-        return;
-    }
+    case TableType::bfloat16: widenBfloat16(static_cast<const std::uint16_t*>(table.data) + offset, count, out); return;
     }
 }
 
