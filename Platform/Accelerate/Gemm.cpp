@@ -15,6 +15,13 @@ namespace {
 // Products smaller than this many multiply-adds are not worth splitting.
 constexpr std::int64_t kParallelWork = 1 << 18;
 constexpr std::int64_t kMinimumSlice = 16;
+// Large products are cut into up to this many tiles per thread, taken one at
+// a time by whichever thread is free: one tile per thread would leave every
+// other thread waiting whenever one of them runs late (a busy machine, a core
+// shared with another process). A tile keeps at least kTileWork
+// multiply-adds, so that its packing stays small next to its arithmetic.
+constexpr std::int64_t kTilesPerThread = 4;
+constexpr std::int64_t kTileWork = std::int64_t{1} << 25;
 // Up to this many rows a product with half-precision weights reads them directly.
 constexpr std::int64_t kDirectRows = 4;
 
@@ -23,14 +30,14 @@ struct Tiling {
     std::int64_t columns = 1;
 };
 
-// Splits C into rows × columns = `threads` tiles (fewer when C is too small)
+// Splits C into rows × columns = `tiles` tiles (fewer when C is too small)
 // so that the panels each tile packs, (M/rows + N/columns)·K, are smallest.
-Tiling tile(std::int64_t m, std::int64_t n, std::int64_t threads) {
+Tiling tile(std::int64_t m, std::int64_t n, std::int64_t tiles) {
     Tiling best{1, 1};
     double bestCost = -1;
-    for (std::int64_t rows = 1; rows <= threads; ++rows) {
-        if (threads % rows != 0) continue;
-        const std::int64_t columns = threads / rows;
+    for (std::int64_t rows = 1; rows <= tiles; ++rows) {
+        if (tiles % rows != 0) continue;
+        const std::int64_t columns = tiles / rows;
         if (m / rows < std::min<std::int64_t>(m, kMinimumSlice) || n / columns < std::min<std::int64_t>(n, kMinimumSlice)) continue;
         const double cost = static_cast<double>(m) / static_cast<double>(rows) + static_cast<double>(n) / static_cast<double>(columns);
         if (bestCost < 0 || cost < bestCost) {
@@ -38,9 +45,26 @@ Tiling tile(std::int64_t m, std::int64_t n, std::int64_t threads) {
             bestCost = cost;
         }
     }
-    if (bestCost < 0) best = m >= n ? Tiling{std::max<std::int64_t>(1, std::min(threads, m / kMinimumSlice)), 1}
-                                    : Tiling{1, std::max<std::int64_t>(1, std::min(threads, n / kMinimumSlice))};
+    if (bestCost < 0) best = m >= n ? Tiling{std::max<std::int64_t>(1, std::min(tiles, m / kMinimumSlice)), 1}
+                                    : Tiling{1, std::max<std::int64_t>(1, std::min(tiles, n / kMinimumSlice))};
     return best;
+}
+
+// The tiling of an M×N×K product over the shared pool's threads.
+Tiling parallelTiling(std::int64_t m, std::int64_t n, std::int64_t k, std::int64_t threads) {
+    const std::int64_t byWork = m * n * k / kTileWork;
+    return tile(m, n, std::clamp<std::int64_t>(byWork / threads * threads, threads, threads * kTilesPerThread));
+}
+
+// Tile `index` of a tiling: rows [row, rowEnd) and columns [column, columnEnd) of C.
+struct TileRange {
+    std::int64_t row, rowEnd, column, columnEnd;
+};
+
+TileRange tileAt(const Tiling& tiling, std::int64_t index, std::int64_t m, std::int64_t n) {
+    const std::int64_t r = index / tiling.columns;
+    const std::int64_t c = index % tiling.columns;
+    return {r * m / tiling.rows, (r + 1) * m / tiling.rows, c * n / tiling.columns, (c + 1) * n / tiling.columns};
 }
 
 // The thread pool is the one source of parallelism: OpenBLAS threads of their
@@ -79,20 +103,14 @@ void gemm(bool transposeA, bool transposeB, std::int64_t m, std::int64_t n, std:
         serialGemm(transposeA, transposeB, m, n, k, a, lda, b, ldb, c, ldc, beta);
         return;
     }
-    // One tile per thread: every tile packs its own panels of A and B, so
-    // more tiles than threads would only pack the same operands again.
-    const Tiling tiling = tile(m, n, static_cast<std::int64_t>(pool.workerCount()) + 1);
-    const std::int64_t tiles = tiling.rows * tiling.columns;
-    pool.parallelFor(0, static_cast<std::size_t>(tiles), 1, [&](std::size_t first, std::size_t last) {
+    const Tiling tiling = parallelTiling(m, n, k, static_cast<std::int64_t>(pool.workerCount()) + 1);
+    pool.parallelFor(0, static_cast<std::size_t>(tiling.rows * tiling.columns), 1, [&](std::size_t first, std::size_t last) {
         for (auto index = static_cast<std::int64_t>(first); index < static_cast<std::int64_t>(last); ++index) {
-            const std::int64_t row = index / tiling.columns * m / tiling.rows;
-            const std::int64_t rowEnd = (index / tiling.columns + 1) * m / tiling.rows;
-            const std::int64_t column = index % tiling.columns * n / tiling.columns;
-            const std::int64_t columnEnd = (index % tiling.columns + 1) * n / tiling.columns;
-            const float* aTile = transposeA ? a + row : a + row * lda;
-            const float* bTile = transposeB ? b + column * ldb : b + column;
-            serialGemm(transposeA, transposeB, rowEnd - row, columnEnd - column, k, aTile, lda, bTile, ldb,
-                       c + row * ldc + column, ldc, beta);
+            const TileRange t = tileAt(tiling, index, m, n);
+            const float* aTile = transposeA ? a + t.row : a + t.row * lda;
+            const float* bTile = transposeB ? b + t.column * ldb : b + t.column;
+            serialGemm(transposeA, transposeB, t.rowEnd - t.row, t.columnEnd - t.column, k, aTile, lda, bTile, ldb,
+                       c + t.row * ldc + t.column, ldc, beta);
         }
     });
 }
@@ -123,18 +141,16 @@ void gemmHalfWeights(std::int64_t m, std::int64_t n, std::int64_t k, const float
         return;
     }
     const bool parallel = pool.workerCount() > 0 && m * n * k >= kParallelWork;
-    const Tiling tiling = parallel ? tile(m, n, static_cast<std::int64_t>(pool.workerCount()) + 1) : Tiling{1, 1};
+    const Tiling tiling =
+        parallel ? parallelTiling(m, n, k, static_cast<std::int64_t>(pool.workerCount()) + 1) : Tiling{1, 1};
     pool.parallelFor(0, static_cast<std::size_t>(tiling.rows * tiling.columns), 1, [&](std::size_t first, std::size_t last) {
         std::vector<float> weights;
         for (auto index = static_cast<std::int64_t>(first); index < static_cast<std::int64_t>(last); ++index) {
-            const std::int64_t row = index / tiling.columns * m / tiling.rows;
-            const std::int64_t rowEnd = (index / tiling.columns + 1) * m / tiling.rows;
-            const std::int64_t column = index % tiling.columns * n / tiling.columns;
-            const std::int64_t columnEnd = (index % tiling.columns + 1) * n / tiling.columns;
-            weights.resize(static_cast<std::size_t>((columnEnd - column) * k));
-            halfToFloat(w + column * k, weights.data(), (columnEnd - column) * k);
-            serialGemm(false, true, rowEnd - row, columnEnd - column, k, a + row * k, k, weights.data(), k,
-                       c + row * n + column, n, beta);
+            const TileRange t = tileAt(tiling, index, m, n);
+            weights.resize(static_cast<std::size_t>((t.columnEnd - t.column) * k));
+            halfToFloat(w + t.column * k, weights.data(), (t.columnEnd - t.column) * k);
+            serialGemm(false, true, t.rowEnd - t.row, t.columnEnd - t.column, k, a + t.row * k, k, weights.data(), k,
+                       c + t.row * n + t.column, n, beta);
         }
     });
 }

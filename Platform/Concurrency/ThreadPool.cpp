@@ -2,10 +2,36 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 
 namespace platform::concurrency {
+
+namespace {
+
+// Numeric work posts many short jobs back to back (a model step makes
+// hundreds). A worker that went to sleep between two of them costs a futex
+// wake-up of tens of microseconds, more than a small job itself, so idle
+// workers and the waiting caller poll for this long before they sleep.
+constexpr auto kSpin = std::chrono::microseconds(100);
+
+void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+template <class Ready>
+void spinUntil(Ready ready) {
+    const auto deadline = std::chrono::steady_clock::now() + kSpin;
+    for (unsigned i = 1; !ready(); ++i) {
+        relax();
+        if (i % 64 == 0 && std::chrono::steady_clock::now() > deadline) return;
+    }
+}
+
+}  // namespace
 
 struct ThreadPool::Job {
     std::size_t begin = 0;
@@ -66,21 +92,33 @@ void ThreadPool::runChunks(Job& job) {
     }
 }
 
+void ThreadPool::awaitPosting(std::uint64_t seen) const {
+    spinUntil([&] { return postings_.load(std::memory_order_acquire) != seen; });
+}
+
 void ThreadPool::workerLoop(std::stop_token stop) {
+    std::unique_lock guard(lock_);
     while (!stop.stop_requested()) {
-        std::shared_ptr<Job> job;
-        {
-            std::unique_lock guard(lock_);
-            if (!wake_.wait(guard, stop, [this] { return !jobs_.empty(); })) return;
-            job = jobs_.front();
-            // A job stays queued until its chunks are all handed out, so
-            // every idle worker can join it.
-            if (job->nextChunk.load() >= job->chunkCount) {
-                jobs_.pop_front();
-                continue;
-            }
+        if (jobs_.empty()) {
+            const std::uint64_t seen = postings_.load(std::memory_order_relaxed);
+            guard.unlock();
+            awaitPosting(seen);
+            guard.lock();
+            ++sleepers_;
+            const bool running = wake_.wait(guard, stop, [this] { return !jobs_.empty(); });
+            --sleepers_;
+            if (!running) return;
         }
+        const std::shared_ptr<Job> job = jobs_.front();
+        // A job stays queued until its chunks are all handed out, so
+        // every idle worker can join it.
+        if (job->nextChunk.load() >= job->chunkCount) {
+            jobs_.pop_front();
+            continue;
+        }
+        guard.unlock();
         runChunks(*job);
+        guard.lock();
     }
 }
 
@@ -103,12 +141,16 @@ void ThreadPool::parallelFor(std::size_t begin, std::size_t end, std::size_t gra
     job->chunkSize = chunkSize;
     job->chunkCount = chunkCount;
     job->body = &body;
+    bool sleeping = false;
     {
         std::lock_guard guard(lock_);
         jobs_.push_back(job);
+        postings_.fetch_add(1, std::memory_order_release);
+        sleeping = sleepers_ > 0;
     }
-    wake_.notify_all();
+    if (sleeping) wake_.notify_all();
     runChunks(*job);
+    spinUntil([&] { return job->finishedChunks.load() == job->chunkCount; });
     {
         std::unique_lock guard(job->doneLock);
         job->done.wait(guard, [&] { return job->finishedChunks.load() == job->chunkCount; });

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -39,9 +41,14 @@ private:
     void workerLoop(std::stop_token stop);
     static void runChunks(Job& job);
 
+    void awaitPosting(std::uint64_t seen) const;
+
     std::mutex lock_;
     std::condition_variable_any wake_;
     std::deque<std::shared_ptr<Job>> jobs_;
+    // Counts postings so that workers can wait for one without the lock.
+    std::atomic<std::uint64_t> postings_{0};
+    std::size_t sleepers_ = 0;  // guarded by lock_
     std::vector<std::jthread> workers_;
 };
 

@@ -5,8 +5,9 @@
 namespace platform::mlx::memory {
 
 // Byte counters over every array buffer alive in the process, and the limits
-// the models set while loading. There is no device memory and no buffer cache
-// on the CPU, so the cache is always empty and the limits only record values.
+// the models set while loading. The cache holds freed large buffers for reuse
+// (BufferCache) up to the cache limit; the wired limit only records its value,
+// there being no device memory on the CPU.
 std::size_t activeMemory();
 std::size_t peakMemory();
 void resetPeakMemory();

@@ -1,21 +1,13 @@
 #include "Platform/MLX/Storage.hpp"
 
+#include "Platform/MLX/BufferCache.hpp"
 #include "Platform/MLX/Memory.hpp"
-
-#include <cstdlib>
-#include <new>
 
 namespace platform::mlx {
 
-namespace {
-constexpr std::size_t kAlignment = 64;
-}
-
 std::shared_ptr<Storage> Storage::allocate(std::size_t bytes) {
     std::shared_ptr<Storage> storage(new Storage());
-    const std::size_t rounded = (bytes + kAlignment - 1) / kAlignment * kAlignment;
-    void* memory = std::aligned_alloc(kAlignment, rounded == 0 ? kAlignment : rounded);
-    if (memory == nullptr) throw std::bad_alloc();
+    void* memory = BufferCache::acquire(bytes);
     storage->owned_ = static_cast<std::byte*>(memory);
     storage->data_ = storage->owned_;
     storage->size_ = bytes;
@@ -35,7 +27,7 @@ std::shared_ptr<Storage> Storage::borrow(std::shared_ptr<const void> owner, cons
 
 Storage::~Storage() {
     memory::detail::recordRelease(size_);
-    std::free(owned_);
+    if (owned_ != nullptr) BufferCache::release(owned_, size_);
 }
 
 }  // namespace platform::mlx

@@ -6,6 +6,7 @@
 //   WhisperBench [--threads N] [--steps N] [--repeats N] [--skip-torch] [SIZE...] [decoder]
 //
 // --skip-torch leaves PyTorch out (its large-v3-turbo window takes minutes).
+// QUILLARY_OP_PROFILE=1 adds the time per operation type.
 //
 // Weights are random fp16, written at start by whisper_shapes.py.
 #include <algorithm>
@@ -21,6 +22,7 @@
 
 #include <fmt/format.h>
 
+#include "Platform/CoreML/MIL/OpProfile.hpp"
 #include "Platform/CoreML/MLModel.hpp"
 #include "bench/Support/MachineRates.hpp"
 
@@ -49,6 +51,25 @@ struct Options {
 };
 
 double msSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+// With QUILLARY_OP_PROFILE=1: where the warm calls spent their time, by operation.
+void printProfile(const std::string& what, int calls) {
+    if (!OpProfile::enabled()) return;
+    std::vector<std::pair<std::string, OpProfile::Entry>> entries;
+    double total = 0;
+    for (const auto& entry : OpProfile::snapshot()) {
+        entries.push_back(entry);
+        total += entry.second.milliseconds;
+    }
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.second.milliseconds > b.second.milliseconds; });
+    std::printf("    %s, per call:\n", what.c_str());
+    for (const auto& [operation, entry] : entries) {
+        if (entry.milliseconds < 0.01 * total) continue;
+        std::printf("      %-28s %9.2f ms %5.1f %%  (%lld calls)\n", operation.c_str(), entry.milliseconds / calls,
+                    100 * entry.milliseconds / total, static_cast<long long>(entry.calls / calls));
+    }
+    OpProfile::reset();
+}
 
 double encoderFlops(const EncoderShape& s) {
     const double w = static_cast<double>(s.width), f = kFrames;
@@ -88,6 +109,7 @@ bench::Timing encoderTiming(const EncoderShape& shape, int repeats) {
         auto start = Clock::now();
         model.prediction(input);
         timing.firstMs = msSince(start);
+        OpProfile::reset();
         std::vector<double> warm;
         for (int i = 0; i < repeats; ++i) {
             start = Clock::now();
@@ -95,6 +117,7 @@ bench::Timing encoderTiming(const EncoderShape& shape, int repeats) {
             warm.push_back(msSince(start));
         }
         timing.steadyMs = bench::median(warm);
+        printProfile(shape.name + " encoder", repeats);
     }
     std::filesystem::remove_all(root);
     return timing;
@@ -145,8 +168,10 @@ bench::Timing decoderTiming(int steps, std::uintmax_t& weightBytes) {
             const auto start = Clock::now();
             model.prediction(input, state);
             (step == 0 ? timing.firstMs : warm.emplace_back()) = msSince(start);
+            if (step == 0) OpProfile::reset();
         }
         timing.steadyMs = bench::median(warm);
+        printProfile("decoder step", steps);
     }
     std::filesystem::remove_all(root);
     return timing;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -29,11 +30,17 @@ struct Weight {
     std::int64_t bytes = 0;
 };
 
+// Random packed levels with scales and biases in the range a quantized
+// layer has; made directly, since quantizing 600 M random floats takes longer
+// than the benchmark.
 Weight quantizedWeight(std::int64_t outputs, std::int64_t inputs) {
-    const QuantizedArrays q = quantize(random::uniform(-0.05, 0.05, {outputs, inputs}), kGroupSize, kBits);
-    Weight w{{q.weight, q.scales.astype(Dtype::bfloat16), q.biases.astype(Dtype::bfloat16)}, 0};
-    w.bytes = outputs * inputs / 2 + 2 * 2 * outputs * inputs / kGroupSize;
-    return w;
+    static std::mt19937 generator(5);
+    MLXArray words = MLXArray::allocate({outputs, inputs * kBits / 32}, Dtype::uint32);
+    std::uint32_t* packed = words.mutableData<std::uint32_t>();
+    for (std::int64_t i = 0; i < words.size(); ++i) packed[i] = static_cast<std::uint32_t>(generator());
+    const MLXArray scales = random::uniform(0.001, 0.01, {outputs, inputs / kGroupSize}).astype(Dtype::bfloat16);
+    const MLXArray biases = random::uniform(-0.05, 0.0, {outputs, inputs / kGroupSize}).astype(Dtype::bfloat16);
+    return {{words, scales, biases}, outputs * inputs / 2 + 2 * 2 * outputs * inputs / kGroupSize};
 }
 
 MLXArray project(const MLXArray& x, const Weight& w) {
@@ -61,6 +68,26 @@ MLXArray layerStep(Layer& layer, const MLXArray& x, int offset) {
     const MLXArray y = x + project(merged, layer.o);
     const MLXArray n = fast::rmsNorm(y, layer.postNorm, 1e-6f);
     return y + project(silu(project(n, layer.gate)) * project(n, layer.up), layer.down);
+}
+
+// The step's 197 quantized products alone, on inputs of their widths: the
+// kernel's share of the step, against the same bandwidth.
+double projectionsMs(const std::vector<Layer>& layers, const Weight& head, int repeats) {
+    const MLXArray narrow = random::uniform(-1, 1, {1, 1, kWidth});
+    const MLXArray merged = random::uniform(-1, 1, {1, 1, kHeads * kHead});
+    const MLXArray wide = random::uniform(-1, 1, {1, 1, kMlp});
+    std::vector<double> times;
+    for (int r = 0; r < repeats; ++r) {
+        const auto start = std::chrono::steady_clock::now();
+        for (const Layer& layer : layers) {
+            for (const Weight* w : {&layer.q, &layer.k, &layer.v, &layer.gate, &layer.up}) eval(project(narrow, *w));
+            eval(project(merged, layer.o));
+            eval(project(wide, layer.down));
+        }
+        eval(project(narrow, head));
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    return bench::median(times);
 }
 
 double msSince(std::chrono::steady_clock::time_point start) {
@@ -113,5 +140,9 @@ int main(int argc, char** argv) {
     std::printf("  Qwen3-0.6B 4-bit step  first %.1f ms  steady %.2f ms  %.0f MB of weights at %.1f GB/s = %.0f %% of "
                 "read bandwidth %.1f GB/s\n",
                 first, steady, static_cast<double>(bytes) / 1e6, effective, 100 * effective / bandwidth, bandwidth);
+    const double projections = projectionsMs(layers, head, steps);
+    const double kernel = static_cast<double>(bytes) / (projections / 1000) / 1e9;
+    std::printf("  its quantized products alone  %.2f ms  %.1f GB/s = %.0f %% of read bandwidth\n", projections, kernel,
+                100 * kernel / bandwidth);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "Platform/CoreML/MIL/Program.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <functional>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "Platform/Accelerate/VectorMath.hpp"
 #include "Platform/CoreML/CoreMLError.hpp"
+#include "Platform/CoreML/MIL/OpProfile.hpp"
 #include "Platform/CoreML/MIL/WeightFile.hpp"
 #include "Platform/CoreML/Ops/AttentionOps.hpp"
 
@@ -63,6 +65,7 @@ public:
         }
         fuseAttention();
         planReleases();
+        planStateReads();
     }
 
 private:
@@ -315,7 +318,8 @@ private:
         }
     }
 
-    void planReleases() {
+    // The last step reading each slot; the step count for program outputs.
+    std::vector<int> lastUses() {
         std::vector<int> lastUse(static_cast<std::size_t>(program_.slotCount_), -1);
         const int stepCount = static_cast<int>(program_.steps_.size());
         for (int i = 0; i < stepCount; ++i) {
@@ -324,6 +328,46 @@ private:
         for (const ProgramOutput& output : program_.outputs_) {
             if (output.binding.slot >= 0) lastUse[static_cast<std::size_t>(output.binding.slot)] = stepCount;
         }
+        return lastUse;
+    }
+
+    // A read_state whose value is gone before anything writes that state
+    // again hands out the state itself instead of a copy (a decoder's cache
+    // is read whole on every step). Its readers cannot overwrite it: a step
+    // reuses an input's storage only when the slot alone owns it, and a
+    // state's slot owns nothing.
+    void planStateReads() {
+        const std::vector<int> lastUse = lastUses();
+        const int stepCount = static_cast<int>(program_.steps_.size());
+        for (int i = 0; i < stepCount; ++i) {
+            ProgramStep& step = program_.steps_[static_cast<std::size_t>(i)];
+            const auto input = step.arguments.find("input");
+            if (step.type != "read_state" || step.outputSlots.size() != 1 || input == step.arguments.end() ||
+                input->second.values.size() != 1) {
+                continue;
+            }
+            const int state = input->second.values.front().slot;
+            const auto declared = std::find_if(program_.inputs_.begin(), program_.inputs_.end(),
+                                               [&](const ProgramInput& in) { return in.slot == state; });
+            if (declared == program_.inputs_.end() || !declared->type.isState ||
+                declared->type.element != step.outputTypes.front().element ||
+                declared->type.shape != step.outputTypes.front().shape) {
+                continue;
+            }
+            const int last = lastUse[static_cast<std::size_t>(step.outputSlots.front())];
+            if (last >= stepCount) continue;
+            bool untouched = true;
+            for (int j = i + 1; j <= last && untouched; ++j) {
+                const ProgramStep& later = program_.steps_[static_cast<std::size_t>(j)];
+                untouched = later.stateSlot != state && later.blocks.empty();
+            }
+            if (untouched) step.readsStateInPlace = state;
+        }
+    }
+
+    void planReleases() {
+        const std::vector<int> lastUse = lastUses();
+        const int stepCount = static_cast<int>(program_.steps_.size());
         const std::size_t inputCount = program_.inputs_.size();
         for (std::size_t slot = 0; slot < lastUse.size(); ++slot) {
             if (lastUse[slot] < 0 || lastUse[slot] >= stepCount) continue;
@@ -523,6 +567,10 @@ void Program::runSteps(const std::vector<ProgramStep>& steps, Execution& executi
                 runCondition(step, execution);
             } else if (step.type == "while_loop") {
                 runLoop(step, execution);
+            } else if (OpProfile::enabled()) {
+                const auto start = std::chrono::steady_clock::now();
+                runKernel(step, execution);
+                OpProfile::record(step.type, std::chrono::steady_clock::now() - start);
             } else {
                 runKernel(step, execution);
             }
@@ -540,6 +588,11 @@ void Program::runSteps(const std::vector<ProgramStep>& steps, Execution& executi
 }
 
 void Program::runKernel(const ProgramStep& step, Execution& execution) const {
+    if (step.readsStateInPlace >= 0) {
+        Tensor* state = execution.states[static_cast<std::size_t>(step.readsStateInPlace)];
+        execution.slots[static_cast<std::size_t>(step.outputSlots.front())] = TensorPtr(TensorPtr(), state);
+        return;
+    }
     std::vector<Tensor> results = step.kernel(OpArguments(step.arguments, execution.slots, &step.reusable));
     if (results.size() < std::max<std::size_t>(step.outputSlots.size(), step.stateSlot >= 0 ? 1 : 0)) {
         throw OpError(fmt::format("it produced {} values for {} outputs", results.size(), step.outputSlots.size()));
@@ -552,7 +605,12 @@ void Program::runKernel(const ProgramStep& step, Execution& execution) const {
                                       elementTypeName(state.type), shapeText(state.shape)));
         }
         const ElementType type = state.type;
-        state = results.front();
+        // write_state gives nothing back, so its value can move into the state.
+        if (step.outputSlots.empty()) {
+            state = std::move(results.front());
+        } else {
+            state = results.front();
+        }
         state.type = type;
     }
     results.resize(step.outputSlots.size());

@@ -36,6 +36,7 @@ struct ProgramStep {
     std::vector<int> reusable;       // of those, the ones the step may overwrite
     std::vector<ProgramBlock> blocks;
     int stateSlot = -1;  // the state the step's first result is written to
+    int readsStateInPlace = -1;  // read_state whose result is the state itself (nothing writes it meanwhile)
 };
 
 // A nested block: its parameters' slots are filled by the operation that

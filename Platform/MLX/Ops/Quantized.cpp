@@ -4,7 +4,9 @@
 #include "Platform/MLX/ArrayAccess.hpp"
 #include "Platform/MLX/MLXError.hpp"
 #include "Platform/MLX/Ops/Linalg.hpp"
+#include "Platform/MLX/Ops/QuantizedKernels.hpp"
 #include "Platform/MLX/Ops/Shapes.hpp"
+#include "Platform/Concurrency/ThreadPool.hpp"
 
 #include <fmt/format.h>
 
@@ -16,9 +18,8 @@ namespace platform::mlx {
 namespace {
 
 // Up to this many rows of x use the direct kernel; more rows pay for
-// dequantizing blocks of W and let OpenBLAS do the products.
-constexpr std::int64_t kDirectRows = 8;
-constexpr std::int64_t kBlockFloats = 1 << 20;
+// dequantizing panels of W and let OpenBLAS do the products.
+constexpr std::int64_t kDirectRows = 16;
 
 void checkParameters(int groupSize, int bits) {
     if (groupSize != 32 && groupSize != 64 && groupSize != 128) {
@@ -185,149 +186,69 @@ MLXArray dequantize(const MLXArray& weight, const MLXArray& scales, const MLXArr
 
 namespace {
 
-// The products below read each packed word once per value it holds, with one
-// constant shift for every word of a group at a time (a loop the compiler
-// vectorizes). That visits a group's values in word-interleaved order: value
-// e of every word, for e = 0 … 32 / bits − 1. The rows of x are rearranged
-// into the same order once per call, which leaves every dot product unchanged.
-std::vector<float> interleaveByWord(const float* x, std::int64_t rows, std::int64_t columns, int groupSize,
-                                    int bits) {
-    const int perWord = 32 / bits;
-    const int wordsPerGroup = groupSize / perWord;
-    std::vector<float> result(static_cast<std::size_t>(rows * columns));
-    for (std::int64_t start = 0; start < rows * columns; start += groupSize) {
-        for (int w = 0; w < wordsPerGroup; ++w) {
-            for (int e = 0; e < perWord; ++e) result[start + e * wordsPerGroup + w] = x[start + w * perWord + e];
-        }
-    }
-    return result;
+kernels::TableType tableType(Dtype dtype) {
+    if (dtype == Dtype::float16) return kernels::TableType::float16;
+    return dtype == Dtype::bfloat16 ? kernels::TableType::bfloat16 : kernels::TableType::float32;
 }
 
-// Σ q · x over one group, x in word-interleaved order. The sizes are
-// template constants so that the compiler unrolls and vectorizes the loops.
-template <int Bits, int GroupSize>
-float groupDot(const std::uint32_t* words, const float* x) {
-    constexpr int perWord = 32 / Bits;
-    constexpr int wordsPerGroup = GroupSize / perWord;
-    constexpr std::uint32_t mask = (1u << Bits) - 1;
-    float partial[wordsPerGroup] = {};
-    for (int e = 0; e < perWord; ++e) {
-        for (int w = 0; w < wordsPerGroup; ++w) {
-            const auto level = static_cast<std::int32_t>((words[w] >> (e * Bits)) & mask);
-            partial[w] += static_cast<float>(level) * x[e * wordsPerGroup + w];
-        }
-    }
-    float total = 0;
-    for (int w = 0; w < wordsPerGroup; ++w) total += partial[w];
-    return total;
+kernels::GroupTable groupTable(const MLXArray& contiguousTable) {
+    if (contiguousTable.dtype() == Dtype::float32) return {contiguousTable.data<float>(), kernels::TableType::float32};
+    return {contiguousTable.data<std::uint16_t>(), tableType(contiguousTable.dtype())};
 }
 
-using GroupDot = float (*)(const std::uint32_t*, const float*);
-
-GroupDot groupDotFor(int bits, int groupSize) {
-    switch (bits * 1000 + groupSize) {
-    case 4032: return groupDot<4, 32>;
-    case 4064: return groupDot<4, 64>;
-    case 4128: return groupDot<4, 128>;
-    case 8032: return groupDot<8, 32>;
-    case 8064: return groupDot<8, 64>;
-    default: return groupDot<8, 128>;
+// Σ x over each group of each row, for the biases' share of the product.
+std::vector<float> groupSums(const float* x, std::int64_t rows, std::int64_t columns, int groupSize) {
+    const std::int64_t groups = columns / groupSize;
+    std::vector<float> sums(static_cast<std::size_t>(rows * groups));
+    for (std::int64_t i = 0; i < rows * groups; ++i) {
+        float total = 0;
+        for (int j = 0; j < groupSize; ++j) total += x[i * groupSize + j];
+        sums[static_cast<std::size_t>(i)] = total;
     }
+    return sums;
 }
 
-// One row of W dequantized in word-interleaved order (sizes as template
-// constants, as for groupDot).
-template <int Bits, int GroupSize>
-void dequantizeRowInterleaved(const std::uint32_t* words, const float* scales, const float* biases,
-                              std::int64_t groups, float* out) {
-    constexpr int perWord = 32 / Bits;
-    constexpr int wordsPerGroup = GroupSize / perWord;
-    constexpr std::uint32_t mask = (1u << Bits) - 1;
-    for (std::int64_t g = 0; g < groups; ++g) {
-        const std::uint32_t* groupWords = words + g * wordsPerGroup;
-        float* values = out + g * GroupSize;
-        for (int e = 0; e < perWord; ++e) {
-            for (int w = 0; w < wordsPerGroup; ++w) {
-                const auto level = static_cast<std::int32_t>((groupWords[w] >> (e * Bits)) & mask);
-                values[e * wordsPerGroup + w] = static_cast<float>(level) * scales[g] + biases[g];
-            }
-        }
-    }
-}
-
-using RowDequantizer = void (*)(const std::uint32_t*, const float*, const float*, std::int64_t, float*);
-
-RowDequantizer rowDequantizerFor(int bits, int groupSize) {
-    switch (bits * 1000 + groupSize) {
-    case 4032: return dequantizeRowInterleaved<4, 32>;
-    case 4064: return dequantizeRowInterleaved<4, 64>;
-    case 4128: return dequantizeRowInterleaved<4, 128>;
-    case 8032: return dequantizeRowInterleaved<8, 32>;
-    case 8064: return dequantizeRowInterleaved<8, 64>;
-    default: return dequantizeRowInterleaved<8, 128>;
-    }
-}
-
-// out[m, n] = Σ_g s[n,g] · (q[n, g] · x[m, g]) + β[n,g] · Σ x[m, g], straight from the packed words.
-void directProduct(const float* x, std::int64_t rows, const PackedLayout& layout, const std::uint32_t* words,
-                   const GroupParameters& parameters, int groupSize, int bits, float* out) {
-    const std::int64_t columns = layout.columns;
-    const std::int64_t outputs = layout.rows;
-    const int wordsPerGroup = groupSize * bits / 32;
-    const GroupDot dotProduct = groupDotFor(bits, groupSize);
-    const std::vector<float> interleaved = interleaveByWord(x, rows, columns, groupSize, bits);
-    std::vector<float> groupSums(static_cast<std::size_t>(rows * layout.groups));
-    for (std::int64_t m = 0; m < rows; ++m) {
-        for (std::int64_t g = 0; g < layout.groups; ++g) {
-            float total = 0;
-            for (int i = 0; i < groupSize; ++i) total += x[m * columns + g * groupSize + i];
-            groupSums[m * layout.groups + g] = total;
-        }
-    }
-    detail::forRange(outputs, columns * rows, [&](std::int64_t begin, std::int64_t end) {
-        std::vector<float> sums(static_cast<std::size_t>(rows));
-        std::vector<float> scales(static_cast<std::size_t>(layout.groups));
-        std::vector<float> biases(scales.size());
-        for (std::int64_t n = begin; n < end; ++n) {
-            std::fill(sums.begin(), sums.end(), 0.0f);
-            parameters.load(n, scales.data(), biases.data());
-            const std::uint32_t* row = words + n * layout.words;
-            for (std::int64_t g = 0; g < layout.groups; ++g) {
-                for (std::int64_t m = 0; m < rows; ++m) {
-                    const float product =
-                        dotProduct(row + g * wordsPerGroup, interleaved.data() + m * columns + g * groupSize);
-                    sums[m] += scales[g] * product + biases[g] * groupSums[m * layout.groups + g];
-                }
-            }
-            for (std::int64_t m = 0; m < rows; ++m) out[m * outputs + n] = sums[m];
-        }
+// A few rows of x times W straight from the packed words, split over the
+// pool by output rows.
+void directProduct(const kernels::PackedMatrix& w, std::int64_t outputs, const float* x, std::int64_t rows,
+                   float* out) {
+    const std::vector<float> sums = groupSums(x, rows, w.columns, w.groupSize);
+    std::vector<float> ordered(static_cast<std::size_t>(rows * w.columns));
+    kernels::toChunkOrder(x, rows, w.columns, w.bits, w.groupSize, ordered.data());
+    detail::forRange(outputs, w.columns * rows, [&](std::int64_t begin, std::int64_t end) {
+        kernels::packedProduct(w, begin, end, ordered.data(), sums.data(), rows, out, outputs);
     });
 }
 
-void blockedProduct(const float* x, std::int64_t rows, const PackedLayout& layout, const std::uint32_t* words,
-                    const GroupParameters& parameters, int groupSize, int bits, float* out) {
-    const std::int64_t columns = layout.columns;
-    const std::int64_t outputs = layout.rows;
-    const std::vector<float> interleaved = interleaveByWord(x, rows, columns, groupSize, bits);
-    const RowDequantizer dequantizeBlockRow = rowDequantizerFor(bits, groupSize);
-    const std::int64_t blockRows =
-        std::min(outputs, std::max<std::int64_t>(16, kBlockFloats / std::max<std::int64_t>(columns, 1)));
-    std::vector<float> block(static_cast<std::size_t>(blockRows * columns));
-    for (std::int64_t first = 0; first < outputs; first += blockRows) {
-        const std::int64_t count = std::min(blockRows, outputs - first);
-        detail::forRange(count, columns, [&](std::int64_t begin, std::int64_t end) {
-            std::vector<float> scales(static_cast<std::size_t>(layout.groups));
-            std::vector<float> biases(scales.size());
-            for (std::int64_t r = begin; r < end; ++r) {
-                const std::int64_t n = first + r;
-                parameters.load(n, scales.data(), biases.data());
-                dequantizeBlockRow(words + n * layout.words, scales.data(), biases.data(), layout.groups,
-                                   block.data() + r * columns);
-            }
-        });
-        accelerate::gemm(false, true, rows, count, columns, interleaved.data(), columns, block.data(), columns,
-                     out + first, outputs);
-    }
+// More rows: C is cut into tiles of kTileRows rows of x by kPanelOutputs rows
+// of W, one tile per task; a task dequantizes its panel of W into a buffer of
+// its own (kept while the next tile shares it) and lets single-threaded
+// OpenBLAS multiply.
+constexpr std::int64_t kTileRows = 256;
+constexpr std::int64_t kPanelOutputs = 64;
+
+void blockedProduct(const kernels::PackedMatrix& w, std::int64_t outputs, const float* x, std::int64_t rows,
+                    float* out) {
+    std::vector<float> ordered(static_cast<std::size_t>(rows * w.columns));
+    kernels::toChunkOrder(x, rows, w.columns, w.bits, w.groupSize, ordered.data());
+    const std::int64_t rowBlocks = (rows + kTileRows - 1) / kTileRows;
+    const std::int64_t panels = (outputs + kPanelOutputs - 1) / kPanelOutputs;
+    concurrency::ThreadPool::shared().parallelFor(0, static_cast<std::size_t>(rowBlocks * panels), 1,
+                                                  [&](std::size_t first, std::size_t last) {
+        std::vector<float> panel(static_cast<std::size_t>(kPanelOutputs * w.columns));
+        std::int64_t loaded = -1;
+        for (auto tile = static_cast<std::int64_t>(first); tile < static_cast<std::int64_t>(last); ++tile) {
+            const std::int64_t p = tile / rowBlocks;
+            const std::int64_t row = tile % rowBlocks * kTileRows;
+            const std::int64_t output = p * kPanelOutputs;
+            const std::int64_t count = std::min(kPanelOutputs, outputs - output);
+            if (p != loaded) kernels::dequantizeChunkOrder(w, output, output + count, panel.data());
+            loaded = p;
+            accelerate::gemm(false, true, std::min(kTileRows, rows - row), count, w.columns,
+                             ordered.data() + row * w.columns, w.columns, panel.data(), w.columns,
+                             out + row * outputs + output, outputs, 0.0f, false);
+        }
+    });
 }
 
 }  // namespace
@@ -345,16 +266,19 @@ MLXArray quantizedMatmul(const MLXArray& x, const MLXArray& weight, const MLXArr
                                    layout.columns));
     }
     const MLXArray packed = weight.contiguous();
+    const MLXArray scaleTable = scales.contiguous();
+    const MLXArray biasTable = biases.contiguous();
+    const kernels::PackedMatrix w{packedWords(packed), layout.columns, groupTable(scaleTable), groupTable(biasTable), bits,
+                                  groupSize};
     const detail::FloatBuffer input(x);
-    const GroupParameters parameters(scales, biases, layout.groups);
     const std::int64_t rows = x.size() / layout.columns;
     Shape shape = x.shape();
     shape.back() = layout.rows;
     return detail::makeFloatArray(shape, promoteTypes(x.dtype(), scales.dtype()), [&](float* out) {
         if (rows <= kDirectRows) {
-            directProduct(input.data(), rows, layout, packedWords(packed), parameters, groupSize, bits, out);
+            directProduct(w, layout.rows, input.data(), rows, out);
         } else {
-            blockedProduct(input.data(), rows, layout, packedWords(packed), parameters, groupSize, bits, out);
+            blockedProduct(w, layout.rows, input.data(), rows, out);
         }
     });
 }

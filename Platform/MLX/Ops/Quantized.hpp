@@ -31,9 +31,9 @@ MLXArray dequantize(const MLXArray& weight, const MLXArray& scales, const MLXArr
 
 // x [..., K] times the transposed quantized matrix W [N, K] (MLX's
 // quantized_matmul with transpose on, as the linear layers use it):
-// [..., N]. The float matrix is never built whole: a few rows of x multiply
-// the packed groups directly, more rows go through OpenBLAS one dequantized
-// block of W at a time.
+// [..., N]. The float matrix is never built whole: up to 16 rows of x
+// multiply the packed words directly, more rows go through OpenBLAS one small
+// dequantized panel of W per task.
 MLXArray quantizedMatmul(const MLXArray& x, const MLXArray& weight, const MLXArray& scales, const MLXArray& biases,
                          int groupSize = 64, int bits = 4);
 

@@ -21,7 +21,7 @@ protected:
         for (const auto& caseFolder : coremltests::generateCases(folder.path(), "state")) {
             cases[caseFolder.filename().string()] = caseFolder;
         }
-        ASSERT_EQ(cases.size(), 2u);
+        ASSERT_EQ(cases.size(), 3u);
     }
 
     // Runs every step_N.json of the case on one state, checking each prediction.
@@ -45,6 +45,12 @@ TEST_F(StatefulModelTest, FillsAKeyCacheOnePositionPerPrediction) {
     MLState state = model.newState();
     EXPECT_EQ(state.names(), std::vector<std::string>{"cache"});
     runSteps(cases.at("kv_cache"), model, state);
+}
+
+TEST_F(StatefulModelTest, AValueReadBeforeAWriteKeepsWhatWasRead) {
+    const MLModel model(cases.at("read_across_write"));
+    MLState state = model.newState();
+    runSteps(cases.at("read_across_write"), model, state);
 }
 
 TEST_F(StatefulModelTest, KeepsEachStateApart) {

@@ -1442,8 +1442,26 @@ def counter_case():
     return Steps(p, steps_data)
 
 
+def read_across_write_case():
+    """A value read from a state, still used after the state is overwritten, keeps what was read."""
+    p = Program(opset="ios18")
+    memory = p.state("memory", (3,))
+    x = p.input("x", randn(3))
+    before = p.op("read_state", np.zeros(3, np.float32), "fp32", input=memory)
+    p.statement(f'write_state(data = {x.name}, input = memory)[name = string("write_memory")];')
+    previous = p.op("mul", np.zeros(3, np.float32), "fp32", _name="previous", x=before, y=1.0)
+    p.output(previous)
+    held = np.zeros(3, np.float32)
+    steps_data = []
+    for _ in range(3):
+        xt = randn(3)
+        steps_data.append(([("x", "fp32", xt)], [("previous", "fp32", held.copy(), 0, 0)]))
+        held = xt
+    return Steps(p, steps_data)
+
+
 def state_cases():
-    return {"kv_cache": kv_cache_case(), "counter": counter_case()}
+    return {"kv_cache": kv_cache_case(), "counter": counter_case(), "read_across_write": read_across_write_case()}
 
 
 def while_loop_case():

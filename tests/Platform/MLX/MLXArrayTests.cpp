@@ -88,6 +88,33 @@ TEST(MLXArray, ItemAndErrors) {
     EXPECT_THROW(add(ones({2, 3}), ones({3, 2})), MLXError);
 }
 
+TEST(MLXArray, FreedLargeBuffersAreKeptUpToTheCacheLimit) {
+    memory::clearCache();
+    const std::int64_t floats = 1 << 19;  // 2 MiB
+    const float* first = nullptr;
+    {
+        const MLXArray big = full({floats}, 1.0f);
+        first = big.data<float>();
+    }
+    EXPECT_GE(memory::cacheMemory(), static_cast<std::size_t>(floats) * 4);
+    {
+        // The kept buffer serves the next array of its size, with the new values in it.
+        const MLXArray again = full({floats}, 2.0f);
+        EXPECT_EQ(again.data<float>(), first);
+        EXPECT_EQ(again.data<float>()[floats - 1], 2.0f);
+        EXPECT_EQ(memory::cacheMemory(), 0u);
+    }
+    // A limit of zero keeps nothing, and drops what was kept.
+    const std::size_t previous = memory::setCacheLimit(0);
+    EXPECT_EQ(memory::cacheMemory(), 0u);
+    { const MLXArray big = full({floats}, 1.0f); }
+    EXPECT_EQ(memory::cacheMemory(), 0u);
+    memory::setCacheLimit(previous);
+    { const MLXArray big = full({floats}, 1.0f); }
+    memory::clearCache();
+    EXPECT_EQ(memory::cacheMemory(), 0u);
+}
+
 TEST(MLXArray, MemoryCountersFollowLiveBuffers) {
     const std::size_t before = memory::activeMemory();
     {

@@ -67,20 +67,36 @@ TEST(Quantized, MatmulEqualsTheDequantizedFloatProduct) {
     random::seed(7);
     for (const Variant& v : kVariants) {
         const std::string name = v.name;
-        // Scales and biases as the published checkpoints store them.
-        const MLXArray weight = ref[name + ".weight"];
-        const MLXArray scales = ref[name + ".scales"].astype(Dtype::bfloat16);
-        const MLXArray biases = ref[name + ".biases"].astype(Dtype::bfloat16);
-        const MLXArray dense = dequantize(weight, scales, biases, v.groupSize, v.bits, Dtype::float32);
-        const std::int64_t inputs = dense.dim(1);
-        // 3 rows take the direct path, 2 × 10 rows the blocked one.
-        for (const Shape& shape : {Shape{3, inputs}, Shape{2, 10, inputs}}) {
-            const MLXArray x = random::uniform(-1, 1, shape);
-            const MLXArray expected = matmul(x, transpose(dense));
-            const MLXArray actual = quantizedMatmul(x, weight, scales, biases, v.groupSize, v.bits);
-            EXPECT_EQ(actual.dtype(), Dtype::float32);
-            EXPECT_TRUE(allClose(actual, expected, 1e-4f, 1e-4f)) << name << " " << shapeText(shape);
+        // Scales and biases as the published checkpoints store them, and the other float types.
+        for (const Dtype tableType : {Dtype::bfloat16, Dtype::float16, Dtype::float32}) {
+            const MLXArray weight = ref[name + ".weight"];
+            const MLXArray scales = ref[name + ".scales"].astype(tableType);
+            const MLXArray biases = ref[name + ".biases"].astype(tableType);
+            const MLXArray dense = dequantize(weight, scales, biases, v.groupSize, v.bits, Dtype::float32);
+            const std::int64_t inputs = dense.dim(1);
+            // One row and 3 rows take the direct paths, 2 × 10 rows the blocked one.
+            for (const Shape& shape : {Shape{1, inputs}, Shape{3, inputs}, Shape{2, 10, inputs}}) {
+                const MLXArray x = random::uniform(-1, 1, shape);
+                const MLXArray expected = matmul(x, transpose(dense));
+                const MLXArray actual = quantizedMatmul(x, weight, scales, biases, v.groupSize, v.bits);
+                EXPECT_EQ(actual.dtype(), promoteTypes(Dtype::float32, tableType));
+                EXPECT_TRUE(allClose(actual.astype(Dtype::float32), expected, 1e-4f, 1e-4f))
+                    << name << " " << dtypeName(tableType) << " " << shapeText(shape);
+            }
         }
+    }
+}
+
+// A layer of more outputs than one dequantized panel holds, and more rows
+// than one tile, so that panel and tile edges fall inside the product.
+TEST(Quantized, MatmulOverManyPanelsAndTiles) {
+    random::seed(11);
+    const QuantizedArrays q = quantize(random::uniform(-1, 1, {130, 256}), 64, 4);
+    const MLXArray dense = dequantize(q.weight, q.scales, q.biases, 64, 4);
+    for (const std::int64_t rows : {1, 16, 17, 300}) {
+        const MLXArray x = random::uniform(-1, 1, {rows, 256});
+        const MLXArray actual = quantizedMatmul(x, q.weight, q.scales, q.biases, 64, 4);
+        EXPECT_TRUE(allClose(actual, matmul(x, transpose(dense)), 1e-4f, 1e-4f)) << rows << " rows";
     }
 }
 
