@@ -42,6 +42,13 @@ TextTable germanTable() {
         {"Help", "Hilfe"},
         {"Settings", "Einstellungen"},
         {"Cancel", "Abbrechen"},
+        {"Couldn't load %@", "%@ konnten nicht geladen werden"},
+        {"The file was unreadable, so Quillary started with defaults instead. Your original file was saved to %@ — "
+         "check the log for details.",
+         "Die Datei war nicht lesbar, darum hat Quillary mit den Standardwerten gestartet. Deine ursprüngliche Datei "
+         "wurde als %@ gesichert — Einzelheiten stehen im Protokoll."},
+        {"your subscriptions", "Deine Abos"},
+        {"your settings", "Deine Einstellungen"},
     };
 }
 
