@@ -1,11 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QThread>
 #include <QThreadPool>
 
 namespace quillary::ui {
@@ -18,7 +20,9 @@ namespace quillary::ui {
 class BackgroundTasks {
 public:
     explicit BackgroundTasks(bool serial = false) {
-        if (serial) pool_.setMaxThreadCount(1);
+        // Jobs wait on disks, databases and feeds rather than compute, so a
+        // small machine still runs a few side by side.
+        pool_.setMaxThreadCount(serial ? 1 : std::max(4, QThread::idealThreadCount()));
     }
     ~BackgroundTasks() { pool_.waitForDone(); }
     BackgroundTasks(const BackgroundTasks&) = delete;
