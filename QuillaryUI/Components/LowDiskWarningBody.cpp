@@ -69,7 +69,7 @@ void LowDiskWarningBody::refresh() {
     const QString caption = controller_.isCleaning() ? L("Cleaning up…") : L("Clean up now");
     if (cleanUp_->label() != caption) {
         auto* replacement = new PrimaryButton(caption, "sparkles", [this] { controller_.cleanUp(); }, this);
-        buttons_->replaceWidget(cleanUp_, replacement);
+        delete buttons_->replaceWidget(cleanUp_, replacement);
         cleanUp_->hide();
         cleanUp_->deleteLater();
         cleanUp_ = replacement;
