@@ -15,13 +15,12 @@
 #include "QuillaryCore/Pipeline/Pipeline.hpp"
 #include "QuillaryCore/Pipeline/QueueRunnerItem.hpp"
 #include "QuillaryCore/Pipeline/QueueWorker.hpp"
+#include "QuillaryCore/Pipeline/QueueRunState.hpp"
 #include "QuillaryCore/Pipeline/WorkerConfig.hpp"
 #include "QuillaryCore/State/StateReader.hpp"
 #include "QuillaryCore/State/StateStore.hpp"
 
 namespace quillary {
-
-enum class QueueRunState { stopped, running, pausing, paused };
 
 // The main-thread object through which the interface drives the queue. For
 // each run it assembles a fresh Pipeline and QueueWorker, starts the worker,

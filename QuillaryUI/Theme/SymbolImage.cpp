@@ -24,7 +24,8 @@ const std::map<std::string, QString, std::less<>>& files() {
              {"plus", "xmark.circle.fill", "chevron.left", "chevron.down", "checkmark", "waveform", "doc.on.doc",
               "arrow.down.doc", "square.and.arrow.up", "dot.radiowaves.up.forward", "play.rectangle.fill", "camera",
               "link", "books.vertical", "eye", "rectangle.stack", "tray.full", "tray", "plus.circle", "gauge.medium",
-              "questionmark.circle", "gearshape", "magnifyingglass"})
+              "questionmark.circle", "gearshape", "magnifyingglass", "externaldrive.badge.exclamationmark",
+              "internaldrive", "trash", "xmark", "sparkles"})
             names.emplace(name, QString(":/quillary/symbols/%1.svg").arg(name));
         return names;
     }();
