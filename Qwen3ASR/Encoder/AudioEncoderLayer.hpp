@@ -17,6 +17,12 @@ public:
 
     MLXArray operator()(const MLXArray& x, const std::vector<std::int64_t>& windows) const;
 
+    AudioSelfAttention& selfAttn() const { return *selfAttn_; }
+    mlxcommon::LayerNorm& selfAttnLayerNorm() const { return *selfAttnLayerNorm_; }
+    mlxcommon::Linear& fc1() const { return *fc1_; }
+    mlxcommon::Linear& fc2() const { return *fc2_; }
+    mlxcommon::LayerNorm& finalLayerNorm() const { return *finalLayerNorm_; }
+
 private:
     std::shared_ptr<AudioSelfAttention> selfAttn_;
     std::shared_ptr<mlxcommon::LayerNorm> selfAttnLayerNorm_;

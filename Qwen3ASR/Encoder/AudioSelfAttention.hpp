@@ -22,6 +22,10 @@ public:
 
     std::int64_t numHeads() const { return numHeads_; }
     std::int64_t headDim() const { return headDim_; }
+    mlxcommon::Linear& qProj() const { return *qProj_; }
+    mlxcommon::Linear& kProj() const { return *kProj_; }
+    mlxcommon::Linear& vProj() const { return *vProj_; }
+    mlxcommon::Linear& outProj() const { return *outProj_; }
 
 private:
     std::int64_t numHeads_;

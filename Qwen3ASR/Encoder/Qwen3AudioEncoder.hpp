@@ -33,6 +33,15 @@ public:
     std::vector<std::int64_t> attentionWindows(std::int64_t frames) const;
     std::size_t cachedPositionTableCount() const { return cachedPosEmbeddings_.size(); }
 
+    Conv2d& conv2d1() const { return *conv2d1_; }
+    Conv2d& conv2d2() const { return *conv2d2_; }
+    Conv2d& conv2d3() const { return *conv2d3_; }
+    mlxcommon::Linear& convOut() const { return *convOut_; }
+    mlxcommon::LayerNorm& lnPost() const { return *lnPost_; }
+    mlxcommon::Linear& proj1() const { return *proj1_; }
+    mlxcommon::Linear& proj2() const { return *proj2_; }
+    const std::vector<std::shared_ptr<AudioEncoderLayer>>& layers() const { return layers_; }
+
     // [1, seqLen, dModel]: sines in the first half of each row, cosines in the second.
     static MLXArray createSinusoidalPositionEmbeddings(std::int64_t seqLen, std::int64_t dModel);
 
