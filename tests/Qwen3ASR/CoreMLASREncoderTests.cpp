@@ -37,7 +37,7 @@ TEST(CoreMLASREncoderTest, PadsToTheFixedShapeAndReadsTheRealRows) {
     // 200 real frames: rows 0 to 199 hold them, the rest the zero padding.
     CoreMLASREncoder::EncodedAudio encoded = encoder->encode(numberedMel(128, 200), 128, 200);
     EXPECT_EQ(encoded.outputLength, 26);
-    EXPECT_EQ(encoded.embeddings.shape(), (std::vector<std::int64_t>{1, 390, 4}));
+    EXPECT_EQ(encoded.embeddings.shape(), (std::vector<std::int64_t>{1, 390, 8}));
     EXPECT_EQ(encoded.embeddings.value({0, 199, 3}), 3200.0);
     EXPECT_EQ(encoded.embeddings.value({0, 200, 0}), 0.0);
     EXPECT_EQ(encoder->encode(numberedMel(128, 3000), 128, 3000).outputLength, 390);
@@ -45,8 +45,8 @@ TEST(CoreMLASREncoderTest, PadsToTheFixedShapeAndReadsTheRealRows) {
     mlx::MLXArray mel(numberedMel(128, 50), {128, 50});
     auto [embeddings, rows] = encoder->encode(mel);
     EXPECT_EQ(rows, 6);
-    EXPECT_EQ(embeddings.shape(), (mlx::Shape{1, 390, 4}));
-    EXPECT_EQ(embeddings.toVector<float>()[49 * 4 + 2], 2050.0f);
+    EXPECT_EQ(embeddings.shape(), (mlx::Shape{1, 390, 8}));
+    EXPECT_EQ(embeddings.toVector<float>()[49 * 8 + 2], 2050.0f);
 }
 
 TEST(CoreMLASREncoderTest, LongInputIsRefusedAndNegativeLengthsAreZero) {
