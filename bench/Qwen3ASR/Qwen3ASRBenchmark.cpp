@@ -3,7 +3,9 @@
 // the prompt around its 390 audio rows and 100 generated tokens through the
 // 28-layer 4-bit decoder with its tied 151936-word head. The weights are
 // random, made here at start-up. Prints each stage and the real-time factor,
-// and what one hour of audio (120 windows) costs.
+// and what one hour of audio (120 windows) costs, next to the machine's own
+// OpenBLAS rate on the encoder's products in the same run (a shared machine's
+// figures mean something only as ratios).
 //
 //   Qwen3ASRBench [--threads N] [--steps N]
 #include <chrono>
@@ -103,5 +105,8 @@ int main(int argc, char** argv) {
     std::printf("decoder step             %8.1f ms (%d steps)\n", stepSeconds * 1000.0, steps);
     std::printf("one 30 s window          %8.3f s, real-time factor %.3f\n", window, window / 30.0);
     std::printf("one hour (120 windows)   %8.1f min\n", window * 120.0 / 60.0);
+    // The encoder's products: 18 layers of 390 rows through 896² ×4 and 896 × 3584 ×2.
+    const double rate = bench::sgemmRate({{390, 896, 896, 4 * 18}, {390, 3584, 896, 18}, {390, 896, 3584, 18}}, threads);
+    std::printf("OpenBLAS sgemm here      %8.1f GFLOP/s at %d threads\n", rate, threads);
     return 0;
 }
