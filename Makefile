@@ -42,10 +42,11 @@ BENCH_DIR := build/bench
 THREADS ?= 8
 bench: assets
 	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLARY_TESTS=OFF -DQUILLARY_BENCH=ON >/dev/null
-	@cmake --build $(BENCH_DIR) -j $(JOBS) --target WhisperBench WhisperTranscribeBench Qwen3StepBench
+	@cmake --build $(BENCH_DIR) -j $(JOBS) --target WhisperBench WhisperTranscribeBench Qwen3StepBench Qwen3ASRBench
 	@$(BENCH_DIR)/bench/WhisperBench --threads $(THREADS)
 	@$(BENCH_DIR)/bench/WhisperTranscribeBench --threads $(THREADS)
 	@$(BENCH_DIR)/bench/Qwen3StepBench --threads $(THREADS)
+	@$(BENCH_DIR)/bench/Qwen3ASRBench --threads $(THREADS)
 
 run: build-release
 	@if [ -x $(APP) ]; then exec $(APP); \

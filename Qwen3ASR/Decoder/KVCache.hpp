@@ -1,0 +1,15 @@
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "Platform/MLX/MLXArray.hpp"
+
+namespace qwen3asr {
+
+// One (keys, values) pair per decoder layer, each [B, kv heads, positions,
+// head width]; keys after their norm and the rotary embedding. A value
+// passed into each decoder call and returned one call longer.
+using KVCache = std::vector<std::pair<platform::mlx::MLXArray, platform::mlx::MLXArray>>;
+
+}  // namespace qwen3asr

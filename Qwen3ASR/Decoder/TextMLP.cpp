@@ -1,0 +1,24 @@
+#include "Qwen3ASR/Decoder/TextMLP.hpp"
+
+#include "Platform/MLX/Ops/Activations.hpp"
+#include "Platform/MLX/Ops/Elementwise.hpp"
+#include "Qwen3ASR/Decoder/TextAttention.hpp"
+
+namespace qwen3asr {
+
+namespace mlx = platform::mlx;
+
+TextMLP::TextMLP(const TextDecoderConfig& config, bool quantized)
+    : gateProj_(makeProjection(config, config.hiddenSize, config.intermediateSize, quantized)),
+      upProj_(makeProjection(config, config.hiddenSize, config.intermediateSize, quantized)),
+      downProj_(makeProjection(config, config.intermediateSize, config.hiddenSize, quantized)) {
+    registerChild("gateProj", gateProj_);
+    registerChild("upProj", upProj_);
+    registerChild("downProj", downProj_);
+}
+
+MLXArray TextMLP::operator()(const MLXArray& x) const {
+    return (*downProj_)(mlx::multiply(mlx::silu((*gateProj_)(x)), (*upProj_)(x)));
+}
+
+}  // namespace qwen3asr
