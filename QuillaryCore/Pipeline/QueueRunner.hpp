@@ -13,6 +13,7 @@
 #include "Platform/Concurrency/SerialQueue.hpp"
 #include "QuillaryCore/Events/EventBus.hpp"
 #include "QuillaryCore/Pipeline/Pipeline.hpp"
+#include "QuillaryCore/Pipeline/QueueRunState.hpp"
 #include "QuillaryCore/Pipeline/QueueRunnerItem.hpp"
 #include "QuillaryCore/Pipeline/QueueWorker.hpp"
 #include "QuillaryCore/Pipeline/WorkerConfig.hpp"
@@ -20,8 +21,6 @@
 #include "QuillaryCore/State/StateStore.hpp"
 
 namespace quillary {
-
-enum class QueueRunState { stopped, running, pausing, paused };
 
 // The main-thread object through which the interface drives the queue. For
 // each run it assembles a fresh Pipeline and QueueWorker, starts the worker,

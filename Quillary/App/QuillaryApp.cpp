@@ -1,0 +1,119 @@
+#include "Quillary/App/QuillaryApp.hpp"
+
+#include <thread>
+
+#include <QApplication>
+#include <QIcon>
+#include <QMetaObject>
+
+#include "Platform/AVAudio/FFmpegLog.hpp"
+#include "Platform/Concurrency/InterfaceThread.hpp"
+#include "Platform/Concurrency/MainQueue.hpp"
+#include "Platform/UserDefaults/UserDefaults.hpp"
+#include "Quillary/App/AppDelegate.hpp"
+#include "Quillary/App/MainWindow.hpp"
+#include "Quillary/App/SingleInstance.hpp"
+#include "Quillary/Launch/LaunchSequence.hpp"
+#include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Foundation/Paths.hpp"
+#include "QuillaryCore/State/SettingsStore.hpp"
+#include "QuillaryUI/Navigation/AppShell.hpp"
+#include "QuillaryUI/Navigation/DeepLinkInbox.hpp"
+#include "QuillaryUI/Theme/Appearance.hpp"
+#include "QuillaryUI/Theme/DesktopColorScheme.hpp"
+
+namespace quillary::app::QuillaryApp {
+namespace {
+
+std::vector<std::string> argumentsOf(int argc, char** argv) { return {argv + std::min(argc, 1), argv + argc}; }
+
+// settings.yaml as it is now, or the built-in defaults.
+Settings currentSettings() {
+    try {
+        return SettingsStore::load(Paths::settingsURL(), false);
+    } catch (const std::exception&) {
+        return Settings{};
+    }
+}
+
+void bindMainThread(QApplication& app) {
+    platform::concurrency::MainQueue::bind([&app](platform::concurrency::MainQueue::Task task) {
+        QMetaObject::invokeMethod(&app, std::move(task), Qt::QueuedConnection);
+    });
+    platform::avaudio::FFmpegLog::setSink([](const std::string& line) { Log::debug("AVAudio", line); });
+    platform::avaudio::FFmpegLog::install();
+}
+
+// The desktop's preference can take half a second to read: a worker reads
+// it and the answer comes back to the main thread.
+std::jthread followDesktopAppearance(QApplication& app) {
+    return std::jthread([&app] {
+        const bool dark = ui::DesktopColorScheme::prefersDark();
+        QMetaObject::invokeMethod(&app, [dark] {
+            ui::AppearanceSetting::shared().set(dark ? ui::Appearance::dark : ui::Appearance::light);
+        }, Qt::QueuedConnection);
+    });
+}
+
+bool forwardedToRunningInstance(SingleInstance& instance, const std::vector<std::string>& links) {
+    if (!instance.forwardToRunningInstance(links)) return false;
+    Log::info("Lifecycle", "AppDelegate: another Quillary instance is already running — forwarding this launch and quitting");
+    for (const std::string& link : links) {
+        Log::info("Lifecycle", "AppDelegate: duplicate-launch forwarding deep-link to primary instance", {{"url", link}});
+    }
+    Log::info("Lifecycle", "AppDelegate: duplicate-launch forwarder exiting");
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Quillary");
+    QApplication::setDesktopFileName("quillary");
+    QApplication::setWindowIcon(QIcon(":/quillary/brand/AppLogo.svg"));
+    const platform::concurrency::InterfaceThread::Binding interfaceThread;
+    bindMainThread(app);
+    const std::vector<std::string> links = LaunchSequence::schemeLinks(argumentsOf(argc, argv));
+    SingleInstance instance;
+    if (forwardedToRunningInstance(instance, links)) return 0;
+    instance.listen();
+
+    const Settings settings = currentSettings();
+    platform::userdefaults::UserDefaults defaults(Paths::userDefaultsURL());
+    QApplication::setQuitOnLastWindowClosed(false);
+    MainWindow* window = nullptr;
+    AppDelegate delegate({
+        [] { return currentSettings().youtubeLinkAction; },
+        [&window](bool activate) {
+            window->show();
+            if (activate) {
+                window->raise();
+                window->activateWindow();
+            }
+        },
+        [] { QApplication::quit(); },
+    });
+    MainWindow mainWindow(defaults, [runInBackground = settings.runInBackground] { return runInBackground; },
+                          [&delegate] { delegate.requestQuit(); });
+    window = &mainWindow;
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &delegate, [&delegate, &settings] {
+        if (!settings.runInBackground) delegate.requestQuit();
+    });
+    QObject::connect(&instance, &SingleInstance::linkReceived, &delegate,
+                     [&delegate](const QString& link) { delegate.handleForwardedLink(link.toStdString()); });
+    QObject::connect(&instance, &SingleInstance::activationRequested, &delegate, [&window] {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    });
+    delegate.openLinks(links);
+    delegate.finishLaunching();
+    ui::DeepLinkInbox::shared().markReady();
+    std::jthread appearance = followDesktopAppearance(app);
+    const int status = QApplication::exec();
+    platform::concurrency::MainQueue::unbind();
+    return status;
+}
+
+}  // namespace quillary::app::QuillaryApp
