@@ -89,6 +89,35 @@ void ShellState::selectionChanged(std::optional<SidebarItem> previous) {
     if (onChanged) onChanged();
 }
 
+void ShellState::dismissWhatsNewSheet(const std::function<void(std::function<void()>)>& nextTurn) {
+    if (whatsNewCurrentVersion) {
+        remember([&] { defaults_.setString("whatsNew.lastSeenVersion", *whatsNewCurrentVersion); });
+        std::string spanned;
+        for (const std::string& version : whatsNewVersions) spanned += (spanned.empty() ? "" : ",") + version;
+        Log::info("WhatsNew", "WhatsNew: sheet dismissed",
+                  {{"version", *whatsNewCurrentVersion}, {"spannedVersions", spanned}});
+    }
+    showWhatsNewSheet = false;
+    whatsNewVersions.clear();
+    whatsNewCurrentVersion.reset();
+    if (!pendingTourFork) return;
+    pendingTourFork = false;
+    Log::info("Tour", "Tour: fork deferred behind What's New now showing");
+    nextTurn([this] {
+        showTourFork = true;
+        if (onChanged) onChanged();
+    });
+}
+
+void ShellState::requestTourFork() {
+    if (showWhatsNewSheet) {
+        pendingTourFork = true;
+        Log::info("Tour", "Tour: fork request deferred — What's New still showing");
+        return;
+    }
+    showTourFork = true;
+}
+
 SidebarBadge ShellState::sidebarBadge(SidebarItem item, const BadgeInputs& inputs) const {
     switch (item) {
     case SidebarItem::library: return SidebarBadge::counted(inputs.libraryNewCount);

@@ -61,6 +61,11 @@ public:
     LowDiskLevel lowDiskLevel = LowDiskLevel::none;
     bool lowDiskDismissed = false;
     double measuredSidebarWidth = 210;
+    // The What's New sheet: the versions it shows and the version it was
+    // opened for; a tour fork asked for while it is up waits for it.
+    std::vector<std::string> whatsNewVersions;
+    std::optional<std::string> whatsNewCurrentVersion;
+    bool pendingTourFork = false;
 
     // Selection by the user or the routing: guards staged files on the
     // Add tab, resets the tab's screen.
@@ -72,6 +77,11 @@ public:
     // The two answers of the "Discard staged files?" alert.
     void stayHere();
     void discardAndSwitch();
+
+    // Closes What's New, records its version as seen and releases a held
+    // tour fork on the next turn of the main loop (`nextTurn`).
+    void dismissWhatsNewSheet(const std::function<void(std::function<void()>)>& nextTurn);
+    void requestTourFork();
 
     SidebarBadge sidebarBadge(SidebarItem item, const BadgeInputs& inputs) const;
     bool anyRootOverlayPresented() const;

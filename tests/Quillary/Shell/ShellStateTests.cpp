@@ -193,3 +193,35 @@ TEST(ShellStateTest, MenuStateNamesTheTabAndMirrorsTheSelection) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WhatsNewTest, DismissingRecordsTheVersionAndReleasesAHeldTourForkOnTheNextTurn) {
+    Fixture f;
+    f.state.showWhatsNewSheet = true;
+    f.state.whatsNewVersions = {"1.3.0", "1.2.0"};
+    f.state.whatsNewCurrentVersion = "1.3.0";
+    f.state.requestTourFork();
+    EXPECT_FALSE(f.state.showTourFork);
+    EXPECT_TRUE(f.state.pendingTourFork);
+    std::vector<std::function<void()>> later;
+    f.state.dismissWhatsNewSheet([&](std::function<void()> task) { later.push_back(std::move(task)); });
+    EXPECT_EQ(f.defaults.stringValue("whatsNew.lastSeenVersion"), "1.3.0");
+    EXPECT_FALSE(f.state.showWhatsNewSheet);
+    EXPECT_FALSE(f.state.showTourFork);
+    ASSERT_EQ(later.size(), 1u);
+    later.front()();
+    EXPECT_TRUE(f.state.showTourFork);
+}
+
+TEST(WhatsNewTest, DismissingWithoutAVersionRecordsNothingAndAForkWithoutTheSheetOpensAtOnce) {
+    Fixture f;
+    f.state.showWhatsNewSheet = true;
+    f.state.dismissWhatsNewSheet([](std::function<void()>) { FAIL() << "nothing held back"; });
+    EXPECT_FALSE(f.defaults.stringValue("whatsNew.lastSeenVersion"));
+    f.state.requestTourFork();
+    EXPECT_TRUE(f.state.showTourFork);
+    EXPECT_FALSE(f.state.pendingTourFork);
+}
+
+}  // namespace
