@@ -63,6 +63,13 @@ QAction* AppMenus::action(MenuCommand command) const {
 void AppMenus::updateEnabling() {
     const std::optional<ui::MenuState> state = menuState_();
     for (const auto& [added, command] : tracked_) added->setEnabled(isEnabled(command, state));
+    if (checkForUpdates_) checkForUpdates_->setEnabled(canCheckForUpdates_());
+}
+
+void AppMenus::addCheckForUpdates(std::function<bool()> canCheck, std::function<void()> check) {
+    canCheckForUpdates_ = std::move(canCheck);
+    checkForUpdates_ = item(help_, ui::L("Check for Updates…"), {}, std::move(check));
+    updateEnabling();
 }
 
 void AppMenus::buildFile(QMenuBar* bar, std::function<void()> quit) {
@@ -134,6 +141,8 @@ void AppMenus::buildQueue(QMenuBar* bar) {
 
 void AppMenus::buildHelp(QMenuBar* bar) {
     QMenu* help = bar->addMenu(ui::L("Help"));
+    help_ = help;
+    connect(help, &QMenu::aboutToShow, this, &AppMenus::updateEnabling);
     item(help, ui::L("Quillary Help"), QKeySequence::HelpContents, [] { navigate("Help"); });
     item(help, ui::L("Contact Support"), {}, [] { QDesktopServices::openUrl(QUrl(supportAddress)); });
     help->addSeparator();

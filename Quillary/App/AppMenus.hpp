@@ -31,6 +31,11 @@ public:
     AppMenus(QMenuBar* bar, platform::userdefaults::UserDefaults& defaults, MenuStateSource menuState,
              std::function<void()> quit, QObject* parent = nullptr);
 
+    // "Check for Updates…" after "About Quillary", enabled while the updater
+    // can check.
+    void addCheckForUpdates(std::function<bool()> canCheck, std::function<void()> check);
+    QAction* checkForUpdatesAction() const { return checkForUpdates_; }
+
     // Applies the enabling table to the current menu state.
     void updateEnabling();
     QAction* action(MenuCommand command) const;
@@ -52,6 +57,9 @@ private:
     platform::userdefaults::UserDefaults& defaults_;
     MenuStateSource menuState_;
     QMenu* go_ = nullptr;
+    QMenu* help_ = nullptr;
+    QAction* checkForUpdates_ = nullptr;
+    std::function<bool()> canCheckForUpdates_;
     std::vector<std::pair<QAction*, MenuCommand>> tracked_;
 };
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMetaObject>
+#include <QTimer>
 
 #include "Platform/AVAudio/FFmpegLog.hpp"
 #include "Platform/Concurrency/InterfaceThread.hpp"
@@ -13,12 +14,21 @@
 #include "Quillary/App/AppDelegate.hpp"
 #include "Quillary/App/MainWindow.hpp"
 #include "Quillary/App/SingleInstance.hpp"
+#include "Quillary/App/AppMenus.hpp"
+#include "Quillary/App/DesktopNotifications.hpp"
 #include "Quillary/Launch/LaunchSequence.hpp"
+#include "Quillary/Updates/UpdaterStart.hpp"
+#include "QuillaryCore/Quillary.hpp"
+#include "QuillaryCore/Security/URLSafety.hpp"
+#include "QuillaryUI/Localisation/L.hpp"
+#include "QuillaryUI/Navigation/QuitDrainHandler.hpp"
+#include "QuillaryUI/Navigation/StartupSequence.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Foundation/Paths.hpp"
 #include "QuillaryCore/State/SettingsStore.hpp"
 #include "QuillaryUI/Navigation/AppShell.hpp"
-#include "QuillaryUI/Navigation/DeepLinkInbox.hpp"
+#include "QuillaryUI/QuitDrainCoordinator.hpp"
+#include "QuillaryUI/UpdaterSettingsBridge.hpp"
 #include "QuillaryUI/Theme/Appearance.hpp"
 #include "QuillaryUI/Theme/DesktopColorScheme.hpp"
 
@@ -65,6 +75,30 @@ bool forwardedToRunningInstance(SingleInstance& instance, const std::vector<std:
     return true;
 }
 
+void runLater(std::chrono::milliseconds delay, std::function<void()> task) {
+    QTimer::singleShot(delay, qApp, std::move(task));
+}
+
+void installQuitDrainHandler() {
+    // No queue runs in this build yet, so the handler lets the quit go at once.
+    ui::QuitDrainCoordinator::shared().handler =
+        ui::QuitDrainHandler({}, {}, [] { return std::chrono::steady_clock::now(); }, runLater);
+}
+
+ui::StartupSequence::Services startupServices() {
+    ui::StartupSequence::Services services;
+    services.installQuitDrainHandler = installQuitDrainHandler;
+    services.announceUpdate = [](const std::string& version, const std::string& releaseURL) {
+        DesktopNotifications::post(ui::L("A new version of Quillary is available"),
+                                   QString::fromStdString(version + (releaseURL.empty() ? "" : "\n" + releaseURL)));
+    };
+    services.checkForUpdate = [](const Settings& settings) {
+        return UpdateChecker(settings.githubRepo, Quillary::version())
+            .checkForUpdate(URLSafety::redirectValidatingSession());
+    };
+    return services;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,9 +141,15 @@ int main(int argc, char** argv) {
         window->raise();
         window->activateWindow();
     });
+    auto updater = std::make_shared<PackageManagedUpdater>();
+    UpdaterStart::run(updater, settings);
+    mainWindow.menus().addCheckForUpdates([updater] { return updater->canCheckForUpdates(); },
+                                          [] { ui::UpdaterSettingsBridge::shared().checkNow(); });
     delegate.openLinks(links);
     delegate.finishLaunching();
-    ui::DeepLinkInbox::shared().markReady();
+    ui::StartupSequence startup(mainWindow.shell().state(), defaults, startupServices(), Quillary::version());
+    startup.run(settings);
+    mainWindow.shell().refresh();
     std::jthread appearance = followDesktopAppearance(app);
     const int status = QApplication::exec();
     platform::concurrency::MainQueue::unbind();

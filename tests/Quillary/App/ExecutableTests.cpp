@@ -18,10 +18,17 @@ namespace {
 constexpr int processTimeoutMs = 120'000;
 
 // A home, data, cache, config and runtime folder for one or two launches.
+// The launches never ask the release service: tests stay on this machine.
+constexpr const char* offlineSettings = "update_check_enabled: false\n";
+
 struct Home {
     testsupport::TempDir folder;
 
-    Home() { fs::create_directories(runtime()); fs::permissions(runtime(), fs::perms::owner_all); }
+    Home() {
+        fs::create_directories(runtime());
+        fs::permissions(runtime(), fs::perms::owner_all);
+        testsupport::writeFile(folder / "data" / "Quillary" / "settings.yaml", offlineSettings);
+    }
     fs::path runtime() const { return folder / "runtime"; }
     fs::path logFile() const { return folder / "cache" / "Quillary" / "logs" / "quillary.log"; }
 
@@ -106,7 +113,8 @@ TEST(ExecutableTest, SnapshotModeWritesEachPictureInBothAppearances) {
         const QImage picture(QString::fromStdString((out / name).string()), "PNG");
         EXPECT_EQ(picture.size(), QSize(2400, 1600)) << name;
     }
-    EXPECT_FALSE(fs::exists(home.folder / "data" / "Quillary")) << "the snapshot mode runs no migration";
+    EXPECT_FALSE(fs::exists(home.folder / "data" / "Quillary" / "state.sqlite")) << "the snapshot mode opens no data";
+    EXPECT_FALSE(fs::exists(home.folder / "cache" / "Quillary" / "logs")) << "the snapshot mode runs no migration";
 }
 
 TEST(ExecutableTest, SnapshotIntoAFileFailsWithTheErrorLine) {
@@ -124,12 +132,13 @@ TEST(ExecutableTest, SnapshotIntoAFileFailsWithTheErrorLine) {
 
 TEST(ExecutableTest, FirstLaunchMovesTheFormerDataFolderInTheTemporaryHome) {
     Home home;
-    testsupport::writeFile(home.folder / "data" / "Palimer" / "settings.yaml", "app_language: de\n");
+    fs::remove_all(home.folder / "data" / "Quillary");
+    testsupport::writeFile(home.folder / "data" / "Palimer" / "settings.yaml", std::string(offlineSettings));
     QProcess primary;
     home.start(primary, {});
     ASSERT_TRUE(eventually([&] { return fs::exists(home.runtime() / "quillary" / "instance"); }));
     EXPECT_FALSE(fs::exists(home.folder / "data" / "Palimer"));
-    EXPECT_EQ(testsupport::readFile(home.folder / "data" / "Quillary" / "settings.yaml"), "app_language: de\n");
+    EXPECT_EQ(testsupport::readFile(home.folder / "data" / "Quillary" / "settings.yaml"), offlineSettings);
     endPrimary(primary);
     const QString console = QString::fromUtf8(primary.readAllStandardError());
     EXPECT_TRUE(console.contains("AppDataMigration (dir): movedAtomically")) << console.toStdString();
