@@ -26,6 +26,7 @@
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Foundation/Paths.hpp"
 #include "QuillaryCore/State/SettingsStore.hpp"
+#include "QuillaryCore/State/StateReader.hpp"
 #include "QuillaryUI/Navigation/AppShell.hpp"
 #include "QuillaryUI/QuitDrainCoordinator.hpp"
 #include "QuillaryUI/UpdaterSettingsBridge.hpp"
@@ -85,17 +86,22 @@ void installQuitDrainHandler() {
         ui::QuitDrainHandler({}, {}, [] { return std::chrono::steady_clock::now(); }, runLater);
 }
 
-ui::StartupSequence::Services startupServices() {
+ui::StartupSequence::Services startupServices(ui::AppShell& shell) {
     ui::StartupSequence::Services services;
     services.installQuitDrainHandler = installQuitDrainHandler;
     services.announceUpdate = [](const std::string& version, const std::string& releaseURL) {
         DesktopNotifications::post(ui::L("A new version of Quillary is available"),
                                    QString::fromStdString(version + (releaseURL.empty() ? "" : "\n" + releaseURL)));
     };
+    services.doneCountSince = [](const std::string& sinceISO) -> std::int64_t {
+        std::optional<StateReader> reader = StateReader::openProductionForReading();
+        return reader ? reader->doneCount(sinceISO) : 0;
+    };
     services.checkForUpdate = [](const Settings& settings) {
         return UpdateChecker(settings.githubRepo, Quillary::version())
             .checkForUpdate(URLSafety::redirectValidatingSession());
     };
+    services.stateChanged = [&shell] { shell.refresh(); };
     return services;
 }
 
@@ -147,7 +153,7 @@ int main(int argc, char** argv) {
                                           [] { ui::UpdaterSettingsBridge::shared().checkNow(); });
     delegate.openLinks(links);
     delegate.finishLaunching();
-    ui::StartupSequence startup(mainWindow.shell().state(), defaults, startupServices(), Quillary::version());
+    ui::StartupSequence startup(mainWindow.shell().state(), defaults, startupServices(mainWindow.shell()), Quillary::version());
     startup.run(settings);
     mainWindow.shell().refresh();
     std::jthread appearance = followDesktopAppearance(app);

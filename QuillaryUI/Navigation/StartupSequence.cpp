@@ -5,6 +5,7 @@
 #include "Platform/Concurrency/MainQueue.hpp"
 #include "Platform/UserDefaults/UserDefaults.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Events/Event.hpp"
 #include "QuillaryCore/Distribution/SystemSnapshot.hpp"
 #include "QuillaryCore/Navigation/StartupTabResolver.hpp"
 #include "QuillaryUI/Navigation/DeepLinkInbox.hpp"
@@ -20,12 +21,14 @@ StartupSequence::StartupSequence(ShellState& state, platform::userdefaults::User
 StartupSequence::~StartupSequence() {
     *alive_ = false;
     if (updateCheck_.joinable()) updateCheck_.join();
+    if (libraryCount_.joinable()) libraryCount_.join();
 }
 
 void StartupSequence::run(const Settings& settings) {
     Log::info("System", "Startup system snapshot\n" + SystemSnapshot::corePart(currentVersion_));
     if (services_.installQuitDrainHandler) services_.installQuitDrainHandler();
     DeepLinkInbox::shared().markReady();
+    refreshLibraryNewCount();
     checkForUpdate(settings);
     if (!didCheckWizard_) {
         didCheckWizard_ = true;
@@ -70,6 +73,32 @@ void StartupSequence::checkForUpdate(const Settings& settings) {
             };
         }
         platform::concurrency::MainQueue::post(std::move(report));
+    });
+}
+
+void StartupSequence::refreshLibraryNewCount() {
+    if (!services_.doneCountSince || libraryCount_.joinable()) return;
+    const char* key = "quillary.libraryLastOpenedAt";
+    if (!defaults_.stringValue(key)) {
+        // A first run counts nothing as new.
+        try {
+            defaults_.setString(key, Event::nowISO());
+        } catch (const std::exception&) {
+        }
+    }
+    const std::string since = defaults_.stringValue(key).value_or(Event::nowISO());
+    libraryCount_ = std::jthread([count = services_.doneCountSince, since, alive = alive_, this] {
+        std::int64_t done = 0;
+        try {
+            done = count(since);
+        } catch (const std::exception&) {
+            done = 0;
+        }
+        platform::concurrency::MainQueue::post([done, alive, this] {
+            if (!*alive) return;
+            state_.libraryNewCount = int(done);
+            if (services_.stateChanged) services_.stateChanged();
+        });
     });
 }
 

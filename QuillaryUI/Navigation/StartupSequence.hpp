@@ -34,6 +34,11 @@ public:
         std::function<void(const std::string& version, const std::string& releaseURL)> announceUpdate;
         // Asks the release service; blocks, so it runs on a worker.
         std::function<UpdateChecker::UpdateInfo(const Settings&)> checkForUpdate;
+        // Transcripts finished after the time text; blocks (the library
+        // database), so it runs on a worker. 0 when the library is missing.
+        std::function<std::int64_t(const std::string& sinceISO)> doneCountSince;
+        // Runs after a value of the state changed off the sequence's own run.
+        std::function<void()> stateChanged;
     };
 
     // Where release pages may point: https on this host only.
@@ -42,6 +47,9 @@ public:
     StartupSequence(ShellState& state, platform::userdefaults::UserDefaults& defaults, Services services,
                     std::string currentVersion);
     ~StartupSequence();
+
+    StartupSequence(const StartupSequence&) = delete;
+    StartupSequence& operator=(const StartupSequence&) = delete;
 
     // The steps in their order; a second run in the same window repeats
     // none of the once-per-window decisions.
@@ -53,6 +61,7 @@ public:
 
 private:
     void checkForUpdate(const Settings& settings);
+    void refreshLibraryNewCount();
     void decideWhatsNewAndResume();
     void applyStartupTab(const Settings& settings);
 
@@ -66,6 +75,7 @@ private:
     // Tells the posted answer whether this sequence is still there.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::jthread updateCheck_;
+    std::jthread libraryCount_;
 };
 
 }  // namespace quillary::ui

@@ -126,4 +126,43 @@ TEST(StartupSequenceTest, ReturningUserResumesAQueueLeftByAnUpdateAndNoCheckWhen
               std::vector<std::string>{"Update: resuming queue after update relaunch"});
 }
 
+TEST(StartupSequenceTest, LibraryCountIsReadOffTheMainThreadSinceTheLastOpening) {
+    Fixture f;
+    Settings settings;
+    settings.updateCheckEnabled = false;
+    f.defaults.setString("quillary.libraryLastOpenedAt", "2026-01-01T00:00:00.000+00:00");
+    auto services = f.services();
+    std::string askedSince;
+    std::thread::id countedOn;
+    services.doneCountSince = [&](const std::string& since) -> std::int64_t {
+        askedSince = since;
+        countedOn = std::this_thread::get_id();
+        return 3;
+    };
+    int changes = 0;
+    services.stateChanged = [&] { ++changes; };
+    StartupSequence startup(f.state, f.defaults, services, "1.0.0");
+    startup.run(settings);
+    ASSERT_TRUE(f.loop.runUntil([&] { return changes > 0; }, 60s));
+    EXPECT_EQ(f.state.libraryNewCount, 3);
+    EXPECT_EQ(askedSince, "2026-01-01T00:00:00.000+00:00");
+    EXPECT_NE(countedOn, std::this_thread::get_id());
+}
+
+TEST(StartupSequenceTest, FirstRunStoresTheLibraryTimeAndAFailingCountReadsZero) {
+    Fixture f;
+    Settings settings;
+    settings.updateCheckEnabled = false;
+    f.state.libraryNewCount = 9;
+    auto services = f.services();
+    services.doneCountSince = [](const std::string&) -> std::int64_t { throw std::runtime_error("database is locked"); };
+    int changes = 0;
+    services.stateChanged = [&] { ++changes; };
+    StartupSequence startup(f.state, f.defaults, services, "1.0.0");
+    startup.run(settings);
+    ASSERT_TRUE(f.loop.runUntil([&] { return changes > 0; }, 60s));
+    EXPECT_EQ(f.state.libraryNewCount, 0);
+    EXPECT_TRUE(f.defaults.stringValue("quillary.libraryLastOpenedAt"));
+}
+
 }  // namespace
