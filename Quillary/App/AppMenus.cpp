@@ -8,7 +8,8 @@
 
 #include "Platform/UserDefaults/UserDefaults.hpp"
 #include "QuillaryUI/Localisation/L.hpp"
-#include "QuillaryUI/Navigation/AppNotificationCenter.hpp"
+#include "QuillaryUI/Navigation/MenuCommand.hpp"
+#include "QuillaryUI/Notifications/AppNotificationCenter.hpp"
 #include "QuillaryUI/Navigation/SidebarItem.hpp"
 
 namespace quillary::app {
@@ -42,10 +43,6 @@ AppMenus::AppMenus(QMenuBar* bar, platform::userdefaults::UserDefaults& defaults
 void AppMenus::addSource(const QString& kind) { post("quillary.openAddSource", {{"kind", kind}, {"source", "menu"}}); }
 
 void AppMenus::navigate(const QString& tab) { post("quillary.navigateToTab", {{"tab", tab}}); }
-
-void AppMenus::queue(ui::QueueMenuAction action) {
-    post("quillary.queueCommand", {{"action", QString::fromUtf8(ui::rawValue(action).data())}});
-}
 
 QAction* AppMenus::tracked(QMenu* menu, const QString& title, MenuCommand command, std::function<void()> action) {
     QAction* added = item(menu, title, {}, std::move(action));
@@ -121,16 +118,17 @@ void AppMenus::fillGoMenu() {
 
 void AppMenus::buildQueue(QMenuBar* bar) {
     using ui::QueueMenuAction;
+    const auto queue = [](QueueMenuAction action) { ui::postQueueCommand(action); };
     QMenu* menu = bar->addMenu(ui::L("Queue"));
-    tracked(menu, ui::L("Start"), MenuCommand::start, [] { queue(QueueMenuAction::start); })
+    tracked(menu, ui::L("Start"), MenuCommand::start, [queue] { queue(QueueMenuAction::start); })
         ->setShortcut(QKeySequence("Ctrl+R"));
-    tracked(menu, ui::L("Pause"), MenuCommand::pause, [] { queue(QueueMenuAction::pause); });
-    tracked(menu, ui::L("Resume"), MenuCommand::resume, [] { queue(QueueMenuAction::resume); });
-    tracked(menu, ui::L("Stop"), MenuCommand::stop, [] { queue(QueueMenuAction::stop); })
+    tracked(menu, ui::L("Pause"), MenuCommand::pause, [queue] { queue(QueueMenuAction::pause); });
+    tracked(menu, ui::L("Resume"), MenuCommand::resume, [queue] { queue(QueueMenuAction::resume); });
+    tracked(menu, ui::L("Stop"), MenuCommand::stop, [queue] { queue(QueueMenuAction::stop); })
         ->setShortcut(QKeySequence("Ctrl+."));
     menu->addSeparator();
     tracked(menu, ui::L("Stop After Current Episode"), MenuCommand::stopAfterCurrent,
-            [] { queue(QueueMenuAction::stopAfterCurrent); });
+            [queue] { queue(QueueMenuAction::stopAfterCurrent); });
     menu->addSeparator();
     tracked(menu, ui::L("Transcribe Next (selected in Library)"), MenuCommand::transcribeNext,
             [] { post("quillary.library.playNext"); });

@@ -43,7 +43,6 @@ public:
 
     static void addSource(const QString& kind);
     static void navigate(const QString& tab);
-    static void queue(ui::QueueMenuAction action);
 
 private:
     void buildFile(QMenuBar* bar, std::function<void()> quit);

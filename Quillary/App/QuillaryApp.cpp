@@ -27,6 +27,7 @@
 #include "QuillaryCore/Foundation/Paths.hpp"
 #include "QuillaryCore/State/SettingsStore.hpp"
 #include "QuillaryCore/State/StateReader.hpp"
+#include "QuillaryUI/LiveDataLoader.hpp"
 #include "QuillaryUI/Navigation/AppShell.hpp"
 #include "QuillaryUI/QuitDrainCoordinator.hpp"
 #include "QuillaryUI/UpdaterSettingsBridge.hpp"
@@ -86,8 +87,10 @@ void installQuitDrainHandler() {
         ui::QuitDrainHandler({}, {}, [] { return std::chrono::steady_clock::now(); }, runLater);
 }
 
-ui::StartupSequence::Services startupServices(ui::AppShell& shell) {
+ui::StartupSequence::Services startupServices(ui::AppShell& shell, ui::LiveDataLoader& liveData) {
     ui::StartupSequence::Services services;
+    services.loadData = [&liveData](std::function<void()> loaded) { liveData.load(std::move(loaded)); };
+    services.currentSettings = [&liveData] { return liveData.settings(); };
     services.installQuitDrainHandler = installQuitDrainHandler;
     services.announceUpdate = [](const std::string& version, const std::string& releaseURL) {
         DesktopNotifications::post(ui::L("A new version of Quillary is available"),
@@ -134,11 +137,12 @@ int main(int argc, char** argv) {
         },
         [] { QApplication::quit(); },
     });
-    MainWindow mainWindow(defaults, [runInBackground = settings.runInBackground] { return runInBackground; },
+    ui::LiveDataLoader liveData;
+    MainWindow mainWindow(defaults, [&liveData] { return liveData.settings().runInBackground; },
                           [&delegate] { delegate.requestQuit(); });
     window = &mainWindow;
-    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &delegate, [&delegate, &settings] {
-        if (!settings.runInBackground) delegate.requestQuit();
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &delegate, [&delegate, &liveData] {
+        if (!liveData.settings().runInBackground) delegate.requestQuit();
     });
     QObject::connect(&instance, &SingleInstance::linkReceived, &delegate,
                      [&delegate](const QString& link) { delegate.handleForwardedLink(link.toStdString()); });
@@ -153,8 +157,9 @@ int main(int argc, char** argv) {
                                           [] { ui::UpdaterSettingsBridge::shared().checkNow(); });
     delegate.openLinks(links);
     delegate.finishLaunching();
-    ui::StartupSequence startup(mainWindow.shell().state(), defaults, startupServices(mainWindow.shell()), Quillary::version());
-    startup.run(settings);
+    ui::StartupSequence startup(mainWindow.shell().state(), defaults, startupServices(mainWindow.shell(), liveData),
+                                 Quillary::version());
+    startup.run();
     mainWindow.shell().refresh();
     std::jthread appearance = followDesktopAppearance(app);
     const int status = QApplication::exec();

@@ -21,6 +21,13 @@ std::int64_t freeBytes(const std::filesystem::path& at) {
     return orZero(space.available, error);
 }
 
+std::optional<std::int64_t> knownFreeBytes(const std::filesystem::path& at) {
+    std::error_code error;
+    const auto space = std::filesystem::space(at, error);
+    if (error || space.available == static_cast<std::uintmax_t>(-1)) return std::nullopt;
+    return orZero(space.available, error);
+}
+
 std::int64_t totalBytes(const std::filesystem::path& at) {
     std::error_code error;
     const auto space = std::filesystem::space(at, error);

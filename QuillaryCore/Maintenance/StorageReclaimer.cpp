@@ -59,7 +59,8 @@ std::vector<StorageReclaimer::MediaFile> StorageReclaimer::mediaOfTranscribedEpi
         if (!fs::is_regular_file(path, error) || error) continue;
         const auto size = fs::file_size(path, error);
         if (error) continue;
-        if (!guard_.permits(path, "reclaim media", kComponent)) continue;
+        // A media path comes from the database: only the media folder's own files go.
+        if (!guard_.mediaOnly().permits(path, "reclaim media", kComponent)) continue;
         files.push_back({candidate.guid, path, static_cast<std::int64_t>(size)});
     }
     return files;

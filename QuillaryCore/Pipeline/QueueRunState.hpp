@@ -2,7 +2,7 @@
 
 namespace quillary {
 
-// Where the queue's current run stands, as the interface shows it.
+// Where the queue's run stands; compared by case.
 enum class QueueRunState { stopped, running, pausing, paused };
 
 }  // namespace quillary

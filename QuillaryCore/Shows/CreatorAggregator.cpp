@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <unordered_map>
 
 #include "Platform/Unicode/CaseMapping.hpp"
 #include "Platform/Unicode/Characters.hpp"
@@ -27,6 +28,46 @@ std::string showKey(const Show& show) {
     if (show.creator && !isBlank(*show.creator)) return key(trimmingWhitespace(*show.creator));
     if (show.author && !isBlank(*show.author)) return key(trimmingWhitespace(*show.author));
     return key(show.title);
+}
+
+std::string showKey(const CreatorAggregatorShow& show) {
+    if (show.creator && !isBlank(*show.creator)) return key(trimmingWhitespace(*show.creator));
+    if (!isBlank(show.author)) return key(trimmingWhitespace(show.author));
+    return key(show.title);
+}
+
+std::string displayName(const std::vector<CreatorAggregatorShow>& group) {
+    for (const auto& show : group) {
+        if (show.creator && !isBlank(*show.creator)) return *show.creator;
+    }
+    for (const auto& show : group) {
+        if (!isBlank(show.author)) return show.author;
+    }
+    const CreatorAggregatorShow* shortest = &group.front();
+    for (const auto& show : group) {
+        if (platform::unicode::scalars(show.title).size() < platform::unicode::scalars(shortest->title).size()) {
+            shortest = &show;
+        }
+    }
+    return shortest->title;
+}
+
+// NFC code-point order; an empty date sorts last.
+bool newerDate(const CreatorAggregatorEpisode& a, const CreatorAggregatorEpisode& b) {
+    if (a.pubDate.empty() || b.pubDate.empty()) return !a.pubDate.empty() && b.pubDate.empty();
+    return platform::unicode::nfc(a.pubDate) > platform::unicode::nfc(b.pubDate);
+}
+
+AggregatedCreator creator(const std::string& id, const std::vector<CreatorAggregatorShow>& group, std::size_t limit) {
+    AggregatedCreator person{id, displayName(group), {}, 0, {}};
+    for (const auto& show : group) {
+        person.showsBySource.try_emplace(platform::unicode::lowercased(show.source), show);
+        person.totalEpisodeCount += show.episodeCount;
+        person.recentItems.insert(person.recentItems.end(), show.recentEpisodes.begin(), show.recentEpisodes.end());
+    }
+    std::stable_sort(person.recentItems.begin(), person.recentItems.end(), newerDate);
+    if (person.recentItems.size() > limit) person.recentItems.resize(limit);
+    return person;
 }
 
 std::vector<std::string> words(const std::string& normalisedKey) {
@@ -87,6 +128,29 @@ std::vector<Show> CreatorAggregator::matchingShows(std::string_view channelName,
         if (candidate == channelKey || startAlike(channelWords, words(candidate))) matches.push_back(show);
     }
     return matches;
+}
+
+std::vector<AggregatedCreator> CreatorAggregator::aggregate(const std::vector<CreatorAggregatorShow>& shows,
+                                                            std::size_t recentItemsLimit) {
+    std::vector<std::string> keys;
+    std::unordered_map<std::string, std::size_t> positionByKey;
+    std::vector<std::vector<CreatorAggregatorShow>> groups;
+    for (const auto& show : shows) {
+        const std::string showKeyText = showKey(show);
+        const auto [found, added] = positionByKey.try_emplace(showKeyText, groups.size());
+        if (added) {
+            keys.push_back(showKeyText);
+            groups.emplace_back();
+        }
+        groups[found->second].push_back(show);
+    }
+    std::vector<AggregatedCreator> people;
+    for (std::size_t i = 0; i < groups.size(); ++i) people.push_back(creator(keys[i], groups[i], recentItemsLimit));
+    std::stable_sort(people.begin(), people.end(), [](const AggregatedCreator& a, const AggregatedCreator& b) {
+        if (a.totalEpisodeCount != b.totalEpisodeCount) return a.totalEpisodeCount > b.totalEpisodeCount;
+        return platform::unicode::nfc(a.displayName) < platform::unicode::nfc(b.displayName);
+    });
+    return people;
 }
 
 }  // namespace quillary

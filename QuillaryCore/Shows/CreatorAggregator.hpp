@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "QuillaryCore/Models/Show.hpp"
+#include "QuillaryCore/Shows/AggregatedCreator.hpp"
 
 namespace quillary {
 
@@ -27,6 +28,11 @@ public:
     // shorter list being the other's first words), in input order. A blank
     // channel name matches nothing.
     static std::vector<Show> matchingShows(std::string_view channelName, const std::vector<Show>& shows);
+    // One creator per key (creator, else author, else title, each only when
+    // not blank), most episodes first, equal counts by display name in
+    // code-point order; the first show of each source stands for it.
+    static std::vector<AggregatedCreator> aggregate(const std::vector<CreatorAggregatorShow>& shows,
+                                                    std::size_t recentItemsLimit);
 };
 
 }  // namespace quillary

@@ -37,7 +37,7 @@ std::string settingsOutputRoot() {
 
 }  // namespace
 
-LibraryFileGuard::LibraryFileGuard(fs::path mediaDir, fs::path trashDir, fs::path outputRoot) {
+LibraryFileGuard::LibraryFileGuard(fs::path mediaDir, fs::path trashDir, fs::path outputRoot) : mediaDir_(mediaDir) {
     for (const fs::path& root : {mediaDir, trashDir, outputRoot}) {
         if (!root.empty() && root.is_absolute()) roots_.push_back(resolved(root));
     }

@@ -27,9 +27,13 @@ public:
     bool permits(const std::filesystem::path& path, std::string_view action, const std::string& component) const;
 
     const std::vector<std::filesystem::path>& roots() const { return roots_; }
+    // The same check over the media folder alone: what may go as an
+    // episode's downloaded media, never a transcript or a trash item.
+    LibraryFileGuard mediaOnly() const { return LibraryFileGuard(mediaDir_, {}, {}); }
 
 private:
     std::vector<std::filesystem::path> roots_;
+    std::filesystem::path mediaDir_;
 };
 
 }  // namespace quillary

@@ -19,6 +19,18 @@ QString L(std::string_view key, std::initializer_list<long long> values) {
     return text;
 }
 
+QString LText(std::string_view key, std::initializer_list<QString> values) {
+    QString text = L(key);
+    qsizetype from = 0;
+    for (const QString& value : values) {
+        const qsizetype at = text.indexOf("%@", from);
+        if (at < 0) break;
+        text.replace(at, 2, value);
+        from = at + value.size();
+    }
+    return text;
+}
+
 QString LDynamic(std::string_view key) { return L(key); }
 
 }  // namespace quillary::ui

@@ -42,6 +42,24 @@ TextTable germanTable() {
         {"Help", "Hilfe"},
         {"Settings", "Einstellungen"},
         {"Cancel", "Abbrechen"},
+        {"Couldn't load %@", "%@ konnten nicht geladen werden"},
+        {"The file was unreadable, so Quillary started with defaults instead. Your original file was saved to %@ — "
+         "check the log for details.",
+         "Die Datei war nicht lesbar, darum hat Quillary mit den Standardwerten gestartet. Deine ursprüngliche Datei "
+         "wurde als %@ gesichert — Einzelheiten stehen im Protokoll."},
+        {"your subscriptions", "Deine Abos"},
+        {"your settings", "Deine Einstellungen"},
+        {"Instagram account needed", "Instagram-Konto nötig"},
+        {"Connect an Instagram account to fetch this profile.",
+         "Verbinde ein Instagram-Konto, um dieses Profil abzurufen."},
+        {"No Instagram account", "Kein Instagram-Konto"},
+        {"Couldn't refresh", "Aktualisierung fehlgeschlagen"},
+        {"Couldn't refresh \"%@\". Check the log for details.",
+         "„%@“ konnte nicht aktualisiert werden. Einzelheiten stehen im Protokoll."},
+        {"Refreshed", "Aktualisiert"},
+        {"%lld sources updated · %lld new episodes", "%lld Quellen aktualisiert · %lld neue Folgen"},
+        {"Your followed shows could not be read. Check the log for details.",
+         "Deine gefolgten Sendungen konnten nicht gelesen werden. Einzelheiten stehen im Protokoll."},
     };
 }
 

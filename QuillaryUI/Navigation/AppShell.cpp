@@ -11,7 +11,8 @@
 #include "QuillaryUI/Components/EmptyStateView.hpp"
 #include "QuillaryUI/Components/ModalOverlay.hpp"
 #include "QuillaryUI/Localisation/L.hpp"
-#include "QuillaryUI/Navigation/AppNotificationCenter.hpp"
+#include "QuillaryUI/Notifications/AppNotificationCenter.hpp"
+#include "QuillaryUI/Navigation/MenuCommand.hpp"
 #include "QuillaryUI/Navigation/ShellQueue.hpp"
 #include "QuillaryUI/Navigation/ShellSidebar.hpp"
 #include "QuillaryUI/Navigation/ShellToolbar.hpp"
@@ -217,10 +218,8 @@ void AppShell::handleNotification(const QString& name, const QVariantMap& userIn
         appMode_.toggle();
     } else if (name == "quillary.queueCommand") {
         if (!queue_) return;
-        const QVariant action = userInfo.value("action");
-        performQueueCommand(*queue_, action.typeId() == QMetaType::QString
-                                         ? std::optional<std::string>(action.toString().toStdString())
-                                         : std::nullopt);
+        const std::optional<QueueMenuAction> action = queueCommandAction(userInfo);
+        performQueueCommand(*queue_, action ? std::optional<std::string>(rawValue(*action)) : std::nullopt);
     } else if (name == "quillary.youTubeIntake") {
         Log::info("AppShell", "AppShell: YouTube intake requested",
                   {{"url", userInfo.value("object").toString().toStdString()}});

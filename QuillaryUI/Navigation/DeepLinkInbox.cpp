@@ -1,7 +1,7 @@
 #include "QuillaryUI/Navigation/DeepLinkInbox.hpp"
 
 #include "QuillaryCore/Diagnostics/Log.hpp"
-#include "QuillaryUI/Navigation/AppNotificationCenter.hpp"
+#include "QuillaryUI/Notifications/AppNotificationCenter.hpp"
 
 namespace quillary::ui {
 

@@ -2,27 +2,19 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "QuillaryCore/Pipeline/QueueRunState.hpp"
 
 namespace quillary::ui {
 
-// A queue command of the menus, posted as "quillary.queueCommand" with
-// {"action": raw value}.
-enum class QueueMenuAction { start, pause, resume, stop, stopAfterCurrent };
-
-std::string_view rawValue(QueueMenuAction action);
-std::optional<QueueMenuAction> queueMenuActionFromRawValue(std::string_view text);
-
-// What the main window tells the menus about itself.
+// What the focused main window tells the application menu, so that menu
+// items outside any window can be enabled from the window's state.
 struct MenuState {
     QueueRunState runState = QueueRunState::stopped;
-    // The selected tab's title ("Library", "Keyword Watchlist" …).
+    // The raw value of the selected sidebar item ("Queue", "Keyword Watchlist" …).
     std::optional<std::string> activeTab;
     bool hasLibrarySelection = false;
     bool hasOpenTranscript = false;
-
     bool operator==(const MenuState&) const = default;
 };
 

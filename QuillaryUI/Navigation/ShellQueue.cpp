@@ -1,6 +1,6 @@
 #include "QuillaryUI/Navigation/ShellQueue.hpp"
 
-#include "QuillaryUI/Navigation/MenuState.hpp"
+#include "QuillaryUI/Navigation/MenuCommand.hpp"
 
 namespace quillary::ui {
 

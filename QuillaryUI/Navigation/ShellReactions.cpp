@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Platform/UserDefaults/UserDefaults.hpp"
+#include "QuillaryCore/Automation/AutoDownloadStore.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Instagram/InstagramURL.hpp"
 #include "QuillaryCore/Notifications/SystemNotificationPolicy.hpp"
@@ -63,11 +63,11 @@ BatteryPolicy batteryPolicy(const Settings& settings) {
 }
 
 std::vector<std::string> autoDownloadDrainSlugs(const std::filesystem::path& watchlistURL,
-                                                const platform::userdefaults::UserDefaults& defaults) {
+                                                const AutoDownloadStore& autoDownload) {
     std::vector<std::string> slugs;
     try {
         for (const Show& show : Watchlist::load(watchlistURL).shows) {
-            if (defaults.boolValue("autoDownload-" + show.slug).value_or(false)) slugs.push_back(show.slug);
+            if (autoDownload.isEnabled(show.slug)) slugs.push_back(show.slug);
         }
     } catch (const std::exception&) {
         slugs.clear();

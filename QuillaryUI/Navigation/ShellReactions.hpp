@@ -9,8 +9,8 @@
 #include "QuillaryCore/Models/Settings.hpp"
 #include "QuillaryCore/Power/BatteryPolicy.hpp"
 
-namespace platform::userdefaults {
-class UserDefaults;
+namespace quillary {
+class AutoDownloadStore;
 }
 
 // The small decisions the main window makes for the services it wires
@@ -39,9 +39,10 @@ void applyPowerChange(QueueAction action, PowerState state, const std::string& b
 BatteryPolicy batteryPolicy(const Settings& settings);
 
 // The slugs of the followed shows, in file order, whose auto-download
-// switch ("autoDownload-<slug>") is on; logs what the drain will do.
+// switch is on; logs what the drain will do. Reads files: off the
+// interface thread.
 std::vector<std::string> autoDownloadDrainSlugs(const std::filesystem::path& watchlistURL,
-                                                const platform::userdefaults::UserDefaults& defaults);
+                                                const AutoDownloadStore& autoDownload);
 
 // The search text of a reconnect whose show's source is unknown: the slug
 // with "-" and "_" as blanks, trimmed.

@@ -24,9 +24,20 @@ StartupSequence::~StartupSequence() {
     if (libraryCount_.joinable()) libraryCount_.join();
 }
 
-void StartupSequence::run(const Settings& settings) {
+void StartupSequence::run() {
     Log::info("System", "Startup system snapshot\n" + SystemSnapshot::corePart(currentVersion_));
     if (services_.installQuitDrainHandler) services_.installQuitDrainHandler();
+    if (!services_.loadData) {
+        afterLoad();
+        return;
+    }
+    services_.loadData([this, alive = alive_] {
+        if (*alive) afterLoad();
+    });
+}
+
+void StartupSequence::afterLoad() {
+    const Settings settings = services_.currentSettings ? services_.currentSettings() : Settings{};
     DeepLinkInbox::shared().markReady();
     refreshLibraryNewCount();
     checkForUpdate(settings);

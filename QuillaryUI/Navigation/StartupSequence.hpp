@@ -25,6 +25,10 @@ class ShellState;
 class StartupSequence {
 public:
     struct Services {
+        // The data hub's first load; calls its argument when it has published.
+        std::function<void(std::function<void()> loaded)> loadData;
+        // The settings as the data hub holds them now.
+        std::function<Settings()> currentSettings;
         std::function<void()> installQuitDrainHandler;
         // Starts the queue for every show.
         std::function<void()> startQueue;
@@ -51,15 +55,17 @@ public:
     StartupSequence(const StartupSequence&) = delete;
     StartupSequence& operator=(const StartupSequence&) = delete;
 
-    // The steps in their order; a second run in the same window repeats
-    // none of the once-per-window decisions.
-    void run(const Settings& settings);
+    // The steps in their order; those after the data hub's load run once it
+    // has published. A second run in the same window repeats none of the
+    // once-per-window decisions.
+    void run();
 
     // The link as announced, or empty when it is not an https page of the
     // release host.
     static std::string checkedReleaseURL(const std::string& url);
 
 private:
+    void afterLoad();
     void checkForUpdate(const Settings& settings);
     void refreshLibraryNewCount();
     void decideWhatsNewAndResume();

@@ -7,7 +7,7 @@
 
 #include "Platform/UserDefaults/UserDefaults.hpp"
 #include "Quillary/App/AppMenus.hpp"
-#include "QuillaryUI/Navigation/AppNotificationCenter.hpp"
+#include "QuillaryUI/Notifications/AppNotificationCenter.hpp"
 #include "QuillaryUI/Navigation/AppShell.hpp"
 #include "QuillaryUI/Navigation/ShellSidebar.hpp"
 #include "tests/TestSupport/TempDir.hpp"
@@ -50,7 +50,7 @@ TEST(MainWindowTest, MenuItemsReachTheShellThroughTheNotificationCentre) {
     EXPECT_EQ(f.window.shell().state().selectedItem, SidebarItem::settings);
     quillary::ui::AppNotificationCenter::shared().post("quillary.openAddSource", {{"source", "menu"}});
     EXPECT_EQ(f.window.shell().state().selectedItem, SidebarItem::add);
-    quillary::ui::AppNotificationCenter::shared().post("quillary.toggleMode");
+    quillary::ui::AppNotificationCenter::shared().post("quillary.toggleMode", {});
     EXPECT_EQ(f.window.shell().appMode().mode(), quillary::ui::AppMode::power);
     EXPECT_EQ(f.window.shell().state().navHistory, (std::vector{SidebarItem::library, SidebarItem::settings}));
 }

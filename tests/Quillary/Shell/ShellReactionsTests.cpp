@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/UserDefaults/UserDefaults.hpp"
+#include "QuillaryCore/Automation/AutoDownloadStore.hpp"
 #include "QuillaryCore/State/Watchlist.hpp"
 #include "QuillaryUI/Navigation/AppModeController.hpp"
 #include "tests/QuillaryUI/UITestSupport.hpp"
@@ -78,17 +79,18 @@ TEST(AutomationDrainTest, DrainsOnlyAutoDownloadShowsInFileOrder) {
         watchlist.shows.push_back(show);
     }
     watchlist.save(folder / "watchlist.yaml", true);
-    EXPECT_TRUE(reactions::autoDownloadDrainSlugs(folder / "watchlist.yaml", defaults).empty());
+    const quillary::AutoDownloadStore autoDownload(folder / "defaults.json");
+    EXPECT_TRUE(reactions::autoDownloadDrainSlugs(folder / "watchlist.yaml", autoDownload).empty());
     EXPECT_EQ(quillary::ui::testing::loggedLines("QuillaryPro").back(),
               "QuillaryPro: no auto-download shows — skipping queue drain");
     defaults.setBool("autoDownload-alpha", true);
     defaults.setBool("autoDownload-zeta", true);
     defaults.setBool("autoDownload-mid", false);
-    EXPECT_EQ(reactions::autoDownloadDrainSlugs(folder / "watchlist.yaml", defaults),
+    EXPECT_EQ(reactions::autoDownloadDrainSlugs(folder / "watchlist.yaml", autoDownload),
               (std::vector<std::string>{"zeta", "alpha"}));
     EXPECT_EQ(quillary::ui::testing::loggedLines("QuillaryPro").back(),
               "QuillaryPro: 2 auto-download show(s) — draining queue shows=zeta,alpha");
-    EXPECT_TRUE(reactions::autoDownloadDrainSlugs(folder / "missing.yaml", defaults).empty());
+    EXPECT_TRUE(reactions::autoDownloadDrainSlugs(folder / "missing.yaml", autoDownload).empty());
 }
 
 TEST(ReconnectTest, PrefillFromTheSlugAndTheHandleTheProbeMayUse) {

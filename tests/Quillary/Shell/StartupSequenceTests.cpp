@@ -30,8 +30,11 @@ struct Fixture {
     Fixture() { platform::concurrency::MainQueue::bind(loop.poster()); }
     ~Fixture() { platform::concurrency::MainQueue::unbind(); }
 
+    Settings settings;
+
     StartupSequence::Services services(std::string api = {}) {
         StartupSequence::Services s;
+        s.currentSettings = [this] { return settings; };
         s.installQuitDrainHandler = [this] { calls.push_back("quit drain"); };
         s.startQueue = [this] { calls.push_back("start queue"); };
         s.openFirstRunWizard = [this] { calls.push_back("wizard"); };
@@ -52,7 +55,7 @@ TEST(StartupSequenceTest, FreshInstallRunsItsStepsInOrderAndAnnouncesANewerRelea
     });
     server.start();
     Fixture f;
-    Settings settings;
+    Settings& settings = f.settings;
     settings.githubRepo = "owner/app";
     settings.openOnLastUsedTab = false;
     settings.startupTab = "Queue";
@@ -61,7 +64,7 @@ TEST(StartupSequenceTest, FreshInstallRunsItsStepsInOrderAndAnnouncesANewerRelea
     const std::size_t system = quillary::ui::testing::loggedLines("System").size();
     const std::size_t whatsNew = quillary::ui::testing::loggedLines("WhatsNew").size();
     StartupSequence startup(f.state, f.defaults, f.services(server.url("")), "1.0.0");
-    startup.run(settings);
+    startup.run();
 
     EXPECT_EQ(quillary::ui::testing::loggedLines("System").size(), system + 1);
     EXPECT_EQ(quillary::ui::testing::loggedLines("System").back().rfind("Startup system snapshot\nApp:         Quillary 1.0.0", 0), 0u);
@@ -80,8 +83,24 @@ TEST(StartupSequenceTest, FreshInstallRunsItsStepsInOrderAndAnnouncesANewerRelea
 
     // A second run in the same window decides nothing again.
     f.calls.clear();
-    startup.run(settings);
+    startup.run();
     EXPECT_EQ(f.calls, std::vector<std::string>{"quit drain"});
+}
+
+TEST(StartupSequenceTest, DecisionsWaitForTheDataHubsFirstLoad) {
+    Fixture f;
+    f.settings.updateCheckEnabled = false;
+    auto services = f.services();
+    std::function<void()> loaded;
+    services.loadData = [&](std::function<void()> done) { loaded = std::move(done); };
+    StartupSequence startup(f.state, f.defaults, services, "1.0.0");
+    startup.run();
+    EXPECT_EQ(f.calls, std::vector<std::string>{"quit drain"});
+    EXPECT_FALSE(f.defaults.stringValue("whatsNew.lastSeenVersion"));
+    ASSERT_TRUE(loaded);
+    loaded();
+    EXPECT_EQ(f.calls, (std::vector<std::string>{"quit drain", "wizard"}));
+    EXPECT_EQ(f.defaults.stringValue("whatsNew.lastSeenVersion"), "1.0.0");
 }
 
 TEST(StartupSequenceTest, ReleaseLinkOffTheReleaseSiteIsLeftOut) {
@@ -91,10 +110,9 @@ TEST(StartupSequenceTest, ReleaseLinkOffTheReleaseSiteIsLeftOut) {
     });
     server.start();
     Fixture f;
-    Settings settings;
-    settings.githubRepo = "owner/app";
+    f.settings.githubRepo = "owner/app";
     StartupSequence startup(f.state, f.defaults, f.services(server.url("")), "1.0.0");
-    startup.run(settings);
+    startup.run();
     ASSERT_TRUE(f.loop.runUntil([&] { return !f.announced.empty(); }, 60s));
     EXPECT_EQ(f.announced.front(), (std::pair<std::string, std::string>{"2.0.0", ""}));
     for (const char* url : {"https://github.com.evil.example/x", "https://user@github.com/x", "https://github.com:8443/x",
@@ -109,13 +127,13 @@ TEST(StartupSequenceTest, ReturningUserResumesAQueueLeftByAnUpdateAndNoCheckWhen
     f.defaults.setString("whatsNew.lastSeenVersion", "0.9.0");
     quillary::ui::UpdateResumeMarker(f.defaults).set();
     f.defaults.setString("lastUsedTab", "Library");
-    Settings settings;
+    Settings& settings = f.settings;
     settings.updateCheckEnabled = false;
     settings.disclaimerAcceptedAt = "2026-01-01T00:00:00Z";
     settings.openOnLastUsedTab = true;
     const std::size_t update = quillary::ui::testing::loggedLines("Update").size();
     StartupSequence startup(f.state, f.defaults, f.services(), "1.0.0");
-    startup.run(settings);
+    startup.run();
     EXPECT_EQ(f.calls, (std::vector<std::string>{"quit drain", "start queue"}));
     EXPECT_FALSE(quillary::ui::UpdateResumeMarker(f.defaults).isSet());
     EXPECT_EQ(f.defaults.stringValue("whatsNew.lastSeenVersion"), "0.9.0");
@@ -128,8 +146,7 @@ TEST(StartupSequenceTest, ReturningUserResumesAQueueLeftByAnUpdateAndNoCheckWhen
 
 TEST(StartupSequenceTest, LibraryCountIsReadOffTheMainThreadSinceTheLastOpening) {
     Fixture f;
-    Settings settings;
-    settings.updateCheckEnabled = false;
+    f.settings.updateCheckEnabled = false;
     f.defaults.setString("quillary.libraryLastOpenedAt", "2026-01-01T00:00:00.000+00:00");
     auto services = f.services();
     std::string askedSince;
@@ -142,7 +159,7 @@ TEST(StartupSequenceTest, LibraryCountIsReadOffTheMainThreadSinceTheLastOpening)
     int changes = 0;
     services.stateChanged = [&] { ++changes; };
     StartupSequence startup(f.state, f.defaults, services, "1.0.0");
-    startup.run(settings);
+    startup.run();
     ASSERT_TRUE(f.loop.runUntil([&] { return changes > 0; }, 60s));
     EXPECT_EQ(f.state.libraryNewCount, 3);
     EXPECT_EQ(askedSince, "2026-01-01T00:00:00.000+00:00");
@@ -151,15 +168,14 @@ TEST(StartupSequenceTest, LibraryCountIsReadOffTheMainThreadSinceTheLastOpening)
 
 TEST(StartupSequenceTest, FirstRunStoresTheLibraryTimeAndAFailingCountReadsZero) {
     Fixture f;
-    Settings settings;
-    settings.updateCheckEnabled = false;
+    f.settings.updateCheckEnabled = false;
     f.state.libraryNewCount = 9;
     auto services = f.services();
     services.doneCountSince = [](const std::string&) -> std::int64_t { throw std::runtime_error("database is locked"); };
     int changes = 0;
     services.stateChanged = [&] { ++changes; };
     StartupSequence startup(f.state, f.defaults, services, "1.0.0");
-    startup.run(settings);
+    startup.run();
     ASSERT_TRUE(f.loop.runUntil([&] { return changes > 0; }, 60s));
     EXPECT_EQ(f.state.libraryNewCount, 0);
     EXPECT_TRUE(f.defaults.stringValue("quillary.libraryLastOpenedAt"));

@@ -81,6 +81,17 @@ TEST_F(StorageReclaimerTest, ARowPointingOutsideTheLibraryFoldersIsNotDeleted) {
     EXPECT_TRUE(logged("Refused to touch a file outside the library folders", "Maintenance"));
 }
 
+// Only the media folder's files go as media: a row whose media path names a
+// transcript in the output folder, or an item in the trash, keeps that file.
+TEST_F(StorageReclaimerTest, MediaPathsOutsideTheMediaFolderAreKept) {
+    episodeWithMedia("transcript", "done", outputRoot / "show-a/episode.md", "the transcript");
+    episodeWithMedia("trashed", "done", trashDir / "ID/old.mp3", "old");
+    EXPECT_EQ(reclaimer().estimate(kNow).mediaCount, 0);
+    EXPECT_EQ(reclaimer().reclaim(kNow).mediaCount, 0);
+    EXPECT_EQ(readFile(outputRoot / "show-a/episode.md"), "the transcript");
+    EXPECT_EQ(readFile(trashDir / "ID/old.mp3"), "old");
+}
+
 TEST_F(StorageReclaimerTest, ProductionUsesTheDataFolder) {
     Paths::setTestOverrideUserDataDir(dir / "data");
     episodeWithMedia("done", "done", dir / "data/media/show-a/done.mp3", "123");

@@ -74,3 +74,59 @@ TEST(CreatorAggregator, MatchingShowsForAChannelName) {
 
 }  // namespace
 }  // namespace quillary
+
+namespace quillary {
+namespace {
+
+CreatorAggregatorShow aggregatorShow(const std::string& slug, const std::string& title, const std::string& source,
+                                     std::int64_t count, std::optional<std::string> creator = std::nullopt,
+                                     const std::string& author = "") {
+    CreatorAggregatorShow show;
+    show.slug = slug;
+    show.title = title;
+    show.source = source;
+    show.episodeCount = count;
+    show.creator = std::move(creator);
+    show.author = author;
+    return show;
+}
+
+TEST(CreatorAggregatorAggregateTest, GroupsOnePersonAcrossPlatforms) {
+    auto instagram = aggregatorShow("ig", "Someone", "instagram", 2, std::nullopt, "jane doe");
+    const auto people = CreatorAggregator::aggregate(
+        {aggregatorShow("pod", "Garden Hour", "podcast", 3, "Jane Doe"),
+         aggregatorShow("yt", "Jane Doe (YouTube)", "YouTube", 12), instagram,
+         aggregatorShow("yt2", "Jane Doe", "youtube", 1)},
+        50);
+    ASSERT_EQ(people.size(), 1u);
+    EXPECT_EQ(people[0].id, "jane doe");
+    EXPECT_EQ(people[0].displayName, "Jane Doe");
+    EXPECT_EQ(people[0].showsBySource.size(), 3u);
+    EXPECT_EQ(people[0].youtubeShow()->slug, "yt");  // the first of its kind
+    EXPECT_EQ(people[0].totalEpisodeCount, 18);
+}
+
+TEST(CreatorAggregatorAggregateTest, OrdersByCountThenNameAndCutsRecentItems) {
+    auto first = aggregatorShow("b", "beta", "podcast", 10);
+    first.recentEpisodes = {{"1", "one", "2024-05-01", "done", std::nullopt, "podcast"},
+                            {"3", "three", "2024-05-03", "done", std::nullopt, "podcast"}};
+    auto second = aggregatorShow("b2", "beta", "youtube", 0);
+    second.recentEpisodes = {{"2", "two", "2024-05-02", "done", std::nullopt, "youtube"},
+                             {"0", "undated", "", "done", std::nullopt, "youtube"}};
+    const auto people = CreatorAggregator::aggregate(
+        {first, second, aggregatorShow("a", "Alpha", "podcast", 10), aggregatorShow("p", "Podcast", "podcast", 1),
+         aggregatorShow("i", "Instagram", "instagram", 0)},
+        2);
+    ASSERT_EQ(people.size(), 3u);
+    EXPECT_EQ(people[0].displayName, "Alpha");
+    EXPECT_EQ(people[1].displayName, "beta");
+    ASSERT_EQ(people[1].recentItems.size(), 2u);
+    EXPECT_EQ(people[1].recentItems[0].guid, "3");
+    EXPECT_EQ(people[1].recentItems[1].guid, "2");
+    EXPECT_EQ(people[2].id, "");  // "Podcast" and "Instagram" both strip to nothing
+    EXPECT_EQ(people[2].displayName, "Podcast");
+    EXPECT_TRUE(CreatorAggregator::aggregate({}, 50).empty());
+}
+
+}  // namespace
+}  // namespace quillary

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <variant>
+
+namespace quillary::ui {
+
+// The YouTube link being taken in and how far it got; written by the main
+// window's link handling, observed by the screens.
+struct YouTubeIntake {
+    struct Saved {
+        std::string guid;
+        bool operator==(const Saved&) const = default;
+    };
+    struct Failed {
+        std::string message;
+        bool operator==(const Failed&) const = default;
+    };
+    struct Extracting {
+        bool operator==(const Extracting&) const = default;
+    };
+    using IntakeStatus = std::variant<Saved, Failed, Extracting>;
+
+    std::string url;
+    IntakeStatus status = Extracting{};
+    bool operator==(const YouTubeIntake&) const = default;
+};
+
+}  // namespace quillary::ui

@@ -1,0 +1,35 @@
+#include "QuillaryCore/Shows/OrphanedShows.hpp"
+
+#include <gtest/gtest.h>
+
+namespace quillary {
+namespace {
+
+Show followed(const std::string& slug) {
+    Show show;
+    show.slug = slug;
+    show.title = slug;
+    return show;
+}
+
+std::vector<std::string> slugs(const std::vector<OrphanedShow>& orphans) {
+    std::vector<std::string> out;
+    for (const auto& orphan : orphans) out.push_back(orphan.slug);
+    return out;
+}
+
+TEST(OrphanedShowsTest, KeepsUnfollowedSlugsInCodePointOrder) {
+    const auto orphans = OrphanedShows::enumerate({"b-show", "A-show", "a-show", "kept", "local-files", "one-off"},
+                                                  {followed("kept"), followed("never-in-db")},
+                                                  {{"a-show", {2, 5}}}, {"one-off", "kept"});
+    EXPECT_EQ(slugs(orphans), (std::vector<std::string>{"A-show", "a-show", "b-show"}));
+    EXPECT_EQ(orphans[1], (OrphanedShow{"a-show", 5, 2}));
+    EXPECT_EQ(orphans[0], (OrphanedShow{"A-show", 0, 0}));  // no counts: zeros
+}
+
+TEST(OrphanedShowsTest, EveryDatabaseSlugFollowedGivesNone) {
+    EXPECT_TRUE(OrphanedShows::enumerate({"x", "y"}, {followed("y"), followed("x")}, {}, {}).empty());
+}
+
+}  // namespace
+}  // namespace quillary
