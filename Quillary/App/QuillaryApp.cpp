@@ -14,6 +14,7 @@
 #include "Quillary/App/AppDelegate.hpp"
 #include "Quillary/App/MainWindow.hpp"
 #include "Quillary/App/SingleInstance.hpp"
+#include "Quillary/App/TerminationSignals.hpp"
 #include "Quillary/App/AppMenus.hpp"
 #include "Quillary/App/DesktopNotifications.hpp"
 #include "Quillary/Launch/LaunchSequence.hpp"
@@ -144,6 +145,7 @@ int main(int argc, char** argv) {
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &delegate, [&delegate, &liveData] {
         if (!liveData.settings().runInBackground) delegate.requestQuit();
     });
+    const TerminationSignals terminationSignals([&delegate] { delegate.requestQuit(); });
     QObject::connect(&instance, &SingleInstance::linkReceived, &delegate,
                      [&delegate](const QString& link) { delegate.handleForwardedLink(link.toStdString()); });
     QObject::connect(&instance, &SingleInstance::activationRequested, &delegate, [&window] {

@@ -98,6 +98,24 @@ TEST(ExecutableTest, SecondLaunchHandsItsLinkToTheFirstAndExits) {
     endPrimary(primary);
 }
 
+TEST(ExecutableTest, TerminationSignalQuitsThroughTheDrain) {
+    Home home;
+    QProcess primary;
+    home.start(primary, {});
+    ASSERT_TRUE(eventually([&] { return fs::exists(home.runtime() / "quillary" / "instance"); }));
+    ASSERT_TRUE(eventually([&] { return home.log().find("Startup system snapshot") != std::string::npos; }));
+    primary.terminate();
+    ASSERT_TRUE(primary.waitForFinished(processTimeoutMs));
+    EXPECT_EQ(primary.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(primary.exitCode(), 0);
+    const std::string log = home.log();
+    const auto requested = log.find("AppDelegate: applicationShouldTerminate — requesting graceful queue drain");
+    const auto complete = log.find("AppDelegate: graceful queue drain complete — terminating");
+    ASSERT_NE(requested, std::string::npos) << log;
+    ASSERT_NE(complete, std::string::npos) << log;
+    EXPECT_LT(requested, complete);
+}
+
 TEST(ExecutableTest, SnapshotModeWritesEachPictureInBothAppearances) {
     Home home;
     QProcess snapshot;
