@@ -45,6 +45,7 @@ public:
     void requestQuit();
 
     bool didFinishLaunching() const { return didFinishLaunching_; }
+    bool isQuitting() const { return quitting_; }
     const std::optional<LaunchDeepLink>& launchDeepLink() const { return launchDeepLink_; }
 
 private:

@@ -139,7 +139,9 @@ int main(int argc, char** argv) {
         [] { QApplication::quit(); },
     });
     ui::LiveDataLoader liveData;
-    MainWindow mainWindow(defaults, [&liveData] { return liveData.settings().runInBackground; },
+    // Once quitting, closing the window is part of the quit, not a hide.
+    MainWindow mainWindow(defaults,
+                          [&liveData, &delegate] { return !delegate.isQuitting() && liveData.settings().runInBackground; },
                           [&delegate] { delegate.requestQuit(); });
     window = &mainWindow;
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &delegate, [&delegate, &liveData] {
