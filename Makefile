@@ -7,7 +7,7 @@ TSAN_DIR := build/tsan
 RELEASE_DIR := build/release
 APP := $(RELEASE_DIR)/Quillary/quillary
 
-.PHONY: run test bench deps assets build-test build-tsan build-release clean
+.PHONY: run install-desktop test bench deps assets build-test build-tsan build-release clean
 
 deps:
 	@scripts/install-deps.sh
@@ -48,9 +48,22 @@ bench: assets
 	@$(BENCH_DIR)/bench/Qwen3StepBench --threads $(THREADS)
 	@$(BENCH_DIR)/bench/Qwen3ASRBench --threads $(THREADS)
 
-run: build-release
-	@if [ -x $(APP) ]; then exec $(APP); \
-	else echo "Quillary has no application entry point yet: only its libraries and tests are built."; exit 1; fi
+# The desktop entry (links of the quillary scheme, the application menu)
+# points at this checkout's release build.
+XDG_DATA_HOME ?= $(HOME)/.local/share
+APPLICATIONS_DIR := $(XDG_DATA_HOME)/applications
+ICONS_DIR := $(XDG_DATA_HOME)/icons/hicolor/scalable/apps
+
+install-desktop: build-release
+	@mkdir -p $(APPLICATIONS_DIR) $(ICONS_DIR)
+	@cp QuillaryUI/Resources/Brand/AppLogo.svg $(ICONS_DIR)/quillary.svg
+	@sed -e 's|@QUILLARY_EXEC@|$(CURDIR)/$(APP)|' -e 's|@QUILLARY_ICON@|quillary|' \
+		Quillary/Resources/quillary.desktop.in > $(APPLICATIONS_DIR)/quillary.desktop
+	@-update-desktop-database -q $(APPLICATIONS_DIR) 2>/dev/null
+	@-xdg-mime default quillary.desktop x-scheme-handler/quillary 2>/dev/null
+
+run: install-desktop
+	@exec $(APP)
 
 clean:
 	rm -rf build

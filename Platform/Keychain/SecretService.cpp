@@ -95,3 +95,24 @@ void SecretService::clearService(const std::string& service) {
 }
 
 }  // namespace platform::keychain
+
+namespace platform::keychain {
+
+std::vector<std::string> SecretService::accounts(const std::string& service) {
+    GHashTable* attributes = secret_attributes_build(schema(), "service", service.c_str(), nullptr);
+    GError* error = nullptr;
+    GList* items = secret_service_search_sync(nullptr, schema(), attributes, SECRET_SEARCH_ALL, nullptr, &error);
+    g_hash_table_unref(attributes);
+    if (error != nullptr) fail(error, "list");
+    std::vector<std::string> found;
+    for (GList* entry = items; entry != nullptr; entry = entry->next) {
+        GHashTable* itemAttributes = secret_item_get_attributes(static_cast<SecretItem*>(entry->data));
+        const auto* account = static_cast<const gchar*>(g_hash_table_lookup(itemAttributes, "account"));
+        if (account != nullptr) found.emplace_back(account);
+        g_hash_table_unref(itemAttributes);
+    }
+    g_list_free_full(items, g_object_unref);
+    return found;
+}
+
+}  // namespace platform::keychain

@@ -31,6 +31,8 @@ public:
     static void clear(const std::string& service, const std::string& account);
     // Removes every item of the service.
     static void clearService(const std::string& service);
+    // The accounts that hold an item of the service, in the keyring's order.
+    static std::vector<std::string> accounts(const std::string& service);
 };
 
 }  // namespace platform::keychain

@@ -56,6 +56,28 @@ void UserDefaults::setBool(const std::string& key, bool value) {
     writeObject(fileURL_, object);
 }
 
+std::optional<std::string> UserDefaults::stringValue(const std::string& key) const {
+    std::lock_guard guard(lock_);
+    const nlohmann::json object = readObject(fileURL_).value_or(nlohmann::json::object());
+    auto found = object.find(key);
+    if (found == object.end() || !found->is_string()) return std::nullopt;
+    return found->get<std::string>();
+}
+
+void UserDefaults::setString(const std::string& key, const std::string& value) {
+    std::lock_guard guard(lock_);
+    nlohmann::json object = readObjectForWriting(fileURL_);
+    object[key] = value;
+    writeObject(fileURL_, object);
+}
+
+void UserDefaults::setDouble(const std::string& key, double value) {
+    std::lock_guard guard(lock_);
+    nlohmann::json object = readObjectForWriting(fileURL_);
+    object[key] = value;
+    writeObject(fileURL_, object);
+}
+
 void UserDefaults::remove(const std::string& key) {
     std::lock_guard guard(lock_);
     nlohmann::json object = readObjectForWriting(fileURL_);

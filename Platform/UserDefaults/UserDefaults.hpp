@@ -21,6 +21,11 @@ public:
     std::optional<bool> boolValue(const std::string& key) const;
     // Throws platform::files::FileError when the file cannot be written.
     void setBool(const std::string& key, bool value);
+    // None when the key is absent or holds no text.
+    std::optional<std::string> stringValue(const std::string& key) const;
+    // Throws platform::files::FileError when the file cannot be written.
+    void setString(const std::string& key, const std::string& value);
+    void setDouble(const std::string& key, double value);
     // An absent key changes nothing. Throws platform::files::FileError.
     void remove(const std::string& key);
 

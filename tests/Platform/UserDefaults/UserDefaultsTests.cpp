@@ -23,6 +23,18 @@ TEST(UserDefaultsTest, FlagsPersistAcrossObjectsOnOneFile) {
     EXPECT_FALSE(writer.boolValue("a"));
 }
 
+TEST(UserDefaultsTest, TextsAreReadOnlyUnderTheirOwnType) {
+    testsupport::TempDir folder;
+    UserDefaults defaults(folder / "defaults.json");
+    defaults.setString("tab", "Queue");
+    defaults.setBool("flag", true);
+    defaults.setDouble("since", 12.5);
+    EXPECT_EQ(UserDefaults(folder / "defaults.json").stringValue("tab"), "Queue");
+    EXPECT_FALSE(defaults.stringValue("flag"));
+    EXPECT_FALSE(defaults.stringValue("since"));
+    EXPECT_FALSE(defaults.boolValue("tab"));
+}
+
 TEST(UserDefaultsTest, UnreadableFileReadsEmptyAndIsNeverOverwritten) {
     testsupport::TempDir folder;
     testsupport::writeFile(folder / "defaults.json", "{not json");

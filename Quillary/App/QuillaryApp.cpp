@@ -1,0 +1,174 @@
+#include "Quillary/App/QuillaryApp.hpp"
+
+#include <thread>
+
+#include <QApplication>
+#include <QIcon>
+#include <QMetaObject>
+#include <QTimer>
+
+#include "Platform/AVAudio/FFmpegLog.hpp"
+#include "Platform/Concurrency/InterfaceThread.hpp"
+#include "Platform/Concurrency/MainQueue.hpp"
+#include "Platform/UserDefaults/UserDefaults.hpp"
+#include "Quillary/App/AppDelegate.hpp"
+#include "Quillary/App/MainWindow.hpp"
+#include "Quillary/App/SingleInstance.hpp"
+#include "Quillary/App/TerminationSignals.hpp"
+#include "Quillary/App/AppMenus.hpp"
+#include "Quillary/App/DesktopNotifications.hpp"
+#include "Quillary/Launch/LaunchSequence.hpp"
+#include "Quillary/Updates/UpdaterStart.hpp"
+#include "QuillaryCore/Quillary.hpp"
+#include "QuillaryCore/Security/URLSafety.hpp"
+#include "QuillaryUI/Localisation/L.hpp"
+#include "QuillaryUI/Navigation/QuitDrainHandler.hpp"
+#include "QuillaryUI/Navigation/StartupSequence.hpp"
+#include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Foundation/Paths.hpp"
+#include "QuillaryCore/State/SettingsStore.hpp"
+#include "QuillaryCore/State/StateReader.hpp"
+#include "QuillaryUI/LiveDataLoader.hpp"
+#include "QuillaryUI/Navigation/AppShell.hpp"
+#include "QuillaryUI/QuitDrainCoordinator.hpp"
+#include "QuillaryUI/UpdaterSettingsBridge.hpp"
+#include "QuillaryUI/Theme/Appearance.hpp"
+#include "QuillaryUI/Theme/DesktopColorScheme.hpp"
+
+namespace quillary::app::QuillaryApp {
+namespace {
+
+std::vector<std::string> argumentsOf(int argc, char** argv) { return {argv + std::min(argc, 1), argv + argc}; }
+
+// settings.yaml as it is now, or the built-in defaults.
+Settings currentSettings() {
+    try {
+        return SettingsStore::load(Paths::settingsURL(), false);
+    } catch (const std::exception&) {
+        return Settings{};
+    }
+}
+
+void bindMainThread(QApplication& app) {
+    platform::concurrency::MainQueue::bind([&app](platform::concurrency::MainQueue::Task task) {
+        QMetaObject::invokeMethod(&app, std::move(task), Qt::QueuedConnection);
+    });
+    platform::avaudio::FFmpegLog::setSink([](const std::string& line) { Log::debug("AVAudio", line); });
+    platform::avaudio::FFmpegLog::install();
+}
+
+// The desktop's preference can take half a second to read: a worker reads
+// it and the answer comes back to the main thread.
+std::jthread followDesktopAppearance(QApplication& app) {
+    return std::jthread([&app] {
+        const bool dark = ui::DesktopColorScheme::prefersDark();
+        QMetaObject::invokeMethod(&app, [dark] {
+            ui::AppearanceSetting::shared().set(dark ? ui::Appearance::dark : ui::Appearance::light);
+        }, Qt::QueuedConnection);
+    });
+}
+
+bool forwardedToRunningInstance(SingleInstance& instance, const std::vector<std::string>& links) {
+    if (!instance.forwardToRunningInstance(links)) return false;
+    Log::info("Lifecycle", "AppDelegate: another Quillary instance is already running — forwarding this launch and quitting");
+    for (const std::string& link : links) {
+        Log::info("Lifecycle", "AppDelegate: duplicate-launch forwarding deep-link to primary instance", {{"url", link}});
+    }
+    Log::info("Lifecycle", "AppDelegate: duplicate-launch forwarder exiting");
+    return true;
+}
+
+void runLater(std::chrono::milliseconds delay, std::function<void()> task) {
+    QTimer::singleShot(delay, qApp, std::move(task));
+}
+
+void installQuitDrainHandler() {
+    // No queue runs in this build yet, so the handler lets the quit go at once.
+    ui::QuitDrainCoordinator::shared().handler =
+        ui::QuitDrainHandler({}, {}, [] { return std::chrono::steady_clock::now(); }, runLater);
+}
+
+ui::StartupSequence::Services startupServices(ui::AppShell& shell, ui::LiveDataLoader& liveData) {
+    ui::StartupSequence::Services services;
+    services.loadData = [&liveData](std::function<void()> loaded) { liveData.load(std::move(loaded)); };
+    services.currentSettings = [&liveData] { return liveData.settings(); };
+    services.installQuitDrainHandler = installQuitDrainHandler;
+    services.announceUpdate = [](const std::string& version, const std::string& releaseURL) {
+        DesktopNotifications::post(ui::L("A new version of Quillary is available"),
+                                   QString::fromStdString(version + (releaseURL.empty() ? "" : "\n" + releaseURL)));
+    };
+    services.doneCountSince = [](const std::string& sinceISO) -> std::int64_t {
+        std::optional<StateReader> reader = StateReader::openProductionForReading();
+        return reader ? reader->doneCount(sinceISO) : 0;
+    };
+    services.checkForUpdate = [](const Settings& settings) {
+        return UpdateChecker(settings.githubRepo, Quillary::version())
+            .checkForUpdate(URLSafety::redirectValidatingSession());
+    };
+    services.stateChanged = [&shell] { shell.refresh(); };
+    return services;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Quillary");
+    QApplication::setDesktopFileName("quillary");
+    QApplication::setWindowIcon(QIcon(":/quillary/brand/AppLogo.svg"));
+    const platform::concurrency::InterfaceThread::Binding interfaceThread;
+    bindMainThread(app);
+    const std::vector<std::string> links = LaunchSequence::schemeLinks(argumentsOf(argc, argv));
+    SingleInstance instance;
+    if (forwardedToRunningInstance(instance, links)) return 0;
+    instance.listen();
+
+    const Settings settings = currentSettings();
+    platform::userdefaults::UserDefaults defaults(Paths::userDefaultsURL());
+    QApplication::setQuitOnLastWindowClosed(false);
+    MainWindow* window = nullptr;
+    AppDelegate delegate({
+        [] { return currentSettings().youtubeLinkAction; },
+        [&window](bool activate) {
+            window->show();
+            if (activate) {
+                window->raise();
+                window->activateWindow();
+            }
+        },
+        [] { QApplication::quit(); },
+    });
+    ui::LiveDataLoader liveData;
+    // Once quitting, closing the window is part of the quit, not a hide.
+    MainWindow mainWindow(defaults,
+                          [&liveData, &delegate] { return !delegate.isQuitting() && liveData.settings().runInBackground; },
+                          [&delegate] { delegate.requestQuit(); });
+    window = &mainWindow;
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &delegate, [&delegate, &liveData] {
+        if (!liveData.settings().runInBackground) delegate.requestQuit();
+    });
+    const TerminationSignals terminationSignals([&delegate] { delegate.requestQuit(); });
+    QObject::connect(&instance, &SingleInstance::linkReceived, &delegate,
+                     [&delegate](const QString& link) { delegate.handleForwardedLink(link.toStdString()); });
+    QObject::connect(&instance, &SingleInstance::activationRequested, &delegate, [&window] {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    });
+    auto updater = std::make_shared<PackageManagedUpdater>();
+    UpdaterStart::run(updater, settings);
+    mainWindow.menus().addCheckForUpdates([updater] { return updater->canCheckForUpdates(); },
+                                          [] { ui::UpdaterSettingsBridge::shared().checkNow(); });
+    delegate.openLinks(links);
+    delegate.finishLaunching();
+    ui::StartupSequence startup(mainWindow.shell().state(), defaults, startupServices(mainWindow.shell(), liveData),
+                                 Quillary::version());
+    startup.run();
+    mainWindow.shell().refresh();
+    std::jthread appearance = followDesktopAppearance(app);
+    const int status = QApplication::exec();
+    platform::concurrency::MainQueue::unbind();
+    return status;
+}
+
+}  // namespace quillary::app::QuillaryApp

@@ -1,0 +1,232 @@
+#include "QuillaryUI/Navigation/AppShell.hpp"
+
+#include <QPainter>
+#include <QResizeEvent>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include "Platform/UserDefaults/UserDefaults.hpp"
+#include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Events/Event.hpp"
+#include "QuillaryUI/Components/EmptyStateView.hpp"
+#include "QuillaryUI/Components/ModalOverlay.hpp"
+#include "QuillaryUI/Localisation/L.hpp"
+#include "QuillaryUI/Notifications/AppNotificationCenter.hpp"
+#include "QuillaryUI/Navigation/MenuCommand.hpp"
+#include "QuillaryUI/Navigation/ShellQueue.hpp"
+#include "QuillaryUI/Navigation/ShellSidebar.hpp"
+#include "QuillaryUI/Navigation/ShellToolbar.hpp"
+#include "QuillaryUI/Theme/Zezud.hpp"
+
+namespace quillary::ui {
+namespace {
+
+double secondsSince1970() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// The title each overlay's placeholder card carries.
+QString overlayTitle(ShellState::Overlay overlay) {
+    switch (overlay) {
+    case ShellState::Overlay::about: return L("About Quillary");
+    case ShellState::Overlay::whatsNew: return L("What's New");
+    case ShellState::Overlay::repairTool: return L("Repair");
+    case ShellState::Overlay::tourFork: return L("Take the tour");
+    case ShellState::Overlay::lowDiskModal: return L("Low disk space");
+    case ShellState::Overlay::firstRunWizard: return L("Welcome to Quillary");
+    case ShellState::Overlay::instagramSetup: return L("Connect Instagram");
+    default: return {};
+    }
+}
+
+bool isBannerStack(ShellState::Overlay overlay) {
+    return overlay == ShellState::Overlay::topBanners || overlay == ShellState::Overlay::bottomBanners;
+}
+
+}  // namespace
+
+AppShell::AppShell(platform::userdefaults::UserDefaults& defaults, QWidget* parent)
+    : QWidget(parent),
+      state_(defaults, [] { return Event::nowISO(); }),
+      appMode_(defaults, secondsSince1970, this),
+      toolbar_(new ShellToolbar(this)),
+      splitter_(new QSplitter(Qt::Horizontal, this)),
+      sidebar_(new ShellSidebar([this](SidebarItem item) { return state_.sidebarBadge(item, badgeInputs()); })),
+      detailColumn_(new QWidget),
+      detailLayout_(new QVBoxLayout(detailColumn_)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolbar_);
+    layout->addWidget(splitter_, 1);
+    detailLayout_->setContentsMargins(0, 0, 0, 0);
+    detailLayout_->setSpacing(0);
+    splitter_->addWidget(sidebar_);
+    splitter_->addWidget(detailColumn_);
+    splitter_->setChildrenCollapsible(false);
+    splitter_->setHandleWidth(0);
+    splitter_->setStretchFactor(1, 1);
+    connect(sidebar_, &ShellSidebar::itemClicked, this, [this](SidebarItem item) {
+        state_.requestSelect(item);
+        refresh();
+    });
+    connect(toolbar_, &ShellToolbar::backClicked, this, [this] {
+        state_.goBack();
+        refresh();
+    });
+    connect(toolbar_, &ShellToolbar::addClicked, this, [this] {
+        state_.requestSelect(SidebarItem::add);
+        refresh();
+    });
+    connect(toolbar_, &ShellToolbar::modeClicked, &appMode_, &AppModeController::toggle);
+    connect(&appMode_, &AppModeController::modeChanged, this, [this] { refresh(); });
+    connect(&AppNotificationCenter::shared(), &AppNotificationCenter::posted, this, &AppShell::handleNotification);
+    refresh();
+}
+
+AppShell::~AppShell() = default;
+
+void AppShell::setQueue(std::shared_ptr<ShellQueue> queue) {
+    queue_ = std::move(queue);
+    refresh();
+}
+
+ShellState::BadgeInputs AppShell::badgeInputs() const {
+    ShellState::BadgeInputs inputs;
+    inputs.libraryNewCount = state_.libraryNewCount;
+    if (queue_) {
+        inputs.runState = queue_->runState();
+        inputs.doneThisRun = queue_->doneThisRun();
+        inputs.remaining = queue_->remainingCount();
+    }
+    return inputs;
+}
+
+MenuState AppShell::menuState() const {
+    return state_.menuState(queue_ ? queue_->runState() : QueueRunState::stopped, false);
+}
+
+void AppShell::refresh() {
+    toolbar_->setBackVisible(!state_.navHistory.empty());
+    toolbar_->setTitle(state_.selectedItem ? L(labelKey(*state_.selectedItem)) : QString());
+    toolbar_->setPowerMode(appMode_.mode() == AppMode::power);
+    sidebar_->setSelected(state_.selectedItem);
+    sidebar_->refreshBadges();
+    measureSidebar();
+    showDetail();
+    syncOverlays();
+    emit menuStateChanged();
+}
+
+void AppShell::measureSidebar() {
+    state_.applyMeasuredSidebarWidth(sidebar_->contentWidth());
+    sidebar_->setFixedWidth(int(state_.measuredSidebarWidth));
+}
+
+void AppShell::showDetail() {
+    if (shownItem_ == state_.selectedItem && shownNonce_ == state_.tabResetNonce && detailScreen_ != nullptr) return;
+    shownItem_ = state_.selectedItem;
+    shownNonce_ = state_.tabResetNonce;
+    if (detailScreen_ != nullptr) detailScreen_->deleteLater();
+    const SidebarItem item = state_.selectedItem.value_or(SidebarItem::library);
+    auto* placeholder = new EmptyStateView(std::string(symbolName(item)), L(labelKey(item)),
+                                          L("This screen is not available in this version of Quillary yet."));
+    placeholder->setFrameShape(QFrame::NoFrame);
+    placeholder->viewport()->setAutoFillBackground(false);
+    placeholder->setAutoFillBackground(false);
+    detailScreen_ = placeholder;
+    detailLayout_->addWidget(detailScreen_, 1);
+}
+
+std::vector<QWidget*> AppShell::overlayWidgets() const {
+    std::vector<QWidget*> shown;
+    for (ShellState::Overlay overlay : ShellState::stackingOrder()) {
+        auto found = overlays_.find(overlay);
+        if (found != overlays_.end()) shown.push_back(found->second);
+    }
+    return shown;
+}
+
+QWidget* AppShell::makeOverlay(ShellState::Overlay overlay) {
+    auto* card = new EmptyStateView("questionmark.circle", overlayTitle(overlay), QString());
+    card->setFixedSize(520, 320);
+    auto* modal = new ModalOverlay([this, overlay] { dismissOverlay(overlay); }, card, this);
+    modal->setGeometry(rect());
+    modal->show();
+    return modal;
+}
+
+void AppShell::dismissOverlay(ShellState::Overlay overlay) {
+    switch (overlay) {
+    case ShellState::Overlay::about: state_.showAbout = false; break;
+    case ShellState::Overlay::whatsNew: state_.showWhatsNewSheet = false; break;
+    case ShellState::Overlay::repairTool: state_.showRepairTool = false; break;
+    case ShellState::Overlay::tourFork: state_.showTourFork = false; break;
+    case ShellState::Overlay::lowDiskModal: state_.lowDiskDismissed = true; break;
+    case ShellState::Overlay::firstRunWizard: state_.showWizard = false; break;
+    case ShellState::Overlay::instagramSetup: state_.showInstagramSetupWizard = false; break;
+    default: break;
+    }
+    refresh();
+}
+
+void AppShell::syncOverlays() {
+    const std::vector<ShellState::Overlay> wanted = state_.presentedOverlays();
+    for (auto it = overlays_.begin(); it != overlays_.end();) {
+        if (std::find(wanted.begin(), wanted.end(), it->first) == wanted.end()) {
+            it->second->deleteLater();
+            it = overlays_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (ShellState::Overlay overlay : wanted) {
+        if (isBannerStack(overlay) || overlays_.contains(overlay)) continue;
+        overlays_[overlay] = makeOverlay(overlay);
+    }
+    for (QWidget* widget : overlayWidgets()) widget->raise();
+    const bool presented = state_.anyRootOverlayPresented();
+    if (presented != rootOverlayPresented_) {
+        rootOverlayPresented_ = presented;
+        emit rootOverlayPresentedChanged(presented);
+    }
+}
+
+void AppShell::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(Zezud::windowBG()));
+}
+
+void AppShell::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    for (QWidget* widget : overlayWidgets()) widget->setGeometry(rect());
+}
+
+void AppShell::handleNotification(const QString& name, const QVariantMap& userInfo) {
+    if (name == "quillary.navigateToTab") {
+        if (auto item = sidebarItemFromRawValue(userInfo.value("tab").toString().toStdString())) {
+            state_.requestSelect(*item);
+        }
+    } else if (name == "quillary.openAddSource") {
+        const QString source = userInfo.value("source").toString();
+        Log::info("AddRouter", "AddRouter: navigate to Add tab",
+                  {{"source", source.isEmpty() ? std::string("unspecified") : source.toStdString()}});
+        state_.requestSelect(SidebarItem::add);
+    } else if (name == "QuillaryShowAboutSheet") {
+        state_.showAbout = true;
+    } else if (name == "quillary.toggleMode") {
+        appMode_.toggle();
+    } else if (name == "quillary.queueCommand") {
+        if (!queue_) return;
+        const std::optional<QueueMenuAction> action = queueCommandAction(userInfo);
+        performQueueCommand(*queue_, action ? std::optional<std::string>(rawValue(*action)) : std::nullopt);
+    } else if (name == "quillary.youTubeIntake") {
+        Log::info("AppShell", "AppShell: YouTube intake requested",
+                  {{"url", userInfo.value("object").toString().toStdString()}});
+    } else {
+        return;
+    }
+    refresh();
+}
+
+}  // namespace quillary::ui

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include <QVariantMap>
+#include <QWidget>
+
+#include "QuillaryUI/Navigation/AppModeController.hpp"
+#include "QuillaryUI/Navigation/ShellState.hpp"
+
+class QLabel;
+class QSplitter;
+class QVBoxLayout;
+
+namespace platform::userdefaults {
+class UserDefaults;
+}
+
+namespace quillary::ui {
+
+class ShellQueue;
+class ShellSidebar;
+class ShellToolbar;
+
+// The main window's content: the toolbar row, the sidebar and detail
+// columns in a splitter, and the modal overlays above them in their
+// stacking order. It reacts to the app-internal notifications that ask the
+// window to navigate or act. Screens that are not part of this build show
+// an empty state in their place. Main thread.
+class AppShell : public QWidget {
+    Q_OBJECT
+public:
+    AppShell(platform::userdefaults::UserDefaults& defaults, QWidget* parent = nullptr);
+    ~AppShell() override;
+
+    ShellState& state() { return state_; }
+    AppModeController& appMode() { return appMode_; }
+    // The queue, once one exists; until then the queue items stay idle.
+    void setQueue(std::shared_ptr<ShellQueue> queue);
+    MenuState menuState() const;
+
+    // Redraws everything that derives from the state.
+    void refresh();
+    void handleNotification(const QString& name, const QVariantMap& userInfo);
+
+    QSplitter* splitter() const { return splitter_; }
+    ShellSidebar* sidebar() const { return sidebar_; }
+    ShellToolbar* toolbar() const { return toolbar_; }
+    QWidget* detailScreen() const { return detailScreen_; }
+    // The overlay widgets shown now, bottom first.
+    std::vector<QWidget*> overlayWidgets() const;
+
+signals:
+    // The set of root overlays went from none to some, or back.
+    void rootOverlayPresentedChanged(bool presented);
+    void menuStateChanged();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    ShellState::BadgeInputs badgeInputs() const;
+    void showDetail();
+    void syncOverlays();
+    QWidget* makeOverlay(ShellState::Overlay overlay);
+    void dismissOverlay(ShellState::Overlay overlay);
+    void measureSidebar();
+
+    ShellState state_;
+    AppModeController appMode_;
+    std::shared_ptr<ShellQueue> queue_;
+    ShellToolbar* toolbar_;
+    QSplitter* splitter_;
+    ShellSidebar* sidebar_;
+    QWidget* detailColumn_;
+    QVBoxLayout* detailLayout_;
+    QWidget* detailScreen_ = nullptr;
+    std::optional<SidebarItem> shownItem_;
+    int shownNonce_ = -1;
+    std::map<ShellState::Overlay, QWidget*> overlays_;
+    bool rootOverlayPresented_ = false;
+};
+
+}  // namespace quillary::ui

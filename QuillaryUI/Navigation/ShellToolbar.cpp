@@ -1,0 +1,81 @@
+#include "QuillaryUI/Navigation/ShellToolbar.hpp"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+#include "QuillaryUI/Components/SymbolButton.hpp"
+#include "QuillaryUI/Localisation/L.hpp"
+#include "QuillaryUI/Theme/Appearance.hpp"
+#include "QuillaryUI/Theme/Zezud.hpp"
+#include "QuillaryUI/Theme/ZezudFont.hpp"
+
+namespace quillary::ui {
+
+ShellToolbar::ShellToolbar(QWidget* parent)
+    : QWidget(parent),
+      back_(new SymbolButton("chevron.left", 15, Zezud::ink2(), this)),
+      title_(new QLabel(this)),
+      mode_(new QPushButton(this)),
+      add_(new SymbolButton("plus", 15, Zezud::accent(), this)) {
+    setFixedHeight(52);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 0, 16, 0);
+    row->setSpacing(12);
+    back_->setToolTip(L("Back"));
+    title_->setFont(ZezudFont::system(15, QFont::Bold));
+    title_->setMaximumWidth(maximumTitleWidth);
+    mode_->setFlat(true);
+    mode_->setFont(ZezudFont::system(12, QFont::DemiBold));
+    mode_->setCursor(Qt::PointingHandCursor);
+    add_->setToolTip(L("Add Source"));
+    row->addWidget(back_);
+    row->addWidget(title_);
+    row->addWidget(mode_);
+    row->addStretch(1);
+    row->addWidget(add_);
+    connect(back_, &QAbstractButton::clicked, this, &ShellToolbar::backClicked);
+    connect(mode_, &QPushButton::clicked, this, &ShellToolbar::modeClicked);
+    connect(add_, &QAbstractButton::clicked, this, &ShellToolbar::addClicked);
+    setPowerMode(false);
+    setShortcutHints(true);
+    connect(&AppearanceSetting::shared(), &AppearanceSetting::changed, this, [this] { applyColours(); });
+}
+
+QWidget* ShellToolbar::backButton() const { return back_; }
+
+void ShellToolbar::setBackVisible(bool visible) { back_->setVisible(visible); }
+
+void ShellToolbar::setTitle(const QString& title) {
+    fullTitle_ = title;
+    title_->setText(QFontMetrics(title_->font()).elidedText(title, Qt::ElideRight, maximumTitleWidth));
+}
+
+void ShellToolbar::setPowerMode(bool power) {
+    power_ = power;
+    mode_->setText(power ? L("Power Mode") : L("Background Mode"));
+    applyColours();
+}
+
+void ShellToolbar::setShortcutHints(bool shown) {
+    mode_->setToolTip(shown ? L("Toggle Background / Power Mode (Ctrl+Alt+M)") : QString());
+}
+
+void ShellToolbar::applyColours() {
+    QPalette titlePalette = title_->palette();
+    titlePalette.setColor(QPalette::WindowText, QColor(Zezud::ink()));
+    title_->setPalette(titlePalette);
+    QPalette modePalette = mode_->palette();
+    modePalette.setColor(QPalette::ButtonText, power_ ? QColor(Zezud::amber()) : QColor(Zezud::ink2()));
+    mode_->setPalette(modePalette);
+}
+
+void ShellToolbar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(Zezud::glass()));
+    painter.fillRect(QRectF(0, height() - 0.5, width(), 0.5), QColor(Zezud::hair()));
+}
+
+}  // namespace quillary::ui

@@ -1,0 +1,10 @@
+#include "QuillaryUI/UpdaterSettingsBridge.hpp"
+
+namespace quillary::ui {
+
+UpdaterSettingsBridge& UpdaterSettingsBridge::shared() {
+    static UpdaterSettingsBridge* bridge = new UpdaterSettingsBridge();
+    return *bridge;
+}
+
+}  // namespace quillary::ui

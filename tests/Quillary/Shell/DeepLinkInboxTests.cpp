@@ -1,0 +1,75 @@
+#include "QuillaryUI/Navigation/DeepLinkInbox.hpp"
+
+#include <gtest/gtest.h>
+
+#include "QuillaryUI/Navigation/ShellQueue.hpp"
+
+using quillary::ui::DeepLinkInbox;
+
+namespace {
+
+using Delivered = std::vector<std::pair<std::string, std::string>>;
+
+TEST(DeepLinkInboxTest, BuffersUntilReadyThenDeliversInOrderAndAtOnce) {
+    Delivered delivered;
+    DeepLinkInbox inbox([&](const std::string& name, const std::string& object) { delivered.emplace_back(name, object); });
+    inbox.deliver("quillary.youTubeIntake", "a");
+    inbox.deliver("quillary.youTubeIntake", "b");
+    EXPECT_TRUE(delivered.empty());
+    EXPECT_EQ(inbox.pendingCount(), 2u);
+    inbox.markReady();
+    inbox.markReady();
+    inbox.deliver("quillary.youTubeIntake", "c");
+    EXPECT_EQ(delivered, (Delivered{{"quillary.youTubeIntake", "a"}, {"quillary.youTubeIntake", "b"},
+                                    {"quillary.youTubeIntake", "c"}}));
+}
+
+// Records the queue calls a command makes.
+class RecordingQueue : public quillary::ui::ShellQueue {
+public:
+    quillary::QueueRunState state = quillary::QueueRunState::stopped;
+    std::optional<std::string> inProgress;
+    std::vector<std::string> calls;
+    quillary::QueueRunState runState() const override { return state; }
+    void pause() override { calls.push_back("pause"); }
+    void stop() override { calls.push_back("stop"); }
+    void start(const std::optional<std::vector<std::string>>& slugs) override {
+        calls.push_back(slugs ? "start some" : "start all");
+    }
+    void resume() override { calls.push_back("resume"); }
+    void stopQueueAfter(const std::string& guid) override { calls.push_back("after " + guid); }
+    std::optional<std::string> firstInProgressGuid() const override { return inProgress; }
+    int doneThisRun() const override { return 0; }
+    int remainingCount() const override { return 0; }
+};
+
+TEST(QueueCommandTest, EachActionReachesTheQueueAndUnknownOnesDoNothing) {
+    using quillary::QueueRunState;
+    struct Case {
+        std::optional<std::string> action;
+        QueueRunState state;
+        std::optional<std::string> inProgress;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"start", QueueRunState::stopped, {}, {"start all"}},
+        {"start", QueueRunState::running, {}, {}},
+        {"start", QueueRunState::paused, {}, {}},
+        {"pause", QueueRunState::running, {}, {"pause"}},
+        {"resume", QueueRunState::paused, {}, {"resume"}},
+        {"stop", QueueRunState::running, {}, {"stop"}},
+        {"stopAfterCurrent", QueueRunState::running, "g1", {"after g1"}},
+        {"stopAfterCurrent", QueueRunState::running, {}, {}},
+        {"Start", QueueRunState::stopped, {}, {}},
+        {std::nullopt, QueueRunState::stopped, {}, {}},
+    };
+    for (const Case& c : cases) {
+        RecordingQueue queue;
+        queue.state = c.state;
+        queue.inProgress = c.inProgress;
+        quillary::ui::performQueueCommand(queue, c.action);
+        EXPECT_EQ(queue.calls, c.expected) << c.action.value_or("(none)");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+#include "QuillaryUI/Navigation/StartupSequence.hpp"
+
+#include <gtest/gtest.h>
+
+#include "Platform/Concurrency/ManualMainLoop.hpp"
+#include "Platform/UserDefaults/UserDefaults.hpp"
+#include "QuillaryUI/Navigation/DeepLinkInbox.hpp"
+#include "QuillaryUI/Navigation/ShellState.hpp"
+#include "QuillaryUI/Updates/UpdateResumeMarker.hpp"
+#include "tests/QuillaryCore/Security/LoopbackPolicy.hpp"
+#include "tests/QuillaryUI/UITestSupport.hpp"
+#include "tests/TestSupport/LoopbackServer.hpp"
+#include "tests/TestSupport/TempDir.hpp"
+
+using namespace std::chrono_literals;
+using quillary::Settings;
+using quillary::ui::SidebarItem;
+using quillary::ui::StartupSequence;
+
+namespace {
+
+struct Fixture {
+    testsupport::TempDir folder;
+    platform::userdefaults::UserDefaults defaults{folder / "defaults.json"};
+    quillary::ui::ShellState state{defaults, [] { return std::string("2026-01-01T00:00:00.000+00:00"); }};
+    platform::concurrency::ManualMainLoop loop;
+    std::vector<std::string> calls;
+    std::vector<std::pair<std::string, std::string>> announced;
+
+    Fixture() { platform::concurrency::MainQueue::bind(loop.poster()); }
+    ~Fixture() { platform::concurrency::MainQueue::unbind(); }
+
+    Settings settings;
+
+    StartupSequence::Services services(std::string api = {}) {
+        StartupSequence::Services s;
+        s.currentSettings = [this] { return settings; };
+        s.installQuitDrainHandler = [this] { calls.push_back("quit drain"); };
+        s.startQueue = [this] { calls.push_back("start queue"); };
+        s.openFirstRunWizard = [this] { calls.push_back("wizard"); };
+        s.announceUpdate = [this](const std::string& v, const std::string& link) { announced.emplace_back(v, link); };
+        s.checkForUpdate = [api](const Settings& settings) {
+            return quillary::UpdateChecker(settings.githubRepo, "1.0.0", api).checkForUpdate(testsupport::loopbackSession());
+        };
+        return s;
+    }
+};
+
+
+TEST(StartupSequenceTest, FreshInstallRunsItsStepsInOrderAndAnnouncesANewerRelease) {
+    testsupport::LoopbackServer server;
+    server.server().Get("/repos/owner/app/releases/latest", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"tag_name":"v1.2.0","html_url":"https://github.com/owner/app/releases/tag/v1.2.0"})",
+                        "application/json");
+    });
+    server.start();
+    Fixture f;
+    Settings& settings = f.settings;
+    settings.githubRepo = "owner/app";
+    settings.openOnLastUsedTab = false;
+    settings.startupTab = "Queue";
+    quillary::ui::DeepLinkInbox::shared().deliver("quillary.youTubeIntake", "https://youtu.be/dQw4w9WgXcQ");
+    const std::size_t lifecycle = quillary::ui::testing::loggedLines("Lifecycle").size();
+    const std::size_t system = quillary::ui::testing::loggedLines("System").size();
+    const std::size_t whatsNew = quillary::ui::testing::loggedLines("WhatsNew").size();
+    StartupSequence startup(f.state, f.defaults, f.services(server.url("")), "1.0.0");
+    startup.run();
+
+    EXPECT_EQ(quillary::ui::testing::loggedLines("System").size(), system + 1);
+    EXPECT_EQ(quillary::ui::testing::loggedLines("System").back().rfind("Startup system snapshot\nApp:         Quillary 1.0.0", 0), 0u);
+    EXPECT_EQ(quillary::ui::testing::loggedLines("Lifecycle").at(lifecycle).rfind("DeepLinkInbox: UI ready", 0), 0u);
+    EXPECT_TRUE(quillary::ui::DeepLinkInbox::shared().isReady());
+    EXPECT_EQ(f.calls, (std::vector<std::string>{"quit drain", "wizard"}));
+    EXPECT_EQ(f.defaults.stringValue("whatsNew.lastSeenVersion"), "1.0.0");
+    EXPECT_EQ(quillary::ui::testing::loggedLines("WhatsNew").at(whatsNew),
+              "WhatsNew: fresh install — baseline persisted, no sheet version=1.0.0");
+    EXPECT_EQ(f.state.selectedItem, SidebarItem::queue);
+    EXPECT_TRUE(f.state.navHistory.empty());
+
+    ASSERT_TRUE(f.loop.runUntil([&] { return !f.announced.empty(); }, 60s));
+    EXPECT_EQ(f.announced, (std::vector<std::pair<std::string, std::string>>{
+                               {"1.2.0", "https://github.com/owner/app/releases/tag/v1.2.0"}}));
+
+    // A second run in the same window decides nothing again.
+    f.calls.clear();
+    startup.run();
+    EXPECT_EQ(f.calls, std::vector<std::string>{"quit drain"});
+}
+
+TEST(StartupSequenceTest, DecisionsWaitForTheDataHubsFirstLoad) {
+    Fixture f;
+    f.settings.updateCheckEnabled = false;
+    auto services = f.services();
+    std::function<void()> loaded;
+    services.loadData = [&](std::function<void()> done) { loaded = std::move(done); };
+    StartupSequence startup(f.state, f.defaults, services, "1.0.0");
+    startup.run();
+    EXPECT_EQ(f.calls, std::vector<std::string>{"quit drain"});
+    EXPECT_FALSE(f.defaults.stringValue("whatsNew.lastSeenVersion"));
+    ASSERT_TRUE(loaded);
+    loaded();
+    EXPECT_EQ(f.calls, (std::vector<std::string>{"quit drain", "wizard"}));
+    EXPECT_EQ(f.defaults.stringValue("whatsNew.lastSeenVersion"), "1.0.0");
+}
+
+TEST(StartupSequenceTest, ReleaseLinkOffTheReleaseSiteIsLeftOut) {
+    testsupport::LoopbackServer server;
+    server.server().Get("/repos/owner/app/releases/latest", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"tag_name":"2.0.0","html_url":"http://evil.example/owner/app"})", "application/json");
+    });
+    server.start();
+    Fixture f;
+    f.settings.githubRepo = "owner/app";
+    StartupSequence startup(f.state, f.defaults, f.services(server.url("")), "1.0.0");
+    startup.run();
+    ASSERT_TRUE(f.loop.runUntil([&] { return !f.announced.empty(); }, 60s));
+    EXPECT_EQ(f.announced.front(), (std::pair<std::string, std::string>{"2.0.0", ""}));
+    for (const char* url : {"https://github.com.evil.example/x", "https://user@github.com/x", "https://github.com:8443/x",
+                            "javascript:alert(1)"}) {
+        EXPECT_EQ(StartupSequence::checkedReleaseURL(url), "") << url;
+    }
+    EXPECT_EQ(StartupSequence::checkedReleaseURL("https://github.com/o/a/releases"), "https://github.com/o/a/releases");
+}
+
+TEST(StartupSequenceTest, ReturningUserResumesAQueueLeftByAnUpdateAndNoCheckWhenOff) {
+    Fixture f;
+    f.defaults.setString("whatsNew.lastSeenVersion", "0.9.0");
+    quillary::ui::UpdateResumeMarker(f.defaults).set();
+    f.defaults.setString("lastUsedTab", "Library");
+    Settings& settings = f.settings;
+    settings.updateCheckEnabled = false;
+    settings.disclaimerAcceptedAt = "2026-01-01T00:00:00Z";
+    settings.openOnLastUsedTab = true;
+    const std::size_t update = quillary::ui::testing::loggedLines("Update").size();
+    StartupSequence startup(f.state, f.defaults, f.services(), "1.0.0");
+    startup.run();
+    EXPECT_EQ(f.calls, (std::vector<std::string>{"quit drain", "start queue"}));
+    EXPECT_FALSE(quillary::ui::UpdateResumeMarker(f.defaults).isSet());
+    EXPECT_EQ(f.defaults.stringValue("whatsNew.lastSeenVersion"), "0.9.0");
+    EXPECT_EQ(f.state.selectedItem, SidebarItem::library);
+    EXPECT_FALSE(f.state.suppressHistoryPush);
+    const auto lines = quillary::ui::testing::loggedLines("Update");
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + update, lines.end()),
+              std::vector<std::string>{"Update: resuming queue after update relaunch"});
+}
+
+TEST(StartupSequenceTest, LibraryCountIsReadOffTheMainThreadSinceTheLastOpening) {
+    Fixture f;
+    f.settings.updateCheckEnabled = false;
+    f.defaults.setString("quillary.libraryLastOpenedAt", "2026-01-01T00:00:00.000+00:00");
+    auto services = f.services();
+    std::string askedSince;
+    std::thread::id countedOn;
+    services.doneCountSince = [&](const std::string& since) -> std::int64_t {
+        askedSince = since;
+        countedOn = std::this_thread::get_id();
+        return 3;
+    };
+    int changes = 0;
+    services.stateChanged = [&] { ++changes; };
+    StartupSequence startup(f.state, f.defaults, services, "1.0.0");
+    startup.run();
+    ASSERT_TRUE(f.loop.runUntil([&] { return changes > 0; }, 60s));
+    EXPECT_EQ(f.state.libraryNewCount, 3);
+    EXPECT_EQ(askedSince, "2026-01-01T00:00:00.000+00:00");
+    EXPECT_NE(countedOn, std::this_thread::get_id());
+}
+
+TEST(StartupSequenceTest, FirstRunStoresTheLibraryTimeAndAFailingCountReadsZero) {
+    Fixture f;
+    f.settings.updateCheckEnabled = false;
+    f.state.libraryNewCount = 9;
+    auto services = f.services();
+    services.doneCountSince = [](const std::string&) -> std::int64_t { throw std::runtime_error("database is locked"); };
+    int changes = 0;
+    services.stateChanged = [&] { ++changes; };
+    StartupSequence startup(f.state, f.defaults, services, "1.0.0");
+    startup.run();
+    ASSERT_TRUE(f.loop.runUntil([&] { return changes > 0; }, 60s));
+    EXPECT_EQ(f.state.libraryNewCount, 0);
+    EXPECT_TRUE(f.defaults.stringValue("quillary.libraryLastOpenedAt"));
+}
+
+}  // namespace
