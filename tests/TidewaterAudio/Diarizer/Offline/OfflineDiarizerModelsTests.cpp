@@ -87,8 +87,9 @@ protected:
     void breakProgram(const fs::path& bundle) { testsupport::writeFile(bundle / "model.mil", "program(1.3) {"); }
 
     void prepare(OfflineDiarizerManager& manager, bool force = false) {
-        manager.prepareModels(cache.path(), platform::coreml::MLModelConfiguration{MLComputeUnits::cpuOnly}, force,
-                              session.get());
+        platform::coreml::MLModelConfiguration configuration;
+        configuration.computeUnits = MLComputeUnits::cpuOnly;
+        manager.prepareModels(cache.path(), configuration, force, session.get());
     }
     std::size_t count(const std::string& text) const {
         const auto messages = log.messages("OfflineDiarizer");
