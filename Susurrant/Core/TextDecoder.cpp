@@ -11,6 +11,7 @@
 #include "Platform/Concurrency/Cancellation.hpp"
 #include "Susurrant/Core/Models/TextDecoderInput.hpp"
 #include "Susurrant/Core/Models/TextDecoderOutput.hpp"
+#include "Susurrant/Core/PromptTokens.hpp"
 #include "Susurrant/Utilities/WhisperError.hpp"
 
 namespace susurrant {
@@ -21,9 +22,6 @@ using platform::coreml::MLMultiArrayDataType;
 
 namespace {
 
-constexpr std::size_t promptTokenLimit = 111;
-constexpr std::size_t prefixTokenLimit = 112;
-
 // The element type the model declares for an input, or `fallback`.
 MLMultiArrayDataType declaredType(const platform::coreml::MLModel* model, const std::string& name,
                                   MLMultiArrayDataType fallback) {
@@ -32,16 +30,6 @@ MLMultiArrayDataType declaredType(const platform::coreml::MLModel* model, const 
     auto found = inputs.find(name);
     if (found == inputs.end() || !found->second.multiArrayConstraint) return fallback;
     return found->second.multiArrayConstraint->dataType;
-}
-
-// The last `limit` tokens, then only those below the special range.
-std::vector<int> recentTextTokens(const std::vector<std::int64_t>& tokens, std::size_t limit, int specialTokenBegin) {
-    std::vector<int> kept;
-    const std::size_t first = tokens.size() > limit ? tokens.size() - limit : 0;
-    for (std::size_t i = first; i < tokens.size(); ++i) {
-        if (tokens[i] < specialTokenBegin) kept.push_back(static_cast<int>(tokens[i]));
-    }
-    return kept;
 }
 
 // Same-typed elements are copied as raw bytes; others convert.
@@ -117,14 +105,11 @@ std::vector<int> TextDecoder::forcedTokens(const DecodingOptions& options) const
         tokens.push_back(tokenizer->convertTokenToId(task).value_or(special.transcribeToken));
     }
     tokens.push_back(options.withoutTimestamps ? special.noTimestampsToken : special.timeTokenBegin);
-    if (options.promptTokens) {
-        std::vector<int> previous = {special.startOfPreviousToken};
-        auto kept = recentTextTokens(*options.promptTokens, promptTokenLimit, special.specialTokenBegin);
-        previous.insert(previous.end(), kept.begin(), kept.end());
-        tokens.insert(tokens.begin(), previous.begin(), previous.end());
-    }
+    const std::vector<int> previous = PromptTokens::previousText(options, special);
+    tokens.insert(tokens.begin(), previous.begin(), previous.end());
     if (options.prefixTokens) {
-        auto kept = recentTextTokens(*options.prefixTokens, prefixTokenLimit, special.specialTokenBegin);
+        auto kept = PromptTokens::recentTextTokens(*options.prefixTokens, PromptTokens::prefixLimit,
+                                                   special.specialTokenBegin);
         tokens.insert(tokens.end(), kept.begin(), kept.end());
     }
     return tokens;

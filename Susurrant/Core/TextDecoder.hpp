@@ -6,64 +6,40 @@
 #include <vector>
 
 #include "HollowfenCore/Concurrency/EarlyStopActor.hpp"
-#include "Susurrant/Core/DecodingInputs.hpp"
-#include "Susurrant/Core/DecodingOptions.hpp"
-#include "Susurrant/Core/DecodingResult.hpp"
 #include "Susurrant/Core/Text/LanguageLogitsFilter.hpp"
-#include "Susurrant/Core/Text/LogitsFiltering.hpp"
-#include "Susurrant/Core/Text/TokenSampling.hpp"
-#include "Susurrant/Core/TranscriptionProgress.hpp"
+#include "Susurrant/Core/TextDecoding.hpp"
 #include "Susurrant/Core/WhisperMLModel.hpp"
-#include "Susurrant/Core/WhisperTokenizer.hpp"
 
 namespace susurrant {
 
-struct TextDecoderMLMultiArrayInputType {
-    platform::coreml::MLMultiArray inputIds;
-    platform::coreml::MLMultiArray cacheLength;
-    platform::coreml::MLMultiArray keyCache;
-    platform::coreml::MLMultiArray valueCache;
-    platform::coreml::MLMultiArray kvCacheUpdateMask;
-    platform::coreml::MLMultiArray encoderOutputEmbeds;
-    platform::coreml::MLMultiArray decoderKeyPaddingMask;
-};
-
-struct TextDecoderMLMultiArrayOutputType {
-    std::optional<platform::coreml::MLMultiArray> logits;
-    std::optional<DecodingCache> cache;
-};
-
 // The decoder stage: its model's dimensions, the running inputs of a
 // transcription and one model step at a time.
-class TextDecoder : public WhisperMLModel {
+class TextDecoder : public TextDecoding, public WhisperMLModel {
 public:
-    std::shared_ptr<const WhisperTokenizer> tokenizer;
-    bool isModelMultilingual = false;
-    std::vector<std::shared_ptr<const LogitsFiltering>> logitsFilters;
     hollowfen::EarlyStopActor earlyStopActor;
 
     // Read from the model description on every call; none without a model.
-    bool supportsWordTimestamps() const;
-    virtual std::optional<std::int64_t> logitsSize() const;
-    std::optional<std::int64_t> kvCacheEmbedDim() const;
-    std::optional<std::int64_t> kvCacheMaxSequenceLength() const;
-    std::optional<std::int64_t> windowSize() const;
-    std::optional<std::int64_t> embedSize() const;
+    bool supportsWordTimestamps() const override;
+    std::optional<std::int64_t> logitsSize() const override;
+    std::optional<std::int64_t> kvCacheEmbedDim() const override;
+    std::optional<std::int64_t> kvCacheMaxSequenceLength() const override;
+    std::optional<std::int64_t> windowSize() const override;
+    std::optional<std::int64_t> embedSize() const override;
 
     void unloadModel() override;
 
     // Fresh inputs sized by the model: position 0, caches zero, only column
     // 0 open. Throws WhisperError::prepareDecoderInputsFailed naming the
     // dimension the model does not describe.
-    DecodingInputs prepareDecoderInputs(const std::vector<int>& prompt) const;
+    DecodingInputs prepareDecoderInputs(const std::vector<int>& prompt) const override;
     // The forced tokens of every window: the previous text (up to 111
     // tokens), start of transcript, language and task for a multilingual
     // model, the timestamp choice, and up to 112 prefix tokens.
-    DecodingInputs& prefillDecoderInputs(DecodingInputs& inputs, const std::optional<DecodingOptions>& options) const;
+    DecodingInputs& prefillDecoderInputs(DecodingInputs& inputs, const std::optional<DecodingOptions>& options) const override;
 
     // One model step. Without a model both parts of the answer are none.
-    virtual TextDecoderMLMultiArrayOutputType predictLogits(const TextDecoderMLMultiArrayInputType& input,
-                                                    std::stop_token stop = {}) const;
+    TextDecoderMLMultiArrayOutputType predictLogits(const TextDecoderMLMultiArrayInputType& input,
+                                                    std::stop_token stop = {}) const override;
 
     // Writes the newest positions' keys and values into column
     // `insertAtIndex` on; throws WhisperError::decodingFailed when they would
@@ -85,11 +61,11 @@ public:
     // the decoding thread.
     DecodingResult decodeText(const platform::coreml::MLMultiArray& encoderOutput, DecodingInputs& inputs,
                               TokenSampling& sampler, const DecodingOptions& options,
-                              const TranscriptionCallback& callback = {}, std::stop_token stop = {});
+                              const TranscriptionCallback& callback = {}, std::stop_token stop = {}) override;
     // One step after the start of transcript with only language tokens
     // allowed; the result holds the language and its log-probability.
     DecodingResult detectLanguage(const platform::coreml::MLMultiArray& encoderOutput, DecodingInputs& inputs,
-                                  TokenSampling& sampler, std::stop_token stop = {});
+                                  TokenSampling& sampler, std::stop_token stop = {}) override;
     // The caller's filters, then blank and token suppression, then the
     // timestamp rules; blank suppression acts at the first sampled position.
     std::vector<std::shared_ptr<const LogitsFiltering>> createLogitsFilters(const DecodingOptions& options,
