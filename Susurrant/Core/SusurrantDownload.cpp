@@ -3,6 +3,7 @@
 #include <set>
 
 #include "HollowfenCore/Logging/Logging.hpp"
+#include "Platform/Concurrency/Cancellation.hpp"
 #include "Susurrant/Core/Susurrant.hpp"
 
 namespace susurrant {
@@ -66,6 +67,30 @@ std::filesystem::path Susurrant::download(const std::string& variant, const HubA
     } catch (const std::exception& error) {
         Logging::debug(error.what());
         throw;
+    }
+}
+
+void Susurrant::setupModels(const std::optional<std::string>& model,
+                            const std::optional<std::filesystem::path>& downloadBase,
+                            const std::optional<std::string>& modelRepo, const std::optional<std::string>& modelToken,
+                            const std::optional<std::string>& modelFolder, bool download,
+                            const std::string& remoteConfigName, const std::string& endpoint, std::stop_token stop) {
+    if (modelFolder) {
+        modelFolder_ = std::filesystem::path(*modelFolder);
+        return;
+    }
+    if (!download) return;
+    const std::string repo = modelRepo.value_or(defaultModelRepo);
+    const HubAccess hub = hubAccess(downloadBase, modelToken, endpoint);
+    const std::string variant =
+        model ? *model : recommendedRemoteModels(hub, repo, remoteConfigName, stop).defaultModel;
+    try {
+        modelFolder_ = Susurrant::download(variant, hub, useBackgroundDownloadSession_, repo, {}, stop);
+    } catch (const platform::concurrency::CancelledError&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw WhisperError::modelsUnavailable(
+            std::string("Model not found. Please check the model or repo name and try again.\nError: ") + error.what());
     }
 }
 

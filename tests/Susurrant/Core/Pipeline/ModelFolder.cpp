@@ -1,0 +1,46 @@
+#include "tests/Susurrant/Core/Pipeline/ModelFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include "tests/Susurrant/Support/EnglishWhisperVocabulary.hpp"
+#include "tests/Susurrant/Support/WhisperBundles.hpp"
+#include "tests/TestSupport/TempDir.hpp"
+
+namespace susurrant::testing {
+
+namespace fs = std::filesystem;
+
+const fs::path& generatedModelFolder() {
+    static const testsupport::TempDir base;
+    static const fs::path folder = [] {
+        const fs::path bundles = base.path() / "bundles";
+        fs::create_directories(bundles);
+        generateWhisperBundles(bundles, "test");
+        const fs::path models = base.path() / "models";
+        fs::create_directories(models);
+        for (const char* name : {"MelSpectrogram.mlmodelc", "AudioEncoder.mlmodelc"}) {
+            fs::copy(bundles / name, models / name, fs::copy_options::recursive);
+        }
+        fs::copy(bundles / "LookupDecoder-fp16.mlmodelc", models / "TextDecoder.mlmodelc", fs::copy_options::recursive);
+        writeEnglishWhisperTokenizer(models);
+        return models;
+    }();
+    return folder;
+}
+
+fs::path copyOfModelFolder(const fs::path& parent) {
+    const fs::path copy = parent / "models";
+    fs::copy(generatedModelFolder(), copy, fs::copy_options::recursive);
+    return copy;
+}
+
+SusurrantConfig localConfig(const fs::path& folder) {
+    SusurrantConfig config;
+    config.modelFolder = folder.string();
+    config.download = false;
+    config.verbose = true;
+    config.logLevel = hollowfen::Logging::LogLevel::debug;
+    return config;
+}
+
+}  // namespace susurrant::testing
