@@ -2,24 +2,31 @@
 
 #include <sys/utsname.h>
 
-#include <cstdlib>
+#include <cstdio>
+#include <tuple>
 
 namespace susurrant {
 
-ModelComputeOptions::ModelComputeOptions(MLComputeUnits melCompute, std::optional<MLComputeUnits> audioEncoderCompute,
-                                         MLComputeUnits textDecoderCompute)
-    : melCompute(melCompute),
-      audioEncoderCompute(audioEncoderCompute ? *audioEncoderCompute : defaultAudioEncoderCompute(systemMajorVersion())),
-      textDecoderCompute(textDecoderCompute) {}
+using platform::coreml::MLComputeUnits;
 
-ModelComputeOptions::MLComputeUnits ModelComputeOptions::defaultAudioEncoderCompute(int systemMajorVersion) {
-    return systemMajorVersion >= 14 ? MLComputeUnits::cpuAndNeuralEngine : MLComputeUnits::cpuAndGPU;
-}
-
-int ModelComputeOptions::systemMajorVersion() {
+OperatingSystemVersion OperatingSystemVersion::current() {
     utsname names{};
-    if (::uname(&names) != 0) return 0;
-    return std::atoi(names.release);
+    OperatingSystemVersion version;
+    if (uname(&names) != 0) return version;
+    std::sscanf(names.release, "%d.%d.%d", &version.majorVersion, &version.minorVersion, &version.patchVersion);
+    return version;
 }
+
+bool OperatingSystemVersion::isAtLeast(const OperatingSystemVersion& other) const {
+    return std::tie(majorVersion, minorVersion, patchVersion) >=
+           std::tie(other.majorVersion, other.minorVersion, other.patchVersion);
+}
+
+ModelComputeOptions::ModelComputeOptions(MLComputeUnits melCompute, std::optional<MLComputeUnits> audioEncoderCompute,
+                                         MLComputeUnits textDecoderCompute, OperatingSystemVersion system)
+    : melCompute(melCompute),
+      audioEncoderCompute(audioEncoderCompute.value_or(system.isAtLeast({14, 0, 0}) ? MLComputeUnits::cpuAndNeuralEngine
+                                                                                    : MLComputeUnits::cpuAndGPU)),
+      textDecoderCompute(textDecoderCompute) {}
 
 }  // namespace susurrant

@@ -6,25 +6,30 @@
 
 namespace susurrant {
 
-// The compute units each of the three Whisper models is loaded with. On
-// Linux every choice runs on the CPU; the names are kept as callers give them.
+struct OperatingSystemVersion {
+    int majorVersion = 0;
+    int minorVersion = 0;
+    int patchVersion = 0;
+
+    // The running kernel's release numbers; zeros where they cannot be read.
+    static OperatingSystemVersion current();
+    bool isAtLeast(const OperatingSystemVersion& other) const;
+};
+
+// The compute units each of the three models is loaded with. Our executor
+// runs every choice on the processor; the names are kept for the callers.
 struct ModelComputeOptions {
-    using MLComputeUnits = platform::coreml::MLComputeUnits;
+    platform::coreml::MLComputeUnits melCompute;
+    platform::coreml::MLComputeUnits audioEncoderCompute;
+    platform::coreml::MLComputeUnits textDecoderCompute;
 
-    // Without an encoder choice: the Neural Engine from system version 14 on,
-    // else the GPU.
-    explicit ModelComputeOptions(MLComputeUnits melCompute = MLComputeUnits::cpuAndGPU,
-                                 std::optional<MLComputeUnits> audioEncoderCompute = std::nullopt,
-                                 MLComputeUnits textDecoderCompute = MLComputeUnits::cpuAndNeuralEngine);
-
-    // The encoder's default on a system of that major version.
-    static MLComputeUnits defaultAudioEncoderCompute(int systemMajorVersion);
-    // The major number of the running system's release (the kernel's on Linux).
-    static int systemMajorVersion();
-
-    MLComputeUnits melCompute;
-    MLComputeUnits audioEncoderCompute;
-    MLComputeUnits textDecoderCompute;
+    // Without an encoder choice: the neural engine from system version 14
+    // on, the graphics processor before it; a given choice is kept.
+    explicit ModelComputeOptions(
+        platform::coreml::MLComputeUnits melCompute = platform::coreml::MLComputeUnits::cpuAndGPU,
+        std::optional<platform::coreml::MLComputeUnits> audioEncoderCompute = std::nullopt,
+        platform::coreml::MLComputeUnits textDecoderCompute = platform::coreml::MLComputeUnits::cpuAndNeuralEngine,
+        OperatingSystemVersion system = OperatingSystemVersion::current());
 
     bool operator==(const ModelComputeOptions&) const = default;
 };

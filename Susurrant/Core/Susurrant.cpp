@@ -23,7 +23,7 @@ std::shared_ptr<Interface> stageOrDefault(const std::shared_ptr<Interface>& give
 }  // namespace
 
 Susurrant::Susurrant(const SusurrantConfig& config, hollowfen::HubApi::Connection hubConnection)
-    : modelCompute_(config.computeOptions ? *config.computeOptions : ModelComputeOptions()),
+    : modelCompute_(config.resolvedComputeOptions()),
       audioInputConfig_(config.audioInputConfig ? *config.audioInputConfig : AudioInputConfig{}),
       audioProcessor_(stageOrDefault<AudioProcessing, AudioProcessor>(config.audioProcessor)),
       featureExtractor_(stageOrDefault<FeatureExtracting, FeatureExtractor>(config.featureExtractor)),
@@ -32,11 +32,11 @@ Susurrant::Susurrant(const SusurrantConfig& config, hollowfen::HubApi::Connectio
       segmentSeeker_(stageOrDefault<SegmentSeeking, SegmentSeeker>(config.segmentSeeker)),
       voiceActivityDetector_(config.voiceActivityDetector),
       progress_(std::make_shared<Progress>()),
-      tokenizerFolder_(config.tokenizerFolder ? config.tokenizerFolder : config.downloadBase),
+      tokenizerFolder_(config.resolvedTokenizerFolder()),
       useBackgroundDownloadSession_(config.useBackgroundDownloadSession),
       hubConnection_(std::move(hubConnection)) {
     if (config.logitsFilters) textDecoder_->logitsFilters = *config.logitsFilters;
-    Logging::updateLogLevel(config.verbose ? config.logLevel : Logging::LogLevel::none);
+    Logging::updateLogLevel(config.effectiveLogLevel());
 }
 
 Susurrant::~Susurrant() {
@@ -53,12 +53,12 @@ void Susurrant::startUp(const SusurrantConfig& config, std::stop_token stop) {
     setupModels(config.model, config.downloadBase, config.modelRepo, config.modelToken, config.modelFolder,
                 config.download, Constants::defaultRemoteConfigName,
                 config.modelEndpoint.value_or(Constants::defaultRemoteEndpoint), stop);
-    if (config.prewarm.value_or(false)) {
+    if (config.shouldPrewarm()) {
         Logging::info("Prewarming models...");
         prewarmModels();
     }
     // The configuration's own folder decides, not one a download just set.
-    if (config.load.value_or(config.modelFolder.has_value())) {
+    if (config.shouldLoad()) {
         Logging::info("Loading models...");
         loadModels(false);
     }

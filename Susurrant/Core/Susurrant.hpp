@@ -46,7 +46,6 @@ public:
     static constexpr int hopLength = 160;
     static constexpr float secondsPerTimeToken = 0.02f;
     static constexpr std::int64_t defaultWindowSamples = 480000;
-    static inline const std::string defaultModelRepo = "veruvedavora/susurrant-coreml";
 
     // Start-up's first part: the configuration's values and stages, or the
     // package's own. Nothing is fetched or loaded; `startUp` does that.
@@ -109,10 +108,10 @@ public:
     static ModelSupport recommendedModels();
     // From the repository's support file, or the built-in table whenever it
     // cannot be listed, fetched or decoded; never fails.
-    static ModelSupport recommendedRemoteModels(const HubAccess& hub, const std::string& from = defaultModelRepo,
+    static ModelSupport recommendedRemoteModels(const HubAccess& hub, const std::string& from = SusurrantConfig::defaultModelRepo,
                                                 const std::string& remoteConfigName = "config.json",
                                                 std::stop_token stop = {});
-    static ModelSupportConfig fetchModelSupportConfig(const HubAccess& hub, const std::string& from = defaultModelRepo,
+    static ModelSupportConfig fetchModelSupportConfig(const HubAccess& hub, const std::string& from = SusurrantConfig::defaultModelRepo,
                                                       const std::string& remoteConfigName = "config.json",
                                                       std::stop_token stop = {});
     // The supported variants of this machine that match any glob, once
@@ -128,7 +127,7 @@ public:
     // local copy. Throws WhisperError::modelsUnavailable when no folder or
     // several match, and the hub client's error unchanged.
     static std::filesystem::path download(const std::string& variant, const HubAccess& hub = {},
-                                          bool useBackgroundSession = false, const std::string& from = defaultModelRepo,
+                                          bool useBackgroundSession = false, const std::string& from = SusurrantConfig::defaultModelRepo,
                                           const DownloadProgressCallback& progressCallback = {},
                                           std::stop_token stop = {});
     // A given folder is taken as it is; otherwise, with `download`, the

@@ -80,7 +80,7 @@ void Susurrant::setupModels(const std::optional<std::string>& model,
         return;
     }
     if (!download) return;
-    const std::string repo = modelRepo.value_or(defaultModelRepo);
+    const std::string repo = modelRepo.value_or(SusurrantConfig::defaultModelRepo);
     const HubAccess hub = hubAccess(downloadBase, modelToken, endpoint);
     const std::string variant =
         model ? *model : recommendedRemoteModels(hub, repo, remoteConfigName, stop).defaultModel;

@@ -4,6 +4,7 @@
 #include "Platform/CoreML/MLModel.hpp"
 #include "Susurrant/Core/AudioEncoder.hpp"
 #include "Susurrant/Core/FeatureExtractor.hpp"
+#include "Susurrant/Core/TextDecoder.hpp"
 #include "Susurrant/Utilities/Signposter.hpp"
 #include "Susurrant/Utilities/WhisperError.hpp"
 #include "tests/Platform/CoreML/MILCases.hpp"
@@ -53,6 +54,29 @@ TEST_F(AudioStagesTest, MelAndEncoderMatchNumpyThroughTheExecutor) {
     coremltests::checkOutputs(bundle("AudioEncoder.mlmodelc"),
                               platform::coreml::MLDictionaryFeatureProvider(
                                   std::map<std::string, MLMultiArray>{{"encoder_output_embeds", *embeddings}}));
+}
+
+TEST_F(AudioStagesTest, DecoderStepMatchesNumpyThroughTheExecutor) {
+    TextDecoder decoder;
+    decoder.loadModel(bundle("TextDecoder.mlmodelc"), MLComputeUnits::cpuOnly, false);
+    EXPECT_EQ(decoder.kvCacheEmbedDim(), 64);
+    EXPECT_EQ(decoder.kvCacheMaxSequenceLength(), 224);
+    EXPECT_EQ(decoder.windowSize(), 100);
+    EXPECT_EQ(decoder.embedSize(), 32);
+    EXPECT_EQ(decoder.logitsSize(), 51864);
+    EXPECT_TRUE(decoder.supportsWordTimestamps());
+
+    const auto folder = bundle("TextDecoder.mlmodelc");
+    auto feed = [&](const std::string& name) { return caseInput("TextDecoder.mlmodelc", name); };
+    auto output = decoder.predictLogits({feed("input_ids"), feed("cache_length"), feed("key_cache"), feed("value_cache"),
+                                         feed("kv_cache_update_mask"), feed("encoder_output_embeds"),
+                                         feed("decoder_key_padding_mask")});
+    ASSERT_TRUE(output.logits && output.cache && output.cache->alignmentWeights);
+    coremltests::checkOutputs(folder, platform::coreml::MLDictionaryFeatureProvider(std::map<std::string, MLMultiArray>{
+                                          {"logits", *output.logits},
+                                          {"key_cache_updates", *output.cache->keyCache},
+                                          {"value_cache_updates", *output.cache->valueCache},
+                                          {"alignment_heads_weights", *output.cache->alignmentWeights}}));
 }
 
 TEST_F(AudioStagesTest, WithoutModelsNothingIsKnownAndRunsFail) {

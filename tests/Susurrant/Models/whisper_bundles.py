@@ -1,12 +1,18 @@
 #!/usr/bin/python3
-"""Writes Whisper-shaped ML Program bundles with random weights.
+"""Writes the three Whisper models as ML Program bundles with random weights.
 
-Usage: whisper_bundles.py OUTPUT_FOLDER SIZE
+Usage: whisper_bundles.py OUTPUT_FOLDER SIZE [--no-reference]
 
-SIZE is "test" (tiny widths over a two-second window) or a Whisper shape
-("tiny", "large-v3-turbo"). OUTPUT_FOLDER gets MelSpectrogram.mlmodelc and
-AudioEncoder.mlmodelc, each with case.json and the input and expected output
-tensors that numpy computed, in the layout of the Core ML tests' generator.
+SIZE is "test" (tiny widths over a two-second window), "tiny-widths" (tiny
+widths over the real 30-second window) or a Whisper shape ("tiny",
+"large-v3-turbo"). OUTPUT_FOLDER gets MelSpectrogram.mlmodelc,
+AudioEncoder.mlmodelc and TextDecoder.mlmodelc with the real feature names
+and shapes: the decoder takes one token with the key and value caches of
+the earlier positions and gives the logits, the new keys and values and the
+alignment heads' cross-attention. Each bundle has case.json with inputs and
+the outputs numpy computed, in the layout of the Core ML tests' generator;
+--no-reference skips the encoder and decoder numbers (large shapes, where
+only time counts).
 """
 
 import os
@@ -22,11 +28,79 @@ N_FFT = 400
 HOP = 160
 
 SIZES = {
-    # samples, mels, width, heads, encoder layers
-    "test": (32000, 80, 32, 2, 2),
-    "tiny": (480000, 80, 384, 6, 4),
-    "large-v3-turbo": (480000, 128, 1280, 20, 32),
+    # samples, mels, width, heads, encoder layers, decoder layers
+    "test": (32000, 80, 32, 2, 2, 2),
+    "tiny-widths": (480000, 80, 32, 2, 2, 2),
+    "tiny": (480000, 80, 384, 6, 4, 4),
+    "large-v3-turbo": (480000, 128, 1280, 20, 32, 4),
 }
+VOCABULARY = 51864  # the English vocabulary: GPT-2's tokens, then Whisper's special tokens
+CONTEXT = 224       # decoder positions one window holds
+START_OF_TRANSCRIPT = 50257
+
+
+class Net:
+    """Operations with their numpy values, or only their shapes when the
+    numbers are not wanted; random weights from one generator."""
+
+    def __init__(self, rng, compute=True, opset="ios17"):
+        self.p = Program(opset=opset)
+        self.rng = rng
+        self.compute = compute
+
+    def value(self, shape, fn):
+        return fn() if self.compute else np.broadcast_to(np.float32(0), tuple(shape))
+
+    def op(self, kind, _shape, _fn, _dtype="fp16", **arguments):
+        return self.p.op(kind, np.asarray(self.value(_shape, _fn), dtype=np.float32), _dtype, **arguments)
+
+    def weight(self, *shape, s=None):
+        fan_in = shape[1] * (shape[2] if len(shape) > 2 else 1) if len(shape) > 1 else 1
+        scale = s if s is not None else 1.0 / np.sqrt(fan_in)
+        return self.p.const((self.rng.standard_normal(shape, dtype=np.float32) * scale).astype(np.float32), "fp16",
+                            blob=True)
+
+    def linear(self, x, w, b=None):
+        arguments = {"x": x, "weight": w}
+        if b is not None:
+            arguments["bias"] = b
+        shape = x.value.shape[:-1] + (w.value.shape[0],)
+        return self.op("linear", shape, lambda: x.value @ w.value.T + (b.value if b is not None else 0), **arguments)
+
+    def norm(self, x):
+        width = x.value.shape[-1]
+        g = self.p.const(1 + (self.rng.standard_normal(width) * 0.1).astype(np.float32), "fp16", blob=True)
+        b = self.p.const((self.rng.standard_normal(width) * 0.1).astype(np.float32), "fp16", blob=True)
+        return self.op("layer_norm", x.value.shape, lambda: layer_norm(x.value, -1, g.value, b.value, 1e-5), x=x,
+                       axes=[-1], gamma=g, beta=b, epsilon=1e-5)
+
+    def add(self, a, b):
+        shape = np.broadcast_shapes(np.shape(a.value), np.shape(b.value))
+        return self.op("add", shape, lambda: a.value + b.value, x=a, y=b)
+
+    def mul(self, a, b):
+        shape = np.broadcast_shapes(np.shape(a.value), np.shape(b.value))
+        return self.op("mul", shape, lambda: a.value * b.value, x=a, y=b)
+
+    def gelu(self, x):
+        return self.op("gelu", x.value.shape, lambda: gelu_exact(x.value.astype(np.float64)), x=x, mode="EXACT")
+
+    def reshape(self, x, shape, dtype="fp16"):
+        return self.op("reshape", shape, lambda: x.value.reshape(shape), dtype, x=x, shape=list(shape))
+
+    def transpose(self, x, perm):
+        shape = tuple(x.value.shape[i] for i in perm)
+        return self.op("transpose", shape, lambda: x.value.transpose(perm), x=x, perm=list(perm))
+
+    def matmul(self, a, b, transpose_y=False):
+        rhs = (lambda: np.swapaxes(b.value, -1, -2)) if transpose_y else (lambda: b.value)
+        shape = a.value.shape[:-1] + ((b.value.shape[-2],) if transpose_y else (b.value.shape[-1],))
+        return self.op("matmul", shape, lambda: a.value.astype(np.float64) @ rhs(), x=a, y=b, transpose_x=False,
+                       transpose_y=transpose_y)
+
+    def softmax(self, x):
+        return self.op("softmax", x.value.shape, lambda: mil_cases.softmax(x.value.astype(np.float64), -1), x=x,
+                       axis=-1)
 
 
 def hann(n):
@@ -108,70 +182,151 @@ def mel_program(samples, mels, audio):
     return p
 
 
-def encoder_program(mel_input, frames, width, heads, layers, rng):
+def encoder_program(net, mel_input, frames, width, heads, layers):
     """Two convolutions (the second of stride 2), learned positions, pre-norm
     blocks of self-attention and MLP, a final norm; embeddings [1, width, 1, frames]."""
-    p = Program()
+    p = net.p
     mels = mel_input.shape[1]
     scale = 0.05
 
-    def weight(*shape, s=scale):
-        return p.const((rng.standard_normal(shape) * s).astype(np.float32), "fp16", blob=True)
-
-    def op(kind, ref, **arguments):
-        return p.op(kind, np.asarray(ref, dtype=np.float32), "fp16", **arguments)
-
-    def linear(x, w, b=None):
-        ref = x.value @ w.value.T + (b.value if b is not None else 0)
-        arguments = {"x": x, "weight": w}
-        if b is not None:
-            arguments["bias"] = b
-        return op("linear", ref, **arguments)
-
-    def norm(x):
-        g = p.const(1 + (rng.standard_normal(width) * 0.1).astype(np.float32), "fp16", blob=True)
-        b = p.const((rng.standard_normal(width) * 0.1).astype(np.float32), "fp16", blob=True)
-        return op("layer_norm", layer_norm(x.value, -1, g.value, b.value, 1e-5), x=x, axes=[-1], gamma=g, beta=b,
-                  epsilon=1e-5)
-
     def conv(x, w, b, stride):
-        ref = mil_cases.conv_ref(x.value, w.value, (stride,), [(1, 1)], (1,), 1, b.value)
-        return op("conv", ref, x=x, weight=w, bias=b, strides=[stride], pad_type="custom", pad=[1, 1], dilations=[1],
-                  groups=1)
-
-    def add(a, b):
-        return op("add", a.value + b.value, x=a, y=b)
-
-    def gelu(x):
-        return op("gelu", gelu_exact(x.value.astype(np.float64)), x=x, mode="EXACT")
+        shape = (1, w.value.shape[0], x.value.shape[2] // stride)
+        return net.op("conv", shape, lambda: mil_cases.conv_ref(x.value, w.value, (stride,), [(1, 1)], (1,), 1, b.value),
+                      x=x, weight=w, bias=b, strides=[stride], pad_type="custom", pad=[1, 1], dilations=[1], groups=1)
 
     def heads_of(t):
-        head = width // heads
-        r = op("reshape", t.value.reshape(1, frames, heads, head), x=t, shape=[1, frames, heads, head])
-        return op("transpose", r.value.transpose(0, 2, 1, 3), x=r, perm=[0, 2, 1, 3])
+        return net.transpose(net.reshape(t, (1, frames, heads, width // heads)), (0, 2, 1, 3))
 
     mel = p.input("melspectrogram_features", mel_input)
-    x16 = p.op("cast", mel.value.astype(np.float16).astype(np.float32), "fp16", x=mel, dtype="fp16")
-    x16 = op("squeeze", x16.value.reshape(1, mels, 2 * frames), x=x16, axes=[2])
-    h = gelu(conv(x16, weight(width, mels, 3), weight(width), 1))
-    h = gelu(conv(h, weight(width, width, 3, s=0.03), weight(width), 2))
-    h = op("transpose", h.value.transpose(0, 2, 1), x=h, perm=[0, 2, 1])
-    h = add(h, weight(frames, width, s=0.5))
+    x16 = net.op("cast", mel.value.shape, lambda: mel.value.astype(np.float16).astype(np.float32), x=mel, dtype="fp16")
+    x16 = net.op("squeeze", (1, mels, 2 * frames), lambda: x16.value.reshape(1, mels, 2 * frames), x=x16, axes=[2])
+    h = net.gelu(conv(x16, net.weight(width, mels, 3, s=scale), net.weight(width, s=scale), 1))
+    h = net.gelu(conv(h, net.weight(width, width, 3, s=0.03), net.weight(width, s=scale), 2))
+    h = net.transpose(h, (0, 2, 1))
+    h = net.add(h, net.weight(frames, width, s=0.5))
     for _ in range(layers):
-        n1 = norm(h)
-        q, k, v = (heads_of(linear(n1, weight(width, width), weight(width))) for _ in range(3))
-        att = op("scaled_dot_product_attention", mil_cases.attention_ref(q.value, k.value, v.value), query=q, key=k,
-                 value=v)
-        att = op("transpose", att.value.transpose(0, 2, 1, 3), x=att, perm=[0, 2, 1, 3])
-        att = op("reshape", att.value.reshape(1, frames, width), x=att, shape=[1, frames, width])
-        h = add(h, linear(att, weight(width, width), weight(width)))
-        m = gelu(linear(norm(h), weight(4 * width, width), weight(4 * width)))
-        h = add(h, linear(m, weight(width, 4 * width, s=0.025), weight(width)))
-    out = norm(h)
-    out = op("transpose", out.value.transpose(0, 2, 1), x=out, perm=[0, 2, 1])
-    out = op("expand_dims", out.value[:, :, None, :], x=out, axes=[2])
+        n1 = net.norm(h)
+        q, k, v = (heads_of(net.linear(n1, net.weight(width, width, s=scale), net.weight(width, s=scale)))
+                   for _ in range(3))
+        att = net.op("scaled_dot_product_attention", q.value.shape,
+                     lambda: mil_cases.attention_ref(q.value, k.value, v.value), query=q, key=k, value=v)
+        att = net.reshape(net.transpose(att, (0, 2, 1, 3)), (1, frames, width))
+        h = net.add(h, net.linear(att, net.weight(width, width, s=scale), net.weight(width, s=scale)))
+        m = net.gelu(net.linear(net.norm(h), net.weight(4 * width, width, s=scale), net.weight(4 * width, s=scale)))
+        h = net.add(h, net.linear(m, net.weight(width, 4 * width, s=0.025), net.weight(width, s=scale)))
+    out = net.transpose(net.norm(h), (0, 2, 1))
+    out = net.op("expand_dims", (1, width, 1, frames), lambda: out.value[:, :, None, :], x=out, axes=[2])
     final = p.op("cast", out.value, "fp32", _name="encoder_output_embeds", x=out, dtype="fp32")
     p.output(final, atol=5e-3, rtol=5e-3)
+    return p
+
+
+def decoder_program(net, encoder_output, width, heads, layers, cache_dtype="fp16"):
+    """One token through the text decoder, its caches passed in and out: the
+    keys and values of position `cache_length` go into the column the update
+    mask marks, the padding mask hides the columns not yet filled, and the
+    cross-attention runs over the encoder embeddings. Outputs the logits, the
+    step's keys and values of all layers, and the mean cross-attention of the
+    heads of the upper half of the layers as the alignment weights."""
+    p = net.p
+    frames = encoder_output.shape[3]
+    embed = layers * width
+    head = width // heads
+    rng = np.random.default_rng(7)
+    filled = 3
+    keys = np.zeros((1, embed, 1, CONTEXT), np.float32)
+    values = np.zeros((1, embed, 1, CONTEXT), np.float32)
+    keys[..., :filled] = rng.standard_normal((1, embed, 1, filled)) * 0.5
+    values[..., :filled] = rng.standard_normal((1, embed, 1, filled)) * 0.5
+    update = np.zeros((1, CONTEXT), np.int32)
+    update[0, filled] = 1
+    padding = np.full((1, CONTEXT), -10000.0, np.float32)
+    padding[0, : filled + 1] = 0
+
+    token = p.input("input_ids", np.array([START_OF_TRANSCRIPT], np.int32), "int32")
+    position = p.input("cache_length", np.array([filled], np.int32), "int32")
+    key_cache = p.input("key_cache", keys, cache_dtype)
+    value_cache = p.input("value_cache", values, cache_dtype)
+    mask = p.input("kv_cache_update_mask", update, "int32")
+    encoder = p.input("encoder_output_embeds", encoder_output, "fp32")
+    padding_mask = p.input("decoder_key_padding_mask", padding, cache_dtype)
+
+    def cast16(x):
+        return net.op("cast", x.value.shape, lambda: x.value.astype(np.float16).astype(np.float32), x=x, dtype="fp16")
+
+    embedding = net.weight(VOCABULARY, width, s=0.5)
+    positions = net.weight(CONTEXT, width, s=0.1)
+    x = net.op("gather", (1, width), lambda: embedding.value[token.value], x=embedding, indices=token, axis=0)
+    x = net.add(x, net.op("gather", (1, width), lambda: positions.value[position.value], x=positions,
+                          indices=position, axis=0))
+    fresh = net.reshape(cast16(mask), (1, 1, CONTEXT))
+    one = p.const(np.float32(1.0), "fp16")
+    kept = net.op("sub", fresh.value.shape, lambda: 1.0 - fresh.value, x=one, y=fresh)
+    hidden = net.reshape(cast16(padding_mask) if cache_dtype == "fp32" else padding_mask, (1, 1, 1, CONTEXT))
+    cached_keys = net.reshape(cast16(key_cache) if cache_dtype == "fp32" else key_cache, (layers, width, CONTEXT))
+    cached_values = net.reshape(cast16(value_cache) if cache_dtype == "fp32" else value_cache, (layers, width, CONTEXT))
+    memory = net.transpose(net.reshape(cast16(encoder), (1, width, frames)), (0, 2, 1))
+    factor = p.const(np.float32(1 / np.sqrt(head)), "fp16")
+
+    def cache_with(cache, layer, new):
+        """The layer's cached columns with this step's column put in; [1, heads, head, positions]."""
+        old = net.op("slice_by_index", (1, width, CONTEXT), lambda: cache.value[layer:layer + 1], x=cache,
+                     begin=[layer, 0, 0], end=[layer + 1, width, CONTEXT])
+        column = net.reshape(new, (1, width, 1))
+        merged = net.add(net.mul(old, kept), net.mul(column, fresh))
+        return net.reshape(merged, (1, heads, head, CONTEXT))
+
+    def attend(q, k_t, v_t, scores_mask=None):
+        """q [1, heads, 1, head] against keys [1, heads, head, n] and values [1, heads, head, n]."""
+        scores = net.mul(net.matmul(q, k_t), factor)
+        if scores_mask is not None:
+            scores = net.add(scores, scores_mask)
+        weights = net.softmax(scores)
+        return weights, net.matmul(weights, v_t, transpose_y=True)
+
+    new_keys, new_values, alignment = [], [], []
+    for layer in range(layers):
+        n = net.norm(x)
+        q = net.reshape(net.linear(n, net.weight(width, width), net.weight(width, s=0.1)), (1, heads, 1, head))
+        k = net.linear(n, net.weight(width, width))
+        v = net.linear(n, net.weight(width, width), net.weight(width, s=0.1))
+        new_keys.append(k)
+        new_values.append(v)
+        _, att = attend(q, cache_with(cached_keys, layer, k), cache_with(cached_values, layer, v), hidden)
+        x = net.add(x, net.linear(net.reshape(att, (1, width)), net.weight(width, width), net.weight(width, s=0.1)))
+
+        n = net.norm(x)
+        q = net.reshape(net.linear(n, net.weight(width, width), net.weight(width, s=0.1)), (1, heads, 1, head))
+        ck = net.transpose(net.reshape(net.linear(memory, net.weight(width, width)), (1, frames, heads, head)),
+                           (0, 2, 3, 1))
+        cv = net.transpose(net.reshape(net.linear(memory, net.weight(width, width), net.weight(width, s=0.1)),
+                                       (1, frames, heads, head)), (0, 2, 3, 1))
+        weights, att = attend(q, ck, cv)
+        if layer >= layers // 2:
+            alignment.append(weights)
+        x = net.add(x, net.linear(net.reshape(att, (1, width)), net.weight(width, width), net.weight(width, s=0.1)))
+
+        n = net.norm(x)
+        m = net.gelu(net.linear(n, net.weight(4 * width, width), net.weight(4 * width, s=0.1)))
+        x = net.add(x, net.linear(m, net.weight(width, 4 * width), net.weight(width, s=0.1)))
+
+    logits = net.linear(net.norm(x), embedding)
+    logits = p.op("reshape", np.asarray(net.value((1, 1, VOCABULARY), lambda: logits.value.reshape(1, 1, VOCABULARY)),
+                                        np.float32), "fp16", _name="logits", x=logits, shape=[1, 1, VOCABULARY])
+    p.output(logits, atol=3e-2, rtol=3e-2)
+    for name, parts in (("key_cache_updates", new_keys), ("value_cache_updates", new_values)):
+        joined = net.op("concat", (1, embed), lambda: np.concatenate([t.value for t in parts], axis=1),
+                        values=tuple(parts), axis=1)
+        out = p.op("reshape", np.asarray(net.value((1, embed, 1, 1), lambda: joined.value.reshape(1, embed, 1, 1)),
+                                         np.float32), "fp16", _name=name, x=joined, shape=[1, embed, 1, 1])
+        p.output(out, atol=2e-2, rtol=2e-2)
+    stacked = net.op("concat", (1, heads * len(alignment), 1, frames),
+                     lambda: np.concatenate([t.value for t in alignment], axis=1), values=tuple(alignment), axis=1)
+    mean = net.op("reduce_mean", (1, 1, 1, frames), lambda: stacked.value.mean(axis=1, keepdims=True), x=stacked,
+                  axes=[1], keep_dims=True)
+    heads_out = p.op("reshape", np.asarray(net.value((1, frames), lambda: mean.value.reshape(1, frames)), np.float32),
+                     "fp16", _name="alignment_heads_weights", x=mean, shape=[1, frames])
+    p.output(heads_out, atol=2e-3, rtol=2e-2)
     return p
 
 
@@ -202,10 +357,12 @@ def lookup_decoder_program(vocab, embed, positions, frames, width, cache_dtype, 
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[2] not in SIZES:
-        sys.exit(f"usage: {sys.argv[0]} OUTPUT_FOLDER {{{','.join(SIZES)}}}")
-    folder, size = sys.argv[1], sys.argv[2]
-    samples, mels, width, heads, layers = SIZES[size]
+    arguments = [a for a in sys.argv[1:] if a != "--no-reference"]
+    if len(arguments) != 2 or arguments[1] not in SIZES:
+        sys.exit(f"usage: {sys.argv[0]} OUTPUT_FOLDER {{{','.join(SIZES)}}} [--no-reference]")
+    folder, size = arguments
+    compute = "--no-reference" not in sys.argv
+    samples, mels, width, heads, layers, decoder_layers = SIZES[size]
     rng = np.random.default_rng(20250101)
     t = np.arange(samples) / 16000.0
     audio = (0.3 * np.sin(2 * np.pi * 440 * t) * np.sin(2 * np.pi * 1.5 * t) + 0.01 * rng.standard_normal(samples))
@@ -213,12 +370,18 @@ def main():
     mel = mel_program(samples, mels, audio)
     mel.write(os.path.join(folder, "MelSpectrogram.mlmodelc"))
     features = mel.outputs[0][0].value
-    encoder = encoder_program(features, samples // HOP // 2, width, heads, layers, rng)
+    frames = samples // HOP // 2
+    encoder = encoder_program(Net(rng, compute), features, frames, width, heads, layers)
     encoder.write(os.path.join(folder, "AudioEncoder.mlmodelc"))
+    embeddings = np.asarray(encoder.outputs[0][0].value)
+    if not compute:
+        embeddings = rng.standard_normal((1, width, 1, frames)).astype(np.float32)
+    decoder = decoder_program(Net(rng, compute), embeddings, width, heads, decoder_layers)
+    decoder.write(os.path.join(folder, "TextDecoder.mlmodelc"))
     if size == "test":
         for dtype in ("fp16", "fp32"):
-            decoder = lookup_decoder_program(40, 6, 12, samples // HOP // 2, width, dtype, rng)
-            decoder.write(os.path.join(folder, f"LookupDecoder-{dtype}.mlmodelc"))
+            lookup = lookup_decoder_program(40, 6, 12, frames, width, dtype, rng)
+            lookup.write(os.path.join(folder, f"LookupDecoder-{dtype}.mlmodelc"))
 
 
 if __name__ == "__main__":
