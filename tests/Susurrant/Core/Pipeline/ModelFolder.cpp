@@ -10,13 +10,30 @@ namespace susurrant::testing {
 
 namespace fs = std::filesystem;
 
-const fs::path& generatedModelFolder() {
+namespace {
+
+const testsupport::TempDir& generationFolder() {
     static const testsupport::TempDir base;
+    return base;
+}
+
+}  // namespace
+
+const fs::path& generatedWhisperFolder() {
     static const fs::path folder = [] {
-        const fs::path bundles = base.path() / "bundles";
+        const fs::path bundles = generationFolder().path() / "bundles";
         fs::create_directories(bundles);
         generateWhisperBundles(bundles, "test");
-        const fs::path models = base.path() / "models";
+        writeEnglishWhisperTokenizer(bundles);
+        return bundles;
+    }();
+    return folder;
+}
+
+const fs::path& generatedModelFolder() {
+    static const fs::path folder = [] {
+        const fs::path bundles = generatedWhisperFolder();
+        const fs::path models = generationFolder().path() / "models";
         fs::create_directories(models);
         for (const char* name : {"MelSpectrogram.mlmodelc", "AudioEncoder.mlmodelc"}) {
             fs::copy(bundles / name, models / name, fs::copy_options::recursive);

@@ -8,11 +8,12 @@
 
 namespace susurrant::testing {
 
-// A model folder as a download leaves it: MelSpectrogram, AudioEncoder and
-// TextDecoder bundles generated at the test sizes (a two-second window, a
-// 32-wide encoder, a decoder answering from lookup tables over 40 tokens)
-// and the English Whisper tokenizer files. Made once per test executable;
-// copy it before changing it.
+// The three models of Whisper's architecture generated at the test sizes (a
+// two-second window, 32 wide, the English vocabulary) with random weights,
+// and the English Whisper tokenizer files. Made once per test executable.
+const std::filesystem::path& generatedWhisperFolder();
+// The same folder with a small decoder answering from lookup tables over 40
+// tokens, no Whisper vocabulary: quick to load. Copy either before changing it.
 const std::filesystem::path& generatedModelFolder();
 
 // A copy of the generated folder under `parent`.
