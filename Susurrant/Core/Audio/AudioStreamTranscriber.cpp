@@ -88,25 +88,31 @@ void AudioStreamTranscriber::stopStreamTranscription() {
     Logging::info("Realtime transcription has ended");
 }
 
-void AudioStreamTranscriber::waitForAudio(std::stop_token stop) {
+void AudioStreamTranscriber::waitForAudio(std::int64_t seen, std::stop_token stop) {
     update([](State& s) {
         if (s.currentText.empty()) s.currentText = waitingText;
     });
     std::unique_lock guard(lock_);
-    const std::int64_t seen = buffersSeen_;
     audioArrived_.wait(guard, stop, [&] { return buffersSeen_ != seen || !state_.isRecording; });
     guard.unlock();
     platform::concurrency::throwIfStopped(stop);
 }
 
 void AudioStreamTranscriber::transcribeCurrentBuffer(std::stop_token stop) {
+    // Counted before the samples are read, so a buffer arriving after the
+    // read ends the wait rather than being missed.
+    std::int64_t seen;
+    {
+        std::lock_guard guard(lock_);
+        seen = buffersSeen_;
+    }
     const std::vector<float> samples = audioProcessor_->audioSamples();
     const auto count = static_cast<std::int64_t>(samples.size());
     const float newSeconds = static_cast<float>(count - state().lastBufferSize) / 16000.0f;
-    if (newSeconds <= 1.0f) return waitForAudio(stop);
+    if (newSeconds <= 1.0f) return waitForAudio(seen, stop);
     if (useVAD_ && !AudioProcessor::isVoiceDetected(audioProcessor_->relativeEnergy(), newSeconds, silenceThreshold_)) {
         Logging::debug("No voice detected, skipping transcribe");
-        return waitForAudio(stop);
+        return waitForAudio(seen, stop);
     }
     update([&](State& s) { s.lastBufferSize = count; });
     const std::shared_ptr<TranscriptionResult> result = transcribeAudioSamples(samples, stop);

@@ -67,8 +67,8 @@ private:
     std::shared_ptr<TranscriptionResult> transcribeAudioSamples(const std::vector<float>& samples, std::stop_token stop);
     void onProgressCallback(const TranscriptionProgress& progress);
     void confirm(const std::vector<TranscriptionSegment>& segments);
-    // Shows the waiting text and waits for the next captured buffer.
-    void waitForAudio(std::stop_token stop);
+    // Shows the waiting text and waits for a buffer after the first `seen`.
+    void waitForAudio(std::int64_t seen, std::stop_token stop);
     void update(const std::function<void(State&)>& change);
 
     std::unique_ptr<TranscribeTask> transcribeTask_;
