@@ -43,7 +43,8 @@ Susurrant::~Susurrant() {
     if (audioProcessor_) audioProcessor_->stopRecording();
 }
 
-std::shared_ptr<Susurrant> Susurrant::create(const SusurrantConfig& config, hollowfen::HubApi::Connection hubConnection) {
+std::shared_ptr<Susurrant> Susurrant::create(const SusurrantConfig& config,
+                                             hollowfen::HubApi::Connection hubConnection) {
     auto pipeline = std::make_shared<Susurrant>(config, std::move(hubConnection));
     pipeline->startUp(config);
     return pipeline;

@@ -58,9 +58,9 @@ public:
     Susurrant& operator=(const Susurrant&) = delete;
 
     // A new object after the whole start-up; throws its first error.
-    static std::shared_ptr<Susurrant> create(const SusurrantConfig& config,
-                                             hollowfen::HubApi::Connection hubConnection =
-                                                 hollowfen::HubApi::Connection::standard());
+    static std::shared_ptr<Susurrant> create(
+        const SusurrantConfig& config,
+        hollowfen::HubApi::Connection hubConnection = hollowfen::HubApi::Connection::standard());
     // Start-up's second part, through the overridable operations: set up
     // the model folder, then prewarm and load as the configuration asks.
     void startUp(const SusurrantConfig& config, std::stop_token stop = {});
@@ -86,7 +86,9 @@ public:
     const std::shared_ptr<SegmentSeeking>& segmentSeeker() const { return segmentSeeker_; }
     void setSegmentSeeker(std::shared_ptr<SegmentSeeking> stage) { segmentSeeker_ = std::move(stage); }
     const std::shared_ptr<VoiceActivityDetector>& voiceActivityDetector() const { return voiceActivityDetector_; }
-    void setVoiceActivityDetector(std::shared_ptr<VoiceActivityDetector> vad) { voiceActivityDetector_ = std::move(vad); }
+    void setVoiceActivityDetector(std::shared_ptr<VoiceActivityDetector> vad) {
+        voiceActivityDetector_ = std::move(vad);
+    }
     TranscriptionTimings currentTimings() const;
     // The progress of the runs under way: one unit per run.
     std::shared_ptr<Progress> progress() const;
@@ -108,10 +110,12 @@ public:
     static ModelSupport recommendedModels();
     // From the repository's support file, or the built-in table whenever it
     // cannot be listed, fetched or decoded; never fails.
-    static ModelSupport recommendedRemoteModels(const HubAccess& hub, const std::string& from = SusurrantConfig::defaultModelRepo,
+    static ModelSupport recommendedRemoteModels(const HubAccess& hub,
+                                                const std::string& from = SusurrantConfig::defaultModelRepo,
                                                 const std::string& remoteConfigName = "config.json",
                                                 std::stop_token stop = {});
-    static ModelSupportConfig fetchModelSupportConfig(const HubAccess& hub, const std::string& from = SusurrantConfig::defaultModelRepo,
+    static ModelSupportConfig fetchModelSupportConfig(const HubAccess& hub,
+                                                      const std::string& from = SusurrantConfig::defaultModelRepo,
                                                       const std::string& remoteConfigName = "config.json",
                                                       std::stop_token stop = {});
     // The supported variants of this machine that match any glob, once
@@ -127,7 +131,8 @@ public:
     // local copy. Throws WhisperError::modelsUnavailable when no folder or
     // several match, and the hub client's error unchanged.
     static std::filesystem::path download(const std::string& variant, const HubAccess& hub = {},
-                                          bool useBackgroundSession = false, const std::string& from = SusurrantConfig::defaultModelRepo,
+                                          bool useBackgroundSession = false,
+                                          const std::string& from = SusurrantConfig::defaultModelRepo,
                                           const DownloadProgressCallback& progressCallback = {},
                                           std::stop_token stop = {});
     // A given folder is taken as it is; otherwise, with `download`, the
@@ -160,15 +165,17 @@ public:
     virtual LanguageDetection detectLangauge(const std::vector<float>& audioArray, std::stop_token stop = {});
 
     // ---- Batches: one outcome per input, in input order; never throws
-    std::vector<std::optional<TranscriptionResultList>> transcribe(
-        const std::vector<std::string>& audioPaths, const std::optional<DecodingOptions>& decodeOptions,
-        const TranscriptionCallback& callback = {}, std::stop_token stop = {});
+    std::vector<std::optional<TranscriptionResultList>> transcribe(const std::vector<std::string>& audioPaths,
+                                                                   const std::optional<DecodingOptions>& decodeOptions,
+                                                                   const TranscriptionCallback& callback = {},
+                                                                   std::stop_token stop = {});
     virtual std::vector<Outcome<TranscriptionResultList>> transcribeWithResults(
         const std::vector<std::string>& audioPaths, const std::optional<DecodingOptions>& decodeOptions,
         const TranscriptionCallback& callback = {}, std::stop_token stop = {});
-    std::vector<std::optional<TranscriptionResultList>> transcribe(
-        const std::vector<std::vector<float>>& audioArrays, const std::optional<DecodingOptions>& decodeOptions,
-        const TranscriptionCallback& callback = {}, std::stop_token stop = {});
+    std::vector<std::optional<TranscriptionResultList>> transcribe(const std::vector<std::vector<float>>& audioArrays,
+                                                                   const std::optional<DecodingOptions>& decodeOptions,
+                                                                   const TranscriptionCallback& callback = {},
+                                                                   std::stop_token stop = {});
     virtual std::vector<Outcome<TranscriptionResultList>> transcribeWithResults(
         const std::vector<std::vector<float>>& audioArrays, const std::optional<DecodingOptions>& decodeOptions,
         const TranscriptionCallback& callback = {}, std::stop_token stop = {});

@@ -15,7 +15,8 @@ namespace {
 using Outcomes = std::vector<Outcome<TranscriptionResultList>>;
 
 Outcomes singleFailure(const std::string& message) {
-    return {Outcome<TranscriptionResultList>::failure(std::make_exception_ptr(WhisperError::transcriptionFailed(message)))};
+    return {
+        Outcome<TranscriptionResultList>::failure(std::make_exception_ptr(WhisperError::transcriptionFailed(message)))};
 }
 
 // The largest worker count of the options; every input at once for none.
@@ -40,7 +41,8 @@ Outcomes Susurrant::transcribeWithResults(const std::vector<std::string>& audioP
                                           const TranscriptionCallback& callback, std::stop_token stop) {
     if (transcriptionStateCallback) transcriptionStateCallback(TranscriptionState::convertingAudio);
     const auto start = std::chrono::steady_clock::now();
-    const std::vector<Outcome<std::vector<float>>> loads = AudioProcessor::loadAudio(audioPaths, audioInputConfig_.channelMode);
+    const std::vector<Outcome<std::vector<float>>> loads =
+        AudioProcessor::loadAudio(audioPaths, audioInputConfig_.channelMode);
     std::vector<std::vector<float>> arrays;
     for (const auto& load : loads) {
         if (load.isSuccess()) arrays.push_back(load.value());
@@ -76,7 +78,8 @@ std::vector<std::optional<TranscriptionResultList>> Susurrant::transcribe(
 Outcomes Susurrant::transcribeWithResults(const std::vector<std::vector<float>>& audioArrays,
                                           const std::optional<DecodingOptions>& decodeOptions,
                                           const TranscriptionCallback& callback, std::stop_token stop) {
-    return transcribeWithOptions(audioArrays, std::vector<std::optional<DecodingOptions>>(audioArrays.size(), decodeOptions),
+    return transcribeWithOptions(audioArrays,
+                                 std::vector<std::optional<DecodingOptions>>(audioArrays.size(), decodeOptions),
                                  std::nullopt, callback, stop);
 }
 

@@ -17,8 +17,8 @@ std::string repoText(const hollowfen::HubRepo& repo) {
 }
 
 std::string progressText(const hollowfen::HubProgress& progress) {
-    return fmt::format("<Progress: {} of {} completed ({:.2f})>", progress.completedUnitCount,
-                       progress.totalUnitCount, progress.fractionCompleted);
+    return fmt::format("<Progress: {} of {} completed ({:.2f})>", progress.completedUnitCount, progress.totalUnitCount,
+                       progress.fractionCompleted);
 }
 
 // The top-level folders holding files that match the glob.
@@ -56,13 +56,13 @@ std::filesystem::path Susurrant::download(const std::string& variant, const HubA
         const std::string folder = *folders.begin();
         Logging::debug("Downloading model " + folder + "...");
         // The glob, not the folder, selects what is fetched.
-        const std::filesystem::path local =
-            hubApi.snapshot(repo, "main", {glob},
-                            [&](const hollowfen::HubProgress& progress) {
-                                Logging::debug(progressText(progress));
-                                if (progressCallback) progressCallback(progress);
-                            },
-                            stop);
+        const std::filesystem::path local = hubApi.snapshot(
+            repo, "main", {glob},
+            [&](const hollowfen::HubProgress& progress) {
+                Logging::debug(progressText(progress));
+                if (progressCallback) progressCallback(progress);
+            },
+            stop);
         return local / folder;
     } catch (const std::exception& error) {
         Logging::debug(error.what());

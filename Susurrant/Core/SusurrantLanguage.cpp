@@ -38,7 +38,8 @@ Susurrant::LanguageDetection Susurrant::detectLangauge(const std::vector<float>&
     const SpecialTokens& special = tokenizer_->specialTokens();
     DecodingInputs inputs = textDecoder_->prepareDecoderInputs({special.startOfTranscriptToken});
 
-    const std::optional<platform::coreml::MLMultiArray> samples = audioProcessor_->padOrTrim(audioArray, 0, windowSamples());
+    const std::optional<platform::coreml::MLMultiArray> samples =
+        audioProcessor_->padOrTrim(audioArray, 0, windowSamples());
     if (!samples) throw WhisperError::transcriptionFailed("Audio samples are nil");
     platform::concurrency::throwIfStopped(stop);
     const std::optional<platform::coreml::MLMultiArray> mel = featureExtractor_->logMelSpectrogram(*samples, stop);

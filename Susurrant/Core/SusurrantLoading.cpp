@@ -16,9 +16,7 @@ namespace {
 
 constexpr long long englishVocabularySize = 51864;
 
-double now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 std::string seconds(double value) { return fmt::format("{:.2f}", value); }
 
@@ -105,7 +103,8 @@ void Susurrant::loadTokenizerIfNeeded() {
 
     std::vector<std::filesystem::path> searchPaths;
     if (modelFolder_) {
-        const hollowfen::HubRepo repo{ModelUtilities::tokenizerNameForVariant(modelVariant_), hollowfen::HubRepoType::models};
+        const hollowfen::HubRepo repo{ModelUtilities::tokenizerNameForVariant(modelVariant_),
+                                      hollowfen::HubRepoType::models};
         searchPaths = {*modelFolder_, hollowfen::HubApiWrapper(*modelFolder_).localRepoLocation(repo)};
     }
     auto tokenizer = ModelUtilities::loadTokenizer(modelVariant_, tokenizerFolder_, searchPaths,

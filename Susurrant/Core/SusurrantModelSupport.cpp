@@ -47,7 +47,8 @@ ModelSupportConfig Susurrant::fetchModelSupportConfig(const HubAccess& hub, cons
     try {
         const std::vector<std::string> names = hubApi.getFilenames(repo, "main", {remoteConfigName}, stop);
         if (names.empty()) {
-            Logging::info("No config files found matching \"" + remoteConfigName + "\" in " + from + ", using fallback");
+            Logging::info("No config files found matching \"" + remoteConfigName + "\" in " + from +
+                          ", using fallback");
             return Constants::fallbackModelSupportConfig();
         }
         if (names.size() > 1) {

@@ -16,13 +16,11 @@ using hollowfen::Logging;
 
 namespace {
 
-double now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 bool everyOutcomeFailed(const std::vector<Outcome<TranscriptionResultList>>& outcomes) {
-    return !outcomes.empty() && std::none_of(outcomes.begin(), outcomes.end(),
-                                             [](const auto& outcome) { return outcome.isSuccess(); });
+    return !outcomes.empty() &&
+           std::none_of(outcomes.begin(), outcomes.end(), [](const auto& outcome) { return outcome.isSuccess(); });
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ std::unique_ptr<AudioProcessor::Capture> AudioProcessor::setupEngine(std::option
     // The device layer offers the default input only.
     if (inputDeviceID) Logging::error("Failed to access the audio unit of the input node.");
     const audiodevice::AudioFormat input = engine->inputFormat();
-    auto tap = av::AVAudioFormat::standardFormat(input.sampleRate, static_cast<av::AVAudioChannelCount>(input.channels));
+    auto tap =
+        av::AVAudioFormat::standardFormat(input.sampleRate, static_cast<av::AVAudioChannelCount>(input.channels));
     if (!tap) throw WhisperError::audioProcessingFailed("Failed to create node format");
     auto live = av::AVAudioFormat::standardFormat(liveSampleRate, 1);
     if (!live) throw WhisperError::audioProcessingFailed("Failed to create desired format");
@@ -57,7 +58,7 @@ std::unique_ptr<AudioProcessor::Capture> AudioProcessor::setupEngine(std::option
     auto capture = std::make_unique<Capture>(std::move(engine), *tap, *live, std::move(*converter));
     Capture* running = capture.get();
     capture->engine->installTap(minBufferLength, [this, running](const float* interleaved, std::int64_t frames,
-                                                                const audiodevice::AudioFormat& format) {
+                                                                 const audiodevice::AudioFormat& format) {
         handleCapturedBlock(*running, interleaved, frames, format);
     });
     capture->engine->start();
@@ -71,11 +72,13 @@ void AudioProcessor::handleCapturedBlock(Capture& capture, const float* interlea
     if (format.sampleRate == liveSampleRate) {
         // Already at the live rate: channel 0 as it is.
         samples.resize(static_cast<std::size_t>(frames));
-        for (std::int64_t i = 0; i < frames; ++i) samples[static_cast<std::size_t>(i)] = interleaved[i * format.channels];
+        for (std::int64_t i = 0; i < frames; ++i)
+            samples[static_cast<std::size_t>(i)] = interleaved[i * format.channels];
     } else {
         auto block = Buffer::make(capture.tapFormat, static_cast<av::AVAudioFrameCount>(frames));
-        auto output = Buffer::make(capture.liveFormat, static_cast<av::AVAudioFrameCount>(
-                                                           std::ceil(liveSampleRate * frames / format.sampleRate) + 16));
+        auto output =
+            Buffer::make(capture.liveFormat, static_cast<av::AVAudioFrameCount>(
+                                                 std::ceil(liveSampleRate * frames / format.sampleRate) + 16));
         if (!block || !output) return;
         block->setFrameLength(static_cast<av::AVAudioFrameCount>(frames));
         for (int channel = 0; channel < format.channels; ++channel) {
@@ -122,9 +125,10 @@ void AudioProcessor::processBuffer(const std::vector<float>& samples) {
     if (callback) callback(samples);
     const std::int64_t every = minBufferLength * relativeEnergyWindow;
     if (every > 0 && count % static_cast<std::size_t>(every) == 0) {
-        Logging::debug(fmt::format("Current audio size: {} samples, most recent buffer: {} samples, most recent "
-                                   "energy: ({}, {}, {}, {})",
-                                   count, samples.size(), entry.rel, entry.avg, entry.max, entry.min));
+        Logging::debug(
+            fmt::format("Current audio size: {} samples, most recent buffer: {} samples, most recent "
+                        "energy: ({}, {}, {}, {})",
+                        count, samples.size(), entry.rel, entry.avg, entry.max, entry.min));
     }
 }
 

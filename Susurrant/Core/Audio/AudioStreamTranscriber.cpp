@@ -10,19 +10,16 @@ namespace susurrant {
 
 using hollowfen::Logging;
 
-AudioStreamTranscriber::AudioStreamTranscriber(std::shared_ptr<AudioEncoding> audioEncoder,
-                                               std::shared_ptr<FeatureExtracting> featureExtractor,
-                                               std::shared_ptr<SegmentSeeking> segmentSeeker,
-                                               std::shared_ptr<TextDecoding> textDecoder,
-                                               std::shared_ptr<const WhisperTokenizer> tokenizer,
-                                               std::shared_ptr<AudioProcessor> audioProcessor,
-                                               DecodingOptions decodingOptions, int requiredSegmentsForConfirmation,
-                                               float silenceThreshold, int compressionCheckWindow, bool useVAD,
-                                               StateChangeCallback stateChangeCallback)
-    : transcribeTask_(std::make_unique<TranscribeTask>(TranscriptionTimings{}, std::make_shared<Progress>(), audioProcessor,
-                                                       std::move(audioEncoder), std::move(featureExtractor),
-                                                       std::move(segmentSeeker), std::move(textDecoder),
-                                                       std::move(tokenizer))),
+AudioStreamTranscriber::AudioStreamTranscriber(
+    std::shared_ptr<AudioEncoding> audioEncoder, std::shared_ptr<FeatureExtracting> featureExtractor,
+    std::shared_ptr<SegmentSeeking> segmentSeeker, std::shared_ptr<TextDecoding> textDecoder,
+    std::shared_ptr<const WhisperTokenizer> tokenizer, std::shared_ptr<AudioProcessor> audioProcessor,
+    DecodingOptions decodingOptions, int requiredSegmentsForConfirmation, float silenceThreshold,
+    int compressionCheckWindow, bool useVAD, StateChangeCallback stateChangeCallback)
+    : transcribeTask_(std::make_unique<TranscribeTask>(TranscriptionTimings{}, std::make_shared<Progress>(),
+                                                       audioProcessor, std::move(audioEncoder),
+                                                       std::move(featureExtractor), std::move(segmentSeeker),
+                                                       std::move(textDecoder), std::move(tokenizer))),
       audioProcessor_(std::move(audioProcessor)),
       decodingOptions_(std::move(decodingOptions)),
       requiredSegmentsForConfirmation_(requiredSegmentsForConfirmation),
@@ -134,26 +131,27 @@ void AudioStreamTranscriber::confirm(const std::vector<TranscriptionSegment>& se
         const std::vector<TranscriptionSegment> confirmed(segments.begin(), split);
         if (confirmed.back().end > s.lastConfirmedSegmentEndSeconds) {
             s.lastConfirmedSegmentEndSeconds = confirmed.back().end;
-            const bool alreadyThere =
-                std::search(s.confirmedSegments.begin(), s.confirmedSegments.end(), confirmed.begin(), confirmed.end()) !=
-                s.confirmedSegments.end();
-            if (!alreadyThere) s.confirmedSegments.insert(s.confirmedSegments.end(), confirmed.begin(), confirmed.end());
+            const bool alreadyThere = std::search(s.confirmedSegments.begin(), s.confirmedSegments.end(),
+                                                  confirmed.begin(), confirmed.end()) != s.confirmedSegments.end();
+            if (!alreadyThere)
+                s.confirmedSegments.insert(s.confirmedSegments.end(), confirmed.begin(), confirmed.end());
         }
         s.unconfirmedSegments.assign(split, segments.end());
     });
 }
 
 std::shared_ptr<TranscriptionResult> AudioStreamTranscriber::transcribeAudioSamples(const std::vector<float>& samples,
-                                                                                   std::stop_token stop) {
+                                                                                    std::stop_token stop) {
     DecodingOptions options = decodingOptions_;
     options.clipTimestamps = {state().lastConfirmedSegmentEndSeconds};
     const int window = compressionCheckWindow_;
-    return transcribeTask_->run(samples, options,
-                                [this, options, window](const TranscriptionProgress& progress) {
-                                    onProgressCallback(progress);
-                                    return shouldStopEarly(progress, options, window);
-                                },
-                                stop);
+    return transcribeTask_->run(
+        samples, options,
+        [this, options, window](const TranscriptionProgress& progress) {
+            onProgressCallback(progress);
+            return shouldStopEarly(progress, options, window);
+        },
+        stop);
 }
 
 void AudioStreamTranscriber::onProgressCallback(const TranscriptionProgress& progress) {
@@ -172,7 +170,8 @@ void AudioStreamTranscriber::onProgressCallback(const TranscriptionProgress& pro
 }
 
 std::optional<bool> AudioStreamTranscriber::shouldStopEarly(const TranscriptionProgress& progress,
-                                                            const DecodingOptions& options, int compressionCheckWindow) {
+                                                            const DecodingOptions& options,
+                                                            int compressionCheckWindow) {
     const auto window = static_cast<std::size_t>(std::max(compressionCheckWindow, 0));
     if (progress.tokens.size() > window) {
         const std::vector<std::int64_t> last(progress.tokens.end() - static_cast<std::ptrdiff_t>(window),
@@ -180,7 +179,8 @@ std::optional<bool> AudioStreamTranscriber::shouldStopEarly(const TranscriptionP
         const float ratio = TextUtilities::compressionRatio(last);
         if (ratio > options.compressionRatioThreshold.value_or(0.0f)) return false;
     }
-    if (progress.avgLogprob && options.logProbThreshold && *progress.avgLogprob < *options.logProbThreshold) return false;
+    if (progress.avgLogprob && options.logProbThreshold && *progress.avgLogprob < *options.logProbThreshold)
+        return false;
     return std::nullopt;
 }
 

@@ -41,11 +41,13 @@ public:
 
     static inline const std::string waitingText = "Waiting for speech...";
 
-    AudioStreamTranscriber(std::shared_ptr<AudioEncoding> audioEncoder, std::shared_ptr<FeatureExtracting> featureExtractor,
+    AudioStreamTranscriber(std::shared_ptr<AudioEncoding> audioEncoder,
+                           std::shared_ptr<FeatureExtracting> featureExtractor,
                            std::shared_ptr<SegmentSeeking> segmentSeeker, std::shared_ptr<TextDecoding> textDecoder,
-                           std::shared_ptr<const WhisperTokenizer> tokenizer, std::shared_ptr<AudioProcessor> audioProcessor,
-                           DecodingOptions decodingOptions, int requiredSegmentsForConfirmation = 2,
-                           float silenceThreshold = 0.3f, int compressionCheckWindow = 60, bool useVAD = true,
+                           std::shared_ptr<const WhisperTokenizer> tokenizer,
+                           std::shared_ptr<AudioProcessor> audioProcessor, DecodingOptions decodingOptions,
+                           int requiredSegmentsForConfirmation = 2, float silenceThreshold = 0.3f,
+                           int compressionCheckWindow = 60, bool useVAD = true,
                            StateChangeCallback stateChangeCallback = {});
 
     // Captures and transcribes until stopped, on the calling thread. Throws
@@ -64,7 +66,8 @@ public:
 
 private:
     void transcribeCurrentBuffer(std::stop_token stop);
-    std::shared_ptr<TranscriptionResult> transcribeAudioSamples(const std::vector<float>& samples, std::stop_token stop);
+    std::shared_ptr<TranscriptionResult> transcribeAudioSamples(const std::vector<float>& samples,
+                                                                std::stop_token stop);
     void onProgressCallback(const TranscriptionProgress& progress);
     void confirm(const std::vector<TranscriptionSegment>& segments);
     // Shows the waiting text and waits for a buffer after the first `seen`.

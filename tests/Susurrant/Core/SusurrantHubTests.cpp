@@ -31,10 +31,11 @@ protected:
 // its identifier than the other.
 std::string supportFile(const std::string& device) {
     const std::string shorter = device.substr(0, device.size() / 2);
-    ModelSupportConfig config("remote-repo", "1",
-                              {DeviceSupport{std::nullopt, {shorter}, {"short-default", {"short-a"}, {}}},
-                               DeviceSupport{std::nullopt, {device}, {"long-default", {"tiny", "large-v3", "base.en", "base"}, {}}}},
-                              false);
+    ModelSupportConfig config(
+        "remote-repo", "1",
+        {DeviceSupport{std::nullopt, {shorter}, {"short-default", {"short-a"}, {}}},
+         DeviceSupport{std::nullopt, {device}, {"long-default", {"tiny", "large-v3", "base.en", "base"}, {}}}},
+        false);
     return encodeModelSupportConfig(config).dump();
 }
 
@@ -69,9 +70,10 @@ TEST_F(SusurrantHubTest, EveryFailureGivesTheBuiltInTable) {
         const char* content;  // nullptr: no such file in the repository
         const char* logged;
     };
-    for (const Case& c : {Case{"config.json", "{ not json", "Fetch model support config failed with error: "},
-                          Case{"config.json", R"({"name": "x"})", "Fetch model support config failed with error: "},
-                          Case{"other.json", "{}", "No config files found matching \"config.json\" in owner/repo, using fallback"}}) {
+    for (const Case& c :
+         {Case{"config.json", "{ not json", "Fetch model support config failed with error: "},
+          Case{"config.json", R"({"name": "x"})", "Fetch model support config failed with error: "},
+          Case{"other.json", "{}", "No config files found matching \"config.json\" in owner/repo, using fallback"}}) {
         SCOPED_TRACE(c.content);
         LoopbackHub hub(repoId);
         hub.addFile(c.name, c.content);
@@ -111,8 +113,9 @@ TEST_F(SusurrantHubTest, TheFirstSearchFindsTheOneFolderEndingInTheVariant) {
     }
     std::vector<double> fractions;
 
-    fs::path folder = Susurrant::download("tiny", access(hub, "secret"), false, repoId,
-                                          [&](const hollowfen::HubProgress& p) { fractions.push_back(p.fractionCompleted); });
+    fs::path folder =
+        Susurrant::download("tiny", access(hub, "secret"), false, repoId,
+                            [&](const hollowfen::HubProgress& p) { fractions.push_back(p.fractionCompleted); });
 
     EXPECT_EQ(folder, base.path() / "models/owner/repo/openai_whisper-tiny");
     EXPECT_EQ(testsupport::readFile(folder / "TextDecoder.mlmodelc/model.mil"), "openai_whisper-tiny");

@@ -18,7 +18,8 @@ constexpr double pi = 3.14159265358979323846;
 
 // `frames` interleaved frames: channel c carries a sine of amplitude
 // amplitudes[c] at 440 Hz.
-std::vector<float> sineBlock(const std::vector<float>& amplitudes, double rate, std::int64_t first, std::int64_t frames) {
+std::vector<float> sineBlock(const std::vector<float>& amplitudes, double rate, std::int64_t first,
+                             std::int64_t frames) {
     std::vector<float> block;
     for (std::int64_t i = first; i < first + frames; ++i) {
         for (float amplitude : amplitudes) {

@@ -43,13 +43,16 @@ public:
     std::optional<std::int64_t> windowSamples() const override { return 16000 * 30; }
     std::optional<MLMultiArray> logMelSpectrogram(const MLMultiArray& audio, std::stop_token) override { return audio; }
     std::optional<std::int64_t> embedSize() const override { return 4; }
-    std::optional<MLMultiArray> encodeFeatures(const MLMultiArray& features, std::stop_token) override { return features; }
+    std::optional<MLMultiArray> encodeFeatures(const MLMultiArray& features, std::stop_token) override {
+        return features;
+    }
     bool supportsWordTimestamps() const override { return false; }
     std::optional<std::int64_t> logitsSize() const override { return 51864; }
     std::optional<std::int64_t> kvCacheEmbedDim() const override { return 2; }
     std::optional<std::int64_t> kvCacheMaxSequenceLength() const override { return 224; }
     std::optional<std::int64_t> windowSize() const override { return 4; }
-    TextDecoderMLMultiArrayOutputType predictLogits(const TextDecoderMLMultiArrayInputType&, std::stop_token) const override {
+    TextDecoderMLMultiArrayOutputType predictLogits(const TextDecoderMLMultiArrayInputType&,
+                                                    std::stop_token) const override {
         return {};
     }
     DecodingInputs prepareDecoderInputs(const std::vector<int>& prompt) const override {
@@ -82,11 +85,10 @@ public:
         auto* self = const_cast<StreamStages*>(this);
         return {currentSeek + segmentSize, segmentsOfPass(self->passes++)};
     }
-    std::optional<std::vector<TranscriptionSegment>> addWordTimestamps(const std::vector<TranscriptionSegment>& segments,
-                                                                       const MLMultiArray&, const WhisperTokenizer&, int,
-                                                                       int, const std::string&, const std::string&, float,
-                                                                       const DecodingOptions&,
-                                                                       const TranscriptionTimings&) const override {
+    std::optional<std::vector<TranscriptionSegment>> addWordTimestamps(
+        const std::vector<TranscriptionSegment>& segments, const MLMultiArray&, const WhisperTokenizer&, int, int,
+        const std::string&, const std::string&, float, const DecodingOptions&,
+        const TranscriptionTimings&) const override {
         return segments;
     }
 };
@@ -112,7 +114,8 @@ protected:
         return std::make_unique<AudioStreamTranscriber>(
             stages, stages, stages, stages, tokenizer, processor, options, 2, 0.3f, 10, false,
             [this, onChange](const State&, const State& now) {
-                if (now.currentText == AudioStreamTranscriber::waitingText && !waiting.exchange(true)) listening.set_value();
+                if (now.currentText == AudioStreamTranscriber::waitingText && !waiting.exchange(true))
+                    listening.set_value();
                 if (onChange) onChange(now);
             });
     }
@@ -149,8 +152,9 @@ TEST_F(AudioStreamTranscriberTest, AFailingPassEndsTheLoopAndStopsCapture) {
 
 TEST_F(AudioStreamTranscriberTest, APassConfirmsAllButTheNewestSegments) {
     stages->segmentsOfPass = [](int pass) {
-        if (pass == 0) return std::vector<TranscriptionSegment>{segment(0, 0.2f), segment(0.2f, 0.4f), segment(0.4f, 0.6f),
-                                                                segment(0.6f, 0.8f), segment(0.8f, 1.0f)};
+        if (pass == 0)
+            return std::vector<TranscriptionSegment>{segment(0, 0.2f), segment(0.2f, 0.4f), segment(0.4f, 0.6f),
+                                                     segment(0.6f, 0.8f), segment(0.8f, 1.0f)};
         return std::vector<TranscriptionSegment>{segment(0.6f, 0.8f)};
     };
     std::promise<void> confirmed;

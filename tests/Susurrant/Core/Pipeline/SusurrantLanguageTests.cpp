@@ -51,7 +51,8 @@ public:
     std::optional<std::int64_t> kvCacheEmbedDim() const override { return 2; }
     std::optional<std::int64_t> kvCacheMaxSequenceLength() const override { return 4; }
     std::optional<std::int64_t> windowSize() const override { return 4; }
-    TextDecoderMLMultiArrayOutputType predictLogits(const TextDecoderMLMultiArrayInputType&, std::stop_token) const override {
+    TextDecoderMLMultiArrayOutputType predictLogits(const TextDecoderMLMultiArrayInputType&,
+                                                    std::stop_token) const override {
         return {};
     }
     DecodingInputs prepareDecoderInputs(const std::vector<int>& prompt) const override {

@@ -39,7 +39,8 @@ std::vector<float> tone(double frequency, double seconds, unsigned seed) {
     std::normal_distribution<float> hiss(0.0f, 0.01f);
     std::vector<float> samples(static_cast<std::size_t>(seconds * 16000));
     for (std::size_t i = 0; i < samples.size(); ++i) {
-        samples[i] = 0.3f * static_cast<float>(std::sin(2 * pi * frequency * static_cast<double>(i) / 16000)) + hiss(random);
+        samples[i] =
+            0.3f * static_cast<float>(std::sin(2 * pi * frequency * static_cast<double>(i) / 16000)) + hiss(random);
     }
     return samples;
 }
@@ -125,8 +126,8 @@ TEST(SusurrantEndToEndTest, NinetySecondsOfSpeechGiveSegmentsOverTheWholeFile) {
     testing::writeEnglishWhisperTokenizer(models);
     const fs::path speech = testaudio::speak(folder.path(), "speech", kSpeech);
     const fs::path recording = folder.path() / "recording.wav";
-    testaudio::sox({speech.string(), speech.string(), speech.string(), speech.string(), recording.string(), "pad", "0", "10",
-                  "trim", "0", "90"});
+    testaudio::sox({speech.string(), speech.string(), speech.string(), speech.string(), recording.string(), "pad", "0",
+                    "10", "trim", "0", "90"});
 
     SusurrantConfig config = testing::localConfig(models);
     config.verbose = false;

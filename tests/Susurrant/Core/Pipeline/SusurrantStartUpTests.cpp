@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 using hollowfen::Logging;
 using hollowfen::ModelState;
 using hollowfen::testing::LoopbackHub;
-using testing::localConfig;
 using platform::coreml::MLComputeUnits;
+using testing::localConfig;
 using StateChange = std::pair<std::optional<ModelState>, ModelState>;
 
 // Start-up with the state changes recorded from its first step.
@@ -31,8 +31,8 @@ struct Recorded {
     std::vector<StateChange> changes;
 };
 
-std::unique_ptr<Recorded> startRecorded(const SusurrantConfig& config,
-                                        hollowfen::HubApi::Connection connection = hollowfen::HubApi::Connection::standard()) {
+std::unique_ptr<Recorded> startRecorded(const SusurrantConfig& config, hollowfen::HubApi::Connection connection =
+                                                                           hollowfen::HubApi::Connection::standard()) {
     auto recorded = std::make_unique<Recorded>();
     recorded->pipeline = std::make_shared<Susurrant>(config, std::move(connection));
     Recorded* target = recorded.get();
@@ -43,7 +43,9 @@ std::unique_ptr<Recorded> startRecorded(const SusurrantConfig& config,
     return recorded;
 }
 
-WhisperMLModel& modelOf(const std::shared_ptr<FeatureExtracting>& stage) { return dynamic_cast<WhisperMLModel&>(*stage); }
+WhisperMLModel& modelOf(const std::shared_ptr<FeatureExtracting>& stage) {
+    return dynamic_cast<WhisperMLModel&>(*stage);
+}
 
 template <typename Call>
 std::string whisperErrorText(Call&& call, WhisperError::Kind kind) {
@@ -172,10 +174,11 @@ TEST_F(SusurrantStartUpTest, MissingFolderOrFilesFailAndLeaveTheStateWhereLoadin
         std::string message;
         ModelState state;
     };
-    for (const Case& c : {Case{std::nullopt, false, "Model folder is not set.", ModelState::loading},
-                          Case{std::nullopt, true, "Model folder is not set.", ModelState::prewarming},
-                          Case{withoutEncoder, false, "Model file not found at " + (withoutEncoder / "AudioEncoder.mlmodelc").string(),
-                               ModelState::loading}}) {
+    for (const Case& c :
+         {Case{std::nullopt, false, "Model folder is not set.", ModelState::loading},
+          Case{std::nullopt, true, "Model folder is not set.", ModelState::prewarming},
+          Case{withoutEncoder, false, "Model file not found at " + (withoutEncoder / "AudioEncoder.mlmodelc").string(),
+               ModelState::loading}}) {
         SCOPED_TRACE(c.message);
         SusurrantConfig config;
         config.download = false;
@@ -193,8 +196,12 @@ TEST_F(SusurrantStartUpTest, AMalformedDownloadedBundleIsRefusedWithTheExecutors
         std::function<void(const fs::path&)> damage;
     };
     const std::vector<Case> cases = {
-        {"program text", [](const fs::path& f) { testsupport::writeFile(f / "TextDecoder.mlmodelc/model.mil", "program(1.0) { func main<ios17>("); }},
-        {"weights cut short", [](const fs::path& f) { fs::resize_file(f / "TextDecoder.mlmodelc/weights/weight.bin", 100); }},
+        {"program text",
+         [](const fs::path& f) {
+             testsupport::writeFile(f / "TextDecoder.mlmodelc/model.mil", "program(1.0) { func main<ios17>(");
+         }},
+        {"weights cut short",
+         [](const fs::path& f) { fs::resize_file(f / "TextDecoder.mlmodelc/weights/weight.bin", 100); }},
         {"weights missing", [](const fs::path& f) { fs::remove(f / "AudioEncoder.mlmodelc/weights/weight.bin"); }},
     };
     for (const Case& c : cases) {
@@ -320,8 +327,8 @@ TEST_F(SusurrantSetupTest, ADownloadSetsTheFolderAndLeavesLoadingToTheFirstUse) 
 
 TEST_F(SusurrantSetupTest, WithoutAVariantTheRepositorysRecommendationIsFetched) {
     LoopbackHub hub("owner/repo");
-    ModelSupportConfig support("remote", "1", {DeviceSupport{std::nullopt, {Susurrant::deviceName()}, {"base", {"base"}, {}}}},
-                               false);
+    ModelSupportConfig support("remote", "1",
+                               {DeviceSupport{std::nullopt, {Susurrant::deviceName()}, {"base", {"base"}, {}}}}, false);
     hub.addFile("config.json", encodeModelSupportConfig(support).dump());
     addVariant(hub, "openai_whisper-base");
     addVariant(hub, "openai_whisper-tiny");
@@ -359,8 +366,9 @@ TEST_F(SusurrantSetupTest, AFailedDownloadFailsStartUpAndTearsTheObjectDown) {
     SusurrantConfig config = hubConfig(hub);
     auto audio = std::make_shared<testing::CountingAudioProcessor>();
     config.audioProcessor = audio;
-    const std::string message = whisperErrorText(
-        [&] { Susurrant::create(config, hollowfen::testing::loopbackConnection()); }, WhisperError::Kind::modelsUnavailable);
+    const std::string message =
+        whisperErrorText([&] { Susurrant::create(config, hollowfen::testing::loopbackConnection()); },
+                         WhisperError::Kind::modelsUnavailable);
     EXPECT_EQ(message,
               "Model not found. Please check the model or repo name and try again.\nError: No models found matching "
               "\"*openai*tiny/*\" in Repo(id: \"owner/repo\", type: models)");

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <random>
@@ -69,8 +69,8 @@ public:
             callback(progress);
         }
         if (segmentCallback) segmentCallback({segment});
-        auto result = std::make_shared<TranscriptionResult>(segment.text, std::vector<TranscriptionSegment>{segment}, "en",
-                                                            TranscriptionTimings{}, std::nullopt);
+        auto result = std::make_shared<TranscriptionResult>(segment.text, std::vector<TranscriptionSegment>{segment},
+                                                            "en", TranscriptionTimings{}, std::nullopt);
         std::lock_guard guard(lock_);
         runs_.push_back({audioArray.size(), decodeOptions, started, clock_++});
         return {result};
@@ -129,7 +129,8 @@ TEST(SusurrantTranscribeTest, OneWindowIsNeverChunkedAndOneSampleMoreIs) {
     EXPECT_EQ(pipeline.runs()[0].samples, 480000u);
 
     EXPECT_GT(pipeline.transcribe(recordingWithPauses(), options).size(), 1u);
-    for (std::optional<ChunkingStrategy> strategy : {std::optional<ChunkingStrategy>{}, std::optional(ChunkingStrategy::none)}) {
+    for (std::optional<ChunkingStrategy> strategy :
+         {std::optional<ChunkingStrategy>{}, std::optional(ChunkingStrategy::none)}) {
         ScriptedRuns plain(scriptedConfig());
         DecodingOptions unchunked;
         unchunked.chunkingStrategy = strategy;
@@ -173,7 +174,8 @@ TEST(SusurrantTranscribeTest, AFailedChunkIsLeftOutAndEveryChunkFailingIsAnError
     DecodingOptions options;
     options.chunkingStrategy = ChunkingStrategy::vad;
     const std::vector<float> audio = recordingWithPauses();
-    const std::size_t chunkCount = VADAudioChunker(16000, std::make_shared<EnergyVAD>()).chunkAll(audio, 480000, options).size();
+    const std::size_t chunkCount =
+        VADAudioChunker(16000, std::make_shared<EnergyVAD>()).chunkAll(audio, 480000, options).size();
 
     ScriptedRuns some(scriptedConfig());
     testing::PackageLog log;
@@ -231,10 +233,10 @@ TEST(SusurrantTranscribeTest, BatchesRunInOrderAsLargeAsTheLargestWorkerCount) {
 }
 
 TEST(SusurrantTranscribeTest, WorkerCountsOfNoneOrZeroRunEveryArrayInOneBatch) {
-    for (const auto& options : {std::vector<std::optional<DecodingOptions>>(4),
-                                std::vector<std::optional<DecodingOptions>>(4, withWorkers(0)),
-                                std::vector<std::optional<DecodingOptions>>{withWorkers(2), withWorkers(8), std::nullopt,
-                                                                            withWorkers(1)}}) {
+    for (const auto& options :
+         {std::vector<std::optional<DecodingOptions>>(4),
+          std::vector<std::optional<DecodingOptions>>(4, withWorkers(0)),
+          std::vector<std::optional<DecodingOptions>>{withWorkers(2), withWorkers(8), std::nullopt, withWorkers(1)}}) {
         ScriptedRuns pipeline(scriptedConfig());
         // Every array waits until all four are running: one batch or a hang.
         std::mutex lock;
@@ -247,7 +249,8 @@ TEST(SusurrantTranscribeTest, WorkerCountsOfNoneOrZeroRunEveryArrayInOneBatch) {
             allThere.wait(guard, [&] { return arrived == 4; });
         };
         const auto outcomes =
-            pipeline.transcribeWithOptions(std::vector<std::vector<float>>(4, std::vector<float>(100)), options, std::nullopt);
+            pipeline.transcribeWithOptions(std::vector<std::vector<float>>(4, std::vector<float>(100)), options,
+                                           std::nullopt);
         ASSERT_EQ(outcomes.size(), 4u);
         for (const auto& outcome : outcomes) EXPECT_TRUE(outcome.isSuccess());
     }
@@ -261,9 +264,9 @@ TEST(SusurrantTranscribeTest, SeekOffsetsMoveTheDiscoveredSegmentsOnly) {
         std::lock_guard guard(lock);
         for (const auto& segment : segments) discovered.emplace_back(segment.seek, segment.start);
     };
-    const auto outcomes = pipeline.transcribeWithOptions({std::vector<float>(100), std::vector<float>(200)},
-                                                         {withWorkers(1), withWorkers(1)},
-                                                         std::vector<std::int64_t>{16000, 480000});
+    const auto outcomes =
+        pipeline.transcribeWithOptions({std::vector<float>(100), std::vector<float>(200)},
+                                       {withWorkers(1), withWorkers(1)}, std::vector<std::int64_t>{16000, 480000});
     std::sort(discovered.begin(), discovered.end());
     EXPECT_EQ(discovered, (std::vector<std::pair<std::int64_t, float>>{{16000, 0.0f}, {480000, 0.0f}}));
     EXPECT_EQ(outcomes[1].value().at(0)->segments().at(0).seek, 0);  // results are not moved here
@@ -287,9 +290,10 @@ TEST(SusurrantTranscribeTest, OneFailedArrayLeavesTheOthers) {
     pipeline.failWhen = [](const std::vector<float>& array) {
         if (array.size() == 200) throw WhisperError::transcriptionFailed("this one");
     };
-    const auto results = pipeline.transcribe(
-        std::vector<std::vector<float>>{std::vector<float>(100), std::vector<float>(200), std::vector<float>(300)},
-        std::optional<DecodingOptions>{});
+    const auto results =
+        pipeline.transcribe(std::vector<std::vector<float>>{std::vector<float>(100), std::vector<float>(200),
+                                                            std::vector<float>(300)},
+                            std::optional<DecodingOptions>{});
     ASSERT_EQ(results.size(), 3u);
     EXPECT_TRUE(results[0].has_value());
     EXPECT_FALSE(results[1].has_value());
@@ -311,8 +315,9 @@ protected:
 TEST_F(SusurrantFileTest, AFileReportsConvertingTranscribingAndFinished) {
     const auto results = pipeline.transcribe(speech.string());
     ASSERT_EQ(results.size(), 1u);
-    EXPECT_EQ(states, (std::vector<TranscriptionState>{TranscriptionState::convertingAudio,
-                                                       TranscriptionState::transcribing, TranscriptionState::finished}));
+    EXPECT_EQ(states,
+              (std::vector<TranscriptionState>{TranscriptionState::convertingAudio, TranscriptionState::transcribing,
+                                               TranscriptionState::finished}));
     EXPECT_GT(pipeline.currentTimings().audioLoading, 0);
 }
 
@@ -343,8 +348,9 @@ TEST_F(SusurrantFileTest, ABatchOfPathsKeepsAMissingFilesErrorInItsPlace) {
     EXPECT_TRUE(outcomes[0].isSuccess());
     EXPECT_EQ(failureText(outcomes[1]), "Resource path does not exist " + paths[1]);
     EXPECT_TRUE(outcomes[2].isSuccess());
-    EXPECT_EQ(states, (std::vector<TranscriptionState>{TranscriptionState::convertingAudio,
-                                                       TranscriptionState::transcribing, TranscriptionState::finished}));
+    EXPECT_EQ(states,
+              (std::vector<TranscriptionState>{TranscriptionState::convertingAudio, TranscriptionState::transcribing,
+                                               TranscriptionState::finished}));
     const auto optional = pipeline.transcribe(paths, std::nullopt);
     EXPECT_TRUE(optional[0] && !optional[1] && optional[2]);
 }
