@@ -40,10 +40,11 @@ test: build-test build-tsan
 # references measured in the same run (THREADS threads, 8 unless given).
 BENCH_DIR := build/bench
 THREADS ?= 8
-bench: deps
+bench: assets
 	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLARY_TESTS=OFF -DQUILLARY_BENCH=ON >/dev/null
-	@cmake --build $(BENCH_DIR) -j $(JOBS) --target WhisperBench Qwen3StepBench
+	@cmake --build $(BENCH_DIR) -j $(JOBS) --target WhisperBench WhisperTranscribeBench Qwen3StepBench
 	@$(BENCH_DIR)/bench/WhisperBench --threads $(THREADS)
+	@$(BENCH_DIR)/bench/WhisperTranscribeBench --threads $(THREADS)
 	@$(BENCH_DIR)/bench/Qwen3StepBench --threads $(THREADS)
 
 run: build-release

@@ -104,8 +104,12 @@ DecodingResult TextDecoder::decodeText(const MLMultiArray& encoderOutput, Decodi
     bool firstTokenTooUnlikely = false;
     float noSpeechProb = 0.0f;
 
-    Logging::debug("Running main loop for a maximum of " + std::to_string(loopBound) + " iterations, starting at index " +
-                   std::to_string(startPosition));
+    // Debug lines decode tokens; they are built only when someone reads them.
+    const bool debugging = Logging::shared().isLoggingEnabled(Logging::LogLevel::debug);
+    if (debugging) {
+        Logging::debug("Running main loop for a maximum of " + std::to_string(loopBound) +
+                       " iterations, starting at index " + std::to_string(startPosition));
+    }
     const std::string window = newWindowIdentifier();
     earlyStopActor.set(false, window);
 
@@ -117,17 +121,21 @@ DecodingResult TextDecoder::decodeText(const MLMultiArray& encoderOutput, Decodi
                                                 nextToken >= special.timeTokenBegin && t > startPosition;
             if (keepPredictedTimestamp) {
                 tokens[t] = nextToken;
-                Logging::debug("Skipping prompt tokenIndex: " + std::to_string(t) + ", token: " + std::to_string(prompt[t]) +
-                               ", text: " + tokenizer->decode({prompt[t]}));
+                if (debugging) {
+                    Logging::debug("Skipping prompt tokenIndex: " + std::to_string(t) + ", token: " +
+                                   std::to_string(prompt[t]) + ", text: " + tokenizer->decode({prompt[t]}));
+                }
             } else {
                 nextToken = tokens[t];
-                Logging::debug("Forcing prompt tokenIndex: " + std::to_string(t) + ", token: " + std::to_string(nextToken) +
-                               ", text: " + tokenizer->decode({nextToken}));
+                if (debugging) {
+                    Logging::debug("Forcing prompt tokenIndex: " + std::to_string(t) + ", token: " +
+                                   std::to_string(nextToken) + ", text: " + tokenizer->decode({nextToken}));
+                }
             }
         }
         inputs.inputIds.setValue(0, nextToken);
         inputs.cacheLength.setValue(0, t);
-        if (t <= startPosition + 3) debugCaches(inputs, t, startPosition);
+        if (debugging && t <= startPosition + 3) debugCaches(inputs, t, startPosition);
 
         auto output = predictLogits({inputs.inputIds, inputs.cacheLength, inputs.keyCache, inputs.valueCache,
                                      inputs.kvCacheUpdateMask, encoderOutput, inputs.decoderKeyPaddingMask},
@@ -147,8 +155,10 @@ DecodingResult TextDecoder::decodeText(const MLMultiArray& encoderOutput, Decodi
         SamplingResult sampled = sampler.update(tokens, logits, logProbs);
         const int token = sampled.tokens.back();
         const float logProb = sampled.logProbs.back();
-        Logging::debug("Predicted next tokenIndex: " + std::to_string(t + 1) + ", token: " + std::to_string(token) +
-                       ", text: " + tokenizer->decode({token}));
+        if (debugging) {
+            Logging::debug("Predicted next tokenIndex: " + std::to_string(t + 1) + ", token: " + std::to_string(token) +
+                           ", text: " + tokenizer->decode({token}));
+        }
         timings.decodingSampling += secondsSince(samplingStart);
 
         if (t == startPosition && options.firstTokenLogProbThreshold && logProb < *options.firstTokenLogProbThreshold) {
@@ -206,8 +216,8 @@ DecodingResult TextDecoder::decodeText(const MLMultiArray& encoderOutput, Decodi
         timings.decodingLoop += secondsSince(stepStart);
         timings.totalDecodingLoops += 1;
         if (t == startPosition) {
-            Logging::debug("Found first token at: " + std::to_string(absoluteTime()));
             timings.firstTokenTime = absoluteTime();
+            if (debugging) Logging::debug("Found first token at: " + std::to_string(timings.firstTokenTime));
         }
         if (earlyStopActor.get(window)) break;
     }
@@ -261,7 +271,7 @@ DecodingResult TextDecoder::windowResult(const SamplingResult& final, TokenSampl
         }
     }
     result.text = tokenizer->decode(segment);
-    Logging::debug("Completed window: " + result.text);
+    if (Logging::shared().isLoggingEnabled(Logging::LogLevel::debug)) Logging::debug("Completed window: " + result.text);
     result.noSpeechProb = noSpeechProb;
     result.fallback = DecodingFallback::decide(options, firstTokenTooUnlikely, noSpeechProb, result.compressionRatio,
                                                result.avgLogProb);

@@ -38,8 +38,6 @@ double absoluteTime() {
 
 bool debugEnabled() { return Logging::shared().isLoggingEnabled(Logging::LogLevel::debug); }
 
-std::string seconds(double value) { return fmt::format("{:.2f}", value); }
-
 // The shortest decimal that reads back as the same half-precision value.
 std::string halfText(float value) {
     for (int digits = 1; digits < 10; ++digits) {
@@ -132,6 +130,7 @@ std::vector<float> TranscribeTask::fallbackTemperatures(const DecodingOptions& o
 std::shared_ptr<TranscriptionResult> TranscribeTask::run(const std::vector<float>& audioArray,
                                                          const std::optional<DecodingOptions>& decodeOptions,
                                                          const TranscriptionCallback& callback, std::stop_token stop) {
+    if (!tokenizer) throw WhisperError::tokenizerUnavailable("Tokenizer is unavailable");
     SignpostScope interval("TranscribeAudio");
     timings.pipelineStart = std::min(timings.pipelineStart, absoluteTime());
     if (debugEnabled()) {
@@ -200,8 +199,8 @@ bool TranscribeTask::decodeWindow(RunState& run, const Clip& clip, std::int64_t&
     const float from = static_cast<float>(seek) / sampleRate;
     const float to = static_cast<float>(seek + segmentSize) / sampleRate;
     if (debugEnabled()) {
-        Logging::debug(fmt::format("Decoding Seek: {} ({}s)", seek, seconds(from)));
-        Logging::debug(fmt::format("Decoding Window Size: {} ({}s)", segmentSize, seconds(to - from)));
+        Logging::debug(fmt::format("Decoding Seek: {} ({}s)", seek, twoDecimals(from)));
+        Logging::debug(fmt::format("Decoding Window Size: {} ({}s)", segmentSize, twoDecimals(to - from)));
     }
 
     const auto windowStart = Clock::now();
@@ -225,7 +224,7 @@ bool TranscribeTask::decodeWindow(RunState& run, const Clip& clip, std::int64_t&
     if (!encoded) throw WhisperError::transcriptionFailed("Encoder output is nil");
     timings.encoding += secondsSince(encoderStart);
     timings.totalEncodingRuns += 1;
-    Logging::info("Decoding " + seconds(from) + "s - " + seconds(to) + "s");
+    Logging::info("Decoding " + twoDecimals(from) + "s - " + twoDecimals(to) + "s");
 
     // The number of windows that gave segments so far in the task's life.
     const auto windowId = static_cast<std::int64_t>(timings.totalDecodingWindows);

@@ -6,6 +6,7 @@
 
 #include "HollowfenCore/Logging/Logging.hpp"
 #include "Susurrant/Utilities/JSONReading.hpp"
+#include "Susurrant/Utilities/NumberText.hpp"
 
 namespace susurrant {
 
@@ -13,12 +14,6 @@ using namespace jsonreading;
 using hollowfen::Logging;
 
 namespace {
-
-std::string twoDecimals(float value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(value));
-    return text;
-}
 
 long long tokenCount(const std::vector<TranscriptionSegment>& segments) {
     long long count = 0;

@@ -10,4 +10,6 @@ std::string doubleText(double value) {
     return text;
 }
 
+std::string twoDecimals(double value) { return fmt::format("{:.2f}", value); }
+
 }  // namespace susurrant

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Platform/Files/FileIO.hpp"
+
 namespace susurrant {
 
 std::string ResultWriting::formatTime(float seconds, bool alwaysIncludeHours, const std::string& decimalMarker) const {
@@ -28,6 +30,17 @@ std::string ResultWriting::formatSegment(long long index, float start, float end
 
 std::string ResultWriting::formatTiming(float start, float end, const std::string& text) const {
     return formatTime(start, false, ".") + " --> " + formatTime(end, false, ".") + "\n" + text + "\n\n";
+}
+
+Outcome<std::string> ResultWriting::writeFile(const std::string& file, const std::string& extension,
+                                              const std::function<std::string()>& render) const {
+    const std::filesystem::path path = std::filesystem::path(outputDir()) / (file + "." + extension);
+    try {
+        platform::files::writeFileAtomically(path, render());
+        return Outcome<std::string>::success(fileURLString(path));
+    } catch (const std::exception&) {
+        return Outcome<std::string>::failure(std::current_exception());
+    }
 }
 
 std::string ResultWriting::fileURLString(const std::filesystem::path& path) {

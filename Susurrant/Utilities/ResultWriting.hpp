@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -31,6 +32,13 @@ public:
     // The file: URL of an absolute path, each byte outside the path
     // characters percent-encoded.
     static std::string fileURLString(const std::filesystem::path& path);
+
+protected:
+    // The one write path of the writers: "<outputDir>/<file>.<extension>"
+    // replaced atomically with the text `render` makes; any failure, the
+    // rendering's included, comes back as the outcome's error.
+    Outcome<std::string> writeFile(const std::string& file, const std::string& extension,
+                                   const std::function<std::string()>& render) const;
 };
 
 }  // namespace susurrant

@@ -8,16 +8,11 @@
 #include "Platform/Unicode/CaseMapping.hpp"
 #include "Platform/Unicode/Regex.hpp"
 #include "Platform/Unicode/Whitespace.hpp"
+#include "Susurrant/Utilities/NumberText.hpp"
 
 namespace susurrant {
 
 namespace {
-
-std::string twoDecimals(float value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(value));
-    return text;
-}
 
 std::string normalizedWord(const std::string& word) {
     static const platform::unicode::Regex punctuation("\\p{P}");

@@ -1,23 +1,16 @@
 #include "Susurrant/Utilities/WriteVTT.hpp"
 
-#include <filesystem>
-
-#include "Platform/Files/FileIO.hpp"
 #include "Susurrant/Utilities/SubtitleCues.hpp"
 
 namespace susurrant {
 
 Outcome<std::string> WriteVTT::write(const TranscriptionResult& result, const std::string& file,
                                      const std::optional<nlohmann::json>&) {
-    std::filesystem::path path = std::filesystem::path(outputDir_) / (file + ".vtt");
-    std::string text = "WEBVTT\n\n";
-    for (const auto& cue : subtitleCues(result.segments())) text += formatTiming(cue.start, cue.end, cue.text);
-    try {
-        platform::files::writeFileAtomically(path, text);
-        return Outcome<std::string>::success(fileURLString(path));
-    } catch (const std::exception&) {
-        return Outcome<std::string>::failure(std::current_exception());
-    }
+    return writeFile(file, "vtt", [&] {
+        std::string text = "WEBVTT\n\n";
+        for (const auto& cue : subtitleCues(result.segments())) text += formatTiming(cue.start, cue.end, cue.text);
+        return text;
+    });
 }
 
 }  // namespace susurrant

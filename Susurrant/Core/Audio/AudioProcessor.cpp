@@ -33,12 +33,6 @@ using Buffer = AudioProcessor::Buffer;
 
 namespace {
 
-std::string twoDecimals(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    return text;
-}
-
 void requireExisting(const std::string& path) {
     std::error_code ignored;
     if (!std::filesystem::exists(path, ignored)) throw WhisperError::loadAudioFailed("Resource path does not exist " + path);

@@ -6,16 +6,11 @@
 #include "HollowfenCore/Logging/Logging.hpp"
 #include "Susurrant/Core/Audio/EnergyVAD.hpp"
 #include "Susurrant/Utilities/WhisperError.hpp"
+#include "Susurrant/Utilities/NumberText.hpp"
 
 namespace susurrant {
 
 namespace {
-
-std::string twoDecimals(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    return text;
-}
 
 AudioChunk chunk(const std::vector<float>& audio, std::int64_t start, std::int64_t end) {
     return AudioChunk{start, std::vector<float>(audio.begin() + start, audio.begin() + end)};

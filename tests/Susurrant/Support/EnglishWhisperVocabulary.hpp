@@ -19,7 +19,8 @@ inline constexpr int kVocabularySize = 51864;
 // Writes tokenizer.json and tokenizer_config.json of the English-only
 // Whisper vocabulary into `folder`: the GPT-2 byte-level BPE of the fetched
 // assets and the Whisper special tokens after it. Without
-// "<|startofprev|>" when asked, to check the fixed fallback id.
+// "<|startofprev|>" when asked, to check the fixed fallback id. Throws
+// std::runtime_error without the fetched assets. The benchmarks use it too.
 void writeEnglishWhisperTokenizer(const std::filesystem::path& folder, bool withStartOfPrevious = true);
 
 }  // namespace susurrant::testing

@@ -1,0 +1,151 @@
+// The whole Whisper transcribe task on 60 seconds of audio: mel, encoder and
+// the token loop with its filters, sampler and key-value cache, through the
+// Core ML executor, for the tiny and large-v3-turbo shapes (the default
+// model). Bundles with random weights are written at start by the tests'
+// generator; the quality checks are off so every window decodes once, up to
+// 100 positions as a real window of speech does.
+//
+//   WhisperTranscribeBench [--threads N] [--tokens N] [--seconds S] [SIZE...]
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "Susurrant/Core/AudioEncoder.hpp"
+#include "Susurrant/Core/FeatureExtractor.hpp"
+#include "Susurrant/Core/Text/SegmentSeeker.hpp"
+#include "Susurrant/Core/TextDecoder.hpp"
+#include "Susurrant/Core/TranscribeTask.hpp"
+#include "Susurrant/Utilities/ModelUtilities.hpp"
+#include "bench/Support/MachineRates.hpp"
+#include "tests/Susurrant/Support/EnglishWhisperVocabulary.hpp"
+
+namespace {
+
+using namespace susurrant;
+using Clock = std::chrono::steady_clock;
+
+const std::string kGenerator = std::string(QUILLARY_SOURCE_DIR) + "/tests/Susurrant/Models/whisper_bundles.py";
+
+struct Options {
+    int threads = 8;
+    std::int64_t tokens = 100;
+    double seconds = 60;
+    std::vector<std::string> sizes;
+};
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// A tone that wanders in pitch under noise: content does not matter to
+// random weights, only the amount of audio does.
+std::vector<float> audio(double seconds) {
+    std::mt19937 generator(7);
+    std::normal_distribution<float> noise(0.0f, 0.01f);
+    std::vector<float> samples(static_cast<std::size_t>(seconds * 16000));
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double t = static_cast<double>(i) / 16000;
+        samples[i] = static_cast<float>(0.3 * std::sin(2 * M_PI * (200 + 50 * std::sin(t)) * t)) + noise(generator);
+    }
+    return samples;
+}
+
+struct Stages {
+    std::shared_ptr<FeatureExtractor> mel = std::make_shared<FeatureExtractor>();
+    std::shared_ptr<AudioEncoder> encoder = std::make_shared<AudioEncoder>();
+    std::shared_ptr<TextDecoder> decoder = std::make_shared<TextDecoder>();
+    std::shared_ptr<const WhisperTokenizer> tokenizer;
+};
+
+Stages load(const std::filesystem::path& folder) {
+    Stages stages;
+    using platform::coreml::MLComputeUnits;
+    stages.mel->loadModel(folder / "MelSpectrogram.mlmodelc", MLComputeUnits::cpuOnly, false);
+    stages.encoder->loadModel(folder / "AudioEncoder.mlmodelc", MLComputeUnits::cpuOnly, false);
+    stages.decoder->loadModel(folder / "TextDecoder.mlmodelc", MLComputeUnits::cpuOnly, false);
+    susurrant::testing::writeEnglishWhisperTokenizer(folder / "tokenizer");
+    stages.tokenizer = ModelUtilities::loadTokenizer(ModelVariant::tinyEn, std::nullopt, {folder / "tokenizer"});
+    stages.decoder->tokenizer = stages.tokenizer;
+    return stages;
+}
+
+DecodingOptions benchOptions(std::int64_t tokens) {
+    DecodingOptions options;
+    options.sampleLength = tokens;
+    options.temperatureFallbackCount = 0;
+    options.firstTokenLogProbThreshold.reset();
+    options.logProbThreshold.reset();
+    options.compressionRatioThreshold.reset();
+    options.noSpeechThreshold.reset();
+    return options;
+}
+
+void runSize(const std::string& size, const Options& options) {
+    const std::filesystem::path folder = bench::temporaryFolder("quillary-transcribe") / size;
+    const auto writeStart = Clock::now();
+    bench::commandOutput(fmt::format("/usr/bin/python3 '{}' '{}' {} --no-reference", kGenerator, folder.string(), size));
+    const double writing = secondsSince(writeStart);
+    const auto loadStart = Clock::now();
+    Stages stages = load(folder);
+    const double loading = secondsSince(loadStart);
+
+    auto task = [&] {
+        return TranscribeTask(TranscriptionTimings{}, nullptr, nullptr, stages.encoder, stages.mel,
+                              std::make_shared<SegmentSeeker>(), stages.decoder, stages.tokenizer);
+    };
+    // One short window first, so the measured run finds the weights mapped.
+    task().run(audio(1.0), benchOptions(4));
+    const std::vector<float> samples = audio(options.seconds);
+    TranscribeTask measured = task();
+    const auto start = Clock::now();
+    auto result = measured.run(samples, benchOptions(options.tokens));
+    const double total = secondsSince(start);
+    const TranscriptionTimings t = result->timings();
+
+    const double rtf = total / options.seconds;
+    std::printf("%s: %.0f s of audio in %.1f s, %.0f windows, %.0f decoder steps (%.1f per window)\n", size.c_str(),
+                options.seconds, total, t.totalEncodingRuns, t.totalDecodingLoops,
+                t.totalDecodingLoops / std::max(1.0, t.totalEncodingRuns));
+    std::printf("  mel %.2f s, encoder %.2f s, decoder predictions %.2f s (%.1f ms a step), filters %.2f s, "
+                "sampling %.2f s, cache %.2f s\n",
+                t.logmels, t.encoding, t.decodingPredictions, 1000 * t.decodingPredictions / std::max(1.0, t.totalDecodingLoops),
+                t.decodingFiltering, t.decodingSampling, t.decodingKvCaching);
+    std::printf("  real-time factor %.3f: one hour of audio in %.1f min at %d threads "
+                "(bundles written in %.0f s, loaded in %.1f s)\n",
+                rtf, rtf * 60, options.threads, writing, loading);
+    std::filesystem::remove_all(folder.parent_path());
+}
+
+Options parse(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--threads" && i + 1 < argc) {
+            options.threads = std::atoi(argv[++i]);
+        } else if (argument == "--tokens" && i + 1 < argc) {
+            options.tokens = std::atoll(argv[++i]);
+        } else if (argument == "--seconds" && i + 1 < argc) {
+            options.seconds = std::atof(argv[++i]);
+        } else {
+            options.sizes.push_back(argument);
+        }
+    }
+    if (options.sizes.empty()) options.sizes = {"tiny", "large-v3-turbo"};
+    return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options options = parse(argc, argv);
+    setenv("QUILLARY_THREADS", std::to_string(options.threads).c_str(), 1);
+    std::printf("Whisper transcribe task, CPU %s, %d threads, up to %lld decoder positions a window\n",
+                bench::cpuModel().c_str(), options.threads, static_cast<long long>(options.tokens));
+    for (const auto& size : options.sizes) runSize(size, options);
+    return 0;
+}
