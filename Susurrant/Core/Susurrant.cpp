@@ -1,5 +1,7 @@
 #include "Susurrant/Core/Susurrant.hpp"
 
+#include <chrono>
+
 #include "HollowfenCore/Logging/Logging.hpp"
 #include "Susurrant/Core/Audio/AudioProcessor.hpp"
 #include "Susurrant/Core/AudioEncoder.hpp"
@@ -125,6 +127,10 @@ void Susurrant::loggingCallback(hollowfen::Logging::Callback callback) { Logging
 HubAccess Susurrant::hubAccess(const std::optional<std::filesystem::path>& downloadBase,
                                const std::optional<std::string>& token, const std::string& endpoint) const {
     return HubAccess{downloadBase, token, endpoint, hubConnection_};
+}
+
+double Susurrant::clockSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 std::int64_t Susurrant::windowSamples() const {

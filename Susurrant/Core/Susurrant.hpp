@@ -216,6 +216,8 @@ protected:
     HubAccess hubAccess(const std::optional<std::filesystem::path>& downloadBase,
                         const std::optional<std::string>& token, const std::string& endpoint) const;
     std::int64_t windowSamples() const;
+    // Seconds on the steady clock every stage time is measured with.
+    static double clockSeconds();
 
 private:
     void loadModelsIfNeeded();

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <chrono>
 #include <thread>
 
 #include "HollowfenCore/Logging/Logging.hpp"
@@ -40,14 +39,14 @@ Outcomes Susurrant::transcribeWithResults(const std::vector<std::string>& audioP
                                           const std::optional<DecodingOptions>& decodeOptions,
                                           const TranscriptionCallback& callback, std::stop_token stop) {
     if (transcriptionStateCallback) transcriptionStateCallback(TranscriptionState::convertingAudio);
-    const auto start = std::chrono::steady_clock::now();
+    const double start = clockSeconds();
     const std::vector<Outcome<std::vector<float>>> loads =
         AudioProcessor::loadAudio(audioPaths, audioInputConfig_.channelMode);
     std::vector<std::vector<float>> arrays;
     for (const auto& load : loads) {
         if (load.isSuccess()) arrays.push_back(load.value());
     }
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double elapsed = clockSeconds() - start;
     {
         std::lock_guard guard(stateLock_);
         currentTimings_.audioLoading = elapsed;

@@ -1,12 +1,9 @@
-#include <chrono>
-
-#include <fmt/format.h>
-
 #include "HollowfenCore/Logging/Logging.hpp"
 #include "HollowfenCore/Models/ModelUtilities.hpp"
 #include "Susurrant/Core/Susurrant.hpp"
 #include "Susurrant/Core/WhisperMLModel.hpp"
 #include "Susurrant/Utilities/ModelUtilities.hpp"
+#include "Susurrant/Utilities/NumberText.hpp"
 
 namespace susurrant {
 
@@ -15,10 +12,6 @@ using hollowfen::Logging;
 namespace {
 
 constexpr long long englishVocabularySize = 51864;
-
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
-
-std::string seconds(double value) { return fmt::format("{:.2f}", value); }
 
 // The stage's model seam, or none for a caller's stage without one.
 template <typename Stage>
@@ -30,7 +23,7 @@ WhisperMLModel* asModel(const std::shared_ptr<Stage>& stage) {
 
 void Susurrant::loadModels(bool prewarmMode) {
     changeModelState(prewarmMode ? ModelState::prewarming : ModelState::loading);
-    const double start = now();
+    const double start = clockSeconds();
     if (!modelFolder_) throw WhisperError::modelsUnavailable("Model folder is not set.");
     const std::filesystem::path& folder = *modelFolder_;
     Logging::debug("Loading models from " + folder.string() + " with prewarmMode: " + (prewarmMode ? "true" : "false"));
@@ -52,27 +45,27 @@ void Susurrant::loadModels(bool prewarmMode) {
     }
     if (WhisperMLModel* decoder = asModel(textDecoder_)) {
         Logging::debug("Loading text decoder");
-        const double begin = now();
+        const double begin = clockSeconds();
         decoder->loadModel(decoderURL, modelCompute_.textDecoderCompute, prewarmMode);
-        const double elapsed = now() - begin;
+        const double elapsed = clockSeconds() - begin;
         std::lock_guard guard(stateLock_);
         (prewarmMode ? currentTimings_.decoderSpecializationTime : currentTimings_.decoderLoadTime) = elapsed;
-        Logging::debug("Loaded text decoder in " + seconds(elapsed) + "s");
+        Logging::debug("Loaded text decoder in " + twoDecimals(elapsed) + "s");
     }
     if (WhisperMLModel* encoder = asModel(audioEncoder_)) {
         Logging::debug("Loading audio encoder");
-        const double begin = now();
+        const double begin = clockSeconds();
         encoder->loadModel(encoderURL, modelCompute_.audioEncoderCompute, prewarmMode);
-        const double elapsed = now() - begin;
+        const double elapsed = clockSeconds() - begin;
         std::lock_guard guard(stateLock_);
         (prewarmMode ? currentTimings_.encoderSpecializationTime : currentTimings_.encoderLoadTime) = elapsed;
-        Logging::debug("Loaded audio encoder in " + seconds(elapsed) + "s");
+        Logging::debug("Loaded audio encoder in " + twoDecimals(elapsed) + "s");
     }
 
     if (prewarmMode) {
         changeModelState(ModelState::prewarmed);
         std::lock_guard guard(stateLock_);
-        currentTimings_.prewarmLoadTime = now() - start;
+        currentTimings_.prewarmLoadTime = clockSeconds() - start;
         return;
     }
     loadTokenizerIfNeeded();
@@ -80,10 +73,10 @@ void Susurrant::loadModels(bool prewarmMode) {
     double loading;
     {
         std::lock_guard guard(stateLock_);
-        currentTimings_.modelLoading = now() - start + currentTimings_.prewarmLoadTime;
+        currentTimings_.modelLoading = clockSeconds() - start + currentTimings_.prewarmLoadTime;
         loading = currentTimings_.modelLoading;
     }
-    Logging::info("Loaded models for whisper size: " + description(modelVariant_) + " in " + seconds(loading) + "s");
+    Logging::info("Loaded models for whisper size: " + description(modelVariant_) + " in " + twoDecimals(loading) + "s");
 }
 
 void Susurrant::prewarmModels() { loadModels(true); }
@@ -99,7 +92,7 @@ void Susurrant::loadTokenizerIfNeeded() {
     textDecoder_->isModelMultilingual = *logitsSize != englishVocabularySize;
     modelVariant_ = ModelUtilities::detectVariant(*logitsSize, *embedSize);
     Logging::debug("Loading tokenizer for " + description(modelVariant_));
-    const double start = now();
+    const double start = clockSeconds();
 
     std::vector<std::filesystem::path> searchPaths;
     if (modelFolder_) {
@@ -109,13 +102,13 @@ void Susurrant::loadTokenizerIfNeeded() {
     }
     auto tokenizer = ModelUtilities::loadTokenizer(modelVariant_, tokenizerFolder_, searchPaths,
                                                    useBackgroundDownloadSession_, hubConnection_);
-    double elapsed = now() - start;
+    double elapsed = clockSeconds() - start;
     {
         std::lock_guard guard(stateLock_);
         currentTimings_.tokenizerLoadTime = elapsed;
     }
     setTokenizer(std::move(tokenizer));
-    Logging::debug("Loaded tokenizer in " + seconds(elapsed) + "s");
+    Logging::debug("Loaded tokenizer in " + twoDecimals(elapsed) + "s");
 }
 
 void Susurrant::unloadModels() {

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <chrono>
 
 #include <fmt/format.h>
 
@@ -16,8 +15,6 @@ using hollowfen::Logging;
 
 namespace {
 
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
-
 bool everyOutcomeFailed(const std::vector<Outcome<TranscriptionResultList>>& outcomes) {
     return !outcomes.empty() &&
            std::none_of(outcomes.begin(), outcomes.end(), [](const auto& outcome) { return outcome.isSuccess(); });
@@ -29,7 +26,7 @@ TranscriptionResultList Susurrant::transcribe(const std::string& audioPath,
                                               const std::optional<DecodingOptions>& decodeOptions,
                                               const TranscriptionCallback& callback, std::stop_token stop) {
     if (transcriptionStateCallback) transcriptionStateCallback(TranscriptionState::convertingAudio);
-    const double start = now();
+    const double start = clockSeconds();
     std::vector<float> samples;
     std::exception_ptr loadError;
     try {
@@ -37,7 +34,7 @@ TranscriptionResultList Susurrant::transcribe(const std::string& audioPath,
     } catch (...) {
         loadError = std::current_exception();
     }
-    const double elapsed = now() - start;
+    const double elapsed = clockSeconds() - start;
     {
         std::lock_guard guard(stateLock_);
         currentTimings_.audioLoading = elapsed;
