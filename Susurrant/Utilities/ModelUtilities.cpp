@@ -106,10 +106,12 @@ std::optional<std::filesystem::path> firstLocalTokenizerFolder(const std::vector
 
 std::shared_ptr<const WhisperTokenizer> ModelUtilities::loadTokenizer(
     ModelVariant variant, const std::optional<std::filesystem::path>& tokenizerFolder,
-    const std::vector<std::filesystem::path>& additionalSearchPaths, bool useBackgroundSession) {
+    const std::vector<std::filesystem::path>& additionalSearchPaths, bool useBackgroundSession,
+    hollowfen::HubApi::Connection connection) {
     using hollowfen::tokenizers::AutoTokenizerWrapper;
     const std::string repoName = tokenizerNameForVariant(variant);
-    hollowfen::HubApiWrapper hubApi(tokenizerFolder, std::nullopt, std::nullopt, useBackgroundSession);
+    hollowfen::HubApiWrapper hubApi(tokenizerFolder, std::nullopt, std::nullopt, useBackgroundSession,
+                                    std::move(connection));
     const std::filesystem::path hubFolder = hubApi.localRepoLocation({repoName, hollowfen::HubRepoType::models});
 
     std::vector<std::filesystem::path> searchPaths = {hubFolder};

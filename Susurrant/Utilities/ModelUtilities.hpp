@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "HollowfenCore/Hub/HubApi.hpp"
 #include "Susurrant/Core/ModelSupportConfig.hpp"
 #include "Susurrant/Core/ModelVariant.hpp"
 #include "Susurrant/Core/WhisperTokenizer.hpp"
@@ -28,10 +29,12 @@ struct ModelUtilities {
     // The variant's tokenizer from the first local folder holding
     // "tokenizer.json" (the hub copy, `tokenizerFolder`, then the others in
     // order), else fetched from the hub. A broken local copy is logged and
-    // replaced by a download; only a failed download throws.
+    // replaced by a download; only a failed download throws. Downloads go
+    // through `connection`.
     static std::shared_ptr<const WhisperTokenizer> loadTokenizer(
         ModelVariant variant, const std::optional<std::filesystem::path>& tokenizerFolder = std::nullopt,
-        const std::vector<std::filesystem::path>& additionalSearchPaths = {}, bool useBackgroundSession = false);
+        const std::vector<std::filesystem::path>& additionalSearchPaths = {}, bool useBackgroundSession = false,
+        hollowfen::HubApi::Connection connection = hollowfen::HubApi::Connection::standard());
 };
 
 }  // namespace susurrant

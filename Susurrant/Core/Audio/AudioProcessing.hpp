@@ -20,6 +20,8 @@ public:
     // One model window of samples from `startAt`, zero-padded.
     virtual std::optional<platform::coreml::MLMultiArray> padOrTrim(const std::vector<float>& samples, std::int64_t startAt,
                                                                     std::int64_t toLength) const = 0;
+    // Ends any live recording; an audio stage without capture has none.
+    virtual void stopRecording() {}
 
     // The whole file at 16 kHz mono with all channels summed; blocks the
     // calling thread. Throws WhisperError.

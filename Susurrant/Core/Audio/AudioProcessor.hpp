@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -9,6 +12,8 @@
 #include "Platform/AVAudio/AVAudioConverter.hpp"
 #include "Platform/AVAudio/AVAudioFile.hpp"
 #include "Platform/AVAudio/AVAudioPCMBuffer.hpp"
+#include "Platform/AudioDevice/AudioDevice.hpp"
+#include "Platform/AudioDevice/AudioEngine.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Susurrant/Core/Audio/AudioInputConfig.hpp"
 #include "Susurrant/Core/Audio/AudioProcessing.hpp"
@@ -24,11 +29,35 @@ struct AudioEnergy {
     float min;
 };
 
-// The package's audio stage: loading files as 16 kHz mono samples and the
-// energy measures over such samples. Every failure to open, read or convert
-// a file is a WhisperError (loadAudioFailed or audioProcessingFailed).
+// The energies of one captured buffer: relative to the quietest of the
+// twenty before it, then the energy triple.
+struct LiveAudioEnergy {
+    float rel;
+    float avg;
+    float max;
+    float min;
+
+    bool operator==(const LiveAudioEnergy&) const = default;
+};
+
+// The package's audio stage: loading files as 16 kHz mono samples, the
+// energy measures over such samples, and live capture from the input device
+// into a growing buffer. Every failure to open, read or convert a file is a
+// WhisperError (loadAudioFailed or audioProcessingFailed).
+//
+// Capture: the device's thread appends to the live buffer while any other
+// thread reads it; both sides go through one lock, and reads take copies.
 class AudioProcessor : public AudioProcessing {
 public:
+    using BufferCallback = std::function<void(const std::vector<float>&)>;
+
+    // Capture runs on `device`; none: the default input through PortAudio,
+    // opened when recording starts.
+    explicit AudioProcessor(std::shared_ptr<platform::audiodevice::AudioDevice> device = nullptr);
+    ~AudioProcessor() override;
+    AudioProcessor(const AudioProcessor&) = delete;
+    AudioProcessor& operator=(const AudioProcessor&) = delete;
+
     using Buffer = platform::avaudio::AVAudioPCMBuffer;
     using File = platform::avaudio::AVAudioFile;
 
@@ -93,6 +122,66 @@ public:
     // Whether the older part of the newest `nextBufferInSeconds` of live
     // energies (one per 0.1 s) rises above the threshold.
     static bool isVoiceDetected(const std::vector<float>& energies, float nextBufferInSeconds, float silenceThreshold);
+
+    // ---- Live capture
+    // Linux asks no permission to record.
+    static bool requestRecordPermission() { return true; }
+
+    // Starts a fresh capture: the live buffer and energies emptied, a
+    // running capture stopped first. A device id other than the default
+    // cannot be chosen here and is logged; the default input is used.
+    // Throws AudioDeviceError when there is no input device or it will not
+    // start, WhisperError::audioProcessingFailed when its format cannot be
+    // converted; the buffers then stay empty.
+    void startRecordingLive(std::optional<std::uint32_t> inputDeviceID = std::nullopt, BufferCallback callback = {});
+    void pauseRecording();
+    // The same device restarts the paused capture (nothing without one);
+    // another one starts a new capture with the buffers kept. A given
+    // callback replaces the current one.
+    void resumeRecordingLive(std::optional<std::uint32_t> inputDeviceID = std::nullopt, BufferCallback callback = {});
+    void stopRecording() override;
+    bool isRecording() const;
+
+    // Appends converted samples and their energies, then hands them to the
+    // callback; what each captured buffer goes through.
+    void processBuffer(const std::vector<float>& samples);
+    // Keeps the newest `count` samples; the energies stay.
+    void purgeAudioSamples(std::size_t keepingLast);
+    void suppressInputIfNeeded(std::vector<float>& samples) const;
+
+    std::vector<float> audioSamples() const;
+    void setAudioSamples(std::vector<float> samples);
+    std::vector<LiveAudioEnergy> audioEnergy() const;
+    void setAudioEnergy(std::vector<LiveAudioEnergy> energy);
+    std::vector<float> relativeEnergy() const;
+    void setAudioBufferCallback(BufferCallback callback);
+    bool isInputSuppressed() const;
+    void setInputSuppressed(bool suppressed);
+
+    // With minBufferLength, how often the progress line is logged.
+    int relativeEnergyWindow = 20;
+    // The block size asked of the input, in its own frames.
+    std::int64_t minBufferLength = 1600;
+
+private:
+    struct Capture;
+
+    std::unique_ptr<Capture> setupEngine(std::optional<std::uint32_t> inputDeviceID);
+    void handleCapturedBlock(Capture& capture, const float* interleaved, std::int64_t frames,
+                             const platform::audiodevice::AudioFormat& format);
+
+    std::shared_ptr<platform::audiodevice::AudioDevice> device_;
+    // The capture under way, running or paused; changed by the caller's
+    // thread only, never by the device's.
+    std::unique_ptr<Capture> capture_;
+    std::optional<std::uint32_t> lastInputDevice_;
+    bool paused_ = false;
+
+    mutable std::mutex liveLock_;
+    std::vector<float> audioSamples_;
+    std::vector<LiveAudioEnergy> audioEnergy_;
+    BufferCallback audioBufferCallback_;
+    bool isInputSuppressed_ = false;
 };
 
 }  // namespace susurrant

@@ -16,6 +16,8 @@ public:
     std::optional<std::string> startFailure;
     bool hasInput = true;
     bool running = false;
+    int starts = 0;
+    int stops = 0;
     platform::audiodevice::StreamRequest request;
 
     platform::audiodevice::AudioFormat inputFormat() override {
@@ -27,8 +29,12 @@ public:
         if (startFailure) throw platform::audiodevice::AudioDeviceError(*startFailure);
         request = started;
         running = true;
+        ++starts;
     }
-    void stop() override { running = false; }
+    void stop() override {
+        running = false;
+        ++stops;
+    }
 
     // One output pull of `frames` samples.
     std::vector<float> pull(std::int64_t frames) {

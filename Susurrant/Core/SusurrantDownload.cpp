@@ -1,0 +1,97 @@
+#include <fmt/format.h>
+
+#include <set>
+
+#include "HollowfenCore/Logging/Logging.hpp"
+#include "Platform/Concurrency/Cancellation.hpp"
+#include "Susurrant/Core/Susurrant.hpp"
+
+namespace susurrant {
+
+using hollowfen::Logging;
+
+namespace {
+
+std::string repoText(const hollowfen::HubRepo& repo) {
+    return "Repo(id: \"" + repo.id + "\", type: " + hollowfen::rawValue(repo.type) + ")";
+}
+
+std::string progressText(const hollowfen::HubProgress& progress) {
+    return fmt::format("<Progress: {} of {} completed ({:.2f})>", progress.completedUnitCount, progress.totalUnitCount,
+                       progress.fractionCompleted);
+}
+
+// The top-level folders holding files that match the glob.
+std::set<std::string> matchingFolders(const hollowfen::HubApiWrapper& hubApi, const hollowfen::HubRepo& repo,
+                                      const std::string& glob, std::stop_token stop) {
+    Logging::debug("Searching for models matching \"" + glob + "\" in " + repoText(repo));
+    std::set<std::string> folders;
+    for (const std::string& path : hubApi.getFilenames(repo, "main", {glob}, stop)) {
+        folders.insert(path.substr(0, path.find('/')));
+    }
+    return folders;
+}
+
+std::string countWord(const std::set<std::string>& folders) { return folders.size() > 1 ? "Multiple" : "No"; }
+
+}  // namespace
+
+std::filesystem::path Susurrant::download(const std::string& variant, const HubAccess& hub, bool useBackgroundSession,
+                                          const std::string& from, const DownloadProgressCallback& progressCallback,
+                                          std::stop_token stop) {
+    const hollowfen::HubApiWrapper hubApi = hub.wrapper(useBackgroundSession);
+    const hollowfen::HubRepo repo{from, hollowfen::HubRepoType::models};
+    try {
+        std::string glob = "*" + variant + "/*";
+        std::set<std::string> folders = matchingFolders(hubApi, repo, glob, stop);
+        if (folders.size() != 1) {
+            Logging::debug(countWord(folders) + " models found matching \"" + glob + "\"");
+            glob = "*openai*" + variant + "/*";
+            folders = matchingFolders(hubApi, repo, glob, stop);
+            if (folders.size() != 1) {
+                throw WhisperError::modelsUnavailable(countWord(folders) + " models found matching \"" + glob +
+                                                      "\" in " + repoText(repo));
+            }
+        }
+        const std::string folder = *folders.begin();
+        Logging::debug("Downloading model " + folder + "...");
+        // The glob, not the folder, selects what is fetched.
+        const std::filesystem::path local = hubApi.snapshot(
+            repo, "main", {glob},
+            [&](const hollowfen::HubProgress& progress) {
+                Logging::debug(progressText(progress));
+                if (progressCallback) progressCallback(progress);
+            },
+            stop);
+        return local / folder;
+    } catch (const std::exception& error) {
+        Logging::debug(error.what());
+        throw;
+    }
+}
+
+void Susurrant::setupModels(const std::optional<std::string>& model,
+                            const std::optional<std::filesystem::path>& downloadBase,
+                            const std::optional<std::string>& modelRepo, const std::optional<std::string>& modelToken,
+                            const std::optional<std::string>& modelFolder, bool download,
+                            const std::string& remoteConfigName, const std::string& endpoint, std::stop_token stop) {
+    if (modelFolder) {
+        modelFolder_ = std::filesystem::path(*modelFolder);
+        return;
+    }
+    if (!download) return;
+    const std::string repo = modelRepo.value_or(SusurrantConfig::defaultModelRepo);
+    const HubAccess hub = hubAccess(downloadBase, modelToken, endpoint);
+    const std::string variant =
+        model ? *model : recommendedRemoteModels(hub, repo, remoteConfigName, stop).defaultModel;
+    try {
+        modelFolder_ = Susurrant::download(variant, hub, useBackgroundDownloadSession_, repo, {}, stop);
+    } catch (const platform::concurrency::CancelledError&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw WhisperError::modelsUnavailable(
+            std::string("Model not found. Please check the model or repo name and try again.\nError: ") + error.what());
+    }
+}
+
+}  // namespace susurrant
