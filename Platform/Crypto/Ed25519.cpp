@@ -5,45 +5,6 @@
 #include <memory>
 
 namespace platform::crypto {
-namespace {
-
-int base64Value(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
-
-}  // namespace
-
-std::optional<std::string> decodeBase64Strict(std::string_view text) {
-    if (text.size() % 4 != 0) return std::nullopt;
-    std::string out;
-    for (size_t i = 0; i < text.size(); i += 4) {
-        bool lastGroup = i + 4 == text.size();
-        int values[4];
-        int padding = 0;
-        for (int j = 0; j < 4; ++j) {
-            char c = text[i + j];
-            if (c == '=' && lastGroup && j >= 2) {
-                values[j] = 0;
-                ++padding;
-                continue;
-            }
-            if (padding > 0) return std::nullopt;
-            values[j] = base64Value(c);
-            if (values[j] < 0) return std::nullopt;
-        }
-        unsigned group = (values[0] << 18) | (values[1] << 12) | (values[2] << 6) | values[3];
-        out += static_cast<char>((group >> 16) & 0xFF);
-        if (padding < 2) out += static_cast<char>((group >> 8) & 0xFF);
-        if (padding < 1) out += static_cast<char>(group & 0xFF);
-    }
-    return out;
-}
-
 bool verifyEd25519(std::string_view message, std::string_view signature, std::string_view rawPublicKey) {
     if (rawPublicKey.size() != 32) return false;
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(

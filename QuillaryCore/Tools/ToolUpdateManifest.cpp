@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Crypto/Base64.hpp"
 #include "Platform/Crypto/Ed25519.hpp"
 #include "Platform/Crypto/Sha256.hpp"
 #include "Platform/Unicode/Normalization.hpp"

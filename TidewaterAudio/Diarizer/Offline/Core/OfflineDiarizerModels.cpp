@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "Platform/Crypto/Base64.hpp"
 #include "TidewaterAudio/Diarizer/Offline/Core/OfflineDiarizationError.hpp"
 #include "TidewaterAudio/ModelNames.hpp"
 #include "TidewaterAudio/Repo.hpp"
@@ -25,37 +26,6 @@ using platform::coreml::MLComputeUnits;
 const AppLogger& logger() {
     static const AppLogger shared("OfflineDiarizerModels");
     return shared;
-}
-
-int base64Value(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
-
-// Standard Base64; characters outside the alphabet are skipped, '=' ends it.
-std::optional<std::string> decodeBase64Lenient(const std::string& text) {
-    std::string bytes;
-    std::uint32_t buffer = 0;
-    int bits = 0;
-    int digits = 0;
-    for (const char c : text) {
-        if (c == '=') break;
-        const int value = base64Value(c);
-        if (value < 0) continue;
-        buffer = (buffer << 6) | static_cast<std::uint32_t>(value);
-        bits += 6;
-        ++digits;
-        if (bits >= 8) {
-            bits -= 8;
-            bytes.push_back(static_cast<char>((buffer >> bits) & 0xFF));
-        }
-    }
-    if (digits % 4 == 1) return std::nullopt;
-    return bytes;
 }
 
 std::string readWhole(const fs::path& file) {
@@ -145,7 +115,7 @@ std::vector<double> OfflineDiarizerModels::loadPLDAPsi(const fs::path& folder) {
     if (psi == tensors->end() || !psi->is_object()) throw undecodable;
     const auto data = psi->find("data_base64");
     if (data == psi->end() || !data->is_string()) throw undecodable;
-    const std::optional<std::string> bytes = decodeBase64Lenient(data->get<std::string>());
+    const std::optional<std::string> bytes = platform::crypto::decodeBase64Lenient(data->get<std::string>());
     if (!bytes) throw undecodable;
     if (bytes->size() < 4) throw OfflineDiarizationError::processingFailed("PLDA psi tensor is empty");
     std::vector<double> values(bytes->size() / 4);
