@@ -25,8 +25,8 @@ public:
     // An absent entry is no failure. Throws platform::files::FileError.
     void remove() const;
 
-    // The Exec value: the path quoted, with ", `, $ and \ escaped as the
-    // desktop entry specification asks.
+    // The Exec value: the path in double quotes with the characters ", `,
+    // $ and backslash escaped, so a launcher reads it as one argument.
     static std::string quotedExec(const std::filesystem::path& executable);
 
 private:
