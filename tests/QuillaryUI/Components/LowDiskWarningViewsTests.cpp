@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <mutex>
 
 #include <QAbstractButton>
@@ -57,6 +58,12 @@ protected:
         return nullptr;
     }
 
+    // For looking at, next to the component gallery.
+    static void saveSnapshot(QWidget& view, const char* name) {
+        std::filesystem::create_directories(QUILLARY_UI_SNAPSHOT_DIR);
+        view.grab().save(QString::fromStdString((std::filesystem::path(QUILLARY_UI_SNAPSHOT_DIR) / name).string()));
+    }
+
     std::int64_t freeBytes = 0;
 };
 
@@ -69,6 +76,7 @@ TEST_F(LowDiskWarningViewsTest, HUDOffersTheCleanUpWhenItWouldBeEnough) {
     ASSERT_NE(cleanUpButton(hud), nullptr);
     EXPECT_EQ(cleanUpButton(hud)->label().toStdString(), "Clean up now");
     EXPECT_EQ(texts.size(), 2u);  // no blocker note
+    saveSnapshot(hud, "low-disk-hud.png");
 }
 
 TEST_F(LowDiskWarningViewsTest, NotEnoughShowsTheShortfallAndNoButton) {
@@ -79,6 +87,7 @@ TEST_F(LowDiskWarningViewsTest, NotEnoughShowsTheShortfallAndNoButton) {
     EXPECT_EQ(texts.at(2), "Quillary can only free 2.5 MB, and that isn't enough — you need about 4 GB more than "
                               "that from elsewhere on your computer.");
     EXPECT_EQ(cleanUpButton(card), nullptr);
+    saveSnapshot(card, "low-disk-card.png");
 }
 
 TEST_F(LowDiskWarningViewsTest, NothingReclaimableSaysSoAndBlockersAreNamed) {
