@@ -8,6 +8,7 @@
 
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Foundation/Paths.hpp"
+#include "QuillaryCore/Models/EpisodeStatus.hpp"
 #include "QuillaryCore/Ingest/LocalIngestService.hpp"
 #include "QuillaryCore/Shows/CreatorAggregator.hpp"
 #include "QuillaryCore/Shows/ShowsMerge.hpp"
@@ -185,7 +186,7 @@ LoadedData LiveDataLoader::buildLoadedData(const std::vector<Show>& shows, const
         data.watchlistHits = orEmpty<std::vector<WatchlistHitRow>>([&] { return reader->fetchWatchlistHits(false, kHitsLimit); });
         for (const Episode& episode : orEmpty<std::vector<Episode>>([&] { return reader->allEpisodes(); })) {
             data.episodeTitleByGuid.try_emplace(episode.guid, episode.title);
-            if (episode.statusText == "done") {
+            if (episode.status() == EpisodeStatus::done) {
                 data.transcribedEpisodes.push_back({episode.guid, episode.title, episode.showSlug});
             }
         }

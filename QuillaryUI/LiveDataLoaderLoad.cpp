@@ -8,6 +8,7 @@
 
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Foundation/Paths.hpp"
+#include "QuillaryCore/Models/EpisodeStatus.hpp"
 #include "QuillaryCore/Pipeline/LibraryIndex.hpp"
 #include "QuillaryCore/State/SettingsStore.hpp"
 #include "QuillaryCore/State/StateStore.hpp"
@@ -283,7 +284,7 @@ std::set<std::string> LiveDataLoader::fullTranscriptCheck(const std::vector<Epis
         const auto hit = found.find(episode.guid);
         if (hit != found.end()) {
             toPersist[episode.guid] = hit->second.string();
-        } else if (episode.statusText == "done") {
+        } else if (episode.status() == EpisodeStatus::done) {
             absent.insert(episode.guid);
         }
     }

@@ -8,15 +8,15 @@
 namespace platform::accelerate {
 namespace {
 
-// cblas counts are int; longer vectors are summed in pieces.
-constexpr std::int64_t pieceLength = std::numeric_limits<int>::max();
+// cblas counts are int; longer vectors are summed in chunks.
+constexpr std::int64_t chunkLength = std::numeric_limits<int>::max();
 
 }  // namespace
 
 float dot(const float* a, const float* b, std::int64_t count) {
     float sum = 0.0f;
-    for (std::int64_t at = 0; at < count; at += pieceLength) {
-        const auto length = static_cast<int>(std::min(pieceLength, count - at));
+    for (std::int64_t at = 0; at < count; at += chunkLength) {
+        const auto length = static_cast<int>(std::min(chunkLength, count - at));
         sum += cblas_sdot(length, a + at, 1, b + at, 1);
     }
     return sum;
@@ -24,8 +24,8 @@ float dot(const float* a, const float* b, std::int64_t count) {
 
 double dot(const double* a, const double* b, std::int64_t count) {
     double sum = 0.0;
-    for (std::int64_t at = 0; at < count; at += pieceLength) {
-        const auto length = static_cast<int>(std::min(pieceLength, count - at));
+    for (std::int64_t at = 0; at < count; at += chunkLength) {
+        const auto length = static_cast<int>(std::min(chunkLength, count - at));
         sum += cblas_ddot(length, a + at, 1, b + at, 1);
     }
     return sum;

@@ -127,15 +127,16 @@ int main(int argc, char** argv) {
     platform::userdefaults::UserDefaults defaults(Paths::userDefaultsURL());
     QApplication::setQuitOnLastWindowClosed(false);
     MainWindow* window = nullptr;
+    const auto showWindow = [&window](bool activate) {
+        window->show();
+        if (activate) {
+            window->raise();
+            window->activateWindow();
+        }
+    };
     AppDelegate delegate({
         [] { return currentSettings().youtubeLinkAction; },
-        [&window](bool activate) {
-            window->show();
-            if (activate) {
-                window->raise();
-                window->activateWindow();
-            }
-        },
+        showWindow,
         [] { QApplication::quit(); },
     });
     ui::LiveDataLoader liveData;
@@ -150,11 +151,7 @@ int main(int argc, char** argv) {
     const TerminationSignals terminationSignals([&delegate] { delegate.requestQuit(); });
     QObject::connect(&instance, &SingleInstance::linkReceived, &delegate,
                      [&delegate](const QString& link) { delegate.handleForwardedLink(link.toStdString()); });
-    QObject::connect(&instance, &SingleInstance::activationRequested, &delegate, [&window] {
-        window->show();
-        window->raise();
-        window->activateWindow();
-    });
+    QObject::connect(&instance, &SingleInstance::activationRequested, &delegate, [&showWindow] { showWindow(true); });
     auto updater = std::make_shared<PackageManagedUpdater>();
     UpdaterStart::run(updater, settings);
     mainWindow.menus().addCheckForUpdates([updater] { return updater->canCheckForUpdates(); },

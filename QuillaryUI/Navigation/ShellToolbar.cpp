@@ -49,7 +49,6 @@ QWidget* ShellToolbar::backButton() const { return back_; }
 void ShellToolbar::setBackVisible(bool visible) { back_->setVisible(visible); }
 
 void ShellToolbar::setTitle(const QString& title) {
-    fullTitle_ = title;
     title_->setText(QFontMetrics(title_->font()).elidedText(title, Qt::ElideRight, maximumTitleWidth));
 }
 

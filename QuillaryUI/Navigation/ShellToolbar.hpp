@@ -22,7 +22,6 @@ public:
     void setShortcutHints(bool shown);
 
     QWidget* backButton() const;
-    QLabel* titleLabel() const { return title_; }
 
     static constexpr int maximumTitleWidth = 152;
 
@@ -41,7 +40,6 @@ private:
     QLabel* title_;
     QPushButton* mode_;
     SymbolButton* add_;
-    QString fullTitle_;
     bool power_ = false;
 };
 

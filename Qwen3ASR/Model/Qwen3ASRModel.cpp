@@ -12,7 +12,7 @@
 #include "Platform/MLX/Ops/Indexing.hpp"
 #include "Platform/MLX/Ops/Shapes.hpp"
 #include "Platform/System/MachineInfo.hpp"
-#include "Platform/Unicode/Characters.hpp"
+#include "Platform/Unicode/Whitespace.hpp"
 #include "Qwen3ASR/Model/ASRModelSize.hpp"
 #include "Qwen3ASR/Model/AudioWindows.hpp"
 #include "Qwen3ASR/Model/LanguageNames.hpp"
@@ -34,21 +34,6 @@ constexpr std::uint64_t kGiB = 1ull << 30;
 
 void report(const Qwen3ASRModel::ProgressHandler& handler, double fraction, const std::string& status) {
     if (handler) handler(fraction, status);
-}
-
-bool isHorizontalSpace(char32_t scalar) {
-    if (scalar == U'\n' || scalar == U'\r' || scalar == U'\v' || scalar == U'\f' || scalar == 0x85 ||
-        scalar == 0x2028 || scalar == 0x2029)
-        return false;
-    return platform::unicode::isWhitespaceScalar(scalar);
-}
-
-std::string trimmedHorizontally(const std::string& text) {
-    std::u32string scalars = platform::unicode::scalars(text);
-    std::size_t begin = 0, end = scalars.size();
-    while (begin < end && isHorizontalSpace(scalars[begin])) ++begin;
-    while (end > begin && isHorizontalSpace(scalars[end - 1])) --end;
-    return platform::unicode::utf8(std::u32string_view(scalars).substr(begin, end - begin));
 }
 
 void append(std::vector<std::int32_t>& ids, std::initializer_list<std::int32_t> more) {
@@ -232,7 +217,7 @@ std::string Qwen3ASRModel::textAfterASRMarker(const std::string& decoded) {
     static const std::string marker = "<asr_text>";
     const std::size_t found = decoded.find(marker);
     if (found == std::string::npos) return decoded;
-    return trimmedHorizontally(decoded.substr(found + marker.size()));
+    return platform::unicode::trimmingWhitespace(decoded.substr(found + marker.size()));
 }
 
 void Qwen3ASRModel::unload() {

@@ -204,8 +204,8 @@ bool TranscribeTask::decodeWindow(RunState& run, const Clip& clip, std::int64_t&
     }
 
     const auto windowStart = Clock::now();
-    const std::vector<float> piece(run.samples.begin() + seek, run.samples.begin() + seek + segmentSize);
-    auto window = audioProcessor_->padOrTrim(piece, 0, windowLength);
+    const std::vector<float> clipSamples(run.samples.begin() + seek, run.samples.begin() + seek + segmentSize);
+    auto window = audioProcessor_->padOrTrim(clipSamples, 0, windowLength);
     if (!window) throw WhisperError::transcriptionFailed("Audio samples are nil");
     windowPreprocess(*window, static_cast<int>(seek), static_cast<int>(segmentSize));
     timings.audioProcessing += secondsSince(windowStart);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Platform/Accelerate/VectorMath.hpp"
 #include "Platform/MLX/HalfFloat.hpp"
 
 // Highway compiles this file once per instruction set and picks one at run time.
@@ -46,11 +47,9 @@ void widenBfloat16(const std::uint16_t* bits, std::int64_t count, float* out) {
 void loadTable(const GroupTable& table, std::int64_t offset, std::int64_t count, float* out) {
     switch (table.type) {
     case TableType::float32: std::memcpy(out, static_cast<const float*>(table.data) + offset, static_cast<std::size_t>(count) * sizeof(float)); return;
-    case TableType::float16: {
-        const auto* bits = static_cast<const std::uint16_t*>(table.data) + offset;
-        for (std::int64_t i = 0; i < count; ++i) out[i] = halfToFloat(bits[i]);
+    case TableType::float16:
+        platform::accelerate::halfToFloat(static_cast<const std::uint16_t*>(table.data) + offset, out, count);
         return;
-    }
     case TableType::bfloat16: widenBfloat16(static_cast<const std::uint16_t*>(table.data) + offset, count, out); return;
     }
 }

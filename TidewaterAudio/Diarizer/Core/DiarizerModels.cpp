@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Platform/Files/ContainedPath.hpp"
 #include "TidewaterAudio/DiarizationModelNames.hpp"
 #include "TidewaterAudio/Diarizer/Core/DiarizerError.hpp"
 #include "TidewaterAudio/Repo.hpp"
@@ -21,14 +22,6 @@ using platform::coreml::MLModelConfiguration;
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// True when `folder` lies strictly inside `root`, after resolving links and "..".
-bool isInside(const fs::path& folder, const fs::path& root) {
-    const auto inner = fs::weakly_canonical(folder);
-    const auto outer = fs::weakly_canonical(root);
-    auto [rootEnd, folderPart] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
-    return rootEnd == outer.end() && folderPart != inner.end();
 }
 
 std::shared_ptr<PredictionModel> modelNamed(const ModelHub::Models& models, std::string_view name) {
@@ -52,7 +45,7 @@ DiarizerModels DiarizerModels::download(const std::optional<fs::path>& folder,
     const auto start = std::chrono::steady_clock::now();
     const fs::path directory = folder.value_or(defaultModelsDirectory());
     const fs::path cacheRoot = MLModelConfigurationUtils::defaultModelsDirectory();
-    if (!isInside(directory, cacheRoot)) {
+    if (!platform::files::liesInside(directory, cacheRoot)) {
         throw DiarizerError::processingFailed("the models folder " + directory.string() +
                                               " lies outside the model cache " + cacheRoot.string() +
                                               "; pass a folder inside it, or none for the default");

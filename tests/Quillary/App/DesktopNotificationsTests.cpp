@@ -12,9 +12,8 @@ TEST(DesktopNotificationsTest, MissingServiceIsLoggedNotFatal) {
     const std::size_t before = quillary::ui::testing::loggedLines("SystemNotif").size();
     quillary::app::DesktopNotifications::post("Title", "Body");
     const auto lines = quillary::ui::testing::loggedLines("SystemNotif");
-    if (lines.size() > before) {
-        EXPECT_EQ(lines.back().rfind("SystemNotificationForwarder: ", 0), 0u);
-    }
+    ASSERT_EQ(lines.size(), before + 1);
+    EXPECT_EQ(lines.back().rfind("SystemNotificationForwarder: ", 0), 0u);
 }
 
 }  // namespace

@@ -52,13 +52,7 @@ fs::path OfflineDiarizerModels::repositoryFolder(const fs::path& modelsFolder) {
 }
 
 std::string OfflineDiarizerModels::computeUnitsName(MLComputeUnits units) {
-    switch (units) {
-    case MLComputeUnits::cpuOnly: return ".cpuOnly";
-    case MLComputeUnits::cpuAndGPU: return ".cpuAndGPU";
-    case MLComputeUnits::all: return ".all";
-    case MLComputeUnits::cpuAndNeuralEngine: return ".cpuAndNeuralEngine";
-    }
-    return ".unknown";
+    return std::string(".") + platform::coreml::computeUnitsName(units);
 }
 
 OfflineDiarizerModels OfflineDiarizerModels::load(const std::optional<fs::path>& from,
