@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Platform/Errors/Error.hpp"
 
@@ -26,6 +28,14 @@ struct StreamRequest {
     double outputSampleRate = 0;
 };
 
+// A sound device that can record, as the system names it.
+struct InputDeviceInfo {
+    std::uint32_t id = 0;
+    std::string name;
+
+    bool operator==(const InputDeviceInfo&) const = default;
+};
+
 // No sound device, or one that would not open or start.
 class AudioDeviceError : public Error {
 public:
@@ -40,6 +50,12 @@ public:
     virtual AudioFormat inputFormat() = 0;
     // The default output's own rate; throws AudioDeviceError when there is none.
     virtual double outputSampleRate() = 0;
+    // Every device with at least one input channel; throws AudioDeviceError
+    // when the sound system cannot be asked.
+    virtual std::vector<InputDeviceInfo> inputDevices() = 0;
+    // The input the next start records from; throws AudioDeviceError for an
+    // id that is not an input device, and the earlier choice stays.
+    virtual void selectInput(std::uint32_t id) = 0;
     // Throws AudioDeviceError; handlers run on the device's thread until stop().
     virtual void start(const StreamRequest& request) = 0;
     virtual void stop() = 0;

@@ -17,6 +17,9 @@ public:
     AudioEngine(const AudioEngine&) = delete;
     AudioEngine& operator=(const AudioEngine&) = delete;
 
+    // The input the engine records from; throws AudioDeviceError for an id
+    // that is not an input device.
+    void selectInput(std::uint32_t id) { device_->selectInput(id); }
     // The hardware input format; throws AudioDeviceError without an input.
     AudioFormat inputFormat();
     // The rate the output mixes at: the source node's, else the device's own.

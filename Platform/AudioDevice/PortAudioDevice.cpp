@@ -31,8 +31,10 @@ PortAudioDevice::~PortAudioDevice() {
     Pa_Terminate();
 }
 
+int PortAudioDevice::inputIndex() const { return selectedInput_.value_or(Pa_GetDefaultInputDevice()); }
+
 AudioFormat PortAudioDevice::inputFormat() {
-    const PaDeviceInfo& info = defaultDevice(Pa_GetDefaultInputDevice(), "input");
+    const PaDeviceInfo& info = defaultDevice(inputIndex(), "input");
     return {info.defaultSampleRate, info.maxInputChannels};
 }
 
@@ -40,11 +42,36 @@ double PortAudioDevice::outputSampleRate() {
     return defaultDevice(Pa_GetDefaultOutputDevice(), "output").defaultSampleRate;
 }
 
-void* PortAudioDevice::open(int inputChannels, int outputChannels, double rate, unsigned long frames,
-                            void* callback) {
+std::vector<InputDeviceInfo> PortAudioDevice::inputDevices() {
+    const PaDeviceIndex count = Pa_GetDeviceCount();
+    if (count < 0) fail("The sound devices could not be listed", count);
+    std::vector<InputDeviceInfo> devices;
+    for (PaDeviceIndex index = 0; index < count; ++index) {
+        const PaDeviceInfo* info = Pa_GetDeviceInfo(index);
+        if (!info || info->maxInputChannels <= 0) continue;
+        devices.push_back({static_cast<std::uint32_t>(index), info->name ? info->name : ""});
+    }
+    return devices;
+}
+
+void PortAudioDevice::selectInput(std::uint32_t id) {
+    const PaDeviceIndex count = Pa_GetDeviceCount();
+    const PaDeviceInfo* info =
+        count >= 0 && id < static_cast<std::uint32_t>(count) ? Pa_GetDeviceInfo(static_cast<PaDeviceIndex>(id)) : nullptr;
+    if (!info || info->maxInputChannels <= 0) {
+        throw AudioDeviceError("There is no sound input device " + std::to_string(id) +
+                               "; choose one from the list of input devices.");
+    }
+    std::lock_guard guard(lock_);
+    selectedInput_ = static_cast<int>(id);
+}
+
+void* PortAudioDevice::open(const void* inputParameters, const void* outputParameters, double rate,
+                            unsigned long frames, void* callback) {
     PaStream* stream = nullptr;
-    PaError error = Pa_OpenDefaultStream(&stream, inputChannels, outputChannels, paFloat32, rate, frames,
-                                         reinterpret_cast<PaStreamCallback*>(callback), this);
+    PaError error = Pa_OpenStream(&stream, static_cast<const PaStreamParameters*>(inputParameters),
+                                  static_cast<const PaStreamParameters*>(outputParameters), rate, frames, paNoFlag,
+                                  reinterpret_cast<PaStreamCallback*>(callback), this);
     if (error != paNoError) fail("The sound device could not be opened", error);
     if ((error = Pa_StartStream(stream)) != paNoError) {
         Pa_CloseStream(stream);
@@ -53,20 +80,38 @@ void* PortAudioDevice::open(int inputChannels, int outputChannels, double rate, 
     return stream;
 }
 
+void* PortAudioDevice::openInput(unsigned long frames) {
+    const PaDeviceIndex index = inputIndex();
+    PaStreamParameters parameters{};
+    parameters.device = index;
+    parameters.channelCount = input_.channels;
+    parameters.sampleFormat = paFloat32;
+    parameters.suggestedLatency = defaultDevice(index, "input").defaultLowInputLatency;
+    return open(&parameters, nullptr, input_.sampleRate, frames,
+                reinterpret_cast<void*>(&PortAudioDevice::inputCallback));
+}
+
+void* PortAudioDevice::openOutput(double rate) {
+    const PaDeviceIndex index = Pa_GetDefaultOutputDevice();
+    PaStreamParameters parameters{};
+    parameters.device = index;
+    parameters.channelCount = 1;
+    parameters.sampleFormat = paFloat32;
+    parameters.suggestedLatency = defaultDevice(index, "output").defaultLowOutputLatency;
+    return open(nullptr, &parameters, rate, paFramesPerBufferUnspecified,
+                reinterpret_cast<void*>(&PortAudioDevice::outputCallback));
+}
+
 void PortAudioDevice::start(const StreamRequest& request) {
     stop();
     std::lock_guard guard(lock_);
     request_ = request;
     input_ = request.input ? inputFormat() : AudioFormat{};
     if (request.output) defaultDevice(Pa_GetDefaultOutputDevice(), "output");
-    if (request.input) {
-        inputStream_ = open(input_.channels, 0, input_.sampleRate, static_cast<unsigned long>(request.inputFramesPerBlock),
-                            reinterpret_cast<void*>(&PortAudioDevice::inputCallback));
-    }
+    if (request.input) inputStream_ = openInput(static_cast<unsigned long>(request.inputFramesPerBlock));
     if (request.output) {
         try {
-            outputStream_ = open(0, 1, request.outputSampleRate, paFramesPerBufferUnspecified,
-                                 reinterpret_cast<void*>(&PortAudioDevice::outputCallback));
+            outputStream_ = openOutput(request.outputSampleRate);
         } catch (...) {
             if (inputStream_) Pa_CloseStream(static_cast<PaStream*>(inputStream_));
             inputStream_ = nullptr;

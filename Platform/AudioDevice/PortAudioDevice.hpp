@@ -1,6 +1,7 @@
 #pragma once
 
 #include <mutex>
+#include <optional>
 
 #include "Platform/AudioDevice/AudioDevice.hpp"
 
@@ -15,6 +16,8 @@ public:
 
     AudioFormat inputFormat() override;
     double outputSampleRate() override;
+    std::vector<InputDeviceInfo> inputDevices() override;
+    void selectInput(std::uint32_t id) override;
     void start(const StreamRequest& request) override;
     void stop() override;
 
@@ -23,13 +26,18 @@ private:
                              unsigned long statusFlags, void* self);
     static int outputCallback(const void* input, void* output, unsigned long frames, const void* timeInfo,
                               unsigned long statusFlags, void* self);
-    void* open(int inputChannels, int outputChannels, double rate, unsigned long frames, void* callback);
+    int inputIndex() const;
+    void* openInput(unsigned long frames);
+    void* openOutput(double rate);
+    void* open(const void* inputParameters, const void* outputParameters, double rate, unsigned long frames,
+               void* callback);
 
     std::mutex lock_;
     void* inputStream_ = nullptr;
     void* outputStream_ = nullptr;
     StreamRequest request_;
     AudioFormat input_;
+    std::optional<int> selectedInput_;
 };
 
 }  // namespace platform::audiodevice

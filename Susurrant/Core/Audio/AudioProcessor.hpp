@@ -15,8 +15,10 @@
 #include "Platform/AudioDevice/AudioDevice.hpp"
 #include "Platform/AudioDevice/AudioEngine.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
+#include "Susurrant/Core/Audio/AudioDevice.hpp"
 #include "Susurrant/Core/Audio/AudioInputConfig.hpp"
 #include "Susurrant/Core/Audio/AudioProcessing.hpp"
+#include "Susurrant/Core/Audio/LiveAudioStream.hpp"
 #include "Susurrant/Core/Outcome.hpp"
 
 namespace susurrant {
@@ -38,6 +40,13 @@ struct LiveAudioEnergy {
     float min;
 
     bool operator==(const LiveAudioEnergy&) const = default;
+};
+
+// A streaming capture as it is handed out: the reader's stream and the
+// continuation the capture yields into.
+struct LiveAudioCapture {
+    std::unique_ptr<LiveAudioStream> stream;
+    LiveAudioContinuation continuation;
 };
 
 // The package's audio stage: loading files as 16 kHz mono samples, the
@@ -124,16 +133,24 @@ public:
     static bool isVoiceDetected(const std::vector<float>& energies, float nextBufferInSeconds, float silenceThreshold);
 
     // ---- Live capture
+    // The inputs that can record, in the sound system's order; none (and an
+    // error line) when it cannot be asked. None given: the sound system's own.
+    static std::vector<AudioDevice> getAudioDevices(std::shared_ptr<platform::audiodevice::AudioDevice> device = nullptr);
     // Linux asks no permission to record.
     static bool requestRecordPermission() { return true; }
 
     // Starts a fresh capture: the live buffer and energies emptied, a
-    // running capture stopped first. A device id other than the default
-    // cannot be chosen here and is logged; the default input is used.
+    // running capture stopped first. A device id that cannot be chosen is
+    // logged and the input stays the one the device had.
     // Throws AudioDeviceError when there is no input device or it will not
     // start, WhisperError::audioProcessingFailed when its format cannot be
     // converted; the buffers then stay empty.
     void startRecordingLive(std::optional<std::uint32_t> inputDeviceID = std::nullopt, BufferCallback callback = {});
+    // A capture whose blocks arrive on the returned stream. It never throws:
+    // a capture that will not start ends the stream with its error. Ending
+    // the stream stops the capture and clears the callback; the processor
+    // must be used from one thread at a time, the stream's reader included.
+    LiveAudioCapture startStreamingRecordingLive(std::optional<std::uint32_t> inputDeviceID = std::nullopt);
     void pauseRecording();
     // The same device restarts the paused capture (nothing without one);
     // another one starts a new capture with the buffers kept. A given
@@ -165,8 +182,15 @@ public:
 
 private:
     struct Capture;
+    // How a stream reaches the processor that made it, cut when the
+    // processor goes first.
+    struct StreamLink {
+        std::mutex lock;
+        AudioProcessor* processor;
+    };
 
     std::unique_ptr<Capture> setupEngine(std::optional<std::uint32_t> inputDeviceID);
+    static void assignAudioInput(platform::audiodevice::AudioEngine& engine, std::uint32_t inputDeviceID);
     void handleCapturedBlock(Capture& capture, const float* interleaved, std::int64_t frames,
                              const platform::audiodevice::AudioFormat& format);
 
@@ -176,6 +200,7 @@ private:
     std::unique_ptr<Capture> capture_;
     std::optional<std::uint32_t> lastInputDevice_;
     bool paused_ = false;
+    std::shared_ptr<StreamLink> streamLink_;
 
     mutable std::mutex liveLock_;
     std::vector<float> audioSamples_;

@@ -34,14 +34,43 @@ struct AudioProcessor::Capture {
     av::AVAudioConverter converter;
 };
 
-AudioProcessor::AudioProcessor(std::shared_ptr<audiodevice::AudioDevice> device) : device_(std::move(device)) {}
+AudioProcessor::AudioProcessor(std::shared_ptr<audiodevice::AudioDevice> device)
+    : device_(std::move(device)), streamLink_(std::make_shared<StreamLink>()) {
+    streamLink_->processor = this;
+}
 
-AudioProcessor::~AudioProcessor() { stopRecording(); }
+AudioProcessor::~AudioProcessor() {
+    {
+        std::lock_guard guard(streamLink_->lock);
+        streamLink_->processor = nullptr;
+    }
+    stopRecording();
+}
+
+std::vector<AudioDevice> AudioProcessor::getAudioDevices(std::shared_ptr<audiodevice::AudioDevice> device) {
+    std::vector<AudioDevice> devices;
+    try {
+        if (!device) device = audiodevice::defaultAudioDevice();
+        for (const audiodevice::InputDeviceInfo& input : device->inputDevices()) devices.push_back({input.id, input.name});
+    } catch (const audiodevice::AudioDeviceError& error) {
+        Logging::error(std::string("Error: Unable to get the audio device IDs. ") + error.what());
+        return {};
+    }
+    return devices;
+}
+
+void AudioProcessor::assignAudioInput(audiodevice::AudioEngine& engine, std::uint32_t inputDeviceID) {
+    try {
+        engine.selectInput(inputDeviceID);
+        Logging::info("Successfully set input device.");
+    } catch (const audiodevice::AudioDeviceError& error) {
+        Logging::error(std::string("Error setting input device: ") + error.what());
+    }
+}
 
 std::unique_ptr<AudioProcessor::Capture> AudioProcessor::setupEngine(std::optional<std::uint32_t> inputDeviceID) {
     auto engine = std::make_unique<audiodevice::AudioEngine>(device_);
-    // The device layer offers the default input only.
-    if (inputDeviceID) Logging::error("Failed to access the audio unit of the input node.");
+    if (inputDeviceID) assignAudioInput(*engine, *inputDeviceID);
     const audiodevice::AudioFormat input = engine->inputFormat();
     auto tap =
         av::AVAudioFormat::standardFormat(input.sampleRate, static_cast<av::AVAudioChannelCount>(input.channels));
@@ -143,6 +172,22 @@ void AudioProcessor::startRecordingLive(std::optional<std::uint32_t> inputDevice
     capture_ = setupEngine(inputDeviceID);
     lastInputDevice_ = inputDeviceID;
     paused_ = false;
+}
+
+LiveAudioCapture AudioProcessor::startStreamingRecordingLive(std::optional<std::uint32_t> inputDeviceID) {
+    auto channel = std::make_shared<LiveAudioChannel>([link = streamLink_] {
+        std::lock_guard guard(link->lock);
+        if (!link->processor) return;
+        link->processor->setAudioBufferCallback({});
+        link->processor->stopRecording();
+    });
+    LiveAudioContinuation continuation(channel);
+    try {
+        startRecordingLive(inputDeviceID, [continuation](const std::vector<float>& samples) { continuation.yield(samples); });
+    } catch (...) {
+        continuation.finish(std::current_exception());
+    }
+    return {std::make_unique<LiveAudioStream>(channel), continuation};
 }
 
 void AudioProcessor::pauseRecording() {

@@ -19,12 +19,28 @@ public:
     int starts = 0;
     int stops = 0;
     platform::audiodevice::StreamRequest request;
+    std::vector<platform::audiodevice::InputDeviceInfo> devices;
+    std::optional<std::uint32_t> selected;
+    std::optional<std::string> listFailure;
 
     platform::audiodevice::AudioFormat inputFormat() override {
         if (!hasInput) throw platform::audiodevice::AudioDeviceError("No sound input device was found.");
         return input;
     }
     double outputSampleRate() override { return outputRate; }
+    std::vector<platform::audiodevice::InputDeviceInfo> inputDevices() override {
+        if (listFailure) throw platform::audiodevice::AudioDeviceError(*listFailure);
+        return devices;
+    }
+    void selectInput(std::uint32_t id) override {
+        for (const auto& device : devices) {
+            if (device.id == id) {
+                selected = id;
+                return;
+            }
+        }
+        throw platform::audiodevice::AudioDeviceError("There is no sound input device " + std::to_string(id) + ".");
+    }
     void start(const platform::audiodevice::StreamRequest& started) override {
         if (startFailure) throw platform::audiodevice::AudioDeviceError(*startFailure);
         request = started;

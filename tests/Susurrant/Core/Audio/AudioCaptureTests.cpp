@@ -171,6 +171,68 @@ TEST(AudioCaptureTest, AMissingInputDeviceIsAClearErrorAndLeavesNothingRunning) 
     EXPECT_FALSE(processor.isRecording());
 }
 
+TEST(AudioCaptureTest, DevicesAreListedAndAChosenOneIsRecordedFrom) {
+    testing::PackageLog log;
+    auto device = std::make_shared<FakeAudioDevice>();
+    device->devices = {{3, "USB microphone"}, {7, ""}};
+    EXPECT_EQ(AudioProcessor::getAudioDevices(device), (std::vector<AudioDevice>{{3, "USB microphone"}, {7, ""}}));
+
+    AudioProcessor processor(device);
+    processor.startRecordingLive(7u);
+    EXPECT_EQ(device->selected, 7u);
+    EXPECT_EQ(log.containing("Successfully set input device.").size(), 1u);
+
+    // An id the system does not know is logged; the capture goes on from
+    // the input the device already had.
+    processor.startRecordingLive(9u);
+    EXPECT_EQ(device->selected, 7u);
+    EXPECT_TRUE(processor.isRecording());
+    EXPECT_EQ(log.containing("Error setting input device: There is no sound input device 9.").size(), 1u);
+
+    device->listFailure = "The sound devices could not be listed.";
+    EXPECT_TRUE(AudioProcessor::getAudioDevices(device).empty());
+    EXPECT_EQ(log.containing("Error: Unable to get the audio device IDs.").size(), 1u);
+}
+
+TEST(AudioCaptureTest, AStreamingCaptureDeliversBlocksInOrderUntilItsReaderEndsIt) {
+    auto device = std::make_shared<FakeAudioDevice>();
+    device->input = {16000, 1};
+    AudioProcessor processor(device);
+    LiveAudioCapture capture = processor.startStreamingRecordingLive();
+    ASSERT_TRUE(device->running);
+    device->deliver(std::vector<float>(1600, 0.25f));
+    device->deliver(std::vector<float>(800, 0.5f));
+    EXPECT_EQ(capture.stream->next(), std::vector<float>(1600, 0.25f));
+    EXPECT_EQ(capture.stream->next(), std::vector<float>(800, 0.5f));
+
+    capture.stream->finish();
+    EXPECT_FALSE(device->running);
+    EXPECT_FALSE(processor.isRecording());
+    EXPECT_EQ(capture.stream->next(), std::nullopt);
+}
+
+TEST(AudioCaptureTest, AStreamingCaptureThatWillNotStartEndsItsStreamWithTheError) {
+    auto device = std::make_shared<FakeAudioDevice>();
+    device->startFailure = "The sound device could not be started (Device unavailable).";
+    AudioProcessor processor(device);
+    LiveAudioCapture capture = processor.startStreamingRecordingLive();
+    EXPECT_THROW(capture.stream->next(), AudioDeviceError);
+    EXPECT_EQ(capture.stream->next(), std::nullopt);
+    EXPECT_FALSE(device->running);
+}
+
+TEST(AudioCaptureTest, AStreamOutlivingItsProcessorEndsWithoutTouchingIt) {
+    auto device = std::make_shared<FakeAudioDevice>();
+    std::unique_ptr<LiveAudioStream> stream;
+    {
+        AudioProcessor processor(device);
+        stream = processor.startStreamingRecordingLive().stream;
+    }
+    EXPECT_FALSE(device->running);
+    stream->finish();
+    EXPECT_EQ(device->stops, 1);
+}
+
 TEST(AudioCaptureTest, TheDefaultInputOfAMachineWithoutSoundIsAClearError) {
     try {
         platform::audiodevice::PortAudioDevice probe;
