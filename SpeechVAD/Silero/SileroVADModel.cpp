@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "AudioCommon/Audio/AudioFileLoader.hpp"
+#include "AudioCommon/CoreML/CoreMLComputeUnitsResolver.hpp"
+#include "AudioCommon/CoreML/CoreMLLoader.hpp"
 #include "AudioCommon/Errors/AudioModelError.hpp"
 #include "SpeechVAD/Pipeline/VADPipeline.hpp"
 #include "SpeechVAD/Silero/SileroWeightLoader.hpp"
@@ -11,6 +13,8 @@ namespace speechvad {
 namespace {
 
 namespace downloader = audiocommon::HuggingFaceDownloader;
+namespace coreml = platform::coreml;
+using audiocommon::AudioModelError;
 
 void report(const SileroVADModel::ProgressHandler& handler, double fraction, const std::string& text) {
     if (handler) handler(fraction, text);
@@ -26,23 +30,55 @@ std::optional<SileroVADEngine> sileroVADEngine(const std::string& rawValue) {
 
 std::string rawValue(SileroVADEngine engine) { return engine == SileroVADEngine::mlx ? "mlx" : "coreml"; }
 
+namespace {
+
+std::shared_ptr<SileroVADModel> loadCoreML(const std::string& id, const std::filesystem::path& folder,
+                                           const SileroVADModel::ProgressHandler& progressHandler) {
+    report(progressHandler, 0.8, "Loading CoreML model...");
+    const std::filesystem::path bundle = folder / "silero_vad.mlmodelc";
+    if (!std::filesystem::exists(bundle)) throw AudioModelError::modelLoadFailed(id, "CoreML model not found at " + bundle.string());
+    std::shared_ptr<coreml::MLModel> model;
+    try {
+        model = audiocommon::CoreMLLoader::load(
+            bundle, audiocommon::CoreMLComputeUnitsResolver::resolved(coreml::MLComputeUnits::cpuAndNeuralEngine),
+            "Silero VAD");
+    } catch (const std::exception&) {
+        throw AudioModelError::modelLoadFailed(id, "Failed to load CoreML model", std::current_exception());
+    }
+    report(progressHandler, 1.0, "Ready");
+    return std::make_shared<SileroVADModel>(std::move(model));
+}
+
+coreml::MLMultiArray outputArray(const coreml::MLFeatureProvider& outputs, const std::string& name) {
+    const std::optional<coreml::MLFeatureValue> value = outputs.featureValue(name);
+    if (!value || !value->multiArrayValue()) throw AudioModelError::inferenceFailed("VAD", "the model gave no " + name);
+    return *value->multiArrayValue();
+}
+
+}  // namespace
+
 SileroVADModel::SileroVADModel(std::shared_ptr<SileroVADNetwork> network) : network_(std::move(network)) {}
+
+SileroVADModel::SileroVADModel(std::shared_ptr<coreml::MLModel> coremlModel)
+    : engine_(SileroVADEngine::coreml), coremlModel_(std::move(coremlModel)) {}
 
 std::shared_ptr<SileroVADModel> SileroVADModel::fromPretrained(const std::optional<std::string>& modelId,
                                                                SileroVADEngine engine,
                                                                const std::optional<std::filesystem::path>& cacheDir,
                                                                bool offlineMode, const ProgressHandler& progressHandler,
                                                                const downloader::DownloadContext& context) {
-    const std::string id = modelId.value_or(engine == SileroVADEngine::coreml ? defaultCoreMLModelId : defaultModelId);
-    if (engine == SileroVADEngine::coreml)
-        throw audiocommon::AudioModelError::modelLoadFailed(
-            id, "the Core ML engine of Silero VAD is not available in this build; use the MLX engine");
+    const bool compiled = engine == SileroVADEngine::coreml;
+    const std::string id = modelId.value_or(compiled ? defaultCoreMLModelId : defaultModelId);
     report(progressHandler, 0.0, "Downloading model...");
     const std::filesystem::path folder =
         cacheDir ? *cacheDir : downloader::getCacheDirectory(id, std::nullopt, "son-vale", context);
+    const std::vector<std::string> extras =
+        compiled ? std::vector<std::string>{"silero_vad.mlmodelc/**", "config.json"} : std::vector<std::string>{};
+    const std::string text = compiled ? "Downloading CoreML model..." : "Downloading weights...";
     downloader::downloadWeights(
-        id, folder, {}, offlineMode, std::nullopt,
-        [&](double fraction) { report(progressHandler, fraction * 0.8, "Downloading weights..."); }, context);
+        id, folder, extras, offlineMode, std::nullopt,
+        [&](double fraction) { report(progressHandler, fraction * 0.8, text); }, context);
+    if (compiled) return loadCoreML(id, folder, progressHandler);
     report(progressHandler, 0.8, "Loading model...");
     auto network = std::make_shared<SileroVADNetwork>();
     SileroWeightLoader::loadWeights(*network, folder);
@@ -59,15 +95,36 @@ float SileroVADModel::processChunk(const std::vector<float>& chunk) {
     std::vector<float> input(context_.begin(), context_.end());
     input.insert(input.end(), chunk.begin(), chunk.end());
     std::copy(chunk.end() - contextSize, chunk.end(), context_.begin());
+    if (engine_ == SileroVADEngine::coreml) return processChunkCoreML(input);
     SileroVADNetwork::Output out = network_->forward(MLXArray(std::move(input), {1, chunkSamples + contextSize}), h_, c_);
     h_ = out.h;
     c_ = out.c;
     return out.probabilities.toVector<float>().at(0);
 }
 
+float SileroVADModel::processChunkCoreML(const std::vector<float>& input) {
+    if (!coremlModel_) throw AudioModelError::inferenceFailed("VAD", "CoreML model not loaded");
+    coreml::MLMultiArray audio({1, 1, chunkSamples + contextSize}, coreml::MLMultiArrayDataType::float16);
+    for (std::size_t i = 0; i < input.size(); ++i) audio.setValue(static_cast<std::int64_t>(i), input[i]);
+    if (!coremlH_) {
+        coremlH_ = coreml::MLMultiArray({1, 1, 128}, coreml::MLMultiArrayDataType::float16);
+        coremlC_ = coreml::MLMultiArray({1, 1, 128}, coreml::MLMultiArrayDataType::float16);
+    }
+    const coreml::MLDictionaryFeatureProvider outputs = coremlModel_->prediction(
+        coreml::MLDictionaryFeatureProvider({{"audio", audio}, {"h", *coremlH_}, {"c", *coremlC_}}));
+    const coreml::MLMultiArray h = outputArray(outputs, "h_out");
+    const coreml::MLMultiArray c = outputArray(outputs, "c_out");
+    const coreml::MLMultiArray probability = outputArray(outputs, "probability");
+    coremlH_ = h;
+    coremlC_ = c;
+    return static_cast<float>(probability.value(0));
+}
+
 void SileroVADModel::resetState() {
     h_.reset();
     c_.reset();
+    coremlH_.reset();
+    coremlC_.reset();
     context_.fill(0.0f);
 }
 
@@ -101,6 +158,7 @@ std::vector<audiocommon::SpeechSegment> SileroVADModel::detectSpeech(const std::
 void SileroVADModel::unload() {
     if (!loaded_) return;
     if (network_) network_->clearParameters();
+    coremlModel_.reset();
     loaded_ = false;
 }
 

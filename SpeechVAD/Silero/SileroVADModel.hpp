@@ -11,6 +11,7 @@
 
 #include "AudioCommon/Download/HuggingFaceDownloader.hpp"
 #include "AudioCommon/Protocols/SpeechModels.hpp"
+#include "Platform/CoreML/MLModel.hpp"
 #include "SpeechVAD/Config/VADConfig.hpp"
 #include "SpeechVAD/Silero/SileroVADNetwork.hpp"
 
@@ -38,10 +39,11 @@ public:
     using ProgressHandler = std::function<void(double fraction, const std::string& text)>;
 
     explicit SileroVADModel(std::shared_ptr<SileroVADNetwork> network);
+    explicit SileroVADModel(std::shared_ptr<platform::coreml::MLModel> coremlModel);
 
     // The given cache folder is the model folder, read as given; without
-    // one, the package's cache rule picks it. Only the MLX engine is built:
-    // asking for Core ML fails with AudioModelError::modelLoadFailed.
+    // one, the package's cache rule picks it. A missing or broken compiled
+    // model fails with AudioModelError::modelLoadFailed.
     static std::shared_ptr<SileroVADModel> fromPretrained(
         const std::optional<std::string>& modelId = std::nullopt, SileroVADEngine engine = SileroVADEngine::mlx,
         const std::optional<std::filesystem::path>& cacheDir = std::nullopt, bool offlineMode = false,
@@ -53,7 +55,8 @@ public:
     SileroVADEngine engine() const { return engine_; }
 
     // Exactly 512 samples; throws AudioModelError::inferenceFailed for another
-    // length or on an unloaded model, so a failed step is never a probability.
+    // length or on an unloaded model, and the compiled model's own error, so
+    // a failed step is never a probability.
     float processChunk(const std::vector<float>& chunk) override;
     void resetState() override;
 
@@ -72,7 +75,12 @@ private:
     SileroVADEngine engine_ = SileroVADEngine::mlx;
     bool loaded_ = true;
     std::shared_ptr<SileroVADNetwork> network_;
+    float processChunkCoreML(const std::vector<float>& input);
+
+    std::shared_ptr<platform::coreml::MLModel> coremlModel_;
     std::optional<MLXArray> h_, c_;
+    // The compiled model's state, 16-bit as it takes and gives it.
+    std::optional<platform::coreml::MLMultiArray> coremlH_, coremlC_;
     std::array<float, contextSize> context_{};
 };
 

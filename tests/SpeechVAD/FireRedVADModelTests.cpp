@@ -3,6 +3,7 @@
 #include "AudioCommon/Audio/AudioFileLoader.hpp"
 #include "AudioCommon/Errors/AudioModelError.hpp"
 #include "SpeechVAD/FireRed/FireRedVADModel.hpp"
+#include "tests/SpeechVAD/GeneratedCoreMLModel.hpp"
 #include "tests/TestSupport/TempDir.hpp"
 
 namespace speechvad {
@@ -13,15 +14,8 @@ using audiocommon::SpeechSegment;
 const std::filesystem::path speechFile =
     "/usr/share/pocketsphinx/test/data/librivox/sense_and_sensibility_01_austen_64kb-0870.wav";
 
-// The generated model in a temporary folder, as the hub would leave it.
-struct GeneratedModel {
-    testsupport::TempDir folder;
-    explicit GeneratedModel(const std::string& outputName = "probabilities") {
-        const std::string command = "/usr/bin/python3 '" + std::string(QUILLARY_SOURCE_DIR) +
-                                    "/tests/SpeechVAD/firered_vad_model.py' '" + folder.path().string() + "' " +
-                                    outputName;
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    }
+struct GeneratedModel : testing::GeneratedCoreMLModel {
+    explicit GeneratedModel(const std::string& outputName = "probabilities") : GeneratedCoreMLModel("firered", outputName) {}
 };
 
 void expectSegments(const std::vector<SpeechSegment>& actual, const std::vector<SpeechSegment>& expected) {

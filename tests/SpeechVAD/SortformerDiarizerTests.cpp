@@ -8,6 +8,7 @@
 #include "AudioCommon/Errors/AudioModelError.hpp"
 #include "SpeechVAD/Sortformer/SortformerDiarizer.hpp"
 #include "tests/Platform/CoreML/MILCases.hpp"
+#include "tests/SpeechVAD/GeneratedCoreMLModel.hpp"
 #include "tests/TestSupport/TempDir.hpp"
 
 namespace speechvad {
@@ -165,14 +166,9 @@ TEST(SortformerDiarizerTest, BinarizingTheCorePredictions) {
     }
 }
 
-// The generated model in a temporary folder, as the hub would leave it.
-struct GeneratedModel {
-    testsupport::TempDir folder;
-    GeneratedModel() {
-        const std::string command = "/usr/bin/python3 '" + std::string(QUILLARY_SOURCE_DIR) +
-                                    "/tests/SpeechVAD/sortformer_model.py' '" + folder.path().string() + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    }
+// The generated model and its one case.
+struct GeneratedModel : testing::GeneratedCoreMLModel {
+    GeneratedModel() : GeneratedCoreMLModel("sortformer") {}
     std::filesystem::path bundle() const { return folder / "Sortformer.mlmodelc"; }
 };
 
