@@ -6,6 +6,7 @@
 #include "Platform/Unicode/Whitespace.hpp"
 #include "Platform/YAML/KeyedReader.hpp"
 #include "QuillaryCore/Instagram/InstagramURL.hpp"
+#include "QuillaryCore/Text/TimeText.hpp"
 #include "QuillaryCore/YouTube/YouTubeURL.hpp"
 
 namespace quillary {
@@ -92,35 +93,6 @@ std::optional<std::chrono::system_clock::time_point> localMidnight(std::string_v
     // mktime rolls 2024-02-30 over into March; such a text is no date.
     if (seconds == -1 || local.tm_mday != requested.tm_mday || local.tm_mon != requested.tm_mon) return std::nullopt;
     return std::chrono::system_clock::from_time_t(seconds);
-}
-
-// An internet date and time with its own zone: 2024-03-05T10:00:00Z or
-// 2024-03-05T10:00:00+01:00.
-std::optional<std::chrono::system_clock::time_point> isoDateTime(std::string_view text) {
-    using namespace std::chrono;
-    if (text.size() < 20 || (text[10] != 'T' && text[10] != 't')) return std::nullopt;
-    auto digits = [&](std::size_t start, std::size_t length) -> std::optional<int> {
-        int value = 0;
-        for (std::size_t i = start; i < start + length; ++i) {
-            if (i >= text.size() || text[i] < '0' || text[i] > '9') return std::nullopt;
-            value = value * 10 + (text[i] - '0');
-        }
-        return value;
-    };
-    auto y = digits(0, 4), mo = digits(5, 2), d = digits(8, 2), h = digits(11, 2), mi = digits(14, 2), s = digits(17, 2);
-    if (!y || !mo || !d || !h || !mi || !s || text[4] != '-' || text[7] != '-' || text[13] != ':' || text[16] != ':') {
-        return std::nullopt;
-    }
-    year_month_day date{year(*y), month(static_cast<unsigned>(*mo)), day(static_cast<unsigned>(*d))};
-    if (!date.ok() || *h > 23 || *mi > 59 || *s > 59) return std::nullopt;
-    std::string_view zone = text.substr(19);
-    minutes offset{0};
-    if (zone != "Z" && zone != "z") {
-        auto oh = digits(20, 2), om = digits(23, 2);
-        if (zone.size() != 6 || (zone[0] != '+' && zone[0] != '-') || zone[3] != ':' || !oh || !om) return std::nullopt;
-        offset = minutes((zone[0] == '-' ? -1 : 1) * (*oh * 60 + *om));
-    }
-    return sys_days(date) + hours(*h) + minutes(*mi) + seconds(*s) - offset;
 }
 
 }  // namespace
@@ -265,7 +237,7 @@ bool Show::languagePinConflicts(std::string_view pinned, std::string_view declar
 bool Show::isAddedAtRecent(std::string_view addedAt, std::chrono::system_clock::time_point now) {
     if (addedAt == defaultAddedAt) return false;
     auto added = localMidnight(addedAt);
-    if (!added) added = isoDateTime(addedAt);
+    if (!added) added = TimeText::parse(addedAt, TimeText::Accept::zonedWholeSeconds);
     if (!added) return false;
     return *added <= now && now - *added < std::chrono::hours(24);
 }
