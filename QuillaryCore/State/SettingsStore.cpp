@@ -19,41 +19,46 @@ using platform::yaml::Node;
 
 const char* const kComponent = "Settings";
 
-// Whether the file on disk still holds `value` under `key`, so that
-// overwriting it would destroy the only copy.
-bool fileStillHolds(const fs::path& url, std::string_view key, const Node& value) {
+// The text the file holds now; none when it is missing or unreadable, and
+// then there is nothing a backup could keep.
+std::optional<std::string> currentText(const fs::path& url) {
     try {
-        std::optional<Node> root = platform::yaml::parse(platform::files::readFile(url));
-        const Node* stored = root && root->isMapping() ? root->find(key) : nullptr;
-        return stored != nullptr && *stored == value;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-bool replacesUnreadableValue(const Settings& settings, const fs::path& url) {
-    const auto& keywords = settings.unreadableKeywordWatch.node;
-    const auto& layouts = settings.unreadableTableLayouts.node;
-    bool keywordsReplaced = keywords && !settings.keywordWatch.empty() && fileStillHolds(url, "keyword_watch", *keywords);
-    bool layoutsReplaced = layouts && !settings.tableLayouts.empty() && fileStillHolds(url, "table_layouts", *layouts);
-    return keywordsReplaced || layoutsReplaced;
-}
-
-// A file that is there but does not load (not YAML, not UTF-8, not a
-// settings mapping) may hold what the user wrote by hand.
-bool fileDoesNotDecode(const fs::path& url) {
-    std::string text;
-    try {
-        text = platform::files::readFile(url);
+        return platform::files::readFile(url);
     } catch (const platform::files::FileError&) {
-        return false;  // missing or unreadable: nothing a copy could keep
+        return std::nullopt;
     }
+}
+
+// A file that does not load (not YAML, not UTF-8, not a settings mapping)
+// may hold what the user wrote by hand.
+bool decodes(const std::string& text) {
     try {
         SettingsStore::decode(Settings::migratingLoadLevel(text));
-        return false;
-    } catch (const std::exception&) {
         return true;
+    } catch (const std::exception&) {
+        return false;
     }
+}
+
+// Whether the stored text still holds `value` under `key`, so that
+// overwriting it would destroy the only copy.
+bool stillHolds(const std::optional<Node>& root, std::string_view key, const Node& value) {
+    const Node* stored = root && root->isMapping() ? root->find(key) : nullptr;
+    return stored != nullptr && *stored == value;
+}
+
+bool replacesUnreadableValue(const Settings& settings, const std::string& text) {
+    std::optional<Node> root;
+    try {
+        root = platform::yaml::parse(text);
+    } catch (const std::exception&) {
+        return false;
+    }
+    const auto& keywords = settings.unreadableKeywordWatch.node;
+    const auto& layouts = settings.unreadableTableLayouts.node;
+    bool keywordsReplaced = keywords && !settings.keywordWatch.empty() && stillHolds(root, "keyword_watch", *keywords);
+    bool layoutsReplaced = layouts && !settings.tableLayouts.empty() && stillHolds(root, "table_layouts", *layouts);
+    return keywordsReplaced || layoutsReplaced;
 }
 
 void backUpBeforeReplacing(const fs::path& url, const char* message) {
@@ -99,10 +104,12 @@ Settings SettingsStore::load(const fs::path& url, bool persistDefaultOnMissing) 
 void SettingsStore::save(const Settings& settings, const fs::path& url) {
     platform::files::createFolders(url.parent_path());
     std::string text = yamlString(settings);
-    if (fileDoesNotDecode(url)) {
-        backUpBeforeReplacing(url, "Settings: replacing a file that could not be read — backed it up first");
-    } else if (replacesUnreadableValue(settings, url)) {
-        backUpBeforeReplacing(url, "Settings: replacing a value that could not be read — backed the file up first");
+    if (const std::optional<std::string> stored = currentText(url)) {
+        if (!decodes(*stored)) {
+            backUpBeforeReplacing(url, "Settings: replacing a file that could not be read — backed it up first");
+        } else if (replacesUnreadableValue(settings, *stored)) {
+            backUpBeforeReplacing(url, "Settings: replacing a value that could not be read — backed the file up first");
+        }
     }
     platform::files::writeFileAtomically(url, text);
     Log::info(kComponent, "Settings saved",
