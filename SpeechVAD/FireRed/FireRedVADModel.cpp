@@ -6,6 +6,7 @@
 #include "AudioCommon/CoreML/CoreMLComputeUnitsResolver.hpp"
 #include "AudioCommon/CoreML/CoreMLLoader.hpp"
 #include "AudioCommon/Errors/AudioModelError.hpp"
+#include "SpeechVAD/Loading/ModelLoading.hpp"
 
 namespace speechvad {
 namespace {
@@ -18,17 +19,7 @@ using audiocommon::SpeechSegment;
 constexpr const char* bundleName = "fireredvad.mlmodelc";
 constexpr std::int64_t bands = KaldiFbankExtractor::nMels;
 
-void report(const FireRedVADModel::ProgressHandler& handler, double fraction, const std::string& text) {
-    if (handler) handler(fraction, text);
-}
-
-std::filesystem::path existingBundle(const std::filesystem::path& folder, const std::string& modelId) {
-    const std::filesystem::path bundle = folder / bundleName;
-    if (!std::filesystem::exists(bundle)) {
-        throw AudioModelError::modelLoadFailed(modelId, "CoreML model not found at " + bundle.string());
-    }
-    return bundle;
-}
+using ModelLoading::report;
 
 }  // namespace
 
@@ -52,13 +43,13 @@ std::shared_ptr<FireRedVADModel> FireRedVADModel::fromPretrained(const std::stri
         modelId, folder, {std::string(bundleName) + "/**", "config.json", "cmvn.json"}, offlineMode, std::nullopt,
         [&](double fraction) { report(progressHandler, fraction * 0.8, "Downloading model..."); }, context);
     report(progressHandler, 0.8, "Loading CoreML model...");
-    auto model = load(existingBundle(folder, modelId));
+    auto model = load(ModelLoading::requireCompiledModel(modelId, folder / bundleName));
     report(progressHandler, 1.0, "Ready");
     return model;
 }
 
 std::shared_ptr<FireRedVADModel> FireRedVADModel::fromLocal(const std::filesystem::path& path) {
-    return load(existingBundle(path, path.string()));
+    return load(ModelLoading::requireCompiledModel(path.string(), path / bundleName));
 }
 
 std::vector<SpeechSegment> FireRedVADModel::detectSpeech(const std::vector<float>& audio, std::int64_t sampleRate) {

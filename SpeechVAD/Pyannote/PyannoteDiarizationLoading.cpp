@@ -1,3 +1,4 @@
+#include "SpeechVAD/Loading/ModelLoading.hpp"
 #include "SpeechVAD/Pyannote/PyannoteDiarizationPipeline.hpp"
 #include "SpeechVAD/Segmentation/SegmentationWeightLoader.hpp"
 
@@ -8,9 +9,7 @@ namespace downloader = audiocommon::HuggingFaceDownloader;
 
 constexpr const char* cacheName = "son-vale";
 
-void report(const PyannoteDiarizationPipeline::LoadProgress& handler, double fraction, const std::string& text) {
-    if (handler) handler(fraction, text);
-}
+using ModelLoading::report;
 
 // The model's folder under the given base; none lets the model's own rule pick it.
 std::optional<std::filesystem::path> folderUnder(const std::string& modelId,

@@ -4,6 +4,7 @@
 
 #include "AudioCommon/Audio/AudioFileLoader.hpp"
 #include "AudioCommon/Errors/AudioModelError.hpp"
+#include "SpeechVAD/Loading/ModelLoading.hpp"
 #include "SpeechVAD/Pipeline/VADPipeline.hpp"
 #include "SpeechVAD/Segmentation/SegmentationWeightLoader.hpp"
 
@@ -12,9 +13,7 @@ namespace {
 
 namespace downloader = audiocommon::HuggingFaceDownloader;
 
-void report(const PyannoteVADModel::ProgressHandler& handler, double fraction, const std::string& text) {
-    if (handler) handler(fraction, text);
-}
+using ModelLoading::report;
 
 std::int64_t pooled(std::int64_t frames) { return (frames - 3) / 3 + 1; }
 

@@ -3,9 +3,8 @@
 #include <algorithm>
 
 #include "AudioCommon/Audio/AudioFileLoader.hpp"
-#include "AudioCommon/CoreML/CoreMLComputeUnitsResolver.hpp"
-#include "AudioCommon/CoreML/CoreMLLoader.hpp"
 #include "AudioCommon/Errors/AudioModelError.hpp"
+#include "SpeechVAD/Loading/ModelLoading.hpp"
 #include "SpeechVAD/Pipeline/VADPipeline.hpp"
 #include "SpeechVAD/Silero/SileroWeightLoader.hpp"
 
@@ -16,9 +15,7 @@ namespace downloader = audiocommon::HuggingFaceDownloader;
 namespace coreml = platform::coreml;
 using audiocommon::AudioModelError;
 
-void report(const SileroVADModel::ProgressHandler& handler, double fraction, const std::string& text) {
-    if (handler) handler(fraction, text);
-}
+using ModelLoading::report;
 
 }  // namespace
 
@@ -35,16 +32,7 @@ namespace {
 std::shared_ptr<SileroVADModel> loadCoreML(const std::string& id, const std::filesystem::path& folder,
                                            const SileroVADModel::ProgressHandler& progressHandler) {
     report(progressHandler, 0.8, "Loading CoreML model...");
-    const std::filesystem::path bundle = folder / "silero_vad.mlmodelc";
-    if (!std::filesystem::exists(bundle)) throw AudioModelError::modelLoadFailed(id, "CoreML model not found at " + bundle.string());
-    std::shared_ptr<coreml::MLModel> model;
-    try {
-        model = audiocommon::CoreMLLoader::load(
-            bundle, audiocommon::CoreMLComputeUnitsResolver::resolved(coreml::MLComputeUnits::cpuAndNeuralEngine),
-            "Silero VAD");
-    } catch (const std::exception&) {
-        throw AudioModelError::modelLoadFailed(id, "Failed to load CoreML model", std::current_exception());
-    }
+    auto model = ModelLoading::loadCompiledModel(id, folder / "silero_vad.mlmodelc", "Silero VAD");
     report(progressHandler, 1.0, "Ready");
     return std::make_shared<SileroVADModel>(std::move(model));
 }

@@ -4,10 +4,9 @@
 #include <cmath>
 
 #include "AudioCommon/Audio/AudioFileLoader.hpp"
-#include "AudioCommon/CoreML/CoreMLComputeUnitsResolver.hpp"
-#include "AudioCommon/CoreML/CoreMLLoader.hpp"
 #include "AudioCommon/Errors/AudioModelError.hpp"
 #include "SpeechVAD/Layers/ModuleWeights.hpp"
+#include "SpeechVAD/Loading/ModelLoading.hpp"
 
 namespace speechvad {
 namespace {
@@ -19,23 +18,12 @@ using audiocommon::AudioModelError;
 // The frame counts the compiled model is given, so it sees few shapes.
 constexpr std::int64_t compiledFrameCounts[] = {20, 50, 100, 200, 300, 500, 750, 1000, 1500, 2000};
 
-void report(const WeSpeakerModel::ProgressHandler& handler, double fraction, const std::string& text) {
-    if (handler) handler(fraction, text);
-}
+using ModelLoading::report;
 
 std::shared_ptr<WeSpeakerModel> loadCoreML(const std::string& id, const std::filesystem::path& folder,
                                            const WeSpeakerModel::ProgressHandler& progressHandler) {
     report(progressHandler, 0.8, "Loading CoreML model...");
-    const std::filesystem::path bundle = folder / "wespeaker.mlmodelc";
-    if (!std::filesystem::exists(bundle)) throw AudioModelError::modelLoadFailed(id, "CoreML model not found at " + bundle.string());
-    std::shared_ptr<coreml::MLModel> model;
-    try {
-        model = audiocommon::CoreMLLoader::load(
-            bundle, audiocommon::CoreMLComputeUnitsResolver::resolved(coreml::MLComputeUnits::cpuAndNeuralEngine),
-            "WeSpeaker");
-    } catch (const std::exception&) {
-        throw AudioModelError::modelLoadFailed(id, "Failed to load CoreML model", std::current_exception());
-    }
+    auto model = ModelLoading::loadCompiledModel(id, folder / "wespeaker.mlmodelc", "WeSpeaker");
     report(progressHandler, 1.0, "Ready");
     return std::make_shared<WeSpeakerModel>(std::move(model));
 }
