@@ -72,13 +72,13 @@ TEST(DiarizerProgressTest, WindowsDoneOverTheEstimate) {
 // so the adapter's own manager prepares it without the hub.
 class TidewaterAudioDiarizerTest : public testing::Test {
 protected:
-    TidewaterAudioDiarizerTest() {
+    TidewaterAudioDiarizerTest() : wasOffline_(tidewater::ModelHub::offlineMode()) {
         offlinetests::copyModelSet(
             tidewater::OfflineDiarizerModels::repositoryFolder(tidewater::OfflineDiarizerModels::defaultModelsDirectory()));
         tidewater::ModelHub::setOfflineMode(true);
         quillary::LogStore::shared().clear();
     }
-    ~TidewaterAudioDiarizerTest() override { tidewater::ModelHub::setOfflineMode(false); }
+    ~TidewaterAudioDiarizerTest() override { tidewater::ModelHub::setOfflineMode(wasOffline_); }
 
     fs::path wavFile(const std::vector<float>& samples) {
         const fs::path path = files / "episode.wav";
@@ -98,6 +98,7 @@ protected:
     }
 
     testsupport::TempDir files;
+    bool wasOffline_;
 };
 
 TEST_F(TidewaterAudioDiarizerTest, TwoSpeakersBecomeZeroAndOneWithRisingProgress) {
