@@ -26,11 +26,13 @@ public:
 
     static constexpr double defaultMinConfidence = 0.55;
 
-    // Without `hypotheses` only the confidence is checked.
+    // The language check asks `hypotheses`, the system's recognizer unless
+    // another is given; an empty one leaves only the confidence check.
     LanguageRoutingTranscriber(std::shared_ptr<Transcriber> parakeet, std::shared_ptr<Transcriber> whisper,
                                double minConfidence = defaultMinConfidence,
                                ConfidenceProvider confidenceProvider = {},
-                               TranscriptLanguageCheck::LanguageHypotheses hypotheses = {});
+                               TranscriptLanguageCheck::LanguageHypotheses hypotheses =
+                                   TranscriptLanguageCheck::systemRecognizer());
 
     // Both engines are asked; true only when both are loaded.
     bool isWarm() override;

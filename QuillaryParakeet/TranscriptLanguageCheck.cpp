@@ -1,10 +1,17 @@
 #include "QuillaryParakeet/TranscriptLanguageCheck.hpp"
 
+#include "Platform/NaturalLanguage/NLLanguageRecognizer.hpp"
 #include "Platform/Unicode/Characters.hpp"
 #include "Platform/Unicode/Whitespace.hpp"
 #include "QuillaryParakeet/ParakeetLanguages.hpp"
 
 namespace quillary::parakeet::TranscriptLanguageCheck {
+
+LanguageHypotheses systemRecognizer() {
+    return [](const std::string& text, std::size_t maximum) {
+        return platform::naturallanguage::NLLanguageRecognizer::languageHypotheses(text, maximum);
+    };
+}
 
 std::optional<std::string> expectedBase(const std::string& code) { return ParakeetLanguages::normalize(code); }
 

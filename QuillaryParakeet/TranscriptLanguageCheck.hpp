@@ -13,6 +13,9 @@ namespace quillary::parakeet::TranscriptLanguageCheck {
 // with their probabilities: what a language recognizer answers.
 using LanguageHypotheses = std::function<std::map<std::string, double>(const std::string& text, std::size_t maximum)>;
 
+// The system's language recognizer, as the check asks it.
+LanguageHypotheses systemRecognizer();
+
 inline constexpr std::size_t minimumCharacters = 40;
 inline constexpr std::size_t maximumHypotheses = 5;
 inline constexpr double minimumProbability = 0.15;

@@ -43,6 +43,7 @@ PACKAGES="
   libfftw3-dev
   zlib1g-dev
   libhwy-dev
+  libcld2-dev
   python3-numpy
   python3-scipy
   espeak-ng

@@ -247,9 +247,10 @@ TEST(LanguageRoutingWithParakeetTest, TheProviderReadsTheRunsOwnConfidence) {
     const TranscriptionResult alone = real->transcribe(speech, std::nullopt, {});
     const double confidence = *real->lastConfidence();
 
-    LanguageRoutingTranscriber enough(real, backup, confidence, provider);
+    // The random model's words are no language: only the confidence is checked here.
+    LanguageRoutingTranscriber enough(real, backup, confidence, provider, {});
     EXPECT_EQ(enough.transcribe(speech, "en", {}).text, alone.text);
-    LanguageRoutingTranscriber tooLittle(real, backup, std::nextafter(confidence, 2.0), provider);
+    LanguageRoutingTranscriber tooLittle(real, backup, std::nextafter(confidence, 2.0), provider, {});
     EXPECT_EQ(tooLittle.transcribe(speech, "en", {}).text, "from the backup");
     EXPECT_TRUE(real->isWarm()) << "a failed check keeps Parakeet loaded";
 }

@@ -54,6 +54,13 @@ TEST(TranscriptLanguageCheckTest, WithoutARecognizerOnlyShortTextsAreJudged) {
     EXPECT_TRUE(TranscriptLanguageCheck::looksLike("de", kGerman, {}));
 }
 
+TEST(TranscriptLanguageCheckTest, TheSystemRecognizerTellsGermanFromEnglish) {
+    const std::string german =
+        "Heute sprechen wir über die Geschichte der Eisenbahn und warum sie das Land so stark verändert hat.";
+    EXPECT_TRUE(TranscriptLanguageCheck::looksLike("de-DE", german, TranscriptLanguageCheck::systemRecognizer()));
+    EXPECT_FALSE(TranscriptLanguageCheck::looksLike("en", german, TranscriptLanguageCheck::systemRecognizer()));
+}
+
 TEST(ParakeetLanguagesTest, TwentyFiveCodesAndTheirNormalForm) {
     EXPECT_EQ(ParakeetLanguages::supported().size(), 25u);
     EXPECT_EQ(ParakeetLanguages::normalize(" DE-at\t"), "de");
