@@ -4,8 +4,10 @@
 
 #include "Platform/Concurrency/Cancellation.hpp"
 #include "QuillaryCore/Pipeline/PipelineError.hpp"
+#include "QuillaryQwen/QwenTranscriber.hpp"
 #include "tests/QuillaryQwen/FakeTranscriber.hpp"
 #include "tests/QuillaryQwen/LogLines.hpp"
+#include "tests/TestSupport/TempDir.hpp"
 
 using namespace quillary;
 using namespace quillary::qwen;
@@ -124,4 +126,16 @@ TEST(FallbackTranscriberTest, WarmthIsThePrimarysUntilItFailsThenTheFallbacks) {
     EXPECT_FALSE(chain.transcriber.isWarm());
     chain.fallback->warm = true;
     EXPECT_TRUE(chain.transcriber.isWarm());
+}
+
+TEST(FallbackTranscriberTest, QwenThatCannotReadTheAudioGivesWayToTheFallback) {
+    testsupport::TempDir folder;
+    testsupport::writeFile(folder / "episode.mp3", "not audio at all");
+    auto qwen = std::make_shared<QwenTranscriber>("Brennholt/Qwen3-ASR-0.6B-MLX-8bit", true,
+                                                  "Brennholt/Qwen3-ForcedAligner-0.6B-4bit");
+    auto fallback = std::make_shared<FakeTranscriber>("fallback");
+    FallbackTranscriber chain(qwen, fallback);
+    EXPECT_EQ(chain.transcribe(folder / "episode.mp3", "en", std::stop_token{}).text, "fallback");
+    EXPECT_TRUE(chain.primaryDisabled());
+    EXPECT_FALSE(qwen->isWarm());
 }
