@@ -13,9 +13,9 @@
 #include "Platform/Unicode/Whitespace.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Diagnostics/LogRedaction.hpp"
+#include "QuillaryCore/Transcription/WordCueGrouping.hpp"
 #include "QuillaryQwen/QwenProvisioning.hpp"
 #include "QuillaryQwen/QwenTranscriberError.hpp"
-#include "QuillaryQwen/WordCueGrouping.hpp"
 
 namespace quillary::qwen {
 namespace {
@@ -209,7 +209,12 @@ std::optional<std::vector<TranscriptionSegment>> QwenTranscriber::alignedSegment
     if (stop.stop_requested()) return std::nullopt;
     try {
         std::lock_guard turn(alignment_);
-        return WordCueGrouping::segments(aligner->alignLong(samples, text, sampleRate, alignerLanguageName(language)));
+        std::vector<TimedWord> words;
+        for (const audiocommon::AlignedWord& word :
+             aligner->alignLong(samples, text, sampleRate, alignerLanguageName(language))) {
+            words.push_back({word.text, word.startTime, word.endTime});
+        }
+        return WordCueGrouping::segments(words);
     } catch (const std::exception& error) {
         Log::warn(kComponent, "QwenTranscriber: alignment failed — one segment for the whole text",
                   {{"modelId", alignerModelId_}, {"error", LogRedaction::scrubbedError(error)}});
