@@ -10,13 +10,13 @@
 #include "QuillaryUI/Localisation/L.hpp"
 #include "QuillaryUI/Notifications/AppNotificationCenter.hpp"
 #include "QuillaryUI/Support/BackgroundTasks.hpp"
-#include "QuillaryUI/Support/EventBusPublish.hpp"
+#include "QuillaryUI/Support/EventBusAccess.hpp"
 
 namespace quillary::ui {
 
 WatchlistScanController::WatchlistScanController(WatchlistViewModel& model, Services services, QObject* parent)
     : QObject(parent), model_(model), services_(std::move(services)), tasks_(std::make_unique<BackgroundTasks>()) {
-    if (!services_.publish) services_.publish = publishOnEventBus;
+    if (!services_.publish) services_.publish = EventBusAccess::publishShared;
     if (!services_.showError) {
         services_.showError = [](const std::string& title, const std::string& detail) {
             AppNotificationCenter::shared().post(

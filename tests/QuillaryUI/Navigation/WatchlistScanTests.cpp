@@ -148,6 +148,22 @@ TEST(WatchlistScanTest, AStoppedScanStillStoresWhatItFound) {
     EXPECT_TRUE(result.inserted.empty());
 }
 
+TEST(WatchlistScanTest, ACancelledScanStoresThePathsFoundSoFarAndVisitsNoFurtherShow) {
+    Library library;
+    for (const char* guid : {"a1", "a2", "a3"}) library.add(guid, "a-show", "alpha");
+    library.add("a4", "a-show", "alpha", false);
+    library.add("b1", "b-show", "alpha", false);
+    std::stop_source stop;
+    WatchlistScan::Progress progress{{}, [&](std::int64_t done) {
+                                         if (done == 4) stop.request_stop();
+                                     }};
+    const WatchlistScan::Result result =
+        WatchlistScan::runFull(library.inputs({term("t1", "alpha")}), progress, stop.get_token());
+    EXPECT_EQ(result.inserted.size(), 4u);
+    EXPECT_TRUE(library.store.episodes().episode("a4")->transcriptPath);
+    EXPECT_FALSE(library.store.episodes().episode("b1")->transcriptPath);
+}
+
 TEST(WatchlistScanTest, OneRootWhenTheOutputFolderIsTheDataFolder) {
     EXPECT_EQ(WatchlistScan::candidateRoots("/d/data", "/d/data/"), std::vector<fs::path>{"/d/data"});
     EXPECT_EQ(WatchlistScan::candidateRoots("/d/data", "/d/out"), (std::vector<fs::path>{"/d/data", "/d/out"}));
