@@ -8,6 +8,8 @@
 #include "Platform/UserDefaults/UserDefaults.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Events/Event.hpp"
+#include "QuillaryCore/Foundation/Paths.hpp"
+#include "QuillaryCore/Instagram/SystemKeychainStore.hpp"
 #include "QuillaryUI/Components/EmptyStateView.hpp"
 #include "QuillaryUI/Components/ModalOverlay.hpp"
 #include "QuillaryUI/Localisation/L.hpp"
@@ -15,10 +17,13 @@
 #include "QuillaryUI/Navigation/AppShellAddSourceSheets.hpp"
 #include "QuillaryUI/Navigation/AppShellNotificationHandlers.hpp"
 #include "QuillaryUI/Navigation/AppShellRequestHandlers.hpp"
+#include "QuillaryUI/Navigation/InstagramReconnectProbe.hpp"
 #include "QuillaryUI/Navigation/MenuCommand.hpp"
+#include "QuillaryUI/Navigation/ShellFlows.hpp"
 #include "QuillaryUI/Navigation/ShellQueue.hpp"
 #include "QuillaryUI/Navigation/ShellSidebar.hpp"
 #include "QuillaryUI/Navigation/ShellToolbar.hpp"
+#include "QuillaryUI/Support/BackgroundTasks.hpp"
 #include "QuillaryUI/Theme/Zezud.hpp"
 
 namespace quillary::ui {
@@ -56,7 +61,8 @@ AppShell::AppShell(platform::userdefaults::UserDefaults& defaults, QWidget* pare
       splitter_(new QSplitter(Qt::Horizontal, this)),
       sidebar_(new ShellSidebar([this](SidebarItem item) { return state_.sidebarBadge(item, badgeInputs()); })),
       detailColumn_(new QWidget),
-      detailLayout_(new QVBoxLayout(detailColumn_)) {
+      detailLayout_(new QVBoxLayout(detailColumn_)),
+      tasks_(std::make_unique<BackgroundTasks>()) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -96,17 +102,37 @@ void AppShell::installRoutes() {
     routes_ = new AppShellNotificationHandlers(state_, std::move(services), center, {}, this);
     addSources_ = new AppShellAddSourceSheets(center, {}, this);
     connect(addSources_, &AppShellAddSourceSheets::changed, this, [this] { refresh(); });
+    flows_ = new ShellFlows(state_, center, flowServices(), this);
     AppShellRequestHandlers::Actions actions;
     actions.onOpenInstagramWizard = [this](const InstagramSetupReason& reason) { openInstagramSetupWizard(reason); };
+    actions.onReconnect = [this](const std::string& slug) { flows_->beginReconnect(slug); };
     requests_ = new AppShellRequestHandlers(center, std::move(actions), this);
 }
 
-void AppShell::openInstagramSetupWizard(const InstagramSetupReason& reason) {
-    Log::info("AppShell", "InstagramSetupWizard: opening", {{"reason", instagramSetupReasonLogName(reason)}});
-    state_.instagramSetupWizardReason = reason;
-    state_.showInstagramSetupWizard = true;
-    refresh();
+// The account question and the probe read the library database and run
+// the downloader: both on the shell's workers.
+ShellFlows::Services AppShell::flowServices() {
+    ShellFlows::Services services;
+    services.stateChanged = [this] { refresh(); };
+    services.hasInstagramAccount = [this](std::function<void(bool)> answer) {
+        tasks_->run(
+            this, [] { return AppShellAddSourceSheets::hasAnyInstagramAccount(Paths::stateDatabaseURL()); },
+            [answer = std::move(answer)](bool hasAccount) { answer(hasAccount); });
+    };
+    services.probe = [this](const std::string& slug, const std::string& prefill,
+                            std::function<void(InstagramProbeResult)> done) {
+        tasks_->run(
+            this,
+            [slug, prefill] {
+                static SystemKeychainStore keychain(SystemKeychainStore::service);
+                return InstagramReconnectProbe::run(slug, prefill, InstagramReconnectProbe::standardEnvironment(keychain));
+            },
+            [done = std::move(done)](InstagramProbeResult verdict) { done(verdict); });
+    };
+    return services;
 }
+
+void AppShell::openInstagramSetupWizard(const InstagramSetupReason& reason) { flows_->openInstagramSetupWizard(reason); }
 
 void AppShell::bringWindowForward() {
     QWidget* top = window();
@@ -116,7 +142,7 @@ void AppShell::bringWindowForward() {
     top->activateWindow();
 }
 
-AppShell::~AppShell() = default;
+AppShell::~AppShell() { tasks_->waitForDone(); }
 
 void AppShell::setQueue(std::shared_ptr<ShellQueue> queue) {
     queue_ = std::move(queue);
@@ -193,10 +219,10 @@ void AppShell::dismissOverlay(ShellState::Overlay overlay) {
     case ShellState::Overlay::about: state_.showAbout = false; break;
     case ShellState::Overlay::whatsNew: state_.showWhatsNewSheet = false; break;
     case ShellState::Overlay::repairTool: state_.showRepairTool = false; break;
-    case ShellState::Overlay::tourFork: state_.showTourFork = false; break;
+    case ShellState::Overlay::tourFork: flows_->tourBackdropClicked(); break;
     case ShellState::Overlay::lowDiskModal: state_.lowDiskDismissed = true; break;
-    case ShellState::Overlay::firstRunWizard: state_.showWizard = false; break;
-    case ShellState::Overlay::instagramSetup: state_.showInstagramSetupWizard = false; break;
+    case ShellState::Overlay::firstRunWizard: flows_->firstRunBackdropClicked(state_.firstRunTourPending); break;
+    case ShellState::Overlay::instagramSetup: flows_->instagramSetupBackdropClicked(); break;
     default: break;
     }
     refresh();

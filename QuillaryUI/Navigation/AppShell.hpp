@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "QuillaryUI/Navigation/AppModeController.hpp"
+#include "QuillaryUI/Navigation/ShellFlows.hpp"
 #include "QuillaryUI/Navigation/ShellState.hpp"
 
 class QLabel;
@@ -22,6 +23,7 @@ namespace quillary::ui {
 class AppShellAddSourceSheets;
 class AppShellNotificationHandlers;
 class AppShellRequestHandlers;
+class BackgroundTasks;
 class ShellQueue;
 class ShellSidebar;
 class ShellToolbar;
@@ -50,6 +52,7 @@ public:
     AppShellNotificationHandlers& routes() { return *routes_; }
     AppShellAddSourceSheets& addSources() { return *addSources_; }
     AppShellRequestHandlers& requests() { return *requests_; }
+    ShellFlows& flows() { return *flows_; }
     void openInstagramSetupWizard(const InstagramSetupReason& reason);
 
     QSplitter* splitter() const { return splitter_; }
@@ -70,6 +73,7 @@ protected:
 
 private:
     void installRoutes();
+    ShellFlows::Services flowServices();
     void bringWindowForward();
     ShellState::BadgeInputs badgeInputs() const;
     void showDetail();
@@ -94,6 +98,8 @@ private:
     AppShellNotificationHandlers* routes_ = nullptr;
     AppShellAddSourceSheets* addSources_ = nullptr;
     AppShellRequestHandlers* requests_ = nullptr;
+    ShellFlows* flows_ = nullptr;
+    std::unique_ptr<BackgroundTasks> tasks_;
 };
 
 }  // namespace quillary::ui
