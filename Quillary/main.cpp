@@ -20,6 +20,6 @@ int main(int argc, char** argv) {
         SnapshotRunner::run(*folder);
         return 0;
     }
-    LaunchSequence::runMigrationsAndLanguage();
-    return QuillaryApp::main(argc, argv);
+    const LaunchSequence::Launched launched = LaunchSequence::runMigrationsAndLanguage();
+    return QuillaryApp::main(argc, argv, launched.settings);
 }

@@ -22,11 +22,11 @@
 #include "QuillaryCore/Quillary.hpp"
 #include "QuillaryCore/Security/URLSafety.hpp"
 #include "QuillaryUI/Localisation/L.hpp"
+#include "QuillaryUI/Support/LinkForLog.hpp"
 #include "QuillaryUI/Navigation/QuitDrainHandler.hpp"
 #include "QuillaryUI/Navigation/StartupSequence.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Foundation/Paths.hpp"
-#include "QuillaryCore/State/SettingsStore.hpp"
 #include "QuillaryCore/State/StateReader.hpp"
 #include "QuillaryUI/LiveDataLoader.hpp"
 #include "QuillaryUI/Navigation/AppShell.hpp"
@@ -39,15 +39,6 @@ namespace quillary::app::QuillaryApp {
 namespace {
 
 std::vector<std::string> argumentsOf(int argc, char** argv) { return {argv + std::min(argc, 1), argv + argc}; }
-
-// settings.yaml as it is now, or the built-in defaults.
-Settings currentSettings() {
-    try {
-        return SettingsStore::load(Paths::settingsURL(), false);
-    } catch (const std::exception&) {
-        return Settings{};
-    }
-}
 
 void bindMainThread(QApplication& app) {
     platform::concurrency::MainQueue::bind([&app](platform::concurrency::MainQueue::Task task) {
@@ -72,7 +63,7 @@ bool forwardedToRunningInstance(SingleInstance& instance, const std::vector<std:
     if (!instance.forwardToRunningInstance(links)) return false;
     Log::info("Lifecycle", "AppDelegate: another Quillary instance is already running — forwarding this launch and quitting");
     for (const std::string& link : links) {
-        Log::info("Lifecycle", "AppDelegate: duplicate-launch forwarding deep-link to primary instance", {{"url", link}});
+        Log::info("Lifecycle", "AppDelegate: duplicate-launch forwarding deep-link to primary instance", {{"url", ui::linkForLog(link)}});
     }
     Log::info("Lifecycle", "AppDelegate: duplicate-launch forwarder exiting");
     return true;
@@ -111,7 +102,7 @@ ui::StartupSequence::Services startupServices(ui::AppShell& shell, ui::LiveDataL
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv, const Settings& settings) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Quillary");
     QApplication::setDesktopFileName("quillary");
@@ -123,7 +114,6 @@ int main(int argc, char** argv) {
     if (forwardedToRunningInstance(instance, links)) return 0;
     instance.listen();
 
-    const Settings settings = currentSettings();
     platform::userdefaults::UserDefaults defaults(Paths::userDefaultsURL());
     QApplication::setQuitOnLastWindowClosed(false);
     MainWindow* window = nullptr;
@@ -134,12 +124,15 @@ int main(int argc, char** argv) {
             window->activateWindow();
         }
     };
+    ui::LiveDataLoader liveData;
+    // Until the data hub has loaded, the launch's own reading stands in.
     AppDelegate delegate({
-        [] { return currentSettings().youtubeLinkAction; },
+        [&liveData, &settings] {
+            return (liveData.isLoaded() ? liveData.settings() : settings).youtubeLinkAction;
+        },
         showWindow,
         [] { QApplication::quit(); },
     });
-    ui::LiveDataLoader liveData;
     // Once quitting, closing the window is part of the quit, not a hide.
     MainWindow mainWindow(defaults,
                           [&liveData, &delegate] { return !delegate.isQuitting() && liveData.settings().runInBackground; },

@@ -45,7 +45,7 @@ std::vector<std::string> schemeLinks(const std::vector<std::string>& arguments) 
     return links;
 }
 
-std::string runMigrationsAndLanguage() {
+Launched runMigrationsAndLanguage() {
     AppDataMigration migration(Paths::userDataDirWithoutCreating(), Paths::legacyDataDir());
     console("AppDataMigration (dir): " + migration.runIfNeeded().text());
     SystemKeychainMigrationStore keychain;
@@ -59,7 +59,7 @@ std::string runMigrationsAndLanguage() {
     const std::string effective = ui::Localised::configure(settings.appLanguage);
     Log::info("Localisation", "Localisation: resolved UI language at launch",
               {{"app_language", settings.appLanguage}, {"effective", effective}});
-    return effective;
+    return Launched{settings, effective};
 }
 
 }  // namespace quillary::app::LaunchSequence

@@ -8,14 +8,22 @@
 #include "Platform/UserDefaults/UserDefaults.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Events/Event.hpp"
+#include "QuillaryCore/Foundation/Paths.hpp"
+#include "QuillaryCore/Instagram/SystemKeychainStore.hpp"
 #include "QuillaryUI/Components/EmptyStateView.hpp"
 #include "QuillaryUI/Components/ModalOverlay.hpp"
 #include "QuillaryUI/Localisation/L.hpp"
 #include "QuillaryUI/Notifications/AppNotificationCenter.hpp"
+#include "QuillaryUI/Navigation/AppShellAddSourceSheets.hpp"
+#include "QuillaryUI/Navigation/AppShellNotificationHandlers.hpp"
+#include "QuillaryUI/Navigation/AppShellRequestHandlers.hpp"
+#include "QuillaryUI/Navigation/InstagramReconnectProbe.hpp"
 #include "QuillaryUI/Navigation/MenuCommand.hpp"
+#include "QuillaryUI/Navigation/ShellFlows.hpp"
 #include "QuillaryUI/Navigation/ShellQueue.hpp"
 #include "QuillaryUI/Navigation/ShellSidebar.hpp"
 #include "QuillaryUI/Navigation/ShellToolbar.hpp"
+#include "QuillaryUI/Support/BackgroundTasks.hpp"
 #include "QuillaryUI/Theme/Zezud.hpp"
 
 namespace quillary::ui {
@@ -53,7 +61,8 @@ AppShell::AppShell(platform::userdefaults::UserDefaults& defaults, QWidget* pare
       splitter_(new QSplitter(Qt::Horizontal, this)),
       sidebar_(new ShellSidebar([this](SidebarItem item) { return state_.sidebarBadge(item, badgeInputs()); })),
       detailColumn_(new QWidget),
-      detailLayout_(new QVBoxLayout(detailColumn_)) {
+      detailLayout_(new QVBoxLayout(detailColumn_)),
+      tasks_(std::make_unique<BackgroundTasks>()) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -81,10 +90,59 @@ AppShell::AppShell(platform::userdefaults::UserDefaults& defaults, QWidget* pare
     connect(toolbar_, &ShellToolbar::modeClicked, &appMode_, &AppModeController::toggle);
     connect(&appMode_, &AppModeController::modeChanged, this, [this] { refresh(); });
     connect(&AppNotificationCenter::shared(), &AppNotificationCenter::posted, this, &AppShell::handleNotification);
+    installRoutes();
     refresh();
 }
 
-AppShell::~AppShell() = default;
+void AppShell::installRoutes() {
+    AppNotificationCenter& center = AppNotificationCenter::shared();
+    AppShellNotificationHandlers::Services services;
+    services.stateChanged = [this] { refresh(); };
+    services.bringWindowForward = [this] { bringWindowForward(); };
+    routes_ = new AppShellNotificationHandlers(state_, std::move(services), center, {}, this);
+    addSources_ = new AppShellAddSourceSheets(center, {}, this);
+    connect(addSources_, &AppShellAddSourceSheets::changed, this, [this] { refresh(); });
+    flows_ = new ShellFlows(state_, center, flowServices(), this);
+    AppShellRequestHandlers::Actions actions;
+    actions.onOpenInstagramWizard = [this](const InstagramSetupReason& reason) { openInstagramSetupWizard(reason); };
+    actions.onReconnect = [this](const std::string& slug) { flows_->beginReconnect(slug); };
+    requests_ = new AppShellRequestHandlers(center, std::move(actions), this);
+}
+
+// The account question and the probe read the library database and run
+// the downloader: both on the shell's workers.
+ShellFlows::Services AppShell::flowServices() {
+    ShellFlows::Services services;
+    services.stateChanged = [this] { refresh(); };
+    services.hasInstagramAccount = [this](std::function<void(bool)> answer) {
+        tasks_->run(
+            this, [] { return AppShellAddSourceSheets::hasAnyInstagramAccount(Paths::stateDatabaseURL()); },
+            [answer = std::move(answer)](bool hasAccount) { answer(hasAccount); });
+    };
+    services.probe = [this](const std::string& slug, const std::string& prefill,
+                            std::function<void(InstagramProbeResult)> done) {
+        tasks_->run(
+            this,
+            [slug, prefill] {
+                static SystemKeychainStore keychain(SystemKeychainStore::service);
+                return InstagramReconnectProbe::run(slug, prefill, InstagramReconnectProbe::standardEnvironment(keychain));
+            },
+            [done = std::move(done)](InstagramProbeResult verdict) { done(verdict); });
+    };
+    return services;
+}
+
+void AppShell::openInstagramSetupWizard(const InstagramSetupReason& reason) { flows_->openInstagramSetupWizard(reason); }
+
+void AppShell::bringWindowForward() {
+    QWidget* top = window();
+    if (top == nullptr) return;
+    top->show();
+    top->raise();
+    top->activateWindow();
+}
+
+AppShell::~AppShell() { tasks_->waitForDone(); }
 
 void AppShell::setQueue(std::shared_ptr<ShellQueue> queue) {
     queue_ = std::move(queue);
@@ -161,10 +219,10 @@ void AppShell::dismissOverlay(ShellState::Overlay overlay) {
     case ShellState::Overlay::about: state_.showAbout = false; break;
     case ShellState::Overlay::whatsNew: state_.showWhatsNewSheet = false; break;
     case ShellState::Overlay::repairTool: state_.showRepairTool = false; break;
-    case ShellState::Overlay::tourFork: state_.showTourFork = false; break;
+    case ShellState::Overlay::tourFork: flows_->tourBackdropClicked(); break;
     case ShellState::Overlay::lowDiskModal: state_.lowDiskDismissed = true; break;
-    case ShellState::Overlay::firstRunWizard: state_.showWizard = false; break;
-    case ShellState::Overlay::instagramSetup: state_.showInstagramSetupWizard = false; break;
+    case ShellState::Overlay::firstRunWizard: flows_->firstRunBackdropClicked(state_.firstRunTourPending); break;
+    case ShellState::Overlay::instagramSetup: flows_->instagramSetupBackdropClicked(); break;
     default: break;
     }
     refresh();
@@ -203,26 +261,12 @@ void AppShell::resizeEvent(QResizeEvent* event) {
 }
 
 void AppShell::handleNotification(const QString& name, const QVariantMap& userInfo) {
-    if (name == "quillary.navigateToTab") {
-        if (auto item = sidebarItemFromRawValue(userInfo.value("tab").toString().toStdString())) {
-            state_.requestSelect(*item);
-        }
-    } else if (name == "quillary.openAddSource") {
-        const QString source = userInfo.value("source").toString();
-        Log::info("AddRouter", "AddRouter: navigate to Add tab",
-                  {{"source", source.isEmpty() ? std::string("unspecified") : source.toStdString()}});
-        state_.requestSelect(SidebarItem::add);
-    } else if (name == "QuillaryShowAboutSheet") {
-        state_.showAbout = true;
-    } else if (name == "quillary.toggleMode") {
+    if (name == toggleModeNotification) {
         appMode_.toggle();
-    } else if (name == "quillary.queueCommand") {
+    } else if (name == queueCommandNotification) {
         if (!queue_) return;
         const std::optional<QueueMenuAction> action = queueCommandAction(userInfo);
         performQueueCommand(*queue_, action ? std::optional<std::string>(rawValue(*action)) : std::nullopt);
-    } else if (name == "quillary.youTubeIntake") {
-        Log::info("AppShell", "AppShell: YouTube intake requested",
-                  {{"url", userInfo.value("object").toString().toStdString()}});
     } else {
         return;
     }

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "QuillaryUI/Navigation/AppModeController.hpp"
+#include "QuillaryUI/Navigation/ShellFlows.hpp"
 #include "QuillaryUI/Navigation/ShellState.hpp"
 
 class QLabel;
@@ -19,6 +20,10 @@ class UserDefaults;
 
 namespace quillary::ui {
 
+class AppShellAddSourceSheets;
+class AppShellNotificationHandlers;
+class AppShellRequestHandlers;
+class BackgroundTasks;
 class ShellQueue;
 class ShellSidebar;
 class ShellToolbar;
@@ -44,6 +49,12 @@ public:
     void refresh();
     void handleNotification(const QString& name, const QVariantMap& userInfo);
 
+    AppShellNotificationHandlers& routes() { return *routes_; }
+    AppShellAddSourceSheets& addSources() { return *addSources_; }
+    AppShellRequestHandlers& requests() { return *requests_; }
+    ShellFlows& flows() { return *flows_; }
+    void openInstagramSetupWizard(const InstagramSetupReason& reason);
+
     QSplitter* splitter() const { return splitter_; }
     ShellSidebar* sidebar() const { return sidebar_; }
     ShellToolbar* toolbar() const { return toolbar_; }
@@ -61,6 +72,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void installRoutes();
+    ShellFlows::Services flowServices();
+    void bringWindowForward();
     ShellState::BadgeInputs badgeInputs() const;
     void showDetail();
     void syncOverlays();
@@ -81,6 +95,11 @@ private:
     int shownNonce_ = -1;
     std::map<ShellState::Overlay, QWidget*> overlays_;
     bool rootOverlayPresented_ = false;
+    AppShellNotificationHandlers* routes_ = nullptr;
+    AppShellAddSourceSheets* addSources_ = nullptr;
+    AppShellRequestHandlers* requests_ = nullptr;
+    ShellFlows* flows_ = nullptr;
+    std::unique_ptr<BackgroundTasks> tasks_;
 };
 
 }  // namespace quillary::ui

@@ -88,7 +88,9 @@ TEST(ExecutableTest, SecondLaunchHandsItsLinkToTheFirstAndExits) {
                    std::string::npos &&
                log.find("AppDelegate: routing youtube intake") != std::string::npos;
     })) << home.log();
-    EXPECT_NE(home.log().find("https://www.youtube.com/watch?v=dQw4w9WgXcQ"), std::string::npos);
+    // Links are logged without their query, where tokens travel.
+    EXPECT_NE(home.log().find("url=https://www.youtube.com/watch"), std::string::npos);
+    EXPECT_EQ(home.log().find("dQw4w9WgXcQ"), std::string::npos);
 
     QProcess plain;
     home.start(plain, {});
