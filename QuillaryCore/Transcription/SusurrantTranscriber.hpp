@@ -72,10 +72,13 @@ public:
     // fallback, the quality thresholds, language detection without a language.
     static susurrant::DecodingOptions decodingOptions(const std::optional<std::string>& language,
                                                       const std::optional<std::vector<int>>& promptTokens);
-    static susurrant::SusurrantConfig engineConfig(const std::string& model);
 
 private:
     struct LoadAttempt;
+
+    // The package's own repository and download folder, all three models on
+    // the processor and graphics, the package's logging kept quiet.
+    static susurrant::SusurrantConfig engineConfig(const std::string& model);
 
     std::shared_ptr<susurrant::Susurrant> loadedEngine(std::stop_token stop);
     // Builds, fetches and loads the engine under the time-out, logging as it goes.
