@@ -98,10 +98,10 @@ public:
     QueueController(const QueueController&) = delete;
     QueueController& operator=(const QueueController&) = delete;
 
-    // The production chain from settings.yaml, the machine and state.sqlite
+    // The production parts from settings.yaml, the machine and state.sqlite
     // (the in-memory store, unavailable, when that cannot be opened). Blocks:
-    // run it off the interface thread. A given store is used as it is.
-    static Parts assembleProduction(std::optional<StateStore> store = std::nullopt);
+    // run it off the interface thread.
+    static Parts assembleProduction();
     // The main window's way in: assembles on a worker and hands the new
     // controller to `ready` on the interface thread (not after `context` is gone).
     static void createProduction(EventBus& bus, QObject* context,
