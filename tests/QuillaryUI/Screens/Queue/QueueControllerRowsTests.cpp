@@ -1,5 +1,7 @@
 #include "tests/QuillaryUI/Screens/Queue/QueueControllerFixture.hpp"
 
+#include "QuillaryUI/Localisation/Localised.hpp"
+
 namespace quillary::ui {
 namespace {
 using testing::QueueControllerTest;
@@ -79,6 +81,24 @@ TEST(QueueRowTest, InitialsOfShowSlugs) {
         {"über-alles", "ÜA"},
     };
     for (const auto& [slug, initials] : cases) EXPECT_EQ(queueRowInitials(slug), initials) << slug;
+}
+
+TEST(QueueBandHelpTest, EachRunStateHasItsHelpInTheInterfaceLanguage) {
+    const std::vector<std::tuple<QueueRunState, QString, QString>> cases{
+        {QueueRunState::stopped, "Queue is stopped", "Warteschlange ist gestoppt"},
+        {QueueRunState::running, "Queue is running", "Warteschlange läuft"},
+        {QueueRunState::pausing, "Pausing — finishing current item, then pausing",
+         "Pausiert — die laufende Folge wird noch fertig"},
+        {QueueRunState::paused, "Queue is paused — press Start to resume",
+         "Warteschlange pausiert — Start setzt sie fort"},
+    };
+    for (const auto& [state, english, german] : cases) {
+        Localised::configure("en");
+        EXPECT_EQ(bandHelp(state), english);
+        Localised::configure("de");
+        EXPECT_EQ(bandHelp(state), german);
+    }
+    Localised::configure("en");
 }
 
 TEST_F(QueueControllerTest, UpNextOperationsRoundTripThroughTheLibrary) {
