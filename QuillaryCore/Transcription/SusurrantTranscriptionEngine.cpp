@@ -5,7 +5,15 @@
 
 #include <fmt/format.h>
 
+#include "Platform/Unicode/Whitespace.hpp"
+
 namespace quillary {
+
+SusurrantTranscriptionEngine::SusurrantTranscriptionEngine(std::shared_ptr<SusurrantTranscriber> transcriber,
+                                                           BinaryManager binaryManager, Subprocess subprocess)
+    : transcriber_(std::move(transcriber)),
+      binaryManager_(std::move(binaryManager)),
+      subprocess_(std::move(subprocess)) {}
 
 std::string SusurrantTranscriptionEngine::buildSRT(const std::vector<TranscriptionSegment>& segments) {
     std::string out;
@@ -21,6 +29,18 @@ std::string SusurrantTranscriptionEngine::formatSRTTime(double seconds) {
     const std::int64_t total = std::llround(seconds * 1000.0);
     return fmt::format("{:02d}:{:02d}:{:02d},{:03d}", total / 3'600'000, (total / 60'000) % 60, (total / 1000) % 60,
                        total % 1000);
+}
+
+std::int64_t SusurrantTranscriptionEngine::countWords(const std::string& text) {
+    std::int64_t words = 0;
+    for (const std::string& piece : platform::unicode::splitAtWhitespace(text)) {
+        if (!piece.empty()) ++words;
+    }
+    return words;
+}
+
+std::optional<double> SusurrantTranscriptionEngine::computeMeanConfidence(const std::vector<TranscriptionSegment>&) {
+    return std::nullopt;
 }
 
 }  // namespace quillary

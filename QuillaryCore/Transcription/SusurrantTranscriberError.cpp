@@ -1,0 +1,18 @@
+#include "QuillaryCore/Transcription/SusurrantTranscriberError.hpp"
+
+#include "Platform/Errors/ErrorText.hpp"
+
+namespace quillary {
+
+SusurrantTranscriberError SusurrantTranscriberError::modelLoadFailed(std::string model,
+                                                                     std::exception_ptr underlying) {
+    std::string message = "The Whisper model \"" + model + "\" could not be loaded: " +
+                          platform::errorText(underlying) + ". Check the network and the free disk space, then retry.";
+    return SusurrantTranscriberError(std::move(message), std::move(model), std::move(underlying));
+}
+
+SusurrantTranscriberError::SusurrantTranscriberError(std::string message, std::string model,
+                                                     std::exception_ptr underlying)
+    : platform::Error(std::move(message)), model_(std::move(model)), underlying_(std::move(underlying)) {}
+
+}  // namespace quillary

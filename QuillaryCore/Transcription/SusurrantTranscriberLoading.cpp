@@ -1,0 +1,125 @@
+#include <chrono>
+
+#include <fmt/format.h>
+
+#include "Platform/Concurrency/Cancellation.hpp"
+#include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Tools/ModelPins.hpp"
+#include "QuillaryCore/Transcription/SusurrantTranscriber.hpp"
+#include "QuillaryCore/Transcription/SusurrantTranscriberError.hpp"
+
+namespace quillary {
+
+namespace {
+
+using platform::concurrency::CancelledError;
+using platform::coreml::MLComputeUnits;
+
+constexpr const char* kComponent = "Susurrant";
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+// One load's outcome, shared by every caller that waited for it.
+struct SusurrantTranscriber::LoadAttempt {
+    bool done = false;
+    std::shared_ptr<susurrant::Susurrant> engine;
+    std::exception_ptr failure;
+    // The loading caller was cancelled: its waiters try again themselves.
+    bool cancelled = false;
+};
+
+susurrant::SusurrantConfig SusurrantTranscriber::engineConfig(const std::string& model) {
+    susurrant::SusurrantConfig config;
+    config.model = model;
+    config.computeOptions =
+        susurrant::ModelComputeOptions(MLComputeUnits::cpuAndGPU, MLComputeUnits::cpuAndGPU, MLComputeUnits::cpuAndGPU);
+    config.verbose = false;
+    config.logLevel = hollowfen::Logging::LogLevel::info;
+    config.download = true;
+    config.useBackgroundDownloadSession = false;
+    return config;
+}
+
+bool SusurrantTranscriber::isWarm() {
+    std::lock_guard guard(lock_);
+    return engine_ != nullptr;
+}
+
+std::shared_ptr<susurrant::Susurrant> SusurrantTranscriber::loadedEngine(std::stop_token stop) {
+    std::unique_lock guard(lock_);
+    while (!engine_ && attempt_) {
+        const std::shared_ptr<LoadAttempt> attempt = attempt_;
+        if (!loadFinished_.wait(guard, stop, [&] { return attempt->done; })) throw CancelledError();
+        if (attempt->failure && !attempt->cancelled) std::rethrow_exception(attempt->failure);
+    }
+    if (engine_) return engine_;
+
+    const auto attempt = std::make_shared<LoadAttempt>();
+    attempt_ = attempt;
+    guard.unlock();
+    try {
+        attempt->engine = loadEngine(stop);
+    } catch (const CancelledError&) {
+        attempt->failure = std::current_exception();
+        attempt->cancelled = true;
+    } catch (...) {
+        attempt->failure = std::current_exception();
+    }
+    guard.lock();
+    attempt->done = true;
+    attempt_.reset();
+    if (attempt->engine) engine_ = attempt->engine;
+    loadFinished_.notify_all();
+    guard.unlock();
+    if (attempt->failure) std::rethrow_exception(attempt->failure);
+    return attempt->engine;
+}
+
+std::shared_ptr<susurrant::Susurrant> SusurrantTranscriber::loadEngine(std::stop_token stop) {
+    Log::info(kComponent, "Susurrant: loading model (first load compiles it for the GPU \u2014 a few seconds)",
+              {{"model", modelName_}, {"timeoutSec", fmt::format("{:.0f}", loadTimeoutSeconds_)}});
+    const auto start = std::chrono::steady_clock::now();
+    std::shared_ptr<susurrant::Susurrant> engine;
+    try {
+        engine = withTimeout<std::shared_ptr<susurrant::Susurrant>>(
+            loadTimeoutSeconds_, [this](std::stop_token token) { return buildEngine(token); }, stop);
+    } catch (const TimeoutError& timeout) {
+        Log::error(kComponent, "Susurrant: model load TIMED OUT \u2014 requeue (transient)",
+                   {{"model", modelName_},
+                    {"elapsedSec", fmt::format("{:.0f}", secondsSince(start))},
+                    {"timeoutSec", fmt::format("{:.0f}", timeout.seconds())}});
+        throw TimeoutError(timeout.seconds());
+    } catch (const CancelledError&) {
+        throw;
+    } catch (...) {
+        throw SusurrantTranscriberError::modelLoadFailed(modelName_, std::current_exception());
+    }
+
+    const auto pin = ModelPins::whisper().find(modelName_);
+    if (pin != ModelPins::whisper().end() && pin->second.sha256) {
+        Log::warn(kComponent, "Susurrant: checksum pinned but not verifiable (multi-file model, no single hashable path)",
+                  {{"model", modelName_}, {"sha256Prefix", pin->second.sha256->substr(0, 8)}});
+    }
+    Log::info(kComponent, "Susurrant: model loaded",
+              {{"model", modelName_},
+               {"repo", ModelPins::whisperRepo()},
+               {"revisionPin", "none (M-3 upstream-blocked)"},
+               {"seconds", fmt::format("{:.1f}", secondsSince(start))}});
+    return engine;
+}
+
+std::shared_ptr<susurrant::Susurrant> SusurrantTranscriber::buildEngine(std::stop_token stop) const {
+    std::shared_ptr<susurrant::Susurrant> engine = makeEngine_(engineConfig(modelName_), stop);
+    platform::concurrency::throwIfStopped(stop);
+    // Loading here rather than inside the first transcription puts the
+    // models' compilation under the time-out and gives that first
+    // transcription its tokenizer, hence its prompt.
+    engine->loadModels();
+    return engine;
+}
+
+}  // namespace quillary
