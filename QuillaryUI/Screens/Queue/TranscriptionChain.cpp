@@ -1,6 +1,6 @@
 #include "QuillaryUI/Screens/Queue/TranscriptionChain.hpp"
 
-#include "QuillaryCore/Pipeline/PipelineError.hpp"
+#include "QuillaryCore/Transcription/SusurrantTranscriber.hpp"
 #include "QuillaryParakeet/LanguageRoutingTranscriber.hpp"
 #include "QuillaryParakeet/ParakeetTranscriber.hpp"
 #include "QuillaryParakeet/TidewaterAudioDiarizer.hpp"
@@ -10,17 +10,6 @@
 namespace quillary::ui {
 namespace {
 
-// The Whisper place while this build has no Whisper adapter: every episode
-// that reaches it fails for good with a text that says what to do.
-class UnavailableWhisper : public Transcriber {
-public:
-    TranscriptionResult transcribe(const std::filesystem::path&, const std::optional<std::string>&,
-                                   std::stop_token) override {
-        throw PipelineError::permanent(
-            "Whisper is not available in this build — choose Parakeet or Qwen3 under Settings → Transcription.");
-    }
-};
-
 std::shared_ptr<Transcriber> qwenTranscriber(const EngineSettings& settings) {
     return std::make_shared<qwen::QwenTranscriber>(qwen::QwenTranscriber::modelIdForVariant(settings.qwenModel),
                                                    settings.qwenForcedAlign, TranscriptionChain::qwenAlignerModel);
@@ -29,7 +18,9 @@ std::shared_ptr<Transcriber> qwenTranscriber(const EngineSettings& settings) {
 }  // namespace
 
 TranscriptionChain::WhisperFactory TranscriptionChain::standardWhisper() {
-    return [](const EngineSettings&) { return std::make_shared<UnavailableWhisper>(); };
+    return [](const EngineSettings& settings) -> std::shared_ptr<Transcriber> {
+        return std::make_shared<SusurrantTranscriber>(SusurrantTranscriber::susurrantModelID(settings.whisperModel));
+    };
 }
 
 std::shared_ptr<Diarizer> TranscriptionChain::diarizer() { return std::make_shared<parakeet::TidewaterAudioDiarizer>(); }

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "QuillaryCore/Transcription/SusurrantTranscriber.hpp"
 #include "QuillaryParakeet/LanguageRoutingTranscriber.hpp"
 #include "QuillaryParakeet/TidewaterAudioDiarizer.hpp"
 #include "QuillaryQwen/FallbackTranscriber.hpp"
@@ -61,6 +62,7 @@ TEST_F(QueueAssemblyTest, TheWriterFilesIntoTheChosenOutputFolder) {
     settings.obsidianVaultName = "Notes";
     settings.knowledgeHubRoot = "  ~/exports  ";  // the same folder again
     settings.transcriptionEngine = "parakeet";
+    settings.whisperModel = "small";
     SettingsStore::save(settings, Paths::settingsURL());
 
     const QueueController::Parts parts = assemble();
@@ -78,6 +80,9 @@ TEST_F(QueueAssemblyTest, TheWriterFilesIntoTheChosenOutputFolder) {
     EXPECT_EQ(logged("QueueController", "QueueController: opened production state DB").size(), 1u);
     // This machine is no Apple chip: Parakeet gives Whisper.
     EXPECT_EQ(logged("QueueController", "Transcription engine: Whisper").size(), 1u);
+    const auto* whisper = dynamic_cast<const SusurrantTranscriber*>(parts.transcriber.get());
+    ASSERT_NE(whisper, nullptr);
+    EXPECT_EQ(whisper->modelName(), SusurrantTranscriber::susurrantModelID("small"));
 }
 
 TEST_F(QueueAssemblyTest, UnreadableSettingsGiveSrtOnlyAndNoExportRoots) {
