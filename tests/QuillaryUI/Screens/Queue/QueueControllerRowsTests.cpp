@@ -154,6 +154,25 @@ TEST_F(QueueControllerTest, DeferReinstateAndFinalRemoveRoundTrip) {
     EXPECT_EQ(context(removed[0], "guids"), "c,missing");
 }
 
+TEST_F(QueueControllerTest, TheShowMapsRebuildBothLists) {
+    addPending({"a"}, "morning-news");
+    add({episode("parked", "morning-news", "deferred")});
+    QueueController& queue = make();
+    ASSERT_TRUE(showsItems({"a"}));
+    ASSERT_TRUE(showsDeferred({"parked"}));
+    EXPECT_EQ(row("a").showTitle, "morning-news");
+    EXPECT_EQ(row("a").initials, "MN");
+
+    queue.updateDisplayNameMap({{"morning-news", "Morning News"}});
+    queue.updateArtworkMap({{"morning-news", "https://img.example.invalid/mn.png"}});
+    EXPECT_EQ(row("a").showTitle, "Morning News");
+    EXPECT_EQ(row("a").artworkUrl, "https://img.example.invalid/mn.png");
+    ASSERT_TRUE(waitFor([&] {
+        const auto& deferred = queue.deferredItems();
+        return deferred.size() == 1 && deferred[0].showTitle == "Morning News" && deferred[0].artworkUrl.has_value();
+    }));
+}
+
 TEST_F(QueueControllerTest, EmptyListsWriteNothingButAnEmptyReorderStillReloads) {
     addPending({"a"});
     QueueController& queue = make();
