@@ -32,6 +32,25 @@ TextTable germanTable() {
         {"Paused", "Pausiert"},
         {"Stale", "Veraltet"},
         {"Deleted", "Gelöscht"},
+        {"Queue is stopped", "Warteschlange ist gestoppt"},
+        {"Queue is running", "Warteschlange läuft"},
+        {"Pausing — finishing current item, then pausing", "Pausiert — die laufende Folge wird noch fertig"},
+        {"Queue is paused — press Start to resume", "Warteschlange pausiert — Start setzt sie fort"},
+        {"Low disk space — queue paused", "Wenig Speicher — Warteschlange pausiert"},
+        {"Quillary paused transcription because your Mac is nearly out of disk space. Open Manage Storage to remove "
+         "files you no longer need, and empty the Trash — trashed items keep taking up space until it's emptied. "
+         "Then press Start to continue.",
+         "Quillary hat das Transkribieren pausiert, weil der Speicher fast voll ist. Öffne „Speicher verwalten“, um "
+         "nicht mehr benötigte Dateien zu entfernen, und leere den Papierkorb — Objekte im Papierkorb belegen "
+         "weiter Platz, bis er geleert ist. Drücke dann Start, um fortzufahren."},
+        {"Show paused — enable it to transcribe", "Sendung pausiert — aktiviere sie zum Transkribieren"},
+        {"Quillary skipped the pending episode(s) because their show is paused. Enable the show, then press Start "
+         "again.",
+         "Quillary hat die ausstehenden Folgen übersprungen, weil ihre Sendung pausiert ist. Aktiviere die Sendung "
+         "und drücke dann erneut Start."},
+        {"Nothing was transcribed", "Nichts wurde transkribiert"},
+        {"Start finished without transcribing anything. Try Start again in a moment.",
+         "Start ist ohne Transkription zu Ende gegangen. Versuche es gleich noch einmal."},
         {"Other", "Andere"},
         {"Library", "Bibliothek"},
         {"Watchlist", "Merkliste"},
