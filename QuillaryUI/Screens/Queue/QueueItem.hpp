@@ -9,23 +9,23 @@
 
 namespace quillary::ui {
 
-// One row of every queue view: the now-transcribing row, Up Next, the
-// deferred section and the table. Rows are told apart by `id` alone.
+// One row of every queue view: the now row, Up Next, the deferred section
+// and the table. Views tell rows apart by `id`, the episode guid that the
+// controller's operations take.
 struct QueueItem {
-    // The episode guid.
     std::string id;
     std::string showTitle;
     std::string episodeTitle;
     EpisodeStatusUI status = EpisodeStatusUI::pending;
     QueueLane lane = QueueLane::comingUp;
-    // Of the current step, 0 to 1; none while unknown.
+    // Fraction of the row's current step; none while unknown or while the model loads.
     std::optional<double> progress;
-    // "1/2" while the media downloads, "2/2" while it is transcribed.
+    // "1/2" while downloading, "2/2" while transcribing; none otherwise.
     std::optional<std::string> stepLabel;
     bool isModelLoading = false;
     bool isDiarizing = false;
     // "3m 40s", or "—" without an estimate.
-    std::string eta = "—";
+    std::string eta = "\u2014";
     AvatarColors avatarColors;
     std::string initials;
     std::optional<std::string> artworkUrl;
