@@ -19,6 +19,8 @@
 #include "QuillaryUI/Screens/Queue/QueueTableDelegate.hpp"
 #include "QuillaryUI/Screens/Queue/QueueTableModel.hpp"
 #include "QuillaryUI/Screens/Queue/QueueTableProxy.hpp"
+#include "QuillaryUI/Theme/Appearance.hpp"
+#include "QuillaryUI/Theme/Shapes.hpp"
 #include "QuillaryUI/Theme/Zezud.hpp"
 #include "QuillaryUI/Theme/ZezudFont.hpp"
 
@@ -65,6 +67,10 @@ QueueTableCard::QueueTableCard(QueueActions& actions, std::vector<QueueItem> ite
     header->setContextMenuPolicy(Qt::CustomContextMenu);
     header->setSortIndicator(-1, Qt::AscendingOrder);
     table_->setSortingEnabled(true);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setFont(ZezudFont::system(11, QFont::DemiBold));
+    applyLook();
+    connect(&AppearanceSetting::shared(), &AppearanceSetting::changed, this, &QueueTableCard::applyLook);
     layout_->addWidget(table_, 1);
 
     applyDefaultLayout();
@@ -97,6 +103,25 @@ QueueTableCard::QueueTableCard(QueueActions& actions, std::vector<QueueItem> ite
         }
         menu->popup(table_->viewport()->mapToGlobal(at));
     });
+}
+
+void QueueTableCard::applyLook() {
+    auto hex = [](const DynamicColor& color) { return QColor(color).name(QColor::HexArgb); };
+    table_->setStyleSheet(QString("QTableView { background: transparent; border: none; }"
+                                  "QHeaderView { background: transparent; }"
+                                  "QHeaderView::section { background: %1; color: %2; border: none;"
+                                  " border-bottom: 1px solid %3; padding: 4px 8px; }")
+                              .arg(hex(Zezud::columnHeader()), hex(Zezud::ink3()), hex(Zezud::hair())));
+    update();
+}
+
+void QueueTableCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = QRectF(table_->geometry()).adjusted(0.25, 0.25, -0.25, -0.25);
+    const QPainterPath shape = Shapes::roundedRect(frame, Zezud::Radius::card);
+    painter.fillPath(shape, QColor(Zezud::glass()));
+    Shapes::stroke(painter, shape, Zezud::hair(), 0.5);
 }
 
 void QueueTableCard::setItems(std::vector<QueueItem> items) {

@@ -58,8 +58,10 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent*) override;
 
 private:
+    void applyLook();
     void buildSelectionBar();
     void refreshSelectionBar();
     void syncViewSelection();
