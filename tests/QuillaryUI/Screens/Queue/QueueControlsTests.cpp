@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <gtest/gtest.h>
 
+#include "QuillaryUI/Localisation/Localised.hpp"
 #include "QuillaryUI/Screens/Queue/FinishETAPill.hpp"
 #include "QuillaryUI/Screens/Queue/QueueTransportButton.hpp"
 #include "tests/QuillaryUI/UITestSupport.hpp"
@@ -63,6 +64,16 @@ TEST(FinishETAPillTest, SpeaksInEnglishAndGrowsWithItsText) {
     EXPECT_EQ(shortPill.accessibleName(), shortPill.spoken());
     EXPECT_GT(longPill.sizeHint().width(), shortPill.sizeHint().width() + 40);
     EXPECT_EQ(longPill.minimumSizeHint(), longPill.sizeHint());
+}
+
+TEST(FinishETAPillTest, TheGermanWordsBelongToTheGermanInterfaceOnly) {
+    Localised::configure("de");
+    const std::string german = FinishETAPill("09:41").spoken().toStdString();
+    const std::string pause = QueueControls::pauseLabel(QueueRunState::pausing).toStdString();
+    Localised::configure("en");
+    EXPECT_EQ(german, "Fertig ca. 09:41");
+    EXPECT_EQ(pause, "Sofort pausieren");
+    EXPECT_EQ(FinishETAPill("09:41").spoken().toStdString(), "Finishes around 09:41");
 }
 
 }  // namespace
