@@ -41,8 +41,8 @@ QueueController::QueueController(EventBus& bus, Parts parts, Clock clock)
       libraryWriter_(std::move(parts.libraryWriter)),
       diarizer_(std::move(parts.diarizer)),
       stateStoreAvailable_(parts.stateStoreAvailable),
-      runner_(std::make_unique<QueueRunner>(bus, clock_)) {
-    runner_->onItemsChanged = [this] { handleRunnerItemsChanged(); };
+      runner_(std::make_unique<QueueRunner>(bus)) {
+    runner_->onItemsChanged = [this] { syncItems(); };
     runner_->onRunStateChanged = [this] { syncRunState(); };
     runner_->onRunFinishedNoOp = [this] { handleRunFinishedNoOp(); };
     statsTimer_.setInterval(std::chrono::seconds(1));

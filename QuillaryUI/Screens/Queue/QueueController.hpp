@@ -91,16 +91,17 @@ public:
 
     // Reclaims episodes a previous process left in flight, loads the rows and
     // starts following finished transcripts and full disks. The bus must
-    // outlive the controller.
+    // outlive the controller. `clock` times the notices (the disk-full
+    // throttle, the retry back-off); the run figures keep the system clock.
     QueueController(EventBus& bus, Parts parts, Clock clock = std::chrono::system_clock::now);
     ~QueueController() override;
     QueueController(const QueueController&) = delete;
     QueueController& operator=(const QueueController&) = delete;
 
-    // The production chain from settings.yaml, the machine and state.sqlite
+    // The production parts from settings.yaml, the machine and state.sqlite
     // (the in-memory store, unavailable, when that cannot be opened). Blocks:
-    // run it off the interface thread. A given store is used as it is.
-    static Parts assembleProduction(std::optional<StateStore> store = std::nullopt);
+    // run it off the interface thread.
+    static Parts assembleProduction();
     // The main window's way in: assembles on a worker and hands the new
     // controller to `ready` on the interface thread (not after `context` is gone).
     static void createProduction(EventBus& bus, QObject* context,
@@ -180,8 +181,6 @@ signals:
     void assigned(QueueController::Property property);
 
 private:
-    using Job = std::function<void()>;
-
     // Database work, in call order, off the interface thread; `deliver` gets
     // its value back on the interface thread.
     template <typename Work, typename Deliver>
@@ -190,9 +189,6 @@ private:
     }
     void reclaimOrphans();
     void reload();
-    // Reloads the runner's rows; `next` runs once they are published.
-    void reloadThen(Job next);
-    void handleRunnerItemsChanged();
     void syncItems();
     void loadDeferred();
     void checkStopAfter();
@@ -241,7 +237,6 @@ private:
     WorkerConfig workerConfig_{1, TaskQoS::utility};
     std::unique_ptr<QueueRunner> runner_;
     QTimer statsTimer_;
-    std::vector<Job> loadWaiters_;
     QueueShowMaps showMaps_;
     std::set<std::string> oneOffGuids_;
     std::set<std::string> oneOffBatch_;

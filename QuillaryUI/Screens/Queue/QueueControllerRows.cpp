@@ -25,30 +25,12 @@ std::optional<std::string> attempt(const std::function<void()>& write) {
 }  // namespace
 
 void QueueController::reload() {
-    reloadThen([] {});
-}
-
-void QueueController::reloadThen(Job next) {
-    if (!reader_) {
-        syncItems();
-        loadDeferred();
-        next();
-        return;
-    }
-    loadWaiters_.push_back(std::move(next));
-    runner_->load(*reader_);
+    if (reader_) runner_->load(*reader_);
     syncItems();
     loadDeferred();
 }
 
 void QueueController::refresh() { reload(); }
-
-void QueueController::handleRunnerItemsChanged() {
-    syncItems();
-    std::vector<Job> waiters;
-    waiters.swap(loadWaiters_);
-    for (Job& next : waiters) next();
-}
 
 void QueueController::updateArtworkMap(std::map<std::string, std::string> artworkBySlug) {
     showMaps_.artworkBySlug = std::move(artworkBySlug);

@@ -87,6 +87,16 @@ void configureRun(QueueRunner::RunSetup& setup, const WorkerConfig& config,
     setup.reResolveInstagramURL = instagramReResolver(setup.store);
 }
 
+// The rows the queue shows: pending, downloading, downloaded, transcribing.
+std::int64_t activeEpisodeCount(StateStore& store) {
+    try {
+        std::map<std::string, std::int64_t> counts = store.episodes().episodeCountByStatus();
+        return counts["pending"] + counts["downloading"] + counts["downloaded"] + counts["transcribing"];
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
 }  // namespace
 
 bool QueueController::canRun(const char* action) const {
@@ -165,9 +175,8 @@ void QueueController::enqueueFrontAndStart(const std::string& guid, bool oneOff)
             } else {
                 Log::info(kComponent, "Enqueued to front", {{"guid", guid}, {"oneOff", oneOff ? "true" : "false"}});
             }
-            reloadThen([this] {
-                if (runState_ != QueueRunState::running) start(std::nullopt);
-            });
+            reload();
+            if (runState_ != QueueRunState::running) start(std::nullopt);
         });
 }
 
@@ -175,18 +184,23 @@ void QueueController::autoStartIfEnabled(const Settings& settings) {
     if (!canRun("autoStartIfEnabled")) return;
     if (!settings.autoStartQueue) return;
     const std::int64_t delay = std::max<std::int64_t>(0, settings.autoStartDelaySeconds);
-    reloadThen([this, delay] {
-        if (runState_ != QueueRunState::stopped || items_.empty()) return;
-        Log::info(kComponent, "QueueController: auto-starting queue (autoStartQueue on)",
-                  {{"pending", std::to_string(items_.size())}, {"delaySec", std::to_string(delay)}});
-        if (delay < 1) {
-            start(std::nullopt);
-            return;
-        }
-        QTimer::singleShot(std::chrono::seconds(delay), this, [this] {
-            if (runState_ == QueueRunState::stopped && !items_.empty()) start(std::nullopt);
-        });
-    });
+    StateStore store = store_;
+    // The queue's size is read here, with the reload, so the decision never
+    // rests on rows loaded before the launch's writes.
+    inBackground([store]() mutable { return activeEpisodeCount(store); },
+                 [this, delay](std::int64_t active) {
+                     reload();
+                     if (runState_ != QueueRunState::stopped || active == 0) return;
+                     Log::info(kComponent, "QueueController: auto-starting queue (autoStartQueue on)",
+                               {{"pending", std::to_string(active)}, {"delaySec", std::to_string(delay)}});
+                     if (delay < 1) {
+                         start(std::nullopt);
+                         return;
+                     }
+                     QTimer::singleShot(std::chrono::seconds(delay), this, [this] {
+                         if (runState_ == QueueRunState::stopped && !items_.empty()) start(std::nullopt);
+                     });
+                 });
 }
 
 void QueueController::applyMode(bool isPower, int manualConcurrency) {

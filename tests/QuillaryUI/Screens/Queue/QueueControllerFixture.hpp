@@ -4,6 +4,11 @@
 #include "QuillaryCore/Events/EventBus.hpp"
 #include "QuillaryCore/Pipeline/QueueRunner.hpp"
 
+namespace quillary::ui::testing {
+// Defined before Qt's `emit` keyword exists.
+inline void publish(EventBus& bus, const Event& event) { bus.emit(event); }
+}  // namespace quillary::ui::testing
+
 #include <algorithm>
 #include <condition_variable>
 #include <future>
@@ -32,9 +37,10 @@ public:
         maxHeld_ = std::max(maxHeld_, held_);
         changed_.notify_all();
         changed_.wait(guard, stop, [&] { return permits_ > 0; });
-        if (permits_ > 0) --permits_;
         --held_;
         changed_.notify_all();
+        if (permits_ == 0) throw PipelineError::cancelled("held download of " + episode.guid + " stopped");
+        --permits_;
         throw PipelineError::permanent("held download of " + episode.guid + " let go");
     }
     void release(int count) {
@@ -132,7 +138,7 @@ protected:
                 true};
     }
     QueueController& make(QueueController::Parts made) {
-        controller = std::make_shared<QueueController>(bus, std::move(made), [this] { return now; });
+        controller = std::make_shared<QueueController>(bus, std::move(made), [this] { return clock(); });
         return *controller;
     }
     QueueController& make() { return make(parts()); }
@@ -155,7 +161,26 @@ protected:
 
     EventBus bus;
     std::shared_ptr<DownloadGate> gate = std::make_shared<DownloadGate>();
+    // The controller's clock: the scripted times in turn, then `now`.
+    std::chrono::system_clock::time_point clock() {
+        if (scriptedTimes.empty()) return now;
+        const auto next = scriptedTimes.front();
+        scriptedTimes.erase(scriptedTimes.begin());
+        return next;
+    }
+    std::int64_t countWithStatus(const std::string& status) {
+        return offThread([&] { return store().episodes().episodeCountByStatus()[status]; });
+    }
+    std::vector<QVariantMap> posted(const QString& name) const {
+        std::vector<QVariantMap> found;
+        for (const auto& [postedName, info] : notifications) {
+            if (postedName == name) found.push_back(info);
+        }
+        return found;
+    }
+
     std::chrono::system_clock::time_point now = std::chrono::system_clock::now();
+    std::vector<std::chrono::system_clock::time_point> scriptedTimes;
     std::shared_ptr<QueueController> controller;
     std::unique_ptr<platform::concurrency::InterfaceThread::Binding> interfaceThread;
 };
