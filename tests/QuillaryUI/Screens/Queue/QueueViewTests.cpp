@@ -14,7 +14,9 @@
 #include "QuillaryUI/Components/PrimaryButton.hpp"
 #include "QuillaryUI/Notifications/AppNotificationCenter.hpp"
 #include "QuillaryUI/Screens/Queue/NowTranscribingRow.hpp"
+#include "QuillaryUI/Screens/Queue/QueueComponentGallery.hpp"
 #include "QuillaryUI/Screens/Queue/QueueController.hpp"
+#include "QuillaryUI/Screens/Queue/QueueRow.hpp"
 #include "QuillaryUI/Screens/Queue/QueueControls.hpp"
 #include "QuillaryUI/Screens/Queue/QueueSectionHeader.hpp"
 #include "QuillaryUI/Screens/Queue/QueueStatusStrip.hpp"
@@ -203,6 +205,16 @@ TEST(QueueViewSnapshotTest, FiveEpisodesInLightAndDark) {
         EXPECT_EQ(QColor(picture.pixel(2396, 1596)), Zezud::windowBG().resolved(appearance));
     }
     AppearanceSetting::shared().set(Appearance::light);
+}
+
+TEST(QueueViewSnapshotTest, TheComponentGalleryDrawsOneListRowPerModelRow) {
+    std::filesystem::create_directories(QUILLARY_UI_SNAPSHOT_DIR);
+    QueueViewModel model(fiveEpisodes(), runTimings());
+    QueueComponentGallery gallery(model);
+    EXPECT_EQ(gallery.findChildren<QueueRow*>().size(), 5u);
+    const std::filesystem::path to = std::filesystem::path(QUILLARY_UI_SNAPSHOT_DIR) / "queue-components-light.png";
+    Snapshots::render(gallery, false, to);
+    std::cout << "Queue gallery: " << to.string() << "\n";
 }
 
 }  // namespace
