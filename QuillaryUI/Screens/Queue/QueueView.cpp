@@ -141,14 +141,14 @@ QWidget* QueueView::topBarActions() const {
         row->addWidget(new FinishETAPill(QString::fromStdString(*finish), bar), 0, Qt::AlignVCenter);
     QPointer<const QueueView> self(this);
     auto* controls = new QueueControls(
-        barRunState(), [self] { if (self) const_cast<QueueView*>(self.data())->startOrResume(); },
+        barRunState(), [self] { if (self) self->startOrResume(); },
         [self] { if (self) self->actions_->pause(); }, [self] { if (self) self->actions_->stop(); }, bar);
     controls->setObjectName("queue.controls");
     row->addWidget(controls, 0, Qt::AlignVCenter);
     return bar;
 }
 
-void QueueView::startOrResume() {
+void QueueView::startOrResume() const {
     const QueueRunState state = barRunState();
     if (state == QueueRunState::paused || state == QueueRunState::pausing) actions_->resume();
     else actions_->start();

@@ -67,7 +67,7 @@ private:
     QWidget* topBarActions() const;
     QueueTimings timings() const;
     std::optional<std::string> finishTime() const;
-    void startOrResume();
+    void startOrResume() const;
     void add(QWidget* section, int stretch = 0);
 
     QueueController* controller_;
