@@ -25,7 +25,8 @@ const std::map<std::string, QString, std::less<>>& files() {
               "arrow.down.doc", "square.and.arrow.up", "dot.radiowaves.up.forward", "play.rectangle.fill", "camera",
               "link", "books.vertical", "eye", "rectangle.stack", "tray.full", "tray", "plus.circle", "gauge.medium",
               "questionmark.circle", "gearshape", "magnifyingglass", "externaldrive.badge.exclamationmark",
-              "internaldrive", "trash", "xmark", "sparkles"})
+              "internaldrive", "trash", "xmark", "sparkles", "play.fill", "pause.fill", "stop.fill",
+              "ellipsis.circle", "flag.checkered", "pause.circle.fill", "stop.circle.fill", "chevron.right"})
             names.emplace(name, QString(":/quillary/symbols/%1.svg").arg(name));
         return names;
     }();
