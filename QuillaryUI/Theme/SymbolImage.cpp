@@ -25,7 +25,10 @@ const std::map<std::string, QString, std::less<>>& files() {
               "arrow.down.doc", "square.and.arrow.up", "dot.radiowaves.up.forward", "play.rectangle.fill", "camera",
               "link", "books.vertical", "eye", "rectangle.stack", "tray.full", "tray", "plus.circle", "gauge.medium",
               "questionmark.circle", "gearshape", "magnifyingglass", "externaldrive.badge.exclamationmark",
-              "internaldrive", "trash", "xmark", "sparkles"})
+              "internaldrive", "trash", "xmark", "sparkles", "mic", "arrow.triangle.2.circlepath", "star",
+              "tray.and.arrow.down", "arrow.clockwise", "bolt", "antenna.radiowaves.left.and.right", "folder",
+              "clock.arrow.2.circlepath", "terminal", "lock.shield", "doc.text", "play.rectangle", "pause.fill",
+              "exclamationmark.triangle.fill", "checkmark.circle.fill", "puzzlepiece.fill"})
             names.emplace(name, QString(":/quillary/symbols/%1.svg").arg(name));
         return names;
     }();
