@@ -51,7 +51,8 @@ AppShell::AppShell(platform::userdefaults::UserDefaults& defaults, QWidget* pare
       appMode_(defaults, secondsSince1970, this),
       toolbar_(new ShellToolbar(this)),
       splitter_(new QSplitter(Qt::Horizontal, this)),
-      sidebar_(new ShellSidebar([this](SidebarItem item) { return state_.sidebarBadge(item, badgeInputs()); })),
+      sidebar_(new ShellSidebar([this](SidebarItem item) { return state_.sidebarBadge(item, badgeInputs()); },
+                                [&defaults] { return defaults.stringValue("quillary.quickNavOrder"); })),
       detailColumn_(new QWidget),
       detailLayout_(new QVBoxLayout(detailColumn_)) {
     auto* layout = new QVBoxLayout(this);
