@@ -49,7 +49,7 @@ AppShell::AppShell(platform::userdefaults::UserDefaults& defaults, QWidget* pare
     : QWidget(parent),
       state_(defaults, [] { return Event::nowISO(); }),
       appMode_(defaults, secondsSince1970, this),
-      toolbar_(new ShellToolbar(this)),
+      toolbar_(new ShellToolbar(appMode_, this)),
       splitter_(new QSplitter(Qt::Horizontal, this)),
       sidebar_(new ShellSidebar([this](SidebarItem item) { return state_.sidebarBadge(item, badgeInputs()); },
                                 [&defaults] { return defaults.stringValue("quillary.quickNavOrder"); })),
@@ -79,7 +79,6 @@ AppShell::AppShell(platform::userdefaults::UserDefaults& defaults, QWidget* pare
         state_.requestSelect(SidebarItem::add);
         refresh();
     });
-    connect(toolbar_, &ShellToolbar::modeClicked, &appMode_, &AppModeController::toggle);
     connect(&appMode_, &AppModeController::modeChanged, this, [this] { refresh(); });
     connect(&AppNotificationCenter::shared(), &AppNotificationCenter::posted, this, &AppShell::handleNotification);
     refresh();
@@ -110,7 +109,6 @@ MenuState AppShell::menuState() const {
 void AppShell::refresh() {
     toolbar_->setBackVisible(!state_.navHistory.empty());
     toolbar_->setTitle(state_.selectedItem ? L(labelKey(*state_.selectedItem)) : QString());
-    toolbar_->setPowerMode(appMode_.mode() == AppMode::power);
     sidebar_->setSelected(state_.selectedItem);
     sidebar_->refreshBadges();
     measureSidebar();
