@@ -12,6 +12,11 @@ struct YouTubeIntake {
         std::string guid;
         bool operator==(const Saved&) const = default;
     };
+    // No captions: the video was imported and waits in the queue.
+    struct Queued {
+        std::string guid;
+        bool operator==(const Queued&) const = default;
+    };
     struct Failed {
         std::string message;
         bool operator==(const Failed&) const = default;
@@ -19,7 +24,7 @@ struct YouTubeIntake {
     struct Extracting {
         bool operator==(const Extracting&) const = default;
     };
-    using IntakeStatus = std::variant<Saved, Failed, Extracting>;
+    using IntakeStatus = std::variant<Saved, Queued, Failed, Extracting>;
 
     std::string url;
     IntakeStatus status = Extracting{};

@@ -5,6 +5,7 @@
 #include "Quillary/DeepLink/DeepLinkRoute.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryUI/Navigation/DeepLinkInbox.hpp"
+#include "QuillaryUI/Support/LinkForLog.hpp"
 #include "QuillaryUI/QuitDrainCoordinator.hpp"
 
 namespace quillary::app {
@@ -25,7 +26,7 @@ void AppDelegate::openLinks(const std::vector<std::string>& links) {
     }
     for (const DeepLinkRoute& route : routes) {
         if (const auto* youtube = std::get_if<DeepLinkRoute::YouTube>(&route.value)) {
-            Log::info("YouTubeIntake", "AppDelegate: routing youtube intake", {{"url", youtube->url}});
+            Log::info("YouTubeIntake", "AppDelegate: routing youtube intake", {{"url", ui::linkForLog(youtube->url)}});
             ui::DeepLinkInbox::shared().deliver("quillary.youTubeIntake", youtube->url);
         } else {
             Log::warn("Account", "AppDelegate: ignoring unknown quillary:// deep-link");
@@ -36,7 +37,7 @@ void AppDelegate::openLinks(const std::vector<std::string>& links) {
 void AppDelegate::handleForwardedLink(const std::string& link) {
     if (link.empty() || !QUrl(QString::fromStdString(link)).isValid()) return;
     Log::info("Lifecycle", "AppDelegate: received a deep-link forwarded from a duplicate-launch instance",
-              {{"url", link}});
+              {{"url", ui::linkForLog(link)}});
     openLinks({link});
     if (didFinishLaunching_) hooks_.showWindow(true);
 }

@@ -22,6 +22,7 @@
 #include "QuillaryCore/Quillary.hpp"
 #include "QuillaryCore/Security/URLSafety.hpp"
 #include "QuillaryUI/Localisation/L.hpp"
+#include "QuillaryUI/Support/LinkForLog.hpp"
 #include "QuillaryUI/Navigation/QuitDrainHandler.hpp"
 #include "QuillaryUI/Navigation/StartupSequence.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
@@ -72,7 +73,7 @@ bool forwardedToRunningInstance(SingleInstance& instance, const std::vector<std:
     if (!instance.forwardToRunningInstance(links)) return false;
     Log::info("Lifecycle", "AppDelegate: another Quillary instance is already running — forwarding this launch and quitting");
     for (const std::string& link : links) {
-        Log::info("Lifecycle", "AppDelegate: duplicate-launch forwarding deep-link to primary instance", {{"url", link}});
+        Log::info("Lifecycle", "AppDelegate: duplicate-launch forwarding deep-link to primary instance", {{"url", ui::linkForLog(link)}});
     }
     Log::info("Lifecycle", "AppDelegate: duplicate-launch forwarder exiting");
     return true;

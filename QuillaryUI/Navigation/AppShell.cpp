@@ -12,6 +12,9 @@
 #include "QuillaryUI/Components/ModalOverlay.hpp"
 #include "QuillaryUI/Localisation/L.hpp"
 #include "QuillaryUI/Notifications/AppNotificationCenter.hpp"
+#include "QuillaryUI/Navigation/AppShellAddSourceSheets.hpp"
+#include "QuillaryUI/Navigation/AppShellNotificationHandlers.hpp"
+#include "QuillaryUI/Navigation/AppShellRequestHandlers.hpp"
 #include "QuillaryUI/Navigation/MenuCommand.hpp"
 #include "QuillaryUI/Navigation/ShellQueue.hpp"
 #include "QuillaryUI/Navigation/ShellSidebar.hpp"
@@ -81,7 +84,36 @@ AppShell::AppShell(platform::userdefaults::UserDefaults& defaults, QWidget* pare
     });
     connect(&appMode_, &AppModeController::modeChanged, this, [this] { refresh(); });
     connect(&AppNotificationCenter::shared(), &AppNotificationCenter::posted, this, &AppShell::handleNotification);
+    installRoutes();
     refresh();
+}
+
+void AppShell::installRoutes() {
+    AppNotificationCenter& center = AppNotificationCenter::shared();
+    AppShellNotificationHandlers::Services services;
+    services.stateChanged = [this] { refresh(); };
+    services.bringWindowForward = [this] { bringWindowForward(); };
+    routes_ = new AppShellNotificationHandlers(state_, std::move(services), center, {}, this);
+    addSources_ = new AppShellAddSourceSheets(center, {}, this);
+    connect(addSources_, &AppShellAddSourceSheets::changed, this, [this] { refresh(); });
+    AppShellRequestHandlers::Actions actions;
+    actions.onOpenInstagramWizard = [this](const InstagramSetupReason& reason) { openInstagramSetupWizard(reason); };
+    requests_ = new AppShellRequestHandlers(center, std::move(actions), this);
+}
+
+void AppShell::openInstagramSetupWizard(const InstagramSetupReason& reason) {
+    Log::info("AppShell", "InstagramSetupWizard: opening", {{"reason", instagramSetupReasonLogName(reason)}});
+    state_.instagramSetupWizardReason = reason;
+    state_.showInstagramSetupWizard = true;
+    refresh();
+}
+
+void AppShell::bringWindowForward() {
+    QWidget* top = window();
+    if (top == nullptr) return;
+    top->show();
+    top->raise();
+    top->activateWindow();
 }
 
 AppShell::~AppShell() = default;
@@ -202,26 +234,12 @@ void AppShell::resizeEvent(QResizeEvent* event) {
 }
 
 void AppShell::handleNotification(const QString& name, const QVariantMap& userInfo) {
-    if (name == "quillary.navigateToTab") {
-        if (auto item = sidebarItemFromRawValue(userInfo.value("tab").toString().toStdString())) {
-            state_.requestSelect(*item);
-        }
-    } else if (name == "quillary.openAddSource") {
-        const QString source = userInfo.value("source").toString();
-        Log::info("AddRouter", "AddRouter: navigate to Add tab",
-                  {{"source", source.isEmpty() ? std::string("unspecified") : source.toStdString()}});
-        state_.requestSelect(SidebarItem::add);
-    } else if (name == "QuillaryShowAboutSheet") {
-        state_.showAbout = true;
-    } else if (name == "quillary.toggleMode") {
+    if (name == toggleModeNotification) {
         appMode_.toggle();
-    } else if (name == "quillary.queueCommand") {
+    } else if (name == queueCommandNotification) {
         if (!queue_) return;
         const std::optional<QueueMenuAction> action = queueCommandAction(userInfo);
         performQueueCommand(*queue_, action ? std::optional<std::string>(rawValue(*action)) : std::nullopt);
-    } else if (name == "quillary.youTubeIntake") {
-        Log::info("AppShell", "AppShell: YouTube intake requested",
-                  {{"url", userInfo.value("object").toString().toStdString()}});
     } else {
         return;
     }

@@ -19,6 +19,9 @@ class UserDefaults;
 
 namespace quillary::ui {
 
+class AppShellAddSourceSheets;
+class AppShellNotificationHandlers;
+class AppShellRequestHandlers;
 class ShellQueue;
 class ShellSidebar;
 class ShellToolbar;
@@ -44,6 +47,11 @@ public:
     void refresh();
     void handleNotification(const QString& name, const QVariantMap& userInfo);
 
+    AppShellNotificationHandlers& routes() { return *routes_; }
+    AppShellAddSourceSheets& addSources() { return *addSources_; }
+    AppShellRequestHandlers& requests() { return *requests_; }
+    void openInstagramSetupWizard(const InstagramSetupReason& reason);
+
     QSplitter* splitter() const { return splitter_; }
     ShellSidebar* sidebar() const { return sidebar_; }
     ShellToolbar* toolbar() const { return toolbar_; }
@@ -61,6 +69,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void installRoutes();
+    void bringWindowForward();
     ShellState::BadgeInputs badgeInputs() const;
     void showDetail();
     void syncOverlays();
@@ -81,6 +91,9 @@ private:
     int shownNonce_ = -1;
     std::map<ShellState::Overlay, QWidget*> overlays_;
     bool rootOverlayPresented_ = false;
+    AppShellNotificationHandlers* routes_ = nullptr;
+    AppShellAddSourceSheets* addSources_ = nullptr;
+    AppShellRequestHandlers* requests_ = nullptr;
 };
 
 }  // namespace quillary::ui

@@ -13,13 +13,13 @@ DeepLinkInbox& DeepLinkInbox::shared() {
 DeepLinkInbox::DeepLinkInbox(Sink sink) : sink_(std::move(sink)) {}
 
 DeepLinkInbox::Sink DeepLinkInbox::defaultSink() {
-    return [](const std::string& name, const std::string& object) {
-        AppNotificationCenter::shared().post(QString::fromStdString(name),
-                                             {{"object", QString::fromStdString(object)}});
+    return [](const std::string& name, const std::optional<std::string>& object) {
+        AppNotificationCenter::shared().post(QString::fromStdString(name), {},
+                                             object ? QVariant(QString::fromStdString(*object)) : QVariant());
     };
 }
 
-void DeepLinkInbox::deliver(const std::string& name, const std::string& object) {
+void DeepLinkInbox::deliver(const std::string& name, const std::optional<std::string>& object) {
     if (ready_) {
         sink_(name, object);
         return;

@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "QuillaryCore/Pipeline/QueueRunState.hpp"
+#include "QuillaryCore/Shows/SourcePlatform.hpp"
+#include "QuillaryUI/Navigation/ErrorBannerContent.hpp"
+#include "QuillaryUI/Navigation/InstagramSetupReason.hpp"
+#include "QuillaryUI/Navigation/RepairContext.hpp"
 #include "QuillaryUI/Navigation/MenuState.hpp"
 #include "QuillaryUI/Navigation/SidebarBadge.hpp"
 #include "QuillaryUI/Navigation/SidebarItem.hpp"
@@ -37,6 +41,16 @@ public:
         int remaining = 0;
     };
     enum class LowDiskLevel { none, hud, modal };
+    // The show whose lost source is being replaced, and what the Add
+    // screen's search starts from.
+    struct ReconnectTarget {
+        std::string slug;
+        SourcePlatform platform = SourcePlatform::podcast;
+        std::string prefill;
+        bool operator==(const ReconnectTarget&) const = default;
+    };
+    // What the reconnect form says about an Instagram profile.
+    enum class ReconnectProbeState { notProbed, probing, exists, gone };
 
     using Now = std::function<std::string()>;
 
@@ -58,6 +72,17 @@ public:
     bool showCommandPalette = false;
     bool showWizard = false;
     bool showInstagramSetupWizard = false;
+    InstagramSetupReason instagramSetupWizardReason;
+    std::optional<std::string> pendingReconnectSlug;
+    // A real first run leads from the wizard into the tour fork; a replay
+    // from the settings does not.
+    bool firstRunTourPending = false;
+    std::optional<RepairContext> repairContext;
+    // The transient banner at the bottom and the persistent one at the top.
+    std::optional<ErrorBannerContent> errorBanner;
+    std::optional<ErrorBannerContent> stateStoreUnavailableBanner;
+    std::optional<ReconnectTarget> reconnectTarget;
+    ReconnectProbeState reconnectProbeState = ReconnectProbeState::notProbed;
     LowDiskLevel lowDiskLevel = LowDiskLevel::none;
     bool lowDiskDismissed = false;
     double measuredSidebarWidth = 210;

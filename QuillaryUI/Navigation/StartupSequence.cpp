@@ -1,5 +1,7 @@
 #include "QuillaryUI/Navigation/StartupSequence.hpp"
 
+#include <set>
+
 #include <QUrl>
 
 #include "Platform/Concurrency/MainQueue.hpp"
@@ -7,6 +9,7 @@
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Events/Event.hpp"
 #include "QuillaryCore/Distribution/SystemSnapshot.hpp"
+#include "QuillaryCore/Navigation/StartupTabMigration.hpp"
 #include "QuillaryCore/Navigation/StartupTabResolver.hpp"
 #include "QuillaryUI/Navigation/DeepLinkInbox.hpp"
 #include "QuillaryUI/Navigation/ShellState.hpp"
@@ -135,12 +138,21 @@ void StartupSequence::decideWhatsNewAndResume() {
 void StartupSequence::applyStartupTab(const Settings& settings) {
     if (didApplyStartupTab_) return;
     didApplyStartupTab_ = true;
-    const std::string tab = StartupTabResolver::resolve(settings.openOnLastUsedTab, defaults_.stringValue("lastUsedTab"),
-                                                        settings.startupTab, "Library");
-    const std::optional<SidebarItem> item = sidebarItemFromRawValue(tab);
-    if (!item || state_.selectedItem == item) return;
+    const SidebarItem item =
+        resolveStartupTab(settings.openOnLastUsedTab, defaults_.stringValue("lastUsedTab"), settings.startupTab);
+    if (state_.selectedItem == item) return;
     state_.suppressHistoryPush = true;
-    state_.select(*item);
+    state_.select(item);
+}
+
+SidebarItem StartupSequence::resolveStartupTab(bool openOnLastUsed, const std::optional<std::string>& lastUsed,
+                                               const std::string& startupTab) {
+    const char* fallback = "Shows";
+    const std::string candidate = StartupTabResolver::resolve(openOnLastUsed, lastUsed, startupTab, fallback);
+    std::set<std::string> known;
+    for (SidebarItem item : allSidebarItems()) known.insert(std::string(id(item)));
+    const std::string migrated = StartupTabMigration::migrate(candidate, known, fallback);
+    return sidebarItemFromRawValue(migrated).value_or(SidebarItem::shows);
 }
 
 }  // namespace quillary::ui

@@ -7,6 +7,7 @@
 
 #include "QuillaryCore/Distribution/UpdateChecker.hpp"
 #include "QuillaryCore/Models/Settings.hpp"
+#include "QuillaryUI/Navigation/SidebarItem.hpp"
 
 namespace platform::userdefaults {
 class UserDefaults;
@@ -59,6 +60,12 @@ public:
     // has published. A second run in the same window repeats none of the
     // once-per-window decisions.
     void run();
+
+    // The tab the window opens on: the remembered or the configured one,
+    // renamed where an earlier version named it differently; Shows for
+    // anything unknown, labels included.
+    static SidebarItem resolveStartupTab(bool openOnLastUsed, const std::optional<std::string>& lastUsed,
+                                         const std::string& startupTab);
 
     // The link as announced, or empty when it is not an https page of the
     // release host.

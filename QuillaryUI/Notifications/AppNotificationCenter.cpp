@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
 
 namespace quillary::ui {
 
@@ -14,12 +15,23 @@ AppNotificationCenter& AppNotificationCenter::shared() {
     return *center;
 }
 
-void AppNotificationCenter::post(const QString& name, const QVariantMap& userInfo) {
+AppNotificationCenter::AppNotificationCenter(QObject* parent) : QObject(parent) {}
+
+void AppNotificationCenter::post(const QString& name, const QVariantMap& userInfo, const QVariant& object) {
     if (QThread::currentThread() == thread()) {
-        emit posted(name, userInfo);
+        emit posted(name, userInfo, object);
         return;
     }
-    QMetaObject::invokeMethod(this, [this, name, userInfo] { emit posted(name, userInfo); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, name, userInfo, object] { emit posted(name, userInfo, object); }, Qt::QueuedConnection);
+}
+
+void AppNotificationCenter::postNextTurn(const QString& name, const QVariantMap& userInfo, const QVariant& object) {
+    nextTurn(this, [this, name, userInfo, object] { post(name, userInfo, object); });
+}
+
+void AppNotificationCenter::nextTurn(QObject* context, std::function<void()> task) {
+    QTimer::singleShot(0, context, std::move(task));
 }
 
 }  // namespace quillary::ui

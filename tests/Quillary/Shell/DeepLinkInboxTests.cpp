@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "QuillaryCore/Diagnostics/LogStore.hpp"
 #include "QuillaryUI/Navigation/ShellQueue.hpp"
+#include "QuillaryUI/Notifications/AppNotificationCenter.hpp"
+#include "tests/QuillaryUI/UITestSupport.hpp"
 
 using quillary::ui::DeepLinkInbox;
 
@@ -10,9 +13,15 @@ namespace {
 
 using Delivered = std::vector<std::pair<std::string, std::string>>;
 
+DeepLinkInbox::Sink recordingSink(Delivered& delivered) {
+    return [&delivered](const std::string& name, const std::optional<std::string>& object) {
+        delivered.emplace_back(name, object.value_or("(none)"));
+    };
+}
+
 TEST(DeepLinkInboxTest, BuffersUntilReadyThenDeliversInOrderAndAtOnce) {
     Delivered delivered;
-    DeepLinkInbox inbox([&](const std::string& name, const std::string& object) { delivered.emplace_back(name, object); });
+    DeepLinkInbox inbox(recordingSink(delivered));
     inbox.deliver("quillary.youTubeIntake", "a");
     inbox.deliver("quillary.youTubeIntake", "b");
     EXPECT_TRUE(delivered.empty());
@@ -22,6 +31,48 @@ TEST(DeepLinkInboxTest, BuffersUntilReadyThenDeliversInOrderAndAtOnce) {
     inbox.deliver("quillary.youTubeIntake", "c");
     EXPECT_EQ(delivered, (Delivered{{"quillary.youTubeIntake", "a"}, {"quillary.youTubeIntake", "b"},
                                     {"quillary.youTubeIntake", "c"}}));
+}
+
+TEST(DeepLinkInboxTest, LogsEachBufferedLinkAndOneDrainOnly) {
+    Delivered delivered;
+    DeepLinkInbox inbox(recordingSink(delivered));
+    quillary::LogStore::shared().clear();
+    for (const char* link : {"a", "b", "c"}) inbox.deliver("quillary.youTubeIntake", std::string(link));
+    inbox.markReady();
+    inbox.markReady();
+    inbox.deliver("quillary.youTubeIntake", std::nullopt);
+    EXPECT_EQ(quillary::ui::testing::loggedLines("Lifecycle"),
+              (std::vector<std::string>{
+                  "DeepLinkInbox: buffering deep-link until the UI is ready notification=quillary.youTubeIntake buffered=1",
+                  "DeepLinkInbox: buffering deep-link until the UI is ready notification=quillary.youTubeIntake buffered=2",
+                  "DeepLinkInbox: buffering deep-link until the UI is ready notification=quillary.youTubeIntake buffered=3",
+                  "DeepLinkInbox: UI ready — draining buffered deep-links count=3"}));
+    EXPECT_EQ(delivered, (Delivered{{"quillary.youTubeIntake", "a"}, {"quillary.youTubeIntake", "b"},
+                                    {"quillary.youTubeIntake", "c"}, {"quillary.youTubeIntake", "(none)"}}));
+}
+
+TEST(DeepLinkInboxTest, ReadyWithNothingBufferedLogsNothing) {
+    Delivered delivered;
+    DeepLinkInbox inbox(recordingSink(delivered));
+    quillary::LogStore::shared().clear();
+    inbox.markReady();
+    EXPECT_TRUE(quillary::ui::testing::loggedLines("Lifecycle").empty());
+}
+
+TEST(DeepLinkInboxTest, TheDefaultSinkPostsTheLinkAsTheObject) {
+    std::vector<std::pair<QVariantMap, QVariant>> posted;
+    auto connection = QObject::connect(&quillary::ui::AppNotificationCenter::shared(),
+                                       &quillary::ui::AppNotificationCenter::posted,
+                                       [&](const QString& name, const QVariantMap& info, const QVariant& object) {
+                                           if (name == "quillary.youTubeIntake") posted.emplace_back(info, object);
+                                       });
+    DeepLinkInbox::defaultSink()("quillary.youTubeIntake", std::string("https://youtu.be/x"));
+    DeepLinkInbox::defaultSink()("quillary.youTubeIntake", std::nullopt);
+    QObject::disconnect(connection);
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_TRUE(posted[0].first.isEmpty());
+    EXPECT_EQ(posted[0].second.toString(), "https://youtu.be/x");
+    EXPECT_FALSE(posted[1].second.isValid());
 }
 
 // Records the queue calls a command makes.
