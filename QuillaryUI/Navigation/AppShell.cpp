@@ -15,6 +15,7 @@
 #include "QuillaryUI/Navigation/AppShellAddSourceSheets.hpp"
 #include "QuillaryUI/Navigation/AppShellNotificationHandlers.hpp"
 #include "QuillaryUI/Navigation/AppShellRequestHandlers.hpp"
+#include "QuillaryUI/Navigation/CommandPaletteHost.hpp"
 #include "QuillaryUI/Navigation/MenuCommand.hpp"
 #include "QuillaryUI/Navigation/ShellQueue.hpp"
 #include "QuillaryUI/Navigation/ShellSidebar.hpp"
@@ -216,11 +217,30 @@ void AppShell::syncOverlays() {
         overlays_[overlay] = makeOverlay(overlay);
     }
     for (QWidget* widget : overlayWidgets()) widget->raise();
+    syncCommandPalette();
     const bool presented = state_.anyRootOverlayPresented();
     if (presented != rootOverlayPresented_) {
         rootOverlayPresented_ = presented;
         emit rootOverlayPresentedChanged(presented);
     }
+}
+
+void AppShell::syncCommandPalette() {
+    if (!state_.showCommandPalette) {
+        if (commandPalette_) commandPalette_->deleteLater();
+        commandPalette_ = nullptr;
+        return;
+    }
+    if (!commandPalette_) {
+        auto close = [this] {
+            state_.showCommandPalette = false;
+            refresh();
+        };
+        QWidget* sheet = CommandPaletteHost::makeSheet([close](bool shown) { if (!shown) close(); }, nullptr);
+        commandPalette_ = new ModalOverlay(close, sheet, this);
+        commandPalette_->show();
+    }
+    commandPalette_->raise();
 }
 
 void AppShell::paintEvent(QPaintEvent*) {
@@ -231,11 +251,14 @@ void AppShell::paintEvent(QPaintEvent*) {
 void AppShell::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     for (QWidget* widget : overlayWidgets()) widget->setGeometry(rect());
+    if (commandPalette_) commandPalette_->setGeometry(rect());
 }
 
 void AppShell::handleNotification(const QString& name, const QVariantMap& userInfo) {
     if (name == toggleModeNotification) {
         appMode_.toggle();
+    } else if (name == openCommandPaletteNotification) {
+        state_.showCommandPalette = true;
     } else if (name == queueCommandNotification) {
         if (!queue_) return;
         const std::optional<QueueMenuAction> action = queueCommandAction(userInfo);

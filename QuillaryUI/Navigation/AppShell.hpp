@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 
+#include <QPointer>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -58,6 +59,8 @@ public:
     QWidget* detailScreen() const { return detailScreen_; }
     // The overlay widgets shown now, bottom first.
     std::vector<QWidget*> overlayWidgets() const;
+    // The open command palette's card over the window, or none.
+    QWidget* commandPaletteOverlay() const { return commandPalette_; }
 
 signals:
     // The set of root overlays went from none to some, or back.
@@ -74,6 +77,7 @@ private:
     ShellState::BadgeInputs badgeInputs() const;
     void showDetail();
     void syncOverlays();
+    void syncCommandPalette();
     QWidget* makeOverlay(ShellState::Overlay overlay);
     void dismissOverlay(ShellState::Overlay overlay);
     void measureSidebar();
@@ -91,6 +95,7 @@ private:
     int shownNonce_ = -1;
     std::map<ShellState::Overlay, QWidget*> overlays_;
     bool rootOverlayPresented_ = false;
+    QPointer<QWidget> commandPalette_;
     AppShellNotificationHandlers* routes_ = nullptr;
     AppShellAddSourceSheets* addSources_ = nullptr;
     AppShellRequestHandlers* requests_ = nullptr;

@@ -9,7 +9,6 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "Platform/Concurrency/MainQueue.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryUI/Components/SymbolView.hpp"
 #include "QuillaryUI/Localisation/L.hpp"
@@ -27,8 +26,8 @@ constexpr const char* component = "CommandPalette";
 void post(const char* name, const QVariantMap& userInfo) { AppNotificationCenter::shared().post(name, userInfo); }
 
 // Runs after the tab switch asked for in this pass has reached its screen.
-void postOnNextTurn(const char* name, QVariantMap userInfo) {
-    platform::concurrency::MainQueue::post([name, userInfo] { post(name, userInfo); });
+void postOnNextTurn(const char* name, const QVariantMap& userInfo) {
+    AppNotificationCenter::shared().postNextTurn(name, userInfo);
 }
 
 }  // namespace

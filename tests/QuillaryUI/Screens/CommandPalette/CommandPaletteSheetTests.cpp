@@ -7,7 +7,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "Platform/Concurrency/ManualMainLoop.hpp"
 #include "QuillaryUI/LiveDataLoader.hpp"
 #include "QuillaryUI/Screens/CommandPalette/CommandPaletteResults.hpp"
 #include "QuillaryUI/UpdaterSettingsBridge.hpp"
@@ -24,8 +23,6 @@ namespace {
 // "next turn" posts it makes.
 class CommandPaletteTest : public quillary::ui::testing::LiveDataTest {
 protected:
-    CommandPaletteTest() { platform::concurrency::MainQueue::bind(loop.poster()); }
-    ~CommandPaletteTest() override { platform::concurrency::MainQueue::unbind(); }
 
     std::unique_ptr<CommandPaletteSheet> makeSheet(const LiveDataLoader* liveData = nullptr) {
         auto record = [this](std::string call) { return [this, call] { calls.push_back(call); }; };
@@ -61,7 +58,6 @@ protected:
         return found;
     }
 
-    platform::concurrency::ManualMainLoop loop;
     std::vector<std::string> calls;
     bool presented = true;
 };
@@ -294,7 +290,7 @@ TEST_F(CommandPaletteTest, SettingsRowsOpenTheirSectionOnTheNextTurn) {
         sheet->runSelected();
         EXPECT_EQ(calls, (std::vector<std::string>{"close", "navigate Settings"}));
         EXPECT_TRUE(postedNamed("quillary.openSettingsSection").empty()) << "posted before the tab switch settled";
-        loop.runPending();
+        ASSERT_TRUE(waitFor([&] { return !postedNamed("quillary.openSettingsSection").empty(); }));
         const auto posted = postedNamed("quillary.openSettingsSection");
         ASSERT_EQ(posted.size(), 1u);
         EXPECT_EQ(posted[0].second, c.expected);
@@ -316,7 +312,8 @@ TEST_F(CommandPaletteTest, ShowAndTranscriptRowsRouteThroughTheirNotifications) 
     ASSERT_EQ(sheet->filteredRows().at(0).kind(), Row::Kind::show);
     sheet->runSelected();
     EXPECT_EQ(calls, (std::vector<std::string>{"close", "navigate Shows"}));
-    loop.runPending();
+    EXPECT_TRUE(postedNamed("quillary.selectShow").empty());
+    ASSERT_TRUE(waitFor([&] { return !postedNamed("quillary.selectShow").empty(); }));
     ASSERT_EQ(postedNamed("quillary.selectShow").size(), 1u);
     EXPECT_EQ(postedNamed("quillary.selectShow")[0].second, (QVariantMap{{"slug", "tech"}}));
 
