@@ -12,10 +12,14 @@
 #include "QuillaryUI/Components/ModalOverlay.hpp"
 #include "QuillaryUI/Localisation/L.hpp"
 #include "QuillaryUI/Notifications/AppNotificationCenter.hpp"
+#include "QuillaryUI/Support/Workspace.hpp"
 #include "QuillaryUI/Navigation/AppShellAddSourceSheets.hpp"
 #include "QuillaryUI/Navigation/AppShellNotificationHandlers.hpp"
 #include "QuillaryUI/Navigation/AppShellRequestHandlers.hpp"
+#include "QuillaryUI/Navigation/ChromeExtensionHintBar.hpp"
 #include "QuillaryUI/Navigation/CommandPaletteHost.hpp"
+#include "QuillaryUI/Navigation/DetailArea.hpp"
+#include "QuillaryUI/Navigation/GlobalTrademarkFooter.hpp"
 #include "QuillaryUI/Navigation/MenuCommand.hpp"
 #include "QuillaryUI/Navigation/ShellQueue.hpp"
 #include "QuillaryUI/Navigation/ShellSidebar.hpp"
@@ -43,6 +47,8 @@ QString overlayTitle(ShellState::Overlay overlay) {
     }
 }
 
+constexpr const char* ytExtensionHintDismissedKey = "quillary.ytExtensionHintDismissed";
+
 bool isBannerStack(ShellState::Overlay overlay) {
     return overlay == ShellState::Overlay::topBanners || overlay == ShellState::Overlay::bottomBanners;
 }
@@ -51,6 +57,7 @@ bool isBannerStack(ShellState::Overlay overlay) {
 
 AppShell::AppShell(platform::userdefaults::UserDefaults& defaults, QWidget* parent)
     : QWidget(parent),
+      defaults_(defaults),
       state_(defaults, [] { return Event::nowISO(); }),
       appMode_(defaults, secondsSince1970, this),
       toolbar_(new ShellToolbar(appMode_, this)),
@@ -58,7 +65,18 @@ AppShell::AppShell(platform::userdefaults::UserDefaults& defaults, QWidget* pare
       sidebar_(new ShellSidebar([this](SidebarItem item) { return state_.sidebarBadge(item, badgeInputs()); },
                                 [&defaults] { return defaults.stringValue("quillary.quickNavOrder"); })),
       detailColumn_(new QWidget),
-      detailLayout_(new QVBoxLayout(detailColumn_)) {
+      detailLayout_(new QVBoxLayout(detailColumn_)),
+      detailArea_(new DetailArea),
+      hintBar_(new ChromeExtensionHintBar(
+          [this] {
+              try {
+                  defaults_.setBool(ytExtensionHintDismissedKey, true);
+              } catch (const std::exception& error) {
+                  Log::warn("AppShell", "AppShell: could not store a navigation preference", {{"error", error.what()}});
+              }
+              refresh();
+          },
+          Workspace::system())) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -66,6 +84,9 @@ AppShell::AppShell(platform::userdefaults::UserDefaults& defaults, QWidget* pare
     layout->addWidget(splitter_, 1);
     detailLayout_->setContentsMargins(0, 0, 0, 0);
     detailLayout_->setSpacing(0);
+    detailLayout_->addWidget(detailArea_, 1);
+    detailLayout_->addWidget(hintBar_);
+    detailLayout_->addWidget(new GlobalTrademarkFooter);
     splitter_->addWidget(sidebar_);
     splitter_->addWidget(detailColumn_);
     splitter_->setChildrenCollapsible(false);
@@ -156,19 +177,14 @@ void AppShell::measureSidebar() {
 }
 
 void AppShell::showDetail() {
-    if (shownItem_ == state_.selectedItem && shownNonce_ == state_.tabResetNonce && detailScreen_ != nullptr) return;
-    shownItem_ = state_.selectedItem;
-    shownNonce_ = state_.tabResetNonce;
-    if (detailScreen_ != nullptr) detailScreen_->deleteLater();
-    const SidebarItem item = state_.selectedItem.value_or(SidebarItem::library);
-    auto* placeholder = new EmptyStateView(std::string(symbolName(item)), L(labelKey(item)),
-                                          L("This screen is not available in this version of Quillary yet."));
-    placeholder->setFrameShape(QFrame::NoFrame);
-    placeholder->viewport()->setAutoFillBackground(false);
-    placeholder->setAutoFillBackground(false);
-    detailScreen_ = placeholder;
-    detailLayout_->addWidget(detailScreen_, 1);
+    detailArea_->show(state_.selectedItem, state_.tabResetNonce);
+    hintBar_->setVisible(state_.selectedItem == SidebarItem::add &&
+                         !defaults_.boolValue(ytExtensionHintDismissedKey).value_or(false));
 }
+
+QWidget* AppShell::detailScreen() const { return detailArea_->screen(); }
+
+QWidget* AppShell::extensionHintBar() const { return hintBar_->isVisible() ? hintBar_ : nullptr; }
 
 std::vector<QWidget*> AppShell::overlayWidgets() const {
     std::vector<QWidget*> shown;

@@ -21,6 +21,8 @@ class UserDefaults;
 namespace quillary::ui {
 
 class AppShellAddSourceSheets;
+class ChromeExtensionHintBar;
+class DetailArea;
 class AppShellNotificationHandlers;
 class AppShellRequestHandlers;
 class ShellQueue;
@@ -56,7 +58,9 @@ public:
     QSplitter* splitter() const { return splitter_; }
     ShellSidebar* sidebar() const { return sidebar_; }
     ShellToolbar* toolbar() const { return toolbar_; }
-    QWidget* detailScreen() const { return detailScreen_; }
+    QWidget* detailScreen() const;
+    // The extension hint under the Add screen, while it is shown.
+    QWidget* extensionHintBar() const;
     // The overlay widgets shown now, bottom first.
     std::vector<QWidget*> overlayWidgets() const;
     // The open command palette's card over the window, or none.
@@ -82,6 +86,7 @@ private:
     void dismissOverlay(ShellState::Overlay overlay);
     void measureSidebar();
 
+    platform::userdefaults::UserDefaults& defaults_;
     ShellState state_;
     AppModeController appMode_;
     std::shared_ptr<ShellQueue> queue_;
@@ -90,9 +95,8 @@ private:
     ShellSidebar* sidebar_;
     QWidget* detailColumn_;
     QVBoxLayout* detailLayout_;
-    QWidget* detailScreen_ = nullptr;
-    std::optional<SidebarItem> shownItem_;
-    int shownNonce_ = -1;
+    DetailArea* detailArea_;
+    ChromeExtensionHintBar* hintBar_;
     std::map<ShellState::Overlay, QWidget*> overlays_;
     bool rootOverlayPresented_ = false;
     QPointer<QWidget> commandPalette_;
