@@ -56,10 +56,10 @@ void CommandPaletteResults::setSections(const std::vector<CommandPaletteSheet::S
     for (const CommandPaletteSheet::Section& section : sections) {
         for (const CommandPaletteSheet::PaletteRow& row : section.entries) firstIndexById.try_emplace(row.id, flat++);
     }
+    // Only the vertical places are kept; the width follows the widget's.
     int y = listInset;
-    const int wide = std::max(0, width() - 2 * listInset);
     auto advance = [&](int height) {
-        const QRect placed(listInset, y, wide, height);
+        const QRect placed(listInset, y, 0, height);
         y += height + spacing;
         return placed;
     };
@@ -110,7 +110,8 @@ QString CommandPaletteResults::accessibleRowLabel(int flatIndex) const {
 QSize CommandPaletteResults::sizeHint() const { return QSize(CommandPaletteSheet::width, contentHeight_); }
 
 void CommandPaletteResults::paintHeader(QPainter& painter, const Header& header) const {
-    const QRect text = header.rect.adjusted(sideInset, header.emphasized ? 12 : 6, -sideInset, -2);
+    const QRect line(header.rect.left(), header.rect.top(), width() - 2 * listInset, header.rect.height());
+    const QRect text = line.adjusted(sideInset, header.emphasized ? 12 : 6, -sideInset, -2);
     painter.setFont(headerFont(header.emphasized));
     painter.setPen(QColor(header.emphasized ? Zezud::ink2() : Zezud::ink3()));
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, header.text);

@@ -14,6 +14,7 @@
 #include "QuillaryUI/Localisation/L.hpp"
 #include "QuillaryUI/Notifications/AppNotificationCenter.hpp"
 #include "QuillaryUI/Screens/CommandPalette/CommandPaletteResults.hpp"
+#include "QuillaryUI/Theme/Appearance.hpp"
 #include "QuillaryUI/Theme/Shapes.hpp"
 #include "QuillaryUI/Theme/Zezud.hpp"
 #include "QuillaryUI/Theme/ZezudFont.hpp"
@@ -83,6 +84,8 @@ void CommandPaletteSheet::buildLayout() {
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
+    styleScrollIndicator();
+    connect(&AppearanceSetting::shared(), &AppearanceSetting::changed, this, [this] { styleScrollIndicator(); });
     scroll_->setWidget(results_);
     // The scroll area fills what it holds; the sheet's own colour shows through.
     results_->setAutoFillBackground(false);
@@ -97,6 +100,16 @@ void CommandPaletteSheet::buildLayout() {
     column->addWidget(empty_, 1);
 
     connect(search_, &QLineEdit::textChanged, this, [this] { queryChanged(); });
+}
+
+void CommandPaletteSheet::styleScrollIndicator() {
+    const QColor handle = Zezud::ink3().withOpacity(0.5);
+    scroll_->verticalScrollBar()->setStyleSheet(
+        QString("QScrollBar:vertical { background: transparent; width: 8px; margin: 4px 2px 4px 0; }"
+                "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
+                "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+            .arg(handle.name(QColor::HexArgb)));
 }
 
 QString CommandPaletteSheet::query() const { return search_ ? search_->text() : QString(); }

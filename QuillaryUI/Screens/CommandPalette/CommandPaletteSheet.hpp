@@ -107,6 +107,7 @@ private:
     void buildCommands(TextAction addSource, Action openOneOff, Action refreshAll, Action toggleMode,
                        Action checkForUpdates);
     void buildLayout();
+    void styleScrollIndicator();
     void queryChanged();
     void displaySections();
     void applySelection();
