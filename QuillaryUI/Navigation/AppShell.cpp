@@ -13,6 +13,7 @@
 #include "QuillaryUI/Localisation/L.hpp"
 #include "QuillaryUI/Notifications/AppNotificationCenter.hpp"
 #include "QuillaryUI/Support/Workspace.hpp"
+#include "QuillaryUI/Navigation/AddSourceOverlays.hpp"
 #include "QuillaryUI/Navigation/AppShellAddSourceSheets.hpp"
 #include "QuillaryUI/Navigation/AppShellNotificationHandlers.hpp"
 #include "QuillaryUI/Navigation/AppShellRequestHandlers.hpp"
@@ -118,6 +119,7 @@ void AppShell::installRoutes() {
     routes_ = new AppShellNotificationHandlers(state_, std::move(services), center, {}, this);
     addSources_ = new AppShellAddSourceSheets(center, {}, this);
     connect(addSources_, &AppShellAddSourceSheets::changed, this, [this] { refresh(); });
+    addOverlays_ = new AddSourceOverlays(*addSources_, this, [this] { refresh(); });
     AppShellRequestHandlers::Actions actions;
     actions.onOpenInstagramWizard = [this](const InstagramSetupReason& reason) { openInstagramSetupWizard(reason); };
     requests_ = new AppShellRequestHandlers(center, std::move(actions), this);
@@ -232,6 +234,7 @@ void AppShell::syncOverlays() {
         if (isBannerStack(overlay) || overlays_.contains(overlay)) continue;
         overlays_[overlay] = makeOverlay(overlay);
     }
+    if (addOverlays_) addOverlays_->sync();
     for (QWidget* widget : overlayWidgets()) widget->raise();
     syncCommandPalette();
     const bool presented = state_.anyRootOverlayPresented();
@@ -268,6 +271,7 @@ void AppShell::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     for (QWidget* widget : overlayWidgets()) widget->setGeometry(rect());
     if (commandPalette_) commandPalette_->setGeometry(rect());
+    if (addOverlays_) addOverlays_->resize();
 }
 
 void AppShell::handleNotification(const QString& name, const QVariantMap& userInfo) {

@@ -20,6 +20,7 @@ class UserDefaults;
 
 namespace quillary::ui {
 
+class AddSourceOverlays;
 class AppShellAddSourceSheets;
 class ChromeExtensionHintBar;
 class DetailArea;
@@ -52,6 +53,7 @@ public:
 
     AppShellNotificationHandlers& routes() { return *routes_; }
     AppShellAddSourceSheets& addSources() { return *addSources_; }
+    AddSourceOverlays& addSourceOverlays() { return *addOverlays_; }
     AppShellRequestHandlers& requests() { return *requests_; }
     void openInstagramSetupWizard(const InstagramSetupReason& reason);
 
@@ -102,6 +104,7 @@ private:
     QPointer<QWidget> commandPalette_;
     AppShellNotificationHandlers* routes_ = nullptr;
     AppShellAddSourceSheets* addSources_ = nullptr;
+    AddSourceOverlays* addOverlays_ = nullptr;
     AppShellRequestHandlers* requests_ = nullptr;
 };
 
