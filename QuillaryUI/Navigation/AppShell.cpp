@@ -25,6 +25,7 @@
 #include "QuillaryUI/Navigation/ShellQueue.hpp"
 #include "QuillaryUI/Navigation/ShellSidebar.hpp"
 #include "QuillaryUI/Navigation/ShellToolbar.hpp"
+#include "QuillaryUI/Navigation/TourOverlayHost.hpp"
 #include "QuillaryUI/Theme/Zezud.hpp"
 
 namespace quillary::ui {
@@ -88,6 +89,14 @@ AppShell::AppShell(platform::userdefaults::UserDefaults& defaults, QWidget* pare
     detailLayout_->addWidget(detailArea_, 1);
     detailLayout_->addWidget(hintBar_);
     detailLayout_->addWidget(new GlobalTrademarkFooter);
+    // No guided tour runs in this build: the layer only answers requests to start one.
+    new TourOverlayHost(
+        detailColumn_, [] { return TourOverlayHost::TourState{}; },
+        [this] {
+            state_.requestTourFork();
+            refresh();
+        },
+        AppNotificationCenter::shared());
     splitter_->addWidget(sidebar_);
     splitter_->addWidget(detailColumn_);
     splitter_->setChildrenCollapsible(false);
