@@ -1,4 +1,6 @@
 // How the query turns into the palette's rows and their sections.
+#include "QuillaryUI/Screens/CommandPalette/CommandPaletteSheet.hpp"
+
 #include <set>
 
 #include "Platform/Unicode/CaseMapping.hpp"
@@ -7,9 +9,6 @@
 #include "QuillaryCore/Navigation/CommandPaletteFilter.hpp"
 #include "QuillaryUI/LiveDataLoader.hpp"
 #include "QuillaryUI/Localisation/L.hpp"
-#include "QuillaryUI/Screens/CommandPalette/CommandPaletteSheet.hpp"
-
-#include <QLineEdit>
 
 namespace quillary::ui {
 namespace {

@@ -43,9 +43,7 @@ int rowHeight() {
 }  // namespace
 
 CommandPaletteResults::CommandPaletteResults(std::function<void(int)> onClick, QWidget* parent)
-    : QWidget(parent), onClick_(std::move(onClick)) {
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-}
+    : QWidget(parent), onClick_(std::move(onClick)) {}
 
 void CommandPaletteResults::setSections(const std::vector<CommandPaletteSheet::Section>& sections) {
     headers_.clear();
