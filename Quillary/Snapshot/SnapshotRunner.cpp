@@ -6,9 +6,13 @@
 #include <functional>
 #include <vector>
 
-#include "Platform/UserDefaults/UserDefaults.hpp"
-#include "QuillaryUI/Navigation/AppShell.hpp"
+#include <QVBoxLayout>
+
+#include "QuillaryUI/Navigation/SnapshotShell.hpp"
+#include "QuillaryUI/Screens/CommandPalette/CommandPaletteSheet.hpp"
 #include "QuillaryUI/Snapshots.hpp"
+#include "QuillaryUI/Theme/Appearance.hpp"
+#include "QuillaryUI/Theme/Zezud.hpp"
 
 namespace fs = std::filesystem;
 
@@ -22,17 +26,32 @@ struct Entry {
 };
 
 void renderShell(bool dark, const fs::path& to) {
-    // A preferences file that is never written: the pictures show the
-    // starting state, whatever the user's own window remembers.
-    platform::userdefaults::UserDefaults defaults(to.parent_path() / ".snapshot-defaults-unused.json");
-    ui::AppShell shell(defaults);
+    ui::SnapshotShell shell(ui::SidebarItem::library);
     ui::Snapshots::render(shell, dark, to);
+}
+
+// The palette as it opens, over the window's background.
+void renderCommandPalette(bool dark, const fs::path& to) {
+    // The sheet takes its field's colours when it is made.
+    ui::AppearanceSetting::shared().set(dark ? ui::Appearance::dark : ui::Appearance::light);
+    QWidget backdrop;
+    auto* palette = new ui::CommandPaletteSheet([](bool) {}, nullptr, [](const std::string&) {},
+                                                [](const std::string&) {}, [] {}, [] {}, [] {}, [] {}, &backdrop);
+    auto* layout = new QVBoxLayout(&backdrop);
+    layout->addWidget(palette, 0, Qt::AlignCenter);
+    backdrop.setAutoFillBackground(true);
+    QPalette colours = backdrop.palette();
+    colours.setColor(QPalette::Window, QColor(ui::Zezud::windowBG().resolved(dark ? ui::Appearance::dark : ui::Appearance::light)));
+    backdrop.setPalette(colours);
+    ui::Snapshots::render(backdrop, dark, to);
 }
 
 const std::vector<Entry>& renderList() {
     static const std::vector<Entry> entries{
         {"shell-light.png", false, renderShell},
         {"shell-dark.png", true, renderShell},
+        {"command-palette-light.png", false, renderCommandPalette},
+        {"command-palette-dark.png", true, renderCommandPalette},
     };
     return entries;
 }

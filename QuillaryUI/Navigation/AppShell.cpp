@@ -14,16 +14,23 @@
 #include "QuillaryUI/Components/ModalOverlay.hpp"
 #include "QuillaryUI/Localisation/L.hpp"
 #include "QuillaryUI/Notifications/AppNotificationCenter.hpp"
+#include "QuillaryUI/Support/Workspace.hpp"
+#include "QuillaryUI/Navigation/AddSourceOverlays.hpp"
 #include "QuillaryUI/Navigation/AppShellAddSourceSheets.hpp"
 #include "QuillaryUI/Navigation/AppShellNotificationHandlers.hpp"
 #include "QuillaryUI/Navigation/AppShellRequestHandlers.hpp"
 #include "QuillaryUI/Navigation/InstagramReconnectProbe.hpp"
+#include "QuillaryUI/Navigation/ChromeExtensionHintBar.hpp"
+#include "QuillaryUI/Navigation/CommandPaletteHost.hpp"
+#include "QuillaryUI/Navigation/DetailArea.hpp"
+#include "QuillaryUI/Navigation/GlobalTrademarkFooter.hpp"
 #include "QuillaryUI/Navigation/MenuCommand.hpp"
 #include "QuillaryUI/Navigation/ShellFlows.hpp"
 #include "QuillaryUI/Navigation/ShellQueue.hpp"
 #include "QuillaryUI/Navigation/ShellSidebar.hpp"
 #include "QuillaryUI/Navigation/ShellToolbar.hpp"
 #include "QuillaryUI/Support/BackgroundTasks.hpp"
+#include "QuillaryUI/Navigation/TourOverlayHost.hpp"
 #include "QuillaryUI/Theme/Zezud.hpp"
 
 namespace quillary::ui {
@@ -47,6 +54,8 @@ QString overlayTitle(ShellState::Overlay overlay) {
     }
 }
 
+constexpr const char* ytExtensionHintDismissedKey = "quillary.ytExtensionHintDismissed";
+
 bool isBannerStack(ShellState::Overlay overlay) {
     return overlay == ShellState::Overlay::topBanners || overlay == ShellState::Overlay::bottomBanners;
 }
@@ -55,14 +64,26 @@ bool isBannerStack(ShellState::Overlay overlay) {
 
 AppShell::AppShell(platform::userdefaults::UserDefaults& defaults, QWidget* parent)
     : QWidget(parent),
+      defaults_(defaults),
       state_(defaults, [] { return Event::nowISO(); }),
       appMode_(defaults, secondsSince1970, this),
-      toolbar_(new ShellToolbar(this)),
+      toolbar_(new ShellToolbar(appMode_, this)),
       splitter_(new QSplitter(Qt::Horizontal, this)),
-      sidebar_(new ShellSidebar([this](SidebarItem item) { return state_.sidebarBadge(item, badgeInputs()); })),
+      sidebar_(new ShellSidebar([this](SidebarItem item) { return state_.sidebarBadge(item, badgeInputs()); },
+                                [&defaults] { return defaults.stringValue("quillary.quickNavOrder"); })),
       detailColumn_(new QWidget),
       detailLayout_(new QVBoxLayout(detailColumn_)),
-      tasks_(std::make_unique<BackgroundTasks>()) {
+      detailArea_(new DetailArea),
+      hintBar_(new ChromeExtensionHintBar(
+          [this] {
+              try {
+                  defaults_.setBool(ytExtensionHintDismissedKey, true);
+              } catch (const std::exception& error) {
+                  Log::warn("AppShell", "AppShell: could not store a navigation preference", {{"error", error.what()}});
+              }
+              refresh();
+          },
+          Workspace::system())) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -70,6 +91,17 @@ AppShell::AppShell(platform::userdefaults::UserDefaults& defaults, QWidget* pare
     layout->addWidget(splitter_, 1);
     detailLayout_->setContentsMargins(0, 0, 0, 0);
     detailLayout_->setSpacing(0);
+    detailLayout_->addWidget(detailArea_, 1);
+    detailLayout_->addWidget(hintBar_);
+    detailLayout_->addWidget(new GlobalTrademarkFooter);
+    // No guided tour runs in this build: the layer only answers requests to start one.
+    new TourOverlayHost(
+        detailColumn_, [] { return TourOverlayHost::TourState{}; },
+        [this] {
+            state_.requestTourFork();
+            refresh();
+        },
+        AppNotificationCenter::shared());
     splitter_->addWidget(sidebar_);
     splitter_->addWidget(detailColumn_);
     splitter_->setChildrenCollapsible(false);
@@ -87,7 +119,6 @@ AppShell::AppShell(platform::userdefaults::UserDefaults& defaults, QWidget* pare
         state_.requestSelect(SidebarItem::add);
         refresh();
     });
-    connect(toolbar_, &ShellToolbar::modeClicked, &appMode_, &AppModeController::toggle);
     connect(&appMode_, &AppModeController::modeChanged, this, [this] { refresh(); });
     connect(&AppNotificationCenter::shared(), &AppNotificationCenter::posted, this, &AppShell::handleNotification);
     installRoutes();
@@ -103,6 +134,7 @@ void AppShell::installRoutes() {
     addSources_ = new AppShellAddSourceSheets(center, {}, this);
     connect(addSources_, &AppShellAddSourceSheets::changed, this, [this] { refresh(); });
     flows_ = new ShellFlows(state_, center, flowServices(), this);
+    addOverlays_ = new AddSourceOverlays(*addSources_, this, [this] { refresh(); });
     AppShellRequestHandlers::Actions actions;
     actions.onOpenInstagramWizard = [this](const InstagramSetupReason& reason) { openInstagramSetupWizard(reason); };
     actions.onReconnect = [this](const std::string& slug) { flows_->beginReconnect(slug); };
@@ -167,7 +199,6 @@ MenuState AppShell::menuState() const {
 void AppShell::refresh() {
     toolbar_->setBackVisible(!state_.navHistory.empty());
     toolbar_->setTitle(state_.selectedItem ? L(labelKey(*state_.selectedItem)) : QString());
-    toolbar_->setPowerMode(appMode_.mode() == AppMode::power);
     sidebar_->setSelected(state_.selectedItem);
     sidebar_->refreshBadges();
     measureSidebar();
@@ -182,19 +213,14 @@ void AppShell::measureSidebar() {
 }
 
 void AppShell::showDetail() {
-    if (shownItem_ == state_.selectedItem && shownNonce_ == state_.tabResetNonce && detailScreen_ != nullptr) return;
-    shownItem_ = state_.selectedItem;
-    shownNonce_ = state_.tabResetNonce;
-    if (detailScreen_ != nullptr) detailScreen_->deleteLater();
-    const SidebarItem item = state_.selectedItem.value_or(SidebarItem::library);
-    auto* placeholder = new EmptyStateView(std::string(symbolName(item)), L(labelKey(item)),
-                                          L("This screen is not available in this version of Quillary yet."));
-    placeholder->setFrameShape(QFrame::NoFrame);
-    placeholder->viewport()->setAutoFillBackground(false);
-    placeholder->setAutoFillBackground(false);
-    detailScreen_ = placeholder;
-    detailLayout_->addWidget(detailScreen_, 1);
+    detailArea_->show(state_.selectedItem, state_.tabResetNonce);
+    hintBar_->setVisible(state_.selectedItem == SidebarItem::add &&
+                         !defaults_.boolValue(ytExtensionHintDismissedKey).value_or(false));
 }
+
+QWidget* AppShell::detailScreen() const { return detailArea_->screen(); }
+
+QWidget* AppShell::extensionHintBar() const { return hintBar_->isVisible() ? hintBar_ : nullptr; }
 
 std::vector<QWidget*> AppShell::overlayWidgets() const {
     std::vector<QWidget*> shown;
@@ -242,12 +268,32 @@ void AppShell::syncOverlays() {
         if (isBannerStack(overlay) || overlays_.contains(overlay)) continue;
         overlays_[overlay] = makeOverlay(overlay);
     }
+    if (addOverlays_) addOverlays_->sync();
     for (QWidget* widget : overlayWidgets()) widget->raise();
+    syncCommandPalette();
     const bool presented = state_.anyRootOverlayPresented();
     if (presented != rootOverlayPresented_) {
         rootOverlayPresented_ = presented;
         emit rootOverlayPresentedChanged(presented);
     }
+}
+
+void AppShell::syncCommandPalette() {
+    if (!state_.showCommandPalette) {
+        if (commandPalette_) commandPalette_->deleteLater();
+        commandPalette_ = nullptr;
+        return;
+    }
+    if (!commandPalette_) {
+        auto close = [this] {
+            state_.showCommandPalette = false;
+            refresh();
+        };
+        QWidget* sheet = CommandPaletteHost::makeSheet([close](bool shown) { if (!shown) close(); }, nullptr);
+        commandPalette_ = new ModalOverlay(close, sheet, this);
+        commandPalette_->show();
+    }
+    commandPalette_->raise();
 }
 
 void AppShell::paintEvent(QPaintEvent*) {
@@ -258,11 +304,15 @@ void AppShell::paintEvent(QPaintEvent*) {
 void AppShell::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     for (QWidget* widget : overlayWidgets()) widget->setGeometry(rect());
+    if (commandPalette_) commandPalette_->setGeometry(rect());
+    if (addOverlays_) addOverlays_->resize();
 }
 
 void AppShell::handleNotification(const QString& name, const QVariantMap& userInfo) {
     if (name == toggleModeNotification) {
         appMode_.toggle();
+    } else if (name == openCommandPaletteNotification) {
+        state_.showCommandPalette = true;
     } else if (name == queueCommandNotification) {
         if (!queue_) return;
         const std::optional<QueueMenuAction> action = queueCommandAction(userInfo);

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 
+#include <QPointer>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -20,7 +21,10 @@ class UserDefaults;
 
 namespace quillary::ui {
 
+class AddSourceOverlays;
 class AppShellAddSourceSheets;
+class ChromeExtensionHintBar;
+class DetailArea;
 class AppShellNotificationHandlers;
 class AppShellRequestHandlers;
 class BackgroundTasks;
@@ -51,6 +55,7 @@ public:
 
     AppShellNotificationHandlers& routes() { return *routes_; }
     AppShellAddSourceSheets& addSources() { return *addSources_; }
+    AddSourceOverlays& addSourceOverlays() { return *addOverlays_; }
     AppShellRequestHandlers& requests() { return *requests_; }
     ShellFlows& flows() { return *flows_; }
     void openInstagramSetupWizard(const InstagramSetupReason& reason);
@@ -58,9 +63,13 @@ public:
     QSplitter* splitter() const { return splitter_; }
     ShellSidebar* sidebar() const { return sidebar_; }
     ShellToolbar* toolbar() const { return toolbar_; }
-    QWidget* detailScreen() const { return detailScreen_; }
+    QWidget* detailScreen() const;
+    // The extension hint under the Add screen, while it is shown.
+    QWidget* extensionHintBar() const;
     // The overlay widgets shown now, bottom first.
     std::vector<QWidget*> overlayWidgets() const;
+    // The open command palette's card over the window, or none.
+    QWidget* commandPaletteOverlay() const { return commandPalette_; }
 
 signals:
     // The set of root overlays went from none to some, or back.
@@ -78,10 +87,12 @@ private:
     ShellState::BadgeInputs badgeInputs() const;
     void showDetail();
     void syncOverlays();
+    void syncCommandPalette();
     QWidget* makeOverlay(ShellState::Overlay overlay);
     void dismissOverlay(ShellState::Overlay overlay);
     void measureSidebar();
 
+    platform::userdefaults::UserDefaults& defaults_;
     ShellState state_;
     AppModeController appMode_;
     std::shared_ptr<ShellQueue> queue_;
@@ -90,13 +101,14 @@ private:
     ShellSidebar* sidebar_;
     QWidget* detailColumn_;
     QVBoxLayout* detailLayout_;
-    QWidget* detailScreen_ = nullptr;
-    std::optional<SidebarItem> shownItem_;
-    int shownNonce_ = -1;
+    DetailArea* detailArea_;
+    ChromeExtensionHintBar* hintBar_;
     std::map<ShellState::Overlay, QWidget*> overlays_;
     bool rootOverlayPresented_ = false;
+    QPointer<QWidget> commandPalette_;
     AppShellNotificationHandlers* routes_ = nullptr;
     AppShellAddSourceSheets* addSources_ = nullptr;
+    AddSourceOverlays* addOverlays_ = nullptr;
     AppShellRequestHandlers* requests_ = nullptr;
     ShellFlows* flows_ = nullptr;
     std::unique_ptr<BackgroundTasks> tasks_;

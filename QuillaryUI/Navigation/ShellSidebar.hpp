@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <QWidget>
@@ -11,37 +12,46 @@
 
 namespace quillary::ui {
 
-// The sidebar column: the main section's rows, then Help and Settings at
-// the foot, each with its symbol, label and badge. Drawn from the tokens.
+class SidebarItemRow;
+class SidebarSystemButton;
+
+// The sidebar column: the wordmark, the main section's tab rows with their
+// badges, and at the foot the Settings and Help buttons over a closing
+// divider. It shows the selection it is given and reports every click,
+// also on the tab already shown; it never selects by itself.
 class ShellSidebar : public QWidget {
     Q_OBJECT
 public:
     using BadgeFor = std::function<SidebarBadge(SidebarItem)>;
+    // The stored text of "quillary.quickNavOrder", read at every refresh.
+    using QuickNavOrder = std::function<std::optional<std::string>()>;
 
-    ShellSidebar(BadgeFor badgeFor, QWidget* parent = nullptr);
+    ShellSidebar(BadgeFor badgeFor, QuickNavOrder quickNavOrder = {}, QWidget* parent = nullptr);
 
     void setSelected(std::optional<SidebarItem> item);
-    // Repaints after a badge input changed.
+    void setShowShortcutHints(bool shown);
+    // Reads the badges and the stored shortcut order again.
     void refreshBadges();
-    // The width the widest row needs, without the column's own padding.
+    // The width the content needs without the column's padding (the probe).
     double contentWidth() const;
-    const std::vector<SidebarItem>& rows() const { return rows_; }
+    // The tab rows, top to bottom, then the system buttons.
+    std::vector<SidebarItem> rows() const;
     QRect rowRect(SidebarItem item) const;
+    QWidget* rowWidget(SidebarItem item) const;
 
 signals:
     void itemClicked(quillary::ui::SidebarItem item);
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    QString badgeText(SidebarItem item) const;
-    void paintRow(QPainter& painter, SidebarItem item, const QRect& rect) const;
-
     BadgeFor badgeFor_;
+    QuickNavOrder quickNavOrder_;
     std::optional<SidebarItem> selected_;
-    std::vector<SidebarItem> rows_;
+    bool showShortcutHints_ = true;
+    std::vector<SidebarItemRow*> tabRows_;
+    std::vector<SidebarSystemButton*> systemButtons_;
 };
 
 }  // namespace quillary::ui

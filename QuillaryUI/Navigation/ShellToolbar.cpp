@@ -4,21 +4,21 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPushButton>
 
 #include "QuillaryUI/Components/SymbolButton.hpp"
 #include "QuillaryUI/Localisation/L.hpp"
+#include "QuillaryUI/Navigation/ModeIndicator.hpp"
 #include "QuillaryUI/Theme/Appearance.hpp"
 #include "QuillaryUI/Theme/Zezud.hpp"
 #include "QuillaryUI/Theme/ZezudFont.hpp"
 
 namespace quillary::ui {
 
-ShellToolbar::ShellToolbar(QWidget* parent)
+ShellToolbar::ShellToolbar(AppModeController& appMode, QWidget* parent)
     : QWidget(parent),
       back_(new SymbolButton("chevron.left", 15, Zezud::ink2(), this)),
       title_(new QLabel(this)),
-      mode_(new QPushButton(this)),
+      mode_(new ModeIndicator(appMode, this)),
       add_(new SymbolButton("plus", 15, Zezud::accent(), this)) {
     setFixedHeight(52);
     auto* row = new QHBoxLayout(this);
@@ -27,9 +27,6 @@ ShellToolbar::ShellToolbar(QWidget* parent)
     back_->setToolTip(L("Back"));
     title_->setFont(ZezudFont::system(15, QFont::Bold));
     title_->setMaximumWidth(maximumTitleWidth);
-    mode_->setFlat(true);
-    mode_->setFont(ZezudFont::system(12, QFont::DemiBold));
-    mode_->setCursor(Qt::PointingHandCursor);
     add_->setToolTip(L("Add Source"));
     row->addWidget(back_);
     row->addWidget(title_);
@@ -37,9 +34,8 @@ ShellToolbar::ShellToolbar(QWidget* parent)
     row->addStretch(1);
     row->addWidget(add_);
     connect(back_, &QAbstractButton::clicked, this, &ShellToolbar::backClicked);
-    connect(mode_, &QPushButton::clicked, this, &ShellToolbar::modeClicked);
     connect(add_, &QAbstractButton::clicked, this, &ShellToolbar::addClicked);
-    setPowerMode(false);
+    applyColours();
     setShortcutHints(true);
     connect(&AppearanceSetting::shared(), &AppearanceSetting::changed, this, [this] { applyColours(); });
 }
@@ -52,23 +48,14 @@ void ShellToolbar::setTitle(const QString& title) {
     title_->setText(QFontMetrics(title_->font()).elidedText(title, Qt::ElideRight, maximumTitleWidth));
 }
 
-void ShellToolbar::setPowerMode(bool power) {
-    power_ = power;
-    mode_->setText(power ? L("Power Mode") : L("Background Mode"));
-    applyColours();
-}
-
 void ShellToolbar::setShortcutHints(bool shown) {
-    mode_->setToolTip(shown ? L("Toggle Background / Power Mode (Ctrl+Alt+M)") : QString());
+    mode_->setShortcutHelp(shown ? L("Toggle Background / Power Mode (Ctrl+Alt+M)") : QString());
 }
 
 void ShellToolbar::applyColours() {
     QPalette titlePalette = title_->palette();
     titlePalette.setColor(QPalette::WindowText, QColor(Zezud::ink()));
     title_->setPalette(titlePalette);
-    QPalette modePalette = mode_->palette();
-    modePalette.setColor(QPalette::ButtonText, power_ ? QColor(Zezud::amber()) : QColor(Zezud::ink2()));
-    mode_->setPalette(modePalette);
 }
 
 void ShellToolbar::paintEvent(QPaintEvent*) {

@@ -3,10 +3,11 @@
 #include <QWidget>
 
 class QLabel;
-class QPushButton;
 
 namespace quillary::ui {
 
+class AppModeController;
+class ModeIndicator;
 class SymbolButton;
 
 // The window's toolbar row: Back (while there is history), the screen's
@@ -14,20 +15,19 @@ class SymbolButton;
 class ShellToolbar : public QWidget {
     Q_OBJECT
 public:
-    explicit ShellToolbar(QWidget* parent = nullptr);
+    explicit ShellToolbar(AppModeController& appMode, QWidget* parent = nullptr);
 
     void setBackVisible(bool visible);
     void setTitle(const QString& title);
-    void setPowerMode(bool power);
     void setShortcutHints(bool shown);
 
     QWidget* backButton() const;
+    ModeIndicator* modeIndicator() const { return mode_; }
 
     static constexpr int maximumTitleWidth = 152;
 
 signals:
     void backClicked();
-    void modeClicked();
     void addClicked();
 
 protected:
@@ -38,9 +38,8 @@ private:
 
     SymbolButton* back_;
     QLabel* title_;
-    QPushButton* mode_;
+    ModeIndicator* mode_;
     SymbolButton* add_;
-    bool power_ = false;
 };
 
 }  // namespace quillary::ui

@@ -26,7 +26,11 @@ const std::map<std::string, QString, std::less<>>& files() {
               "link", "books.vertical", "eye", "rectangle.stack", "tray.full", "tray", "plus.circle", "gauge.medium",
               "questionmark.circle", "gearshape", "magnifyingglass", "externaldrive.badge.exclamationmark",
               "internaldrive", "trash", "xmark", "sparkles", "play.fill", "pause.fill", "stop.fill",
-              "ellipsis.circle", "flag.checkered", "pause.circle.fill", "stop.circle.fill", "chevron.right"})
+              "ellipsis.circle", "flag.checkered", "pause.circle.fill", "stop.circle.fill", "chevron.right",
+              "mic", "arrow.triangle.2.circlepath", "star",
+              "tray.and.arrow.down", "arrow.clockwise", "bolt", "antenna.radiowaves.left.and.right", "folder",
+              "clock.arrow.2.circlepath", "terminal", "lock.shield", "doc.text", "play.rectangle",
+              "exclamationmark.triangle.fill", "checkmark.circle.fill", "puzzlepiece.fill"})
             names.emplace(name, QString(":/quillary/symbols/%1.svg").arg(name));
         return names;
     }();

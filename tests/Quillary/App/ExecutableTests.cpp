@@ -122,18 +122,22 @@ TEST(ExecutableTest, SnapshotModeWritesEachPictureInBothAppearances) {
     Home home;
     QProcess snapshot;
     const fs::path out = home.folder / "pictures" / "new";
+    // A home without a data folder: the pictures must not make one.
+    fs::remove_all(home.folder / "data" / "Quillary");
     home.start(snapshot, {"--snapshot", QString::fromStdString(out.string())});
     ASSERT_TRUE(snapshot.waitForFinished(processTimeoutMs));
     EXPECT_EQ(snapshot.exitCode(), 0) << snapshot.readAllStandardError().toStdString();
     const QString printed = QString::fromUtf8(snapshot.readAllStandardOutput());
-    const QStringList expected{"snapshot written: " + QString::fromStdString((out / "shell-light.png").string()),
-                               "snapshot written: " + QString::fromStdString((out / "shell-dark.png").string())};
+    const std::vector<const char*> names{"shell-light.png", "shell-dark.png", "command-palette-light.png",
+                                         "command-palette-dark.png"};
+    QStringList expected;
+    for (const char* name : names) expected << "snapshot written: " + QString::fromStdString((out / name).string());
     EXPECT_EQ(printed.split('\n', Qt::SkipEmptyParts), expected);
-    for (const char* name : {"shell-light.png", "shell-dark.png"}) {
+    for (const char* name : names) {
         const QImage picture(QString::fromStdString((out / name).string()), "PNG");
         EXPECT_EQ(picture.size(), QSize(2400, 1600)) << name;
     }
-    EXPECT_FALSE(fs::exists(home.folder / "data" / "Quillary" / "state.sqlite")) << "the snapshot mode opens no data";
+    EXPECT_FALSE(fs::exists(home.folder / "data" / "Quillary")) << "the snapshot mode opens no data";
     EXPECT_FALSE(fs::exists(home.folder / "cache" / "Quillary" / "logs")) << "the snapshot mode runs no migration";
 }
 

@@ -1,0 +1,38 @@
+#include "QuillaryUI/Navigation/SnapshotShell.hpp"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "QuillaryCore/Foundation/Paths.hpp"
+#include "QuillaryUI/Navigation/PlaceholderScreen.hpp"
+#include "QuillaryUI/Navigation/ShellSidebar.hpp"
+#include "QuillaryUI/Snapshots.hpp"
+#include "tests/TestSupport/TempDir.hpp"
+
+using namespace quillary;
+using namespace quillary::ui;
+
+TEST(SnapshotShellTest, ShowsItsTabBesideAFixedSidebarWhateverIsClicked) {
+    for (SidebarItem item : {SidebarItem::library, SidebarItem::add, SidebarItem::help}) {
+        SnapshotShell shell(item);
+        shell.resize(1200, 800);
+        shell.show();
+        EXPECT_EQ(shell.sidebar()->width(), 240);
+        auto* screen = qobject_cast<PlaceholderScreen*>(shell.detailScreen());
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen->item(), item);
+        QTest::mouseClick(shell.sidebar()->rowWidget(SidebarItem::queue), Qt::LeftButton);
+        EXPECT_EQ(shell.selectedItem(), item);
+        EXPECT_EQ(shell.detailScreen(), screen);
+    }
+}
+
+TEST(SnapshotShellTest, RenderingCreatesNoDataFolder) {
+    testsupport::TempDir out;
+    const std::filesystem::path dataFolder = Paths::userDataDirWithoutCreating();
+    std::filesystem::remove_all(dataFolder);
+    SnapshotShell shell(SidebarItem::library);
+    Snapshots::render(shell, true, out / "shell-dark.png");
+    EXPECT_TRUE(std::filesystem::exists(out / "shell-dark.png"));
+    EXPECT_FALSE(std::filesystem::exists(dataFolder));
+}
