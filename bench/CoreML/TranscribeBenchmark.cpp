@@ -3,7 +3,8 @@
 // Core ML executor, for the tiny and large-v3-turbo shapes (the default
 // model). Bundles with random weights are written at start by the tests'
 // generator; the quality checks are off so every window decodes once, up to
-// 100 positions as a real window of speech does.
+// 100 positions as a real window of speech does. QUILLARY_OP_PROFILE=1 adds
+// the time per operation type.
 //
 //   WhisperTranscribeBench [--threads N] [--tokens N] [--seconds S] [SIZE...]
 #include <chrono>
@@ -23,7 +24,9 @@
 #include "Susurrant/Core/TextDecoder.hpp"
 #include "Susurrant/Core/TranscribeTask.hpp"
 #include "Susurrant/Utilities/ModelUtilities.hpp"
+#include "Platform/CoreML/MIL/OpProfile.hpp"
 #include "bench/Support/MachineRates.hpp"
+#include "bench/Support/OpProfileReport.hpp"
 #include "tests/Susurrant/Support/EnglishWhisperVocabulary.hpp"
 
 namespace {
@@ -102,6 +105,7 @@ void runSize(const std::string& size, const Options& options) {
     task().run(audio(1.0), benchOptions(4));
     const std::vector<float> samples = audio(options.seconds);
     TranscribeTask measured = task();
+    platform::coreml::OpProfile::reset();
     const auto start = Clock::now();
     auto result = measured.run(samples, benchOptions(options.tokens));
     const double total = secondsSince(start);
@@ -118,6 +122,7 @@ void runSize(const std::string& size, const Options& options) {
     std::printf("  real-time factor %.3f: one hour of audio in %.1f min at %d threads "
                 "(bundles written in %.0f s, loaded in %.1f s)\n",
                 rtf, rtf * 60, options.threads, writing, loading);
+    bench::printOpProfile("the whole task, every model", 1);
     std::filesystem::remove_all(folder.parent_path());
 }
 
