@@ -480,10 +480,11 @@ private:
         if (!scale) return;
         ProgramStep* next = onlyReader(*scaled);
         std::optional<Binding> mask;
+        ProgramStep* masked = nullptr;
         if (next != nullptr && next->type == "add") {
             mask = otherOperand(*next, scaled->outputSlots.front());
             if (!mask) return;
-            const ProgramStep* masked = next;
+            masked = next;
             next = onlyReader(*masked);
         }
         if (next == nullptr || next->type != "softmax" || !isLastAxis(*next, scores.outputTypes.front().shape.size())) return;
@@ -498,8 +499,9 @@ private:
         arguments["value"].values = product->arguments.at("y").values;
         arguments["scale"].values = {Binding{-1, std::make_shared<const Tensor>(scalarFloat(*scale))}};
         if (mask) arguments["attn_mask"].values = {*mask};
-        for (ProgramStep* step : {&scores, scaled, next}) removed[static_cast<std::size_t>(step - steps.data())] = true;
-        if (mask) removed[static_cast<std::size_t>(onlyReader(*scaled) - steps.data())] = true;
+        for (ProgramStep* step : {&scores, scaled, masked, next}) {
+            if (step != nullptr) removed[static_cast<std::size_t>(step - steps.data())] = true;
+        }
         product->type = "attention (matmul, softmax, matmul)";
         product->kernel = fusedAttention;
         product->arguments = std::move(arguments);

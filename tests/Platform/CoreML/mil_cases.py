@@ -788,6 +788,12 @@ def conv_cases():
     dw = randn(3, 1, 3, 3)
     p.output(p.op("conv", conv_ref(x2.value, dw, (1, 1), [same_pads(7, 3, 1, 1), same_pads(6, 3, 1, 1)], (1, 1), 3),
                   "fp32", x=x2, weight=p.const(dw), pad_type="same", groups=3), atol=1e-5)
+    # Depthwise with two filters per channel, strided, dilated and padded unevenly; over a batch of two.
+    x4 = p.input("x4", randn(2, 3, 13))
+    dw2 = randn(6, 1, 3)
+    b4 = randn(6)
+    p.output(p.op("conv", conv_ref(x4.value, dw2, (2,), [(3, 1)], (2,), 3, b4), "fp32", x=x4, weight=p.const(dw2),
+                  bias=p.const(b4), strides=[2], pad_type="custom", pad=[3, 1], dilations=[2], groups=3), atol=1e-5)
     # Transposed convolutions: weights are [in, out / groups, kernel...].
     wt = randn(4, 3, 4)
     p.output(p.op("conv_transpose", conv_transpose_ref(x1.value, wt, (2,), [(1, 1)], (1,), 1), "fp32", x=x1,
