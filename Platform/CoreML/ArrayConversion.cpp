@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Platform/Accelerate/VectorMath.hpp"
 #include "Platform/CoreML/Float16.hpp"
 
 namespace platform::coreml {
@@ -65,9 +66,13 @@ Tensor tensorFromArray(const MLMultiArray& array, ElementType type) {
                 }
                 break;
             case MLMultiArrayDataType::float16:
-                forEachOffset(array, [&](std::int64_t i, std::int64_t at) {
-                    out[i] = halfToFloat(static_cast<const std::uint16_t*>(data)[at]);
-                });
+                if (dense) {
+                    accelerate::halfToFloat(static_cast<const std::uint16_t*>(data), out, tensor.count());
+                } else {
+                    forEachOffset(array, [&](std::int64_t i, std::int64_t at) {
+                        out[i] = halfToFloat(static_cast<const std::uint16_t*>(data)[at]);
+                    });
+                }
                 break;
             case MLMultiArrayDataType::float64:
                 forEachOffset(array, [&](std::int64_t i, std::int64_t at) {

@@ -3,9 +3,13 @@
 // Core ML executor, for the tiny and large-v3-turbo shapes (the default
 // model). Bundles with random weights are written at start by the tests'
 // generator; the quality checks are off so every window decodes once, up to
-// 100 positions as a real window of speech does.
+// 100 positions as a real window of speech does. QUILLARY_OP_PROFILE=1 adds
+// the time per operation type.
 //
-//   WhisperTranscribeBench [--threads N] [--tokens N] [--seconds S] [SIZE...]
+//   WhisperTranscribeBench [--threads N] [--tokens N] [--seconds S] [--bundles FOLDER] [SIZE...]
+//
+// --bundles keeps the written bundles in FOLDER/SIZE and uses them again on
+// the next run (the large ones take minutes to write).
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -23,7 +27,9 @@
 #include "Susurrant/Core/TextDecoder.hpp"
 #include "Susurrant/Core/TranscribeTask.hpp"
 #include "Susurrant/Utilities/ModelUtilities.hpp"
+#include "Platform/CoreML/MIL/OpProfile.hpp"
 #include "bench/Support/MachineRates.hpp"
+#include "bench/Support/OpProfileReport.hpp"
 #include "tests/Susurrant/Support/EnglishWhisperVocabulary.hpp"
 
 namespace {
@@ -38,6 +44,7 @@ struct Options {
     std::int64_t tokens = 100;
     double seconds = 60;
     std::vector<std::string> sizes;
+    std::filesystem::path bundles;  // kept between runs when given
 };
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
@@ -86,9 +93,12 @@ DecodingOptions benchOptions(std::int64_t tokens) {
 }
 
 void runSize(const std::string& size, const Options& options) {
-    const std::filesystem::path folder = bench::temporaryFolder("quillary-transcribe") / size;
+    const bool kept = !options.bundles.empty();
+    const std::filesystem::path folder = (kept ? options.bundles : bench::temporaryFolder("quillary-transcribe")) / size;
     const auto writeStart = Clock::now();
-    bench::commandOutput(fmt::format("/usr/bin/python3 '{}' '{}' {} --no-reference", kGenerator, folder.string(), size));
+    if (!kept || !std::filesystem::exists(folder / "TextDecoder.mlmodelc")) {
+        bench::commandOutput(fmt::format("/usr/bin/python3 '{}' '{}' {} --no-reference", kGenerator, folder.string(), size));
+    }
     const double writing = secondsSince(writeStart);
     const auto loadStart = Clock::now();
     Stages stages = load(folder);
@@ -102,6 +112,7 @@ void runSize(const std::string& size, const Options& options) {
     task().run(audio(1.0), benchOptions(4));
     const std::vector<float> samples = audio(options.seconds);
     TranscribeTask measured = task();
+    platform::coreml::OpProfile::reset();
     const auto start = Clock::now();
     auto result = measured.run(samples, benchOptions(options.tokens));
     const double total = secondsSince(start);
@@ -118,7 +129,8 @@ void runSize(const std::string& size, const Options& options) {
     std::printf("  real-time factor %.3f: one hour of audio in %.1f min at %d threads "
                 "(bundles written in %.0f s, loaded in %.1f s)\n",
                 rtf, rtf * 60, options.threads, writing, loading);
-    std::filesystem::remove_all(folder.parent_path());
+    bench::printOpProfile("the whole task, every model", 1);
+    if (!kept) std::filesystem::remove_all(folder.parent_path());
 }
 
 Options parse(int argc, char** argv) {
@@ -131,6 +143,8 @@ Options parse(int argc, char** argv) {
             options.tokens = std::atoll(argv[++i]);
         } else if (argument == "--seconds" && i + 1 < argc) {
             options.seconds = std::atof(argv[++i]);
+        } else if (argument == "--bundles" && i + 1 < argc) {
+            options.bundles = argv[++i];
         } else {
             options.sizes.push_back(argument);
         }

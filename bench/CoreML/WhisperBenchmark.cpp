@@ -25,6 +25,7 @@
 #include "Platform/CoreML/MIL/OpProfile.hpp"
 #include "Platform/CoreML/MLModel.hpp"
 #include "bench/Support/MachineRates.hpp"
+#include "bench/Support/OpProfileReport.hpp"
 
 namespace {
 
@@ -51,25 +52,6 @@ struct Options {
 };
 
 double msSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
-
-// With QUILLARY_OP_PROFILE=1: where the warm calls spent their time, by operation.
-void printProfile(const std::string& what, int calls) {
-    if (!OpProfile::enabled()) return;
-    std::vector<std::pair<std::string, OpProfile::Entry>> entries;
-    double total = 0;
-    for (const auto& entry : OpProfile::snapshot()) {
-        entries.push_back(entry);
-        total += entry.second.milliseconds;
-    }
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.second.milliseconds > b.second.milliseconds; });
-    std::printf("    %s, per call:\n", what.c_str());
-    for (const auto& [operation, entry] : entries) {
-        if (entry.milliseconds < 0.01 * total) continue;
-        std::printf("      %-28s %9.2f ms %5.1f %%  (%lld calls)\n", operation.c_str(), entry.milliseconds / calls,
-                    100 * entry.milliseconds / total, static_cast<long long>(entry.calls / calls));
-    }
-    OpProfile::reset();
-}
 
 double encoderFlops(const EncoderShape& s) {
     const double w = static_cast<double>(s.width), f = kFrames;
@@ -112,12 +94,14 @@ bench::Timing encoderTiming(const EncoderShape& shape, int repeats) {
         OpProfile::reset();
         std::vector<double> warm;
         for (int i = 0; i < repeats; ++i) {
+            // Another window each time: the executor reuses what an identical input gave.
+            values[0] = static_cast<float>(i + 1);
             start = Clock::now();
             model.prediction(input);
             warm.push_back(msSince(start));
         }
         timing.steadyMs = bench::median(warm);
-        printProfile(shape.name + " encoder", repeats);
+        bench::printOpProfile(shape.name + " encoder", repeats);
     }
     std::filesystem::remove_all(root);
     return timing;
@@ -171,7 +155,7 @@ bench::Timing decoderTiming(int steps, std::uintmax_t& weightBytes) {
             if (step == 0) OpProfile::reset();
         }
         timing.steadyMs = bench::median(warm);
-        printProfile("decoder step", steps);
+        bench::printOpProfile("decoder step", steps);
     }
     std::filesystem::remove_all(root);
     return timing;

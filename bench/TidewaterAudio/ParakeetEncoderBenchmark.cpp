@@ -31,7 +31,12 @@ void parakeetEncoderChunk(benchmark::State& state) {
         MLMultiArray mel({1, 128, 1501}, MLMultiArrayDataType::float32);
         for (std::int64_t i = 0; i < mel.count(); ++i) mel.setValue(i, std::sin(0.01 * static_cast<double>(i)));
         const MLDictionaryFeatureProvider input({{"mel", mel}});
-        for (auto _ : state) benchmark::DoNotOptimize(model.prediction(input));
+        double chunk = 0;
+        for (auto _ : state) {
+            // Another chunk each time: the executor reuses what an identical input gave.
+            mel.setValue(0, ++chunk);
+            benchmark::DoNotOptimize(model.prediction(input));
+        }
         // A chunk carries 12.88 s of new audio (stride 206080 samples).
         state.counters["chunks_per_hour"] = 3600.0 / 12.88;
     }

@@ -66,6 +66,7 @@ public:
         fuseAttention();
         planReleases();
         planStateReads();
+        planReuse();
     }
 
 private:
@@ -365,6 +366,59 @@ private:
         }
     }
 
+    // Which input alone each step computes from, and which of those values
+    // steps computing from more than that read: the values a prediction
+    // keeps for the next. Random draws, states and control flow are never
+    // reused.
+    void planReuse() {
+        constexpr int none = -2;  // no input yet
+        constexpr int several = -1;
+        std::vector<int> source(static_cast<std::size_t>(program_.slotCount_), several);
+        for (std::size_t i = 0; i < program_.inputs_.size(); ++i) {
+            const ProgramInput& input = program_.inputs_[i];
+            if (!input.type.isState) source[static_cast<std::size_t>(input.slot)] = static_cast<int>(i);
+        }
+        for (ProgramStep& step : program_.steps_) {
+            int from = none;
+            for (const auto& entry : step.arguments) {
+                for (const Binding& binding : entry.second.values) {
+                    if (binding.slot < 0) continue;
+                    const int given = source[static_cast<std::size_t>(binding.slot)];
+                    from = from == none || from == given ? given : several;
+                }
+            }
+            const bool repeatable = step.kernel != nullptr && step.blocks.empty() && step.stateSlot < 0 &&
+                                    step.type != "read_state" && step.type.rfind("random_", 0) != 0;
+            step.reuseGroup = repeatable && from >= 0 ? from : several;
+            for (int slot : step.outputSlots) source[static_cast<std::size_t>(slot)] = step.reuseGroup;
+        }
+        std::vector<bool> kept(source.size(), false);
+        for (const ProgramStep& step : program_.steps_) {
+            visitSlots(step, [&](int slot) {
+                const int from = source[static_cast<std::size_t>(slot)];
+                if (from >= 0 && from != step.reuseGroup) kept[static_cast<std::size_t>(slot)] = true;
+            });
+        }
+        for (const ProgramOutput& output : program_.outputs_) {
+            if (output.binding.slot >= 0 && source[static_cast<std::size_t>(output.binding.slot)] >= 0) {
+                kept[static_cast<std::size_t>(output.binding.slot)] = true;
+            }
+        }
+        std::map<int, int> groups;  // input index → group
+        for (ProgramStep& step : program_.steps_) {
+            if (step.reuseGroup < 0) continue;
+            const auto group = groups.try_emplace(step.reuseGroup, static_cast<int>(groups.size())).first;
+            if (group->second == static_cast<int>(program_.reuseInputs_.size())) {
+                program_.reuseInputs_.push_back(step.reuseGroup);
+            }
+            step.reuseGroup = group->second;
+            for (int slot : step.outputSlots) {
+                if (kept[static_cast<std::size_t>(slot)]) step.keptForReuse.push_back(slot);
+            }
+        }
+        program_.reused_ = std::make_unique<ReusedValues>(program_.reuseInputs_.size());
+    }
+
     void planReleases() {
         const std::vector<int> lastUse = lastUses();
         const int stepCount = static_cast<int>(program_.steps_.size());
@@ -426,10 +480,11 @@ private:
         if (!scale) return;
         ProgramStep* next = onlyReader(*scaled);
         std::optional<Binding> mask;
+        ProgramStep* masked = nullptr;
         if (next != nullptr && next->type == "add") {
             mask = otherOperand(*next, scaled->outputSlots.front());
             if (!mask) return;
-            const ProgramStep* masked = next;
+            masked = next;
             next = onlyReader(*masked);
         }
         if (next == nullptr || next->type != "softmax" || !isLastAxis(*next, scores.outputTypes.front().shape.size())) return;
@@ -444,8 +499,9 @@ private:
         arguments["value"].values = product->arguments.at("y").values;
         arguments["scale"].values = {Binding{-1, std::make_shared<const Tensor>(scalarFloat(*scale))}};
         if (mask) arguments["attn_mask"].values = {*mask};
-        for (ProgramStep* step : {&scores, scaled, next}) removed[static_cast<std::size_t>(step - steps.data())] = true;
-        if (mask) removed[static_cast<std::size_t>(onlyReader(*scaled) - steps.data())] = true;
+        for (ProgramStep* step : {&scores, scaled, masked, next}) {
+            if (step != nullptr) removed[static_cast<std::size_t>(step - steps.data())] = true;
+        }
         product->type = "attention (matmul, softmax, matmul)";
         product->kernel = fusedAttention;
         product->arguments = std::move(arguments);
@@ -532,6 +588,8 @@ bool Program::isControlFlow(std::string_view operation) { return operation == "c
 struct Program::Execution {
     std::vector<TensorPtr> slots;
     std::vector<Tensor*> states;  // by slot, for the state inputs
+    std::vector<bool> reused;     // by reuse group: its steps are skipped
+    std::vector<SlotValues> kept;  // by reuse group: the values to keep for the next run
 
     TensorPtr resolve(const Binding& binding) const {
         return binding.constant ? binding.constant : slots[static_cast<std::size_t>(binding.slot)];
@@ -554,7 +612,21 @@ std::map<std::string, TensorPtr> Program::run(const std::map<std::string, Tensor
             execution.slots[slot] = inputs.at(input.name);
         }
     }
+    execution.reused.resize(reuseInputs_.size(), false);
+    execution.kept.resize(reuseInputs_.size());
+    const auto reuseInput = [&](std::size_t group) -> const TensorPtr& {
+        return inputs.at(inputs_[static_cast<std::size_t>(reuseInputs_[group])].name);
+    };
+    for (std::size_t group = 0; group < reuseInputs_.size(); ++group) {
+        std::optional<SlotValues> values = reused_->find(group, *reuseInput(group));
+        if (!values) continue;
+        execution.reused[group] = true;
+        for (auto& [slot, value] : *values) execution.slots[static_cast<std::size_t>(slot)] = std::move(value);
+    }
     runSteps(steps_, execution);
+    for (std::size_t group = 0; group < reuseInputs_.size(); ++group) {
+        if (!execution.reused[group]) reused_->remember(group, reuseInput(group), std::move(execution.kept[group]));
+    }
     std::map<std::string, TensorPtr> results;
     for (const ProgramOutput& output : outputs_) results[output.name] = execution.resolve(output.binding);
     return results;
@@ -562,6 +634,11 @@ std::map<std::string, TensorPtr> Program::run(const std::map<std::string, Tensor
 
 void Program::runSteps(const std::vector<ProgramStep>& steps, Execution& execution) const {
     for (const ProgramStep& step : steps) {
+        const std::size_t group = static_cast<std::size_t>(step.reuseGroup);
+        if (step.reuseGroup >= 0 && execution.reused[group]) {
+            for (int slot : step.releasedAfter) execution.slots[static_cast<std::size_t>(slot)].reset();
+            continue;
+        }
         try {
             if (step.type == "cond") {
                 runCondition(step, execution);
@@ -583,6 +660,9 @@ void Program::runSteps(const std::vector<ProgramStep>& steps, Execution& executi
                               fmt::format("The model at {} ran out of memory in operation '{}' ({}).", modelName_,
                                           step.name, step.type));
         }
+        // Taken before any later step could overwrite it in place: a value
+        // also held here is never the only owner of its storage.
+        for (int slot : step.keptForReuse) execution.kept[group].emplace_back(slot, execution.slots[static_cast<std::size_t>(slot)]);
         for (int slot : step.releasedAfter) execution.slots[static_cast<std::size_t>(slot)].reset();
     }
 }

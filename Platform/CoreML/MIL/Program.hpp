@@ -2,11 +2,13 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Platform/CoreML/MIL/ParsedProgram.hpp"
+#include "Platform/CoreML/MIL/ReusedValues.hpp"
 #include "Platform/CoreML/Ops/OpRegistry.hpp"
 
 namespace platform::coreml {
@@ -37,6 +39,10 @@ struct ProgramStep {
     std::vector<ProgramBlock> blocks;
     int stateSlot = -1;  // the state the step's first result is written to
     int readsStateInPlace = -1;  // read_state whose result is the state itself (nothing writes it meanwhile)
+    // The input whose values alone (with constants) the step computes from,
+    // by its place among the inputs that have such steps, or -1.
+    int reuseGroup = -1;
+    std::vector<int> keptForReuse;  // its results that steps of other inputs read
 };
 
 // A nested block: its parameters' slots are filled by the operation that
@@ -49,7 +55,9 @@ struct ProgramBlock {
 
 // One function of a program, ready to run: constants resolved (weights read
 // from their files, constant expressions evaluated), every other value given
-// a slot that is freed right after its last reader.
+// a slot that is freed right after its last reader. What a prediction
+// computes from one input alone is kept for the next, which skips those steps
+// when it is given the same values for that input (ReusedValues).
 class Program {
 public:
     Program(const ParsedFunction& function, const std::filesystem::path& modelFolder, const std::string& modelName);
@@ -82,6 +90,8 @@ private:
     std::vector<ProgramOutput> outputs_;
     std::vector<ProgramStep> steps_;
     int slotCount_ = 0;
+    std::vector<int> reuseInputs_;  // by reuse group: its place among the inputs
+    std::unique_ptr<ReusedValues> reused_;
 };
 
 // Gives a computed value the declared element type and checks its shape

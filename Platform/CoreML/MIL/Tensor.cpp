@@ -36,6 +36,19 @@ Tensor Tensor::make(ElementType type, Shape shape) {
     return isFloatType(type) ? makeFloat(type, std::move(shape)) : makeInt(type, std::move(shape));
 }
 
+Tensor Tensor::makeUnfilled(ElementType type, Shape shape) {
+    Tensor tensor;
+    tensor.type = type;
+    tensor.shape = std::move(shape);
+    const auto count = static_cast<std::size_t>(tensor.count());
+    if (isFloatType(type)) {
+        tensor.floats.resize(count);
+    } else {
+        tensor.ints.resize(count);
+    }
+    return tensor;
+}
+
 Tensor Tensor::scalarInt(std::int32_t value) {
     Tensor tensor = makeInt(ElementType::int32, {});
     tensor.ints[0] = value;

@@ -33,6 +33,8 @@ struct Tensor {
     static Tensor makeInt(ElementType type, Shape shape);
     // A tensor of `type` and `shape` in the storage that type uses, zeroed.
     static Tensor make(ElementType type, Shape shape);
+    // The same with its values unset, for a kernel that writes every one.
+    static Tensor makeUnfilled(ElementType type, Shape shape);
     static Tensor scalarInt(std::int32_t value);
     static Tensor fromInts(const std::vector<std::int64_t>& values);
     static Tensor makeString(std::string value);

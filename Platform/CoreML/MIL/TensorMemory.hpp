@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <new>
+#include <utility>
 
 namespace platform::coreml {
 
@@ -24,6 +25,18 @@ struct TensorAllocator {
 
     T* allocate(std::size_t count) { return static_cast<T*>(acquireTensorMemory(count * sizeof(T))); }
     void deallocate(T* block, std::size_t count) { releaseTensorMemory(block, count * sizeof(T)); }
+
+    // Elements a resize adds are left unset, not zeroed: a kernel writes
+    // every element it allocates, and zeroing a large tensor first is a
+    // whole extra pass over memory.
+    template <typename U>
+    void construct(U* place) noexcept {
+        ::new (static_cast<void*>(place)) U;
+    }
+    template <typename U, typename... Arguments>
+    void construct(U* place, Arguments&&... arguments) {
+        ::new (static_cast<void*>(place)) U(std::forward<Arguments>(arguments)...);
+    }
 
     template <typename U>
     bool operator==(const TensorAllocator<U>&) const { return true; }

@@ -74,7 +74,7 @@ Tensor attend(const AttentionInputs& inputs) {
     Shape shape = batch;
     shape.push_back(l);
     shape.push_back(ev);
-    Tensor out = Tensor::makeFloat(query.type, shape);
+    Tensor out = Tensor::makeUnfilled(query.type, shape);
     const std::int64_t batches = elementCount(batch);
     const std::int64_t blocks = (l + kQueryBlock - 1) / kQueryBlock;
     const std::size_t d = rank - 2;

@@ -17,6 +17,20 @@ void checkFloat(const Tensor& tensor, const char* name) {
     if (!tensor.isFloat()) throw OpError(fmt::format("'{}' must hold floating-point values", name));
 }
 
+// The output columns [first, last) whose window's tap `j` falls inside the
+// input row; the others read padding.
+struct OutputSpan {
+    std::int64_t first = 0, last = 0;
+};
+
+OutputSpan reachedOutputs(const ConvolutionWindow& w, std::int64_t j) {
+    const std::int64_t shift = j * w.dilationWidth - w.padLeft;  // the input column output column 0 reads
+    const std::int64_t first = shift >= 0 ? 0 : (-shift + w.strideWidth - 1) / w.strideWidth;
+    const std::int64_t end = w.inWidth - shift;  // output columns read inside while ow * stride < end
+    const std::int64_t last = end <= 0 ? 0 : std::min(w.outWidth, (end + w.strideWidth - 1) / w.strideWidth);
+    return {std::min(first, last), last};
+}
+
 // Unfolds the windows of `channels` input volumes into columns:
 // row (c, k, i, j), column (od, oh, ow).
 void unfold(const float* input, std::int64_t channels, const ConvolutionWindow& w, float* columns) {
@@ -38,6 +52,7 @@ void unfold(const float* input, std::int64_t channels, const ConvolutionWindow& 
                     continue;
                 }
                 const float* plane = volume + id * w.inHeight * w.inWidth;
+                const OutputSpan span = reachedOutputs(w, j);
                 for (std::int64_t oh = 0; oh < w.outHeight; ++oh) {
                     const std::int64_t ih = oh * w.strideHeight - w.padTop + i * w.dilationHeight;
                     float* line = target + oh * w.outWidth;
@@ -45,9 +60,76 @@ void unfold(const float* input, std::int64_t channels, const ConvolutionWindow& 
                         std::fill(line, line + w.outWidth, 0.0f);
                         continue;
                     }
-                    for (std::int64_t ow = 0; ow < w.outWidth; ++ow) {
-                        const std::int64_t iw = ow * w.strideWidth - w.padLeft + j * w.dilationWidth;
-                        line[ow] = iw >= 0 && iw < w.inWidth ? plane[ih * w.inWidth + iw] : 0.0f;
+                    std::fill(line, line + span.first, 0.0f);
+                    if (span.first < span.last) {
+                        const float* source = plane + ih * w.inWidth + span.first * w.strideWidth + j * w.dilationWidth - w.padLeft;
+                        if (w.strideWidth == 1) {
+                            std::copy(source, source + (span.last - span.first), line + span.first);
+                        } else {
+                            for (std::int64_t ow = span.first; ow < span.last; ++ow) {
+                                line[ow] = source[(ow - span.first) * w.strideWidth];
+                            }
+                        }
+                    }
+                    std::fill(line + span.last, line + w.outWidth, 0.0f);
+                }
+            }
+        }
+    });
+}
+
+// The bias of each channel, or zeros, in every output position: the
+// products then add onto it.
+void fillWithBias(const OpArguments& arguments, Tensor& out, std::int64_t channels) {
+    const Tensor* bias = arguments.optionalTensor("bias");
+    if (bias != nullptr && bias->count() != channels) {
+        throw OpError(fmt::format("bias has {} values for {} channels", bias->count(), channels));
+    }
+    const std::vector<float> values = bias ? bias->toFloats() : std::vector<float>(static_cast<std::size_t>(channels), 0.0f);
+    const std::int64_t planes = out.shape[0] * channels;
+    const std::int64_t plane = out.count() / std::max<std::int64_t>(1, planes);
+    concurrency::ThreadPool::shared().parallelFor(0, static_cast<std::size_t>(planes), 8, [&](std::size_t first, std::size_t last) {
+        for (std::size_t p = first; p < last; ++p) {
+            float* start = out.floats.data() + static_cast<std::int64_t>(p) * plane;
+            std::fill(start, start + plane, values[p % static_cast<std::size_t>(channels)]);
+        }
+    });
+}
+
+// One input channel per group (a depthwise convolution): each output
+// channel filters its own input channel, directly, channels in parallel;
+// unfolding would make one tiny product per channel.
+void convolveDepthwise(const Tensor& x, const Tensor& weight, const ConvolutionWindow& w, std::int64_t multiplier, Tensor& out) {
+    const std::int64_t inChannels = x.shape[1];
+    const std::int64_t outChannels = inChannels * multiplier;
+    const std::int64_t planes = x.shape[0] * outChannels;
+    concurrency::ThreadPool::shared().parallelFor(0, static_cast<std::size_t>(planes), 1, [&](std::size_t first, std::size_t last) {
+        for (std::size_t p = first; p < last; ++p) {
+            const std::int64_t oc = static_cast<std::int64_t>(p) % outChannels;
+            const std::int64_t n = static_cast<std::int64_t>(p) / outChannels;
+            const float* volume = x.floats.data() + (n * inChannels + oc / multiplier) * w.inVolume();
+            const float* filter = weight.floats.data() + oc * w.taps();
+            float* target = out.floats.data() + static_cast<std::int64_t>(p) * w.outVolume();
+            for (std::int64_t od = 0; od < w.outDepth; ++od) {
+                for (std::int64_t k = 0; k < w.kernelDepth; ++k) {
+                    const std::int64_t id = od * w.strideDepth - w.padFront + k * w.dilationDepth;
+                    if (id < 0 || id >= w.inDepth) continue;
+                    for (std::int64_t oh = 0; oh < w.outHeight; ++oh) {
+                        float* line = target + (od * w.outHeight + oh) * w.outWidth;
+                        for (std::int64_t i = 0; i < w.kernelHeight; ++i) {
+                            const std::int64_t ih = oh * w.strideHeight - w.padTop + i * w.dilationHeight;
+                            if (ih < 0 || ih >= w.inHeight) continue;
+                            const float* row = volume + (id * w.inHeight + ih) * w.inWidth;
+                            for (std::int64_t j = 0; j < w.kernelWidth; ++j) {
+                                const float tap = filter[(k * w.kernelHeight + i) * w.kernelWidth + j];
+                                const OutputSpan span = reachedOutputs(w, j);
+                                if (span.first == span.last) continue;
+                                const float* source = row + span.first * w.strideWidth + j * w.dilationWidth - w.padLeft;
+                                for (std::int64_t ow = span.first; ow < span.last; ++ow) {
+                                    line[ow] += tap * source[(ow - span.first) * w.strideWidth];
+                                }
+                            }
+                        }
                     }
                 }
             }
@@ -69,8 +151,9 @@ void addBias(const OpArguments& arguments, Tensor& out, std::int64_t channels) {
     }
 }
 
-// By unfolded columns and one matrix product per batch and group; a 1×1
-// kernel with unit stride and no padding multiplies the input directly.
+// By unfolded columns and one matrix product per batch and group, added
+// onto the bias; a 1×1 kernel with unit stride and no padding multiplies the
+// input directly.
 std::vector<Tensor> conv(const OpArguments& arguments) {
     const Tensor& x = arguments.tensor("x");
     const Tensor& weight = arguments.tensor("weight");
@@ -88,9 +171,14 @@ std::vector<Tensor> conv(const OpArguments& arguments) {
     const Shape spatial(x.shape.begin() + 2, x.shape.end());
     const Shape kernel(weight.shape.begin() + 2, weight.shape.end());
     const ConvolutionWindow w = convolutionWindow(arguments, spatial, kernel, false, false);
-    Tensor out = Tensor::makeFloat(x.type, windowOutputShape(x.shape, outChannels, w));
+    Tensor out = Tensor::makeUnfilled(x.type, windowOutputShape(x.shape, outChannels, w));
+    fillWithBias(arguments, out, outChannels);
     const std::int64_t groupIn = inChannels / groups;
     const std::int64_t groupOut = outChannels / groups;
+    if (groupIn == 1 && groups > 1) {
+        convolveDepthwise(x, weight, w, groupOut, out);
+        return single(std::move(out));
+    }
     const std::int64_t patch = groupIn * w.taps();
     const std::int64_t inPlane = w.inVolume();
     const std::int64_t outPlane = w.outVolume();
@@ -102,10 +190,9 @@ std::vector<Tensor> conv(const OpArguments& arguments) {
             if (!direct) unfold(input, groupIn, w, columns.data());
             accelerate::gemm(false, false, groupOut, outPlane, patch, weight.floats.data() + g * groupOut * patch, patch,
                  direct ? input : columns.data(), outPlane, out.floats.data() + (n * outChannels + g * groupOut) * outPlane,
-                 outPlane);
+                 outPlane, 1.0f);
         }
     }
-    addBias(arguments, out, outChannels);
     return single(std::move(out));
 }
 

@@ -130,7 +130,7 @@ std::vector<Tensor> cast(const OpArguments& arguments) {
     if (name == "int64") target = ElementType::int32;
     if (name == "fp64") target = ElementType::fp32;
     if (!target || *target == ElementType::string) throw OpError(fmt::format("cannot cast to '{}'", name));
-    Tensor out = Tensor::make(*target, x.shape);
+    Tensor out = Tensor::makeUnfilled(*target, x.shape);
     if (out.isFloat()) {
         const std::vector<float> values = x.toFloats();
         const bool toHalf = *target == ElementType::fp16;

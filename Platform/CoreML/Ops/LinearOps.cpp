@@ -35,7 +35,7 @@ std::vector<Tensor> linear(const OpArguments& arguments) {
     if (bias != nullptr && bias->count() != n) throw OpError(fmt::format("bias has {} values for {} outputs", bias->count(), n));
     Shape shape = x.shape;
     shape.back() = n;
-    Tensor out = Tensor::makeFloat(x.type, shape);
+    Tensor out = Tensor::makeUnfilled(x.type, shape);
     if (bias != nullptr) {
         const std::vector<float> values = bias->toFloats();
         for (std::int64_t row = 0; row < m; ++row) std::copy(values.begin(), values.end(), out.floats.begin() + row * n);
@@ -71,7 +71,7 @@ Tensor batchedProduct(const Tensor& x, const Tensor& y, bool transposeX, bool tr
     Shape shape = batch;
     if (!vectorX) shape.push_back(m);
     if (!vectorY) shape.push_back(n);
-    Tensor out = Tensor::makeFloat(x.type, shape);
+    Tensor out = Tensor::makeUnfilled(x.type, shape);
     const std::int64_t batches = elementCount(batch);
     const std::int64_t xMatrix = xShape[xShape.size() - 2] * xShape[xShape.size() - 1];
     const std::int64_t yMatrix = yShape[yShape.size() - 2] * yShape[yShape.size() - 1];

@@ -88,8 +88,20 @@ Tensor& OpArguments::floatOutput(Tensor& fresh, const std::string& name, Element
             return target;
         }
     }
-    fresh = Tensor::makeFloat(type, shape);
+    fresh = Tensor::makeUnfilled(type, shape);
     return fresh;
+}
+
+Tensor OpArguments::movableTensor(const std::string& name) const {
+    const auto found = arguments_.find(name);
+    if (reusable_ != nullptr && found != arguments_.end() && found->second.values.size() == 1) {
+        const int slot = found->second.values.front().slot;
+        const bool last = slot >= 0 && std::find(reusable_->begin(), reusable_->end(), slot) != reusable_->end();
+        const TensorPtr& value = last ? slots_[static_cast<std::size_t>(slot)] : TensorPtr();
+        // Slots hold tensors made mutable and shared as const only.
+        if (value && value.use_count() == 1) return std::move(const_cast<Tensor&>(*value));
+    }
+    return tensor(name);
 }
 
 int normalizeAxis(std::int64_t axis, int rank) {

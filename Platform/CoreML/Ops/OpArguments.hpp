@@ -56,7 +56,12 @@ public:
     // Where to write a floating-point result of `type` and `shape`: the
     // argument `name` itself when nothing later reads it and it has that
     // shape (the kernel then works in place), else `fresh`, allocated here.
+    // Its values are unset where they are not the argument's: the kernel
+    // writes every one.
     Tensor& floatOutput(Tensor& fresh, const std::string& name, ElementType type, const Shape& shape) const;
+    // The argument `name` itself, moved out, when nothing later reads it (an
+    // operation that only changes the shape then copies nothing); else a copy.
+    Tensor movableTensor(const std::string& name) const;
 
 private:
     const Tensor& resolve(const Binding& binding) const;

@@ -15,10 +15,9 @@ namespace platform::coreml {
 
 namespace {
 
-Tensor withShape(const Tensor& x, Shape shape) {
-    Tensor out = x;
-    out.shape = std::move(shape);
-    return out;
+Tensor withShape(Tensor x, Shape shape) {
+    x.shape = std::move(shape);
+    return x;
 }
 
 // -1 takes what is left; 0 keeps the input's dimension at that place.
@@ -42,7 +41,7 @@ std::vector<Tensor> reshape(const OpArguments& arguments) {
     if (elementCount(shape) != x.count()) {
         throw OpError(fmt::format("shape {} cannot be reshaped to {}", shapeText(x.shape), shapeText(shape)));
     }
-    return single(withShape(x, shape));
+    return single(withShape(arguments.movableTensor("x"), shape));
 }
 
 std::vector<Tensor> transpose(const OpArguments& arguments) {
@@ -71,7 +70,7 @@ std::vector<Tensor> expandDims(const OpArguments& arguments) {
     Shape shape;
     std::size_t next = 0;
     for (int d = 0; d < rank; ++d) shape.push_back(inserted[static_cast<std::size_t>(d)] ? 1 : x.shape.at(next++));
-    return single(withShape(x, shape));
+    return single(withShape(arguments.movableTensor("x"), shape));
 }
 
 std::vector<Tensor> squeeze(const OpArguments& arguments) {
@@ -92,7 +91,7 @@ std::vector<Tensor> squeeze(const OpArguments& arguments) {
     for (std::size_t d = 0; d < x.shape.size(); ++d) {
         if (!removed[d]) shape.push_back(x.shape[d]);
     }
-    return single(withShape(x, shape));
+    return single(withShape(arguments.movableTensor("x"), shape));
 }
 
 Tensor concatenate(const std::vector<const Tensor*>& values, int axis, bool interleave) {

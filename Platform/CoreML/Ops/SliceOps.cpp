@@ -18,18 +18,37 @@ struct DimensionSlice {
     std::int64_t count = 0;
 };
 
+// Row by row along the last dimension, which a unit step copies whole.
 Tensor gatherSlices(const Tensor& x, const std::vector<DimensionSlice>& slices, Shape resultShape) {
     Shape shape;
     for (const DimensionSlice& slice : slices) shape.push_back(slice.count);
     const std::vector<std::int64_t> strides = rowMajorStrides(x.shape);
-    Tensor out = makeLike(x, shape);
-    withStorage(x, out, [&](const auto& in, auto& target) {
-        forEachCoordinate(shape, [&](std::int64_t i, const std::vector<std::int64_t>& at) {
-            std::int64_t offset = 0;
-            for (std::size_t d = 0; d < at.size(); ++d) offset += (slices[d].start + at[d] * slices[d].step) * strides[d];
-            target[static_cast<std::size_t>(i)] = in[static_cast<std::size_t>(offset)];
+    Tensor out = Tensor::makeUnfilled(x.type, shape);
+    const std::int64_t total = elementCount(shape);
+    const std::size_t outer = shape.empty() ? 0 : shape.size() - 1;
+    const std::int64_t inner = shape.empty() ? 1 : shape.back();
+    const std::int64_t innerStart = shape.empty() ? 0 : slices.back().start * strides.back();
+    const std::int64_t innerStep = shape.empty() ? 0 : slices.back().step * strides.back();
+    if (total > 0) {
+        withStorage(x, out, [&](const auto& in, auto& target) {
+            std::vector<std::int64_t> at(outer, 0);
+            for (std::int64_t row = 0; row < total / inner; ++row) {
+                std::int64_t offset = innerStart;
+                for (std::size_t d = 0; d < outer; ++d) offset += (slices[d].start + at[d] * slices[d].step) * strides[d];
+                const auto* source = in.data() + offset;
+                auto* destination = target.data() + row * inner;
+                if (innerStep == 1) {
+                    std::copy(source, source + inner, destination);
+                } else {
+                    for (std::int64_t j = 0; j < inner; ++j) destination[j] = source[j * innerStep];
+                }
+                for (std::size_t d = outer; d-- > 0;) {
+                    if (++at[d] < shape[d]) break;
+                    at[d] = 0;
+                }
+            }
         });
-    });
+    }
     out.shape = std::move(resultShape);
     return out;
 }

@@ -788,6 +788,12 @@ def conv_cases():
     dw = randn(3, 1, 3, 3)
     p.output(p.op("conv", conv_ref(x2.value, dw, (1, 1), [same_pads(7, 3, 1, 1), same_pads(6, 3, 1, 1)], (1, 1), 3),
                   "fp32", x=x2, weight=p.const(dw), pad_type="same", groups=3), atol=1e-5)
+    # Depthwise with two filters per channel, strided, dilated and padded unevenly; over a batch of two.
+    x4 = p.input("x4", randn(2, 3, 13))
+    dw2 = randn(6, 1, 3)
+    b4 = randn(6)
+    p.output(p.op("conv", conv_ref(x4.value, dw2, (2,), [(3, 1)], (2,), 3, b4), "fp32", x=x4, weight=p.const(dw2),
+                  bias=p.const(b4), strides=[2], pad_type="custom", pad=[3, 1], dilations=[2], groups=3), atol=1e-5)
     # Transposed convolutions: weights are [in, out / groups, kernel...].
     wt = randn(4, 3, 4)
     p.output(p.op("conv_transpose", conv_transpose_ref(x1.value, wt, (2,), [(1, 1)], (1,), 1), "fp32", x=x1,
@@ -1464,6 +1470,46 @@ def state_cases():
     return {"kv_cache": kv_cache_case(), "counter": counter_case(), "read_across_write": read_across_write_case()}
 
 
+def reuse_case(frames=5, width=8):
+    """Cross-attention as a decoder step writes it: keys and values projected from `memory`, which stays the same
+    over several predictions while the query input `x` changes, until the memory changes too. The keys are also
+    returned, and the gated values are written over in place by the product with `x`, their last reader."""
+    p = Program()
+    memory = p.input("memory", randn(frames, width))
+    x = p.input("x", randn(1, width))
+    wq, wk, wv = (p.const(randn(width, width, scale=0.4), "fp32", blob=True) for _ in range(3))
+    bias = p.const(randn(width, scale=0.1), "fp32")
+
+    def outputs(m, xt):
+        q = xt.astype(np.float64) @ wq.value.T
+        keys = m.astype(np.float64) @ wk.value.T
+        gate = np.tanh(m.astype(np.float64) @ wv.value.T + bias.value)
+        weights = softmax(q @ keys.T / math.sqrt(width), -1)
+        return keys, weights @ gate, gate * xt
+
+    keys_ref, attended_ref, gated_ref = outputs(memory.value, x.value)
+    q = p.op("linear", x.value @ wq.value.T, "fp32", x=x, weight=wq)
+    keys = p.op("linear", keys_ref, "fp32", _name="keys", x=memory, weight=wk)
+    gate = p.op("tanh", np.tanh(memory.value @ wv.value.T + bias.value), "fp32",
+                x=p.op("linear", memory.value @ wv.value.T + bias.value, "fp32", x=memory, weight=wv, bias=bias))
+    scores = p.op("matmul", q.value @ keys.value.T, "fp32", x=q, y=keys, transpose_x=False, transpose_y=True)
+    scaled = p.op("mul", scores.value / math.sqrt(width), "fp32", x=scores, y=1 / math.sqrt(width))
+    weights = p.op("softmax", softmax(scaled.value, -1), "fp32", x=scaled, axis=-1)
+    attended = p.op("matmul", attended_ref, "fp32", _name="attended", x=weights, y=gate)
+    gated = p.op("mul", gated_ref, "fp32", _name="gated", x=gate, y=x)
+    for var in (keys, attended, gated):
+        p.output(var, atol=1e-5, rtol=1e-5)
+    first, second = memory.value, randn(frames, width)
+    queries = [x.value, randn(1, width), randn(1, width), randn(1, width)]
+    steps_data = []
+    for m, xt in ((first, queries[0]), (first, queries[1]), (second, queries[2]), (first, queries[3])):
+        expected = outputs(m, xt)
+        steps_data.append(([("memory", "fp32", m), ("x", "fp32", xt)],
+                           [(name, "fp32", value.astype(np.float32), 1e-5, 1e-5)
+                            for name, value in zip(("keys", "attended", "gated"), expected)]))
+    return Steps(p, steps_data)
+
+
 def while_loop_case():
     """Halves x and adds one until the counter reaches n, then a cond picks by the sign of the sum."""
     p = Program()
@@ -1529,6 +1575,7 @@ GROUPS = {
     "constexpr": constexpr_cases,
     "state": state_cases,
     "control": control_cases,
+    "reuse": lambda: {"cross_attention": reuse_case()},
     "encoder": lambda: {"encoder": encoder_program()},
     # The same layers and widths over a fifth of the frames: the tests run it
     # under the sanitizers, the benchmark runs the full length.

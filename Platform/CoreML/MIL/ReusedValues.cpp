@@ -1,0 +1,39 @@
+#include "Platform/CoreML/MIL/ReusedValues.hpp"
+
+#include <cstring>
+
+namespace platform::coreml {
+
+namespace {
+
+template <typename Storage>
+bool sameBits(const Storage& a, const Storage& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(a.front())) == 0);
+}
+
+}  // namespace
+
+bool identicalTensors(const Tensor& a, const Tensor& b) {
+    return a.type == b.type && a.shape == b.shape && a.text == b.text && a.halves == b.halves &&
+           sameBits(a.floats, b.floats) && sameBits(a.ints, b.ints);
+}
+
+std::optional<SlotValues> ReusedValues::find(std::size_t index, const Tensor& input) const {
+    Remembered remembered;
+    {
+        std::lock_guard guard(lock_);
+        remembered = remembered_.at(index);
+    }
+    // Compared outside the lock: a large input takes a while.
+    if (!remembered.input || !identicalTensors(*remembered.input, input)) return std::nullopt;
+    return std::move(remembered.values);
+}
+
+void ReusedValues::remember(std::size_t index, TensorPtr input, SlotValues values) {
+    Remembered remembered{std::move(input), std::move(values)};
+    std::lock_guard guard(lock_);
+    std::swap(remembered_.at(index), remembered);
+    // The values replaced are freed after the lock is let go.
+}
+
+}  // namespace platform::coreml
