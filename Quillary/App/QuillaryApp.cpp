@@ -1,5 +1,8 @@
 #include "Quillary/App/QuillaryApp.hpp"
 
+// Before any Qt header: Qt's `emit` keyword would rewrite the bus's emit.
+#include "QuillaryCore/Events/EventBus.hpp"
+
 #include <thread>
 
 #include <QApplication>
@@ -31,6 +34,7 @@
 #include "QuillaryUI/LiveDataLoader.hpp"
 #include "QuillaryUI/Navigation/AppShell.hpp"
 #include "QuillaryUI/QuitDrainCoordinator.hpp"
+#include "QuillaryUI/Screens/Queue/QueueController.hpp"
 #include "QuillaryUI/UpdaterSettingsBridge.hpp"
 #include "QuillaryUI/Theme/Appearance.hpp"
 #include "QuillaryUI/Theme/DesktopColorScheme.hpp"
@@ -73,17 +77,20 @@ void runLater(std::chrono::milliseconds delay, std::function<void()> task) {
     QTimer::singleShot(delay, qApp, std::move(task));
 }
 
-void installQuitDrainHandler() {
-    // No queue runs in this build yet, so the handler lets the quit go at once.
+// Until the queue is assembled, a quit has nothing to drain.
+void installQuitDrainHandler(const std::shared_ptr<ui::QueueController>& queue) {
+    std::function<void()> markClean;
+    if (queue) markClean = [queue] { queue->markCleanShutdown(); };
     ui::QuitDrainCoordinator::shared().handler =
-        ui::QuitDrainHandler({}, {}, [] { return std::chrono::steady_clock::now(); }, runLater);
+        ui::QuitDrainHandler(queue, std::move(markClean), [] { return std::chrono::steady_clock::now(); }, runLater);
 }
 
-ui::StartupSequence::Services startupServices(ui::AppShell& shell, ui::LiveDataLoader& liveData) {
+ui::StartupSequence::Services startupServices(ui::AppShell& shell, ui::LiveDataLoader& liveData,
+                                              const std::shared_ptr<ui::QueueController>& queue) {
     ui::StartupSequence::Services services;
     services.loadData = [&liveData](std::function<void()> loaded) { liveData.load(std::move(loaded)); };
     services.currentSettings = [&liveData] { return liveData.settings(); };
-    services.installQuitDrainHandler = installQuitDrainHandler;
+    services.installQuitDrainHandler = [&queue] { installQuitDrainHandler(queue); };
     services.announceUpdate = [](const std::string& version, const std::string& releaseURL) {
         DesktopNotifications::post(ui::L("A new version of Quillary is available"),
                                    QString::fromStdString(version + (releaseURL.empty() ? "" : "\n" + releaseURL)));
@@ -151,9 +158,18 @@ int main(int argc, char** argv, const Settings& settings) {
                                           [] { ui::UpdaterSettingsBridge::shared().checkNow(); });
     delegate.openLinks(links);
     delegate.finishLaunching();
-    ui::StartupSequence startup(mainWindow.shell().state(), defaults, startupServices(mainWindow.shell(), liveData),
-                                 Quillary::version());
+    std::shared_ptr<ui::QueueController> queue;
+    ui::StartupSequence startup(mainWindow.shell().state(), defaults,
+                                 startupServices(mainWindow.shell(), liveData, queue), Quillary::version());
     startup.run();
+    // The engine chain is assembled on a worker; the queue joins the window when it is ready.
+    ui::QueueController::createProduction(EventBus::shared(), &mainWindow,
+                                          [&queue, &mainWindow, &liveData](std::shared_ptr<ui::QueueController> ready) {
+                                              queue = ready;
+                                              installQuitDrainHandler(queue);
+                                              mainWindow.shell().setQueueController(ready);
+                                              ready->autoStartIfEnabled(liveData.settings());
+                                          });
     mainWindow.shell().refresh();
     std::jthread appearance = followDesktopAppearance(app);
     const int status = QApplication::exec();

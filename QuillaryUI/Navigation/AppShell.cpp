@@ -25,12 +25,15 @@
 #include "QuillaryUI/Navigation/DetailArea.hpp"
 #include "QuillaryUI/Navigation/GlobalTrademarkFooter.hpp"
 #include "QuillaryUI/Navigation/MenuCommand.hpp"
+#include "QuillaryUI/Navigation/PlaceholderScreen.hpp"
 #include "QuillaryUI/Navigation/ShellFlows.hpp"
 #include "QuillaryUI/Navigation/ShellQueue.hpp"
 #include "QuillaryUI/Navigation/ShellSidebar.hpp"
 #include "QuillaryUI/Navigation/ShellToolbar.hpp"
 #include "QuillaryUI/Support/BackgroundTasks.hpp"
 #include "QuillaryUI/Navigation/TourOverlayHost.hpp"
+#include "QuillaryUI/Screens/Queue/QueueController.hpp"
+#include "QuillaryUI/Screens/Queue/QueueView.hpp"
 #include "QuillaryUI/Theme/Zezud.hpp"
 
 namespace quillary::ui {
@@ -73,7 +76,7 @@ AppShell::AppShell(platform::userdefaults::UserDefaults& defaults, QWidget* pare
                                 [&defaults] { return defaults.stringValue("quillary.quickNavOrder"); })),
       detailColumn_(new QWidget),
       detailLayout_(new QVBoxLayout(detailColumn_)),
-      detailArea_(new DetailArea),
+      detailArea_(new DetailArea([this](SidebarItem item) { return makeScreen(item); })),
       hintBar_(new ChromeExtensionHintBar(
           [this] {
               try {
@@ -83,7 +86,8 @@ AppShell::AppShell(platform::userdefaults::UserDefaults& defaults, QWidget* pare
               }
               refresh();
           },
-          Workspace::system())) {
+          Workspace::system())),
+      tasks_(std::make_unique<BackgroundTasks>()) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -179,6 +183,21 @@ AppShell::~AppShell() { tasks_->waitForDone(); }
 void AppShell::setQueue(std::shared_ptr<ShellQueue> queue) {
     queue_ = std::move(queue);
     refresh();
+}
+
+void AppShell::setQueueController(std::shared_ptr<QueueController> controller) {
+    queueController_ = controller;
+    connect(controller.get(), &QueueController::assigned, this, [this](QueueController::Property property) {
+        if (property == QueueController::Property::runState || property == QueueController::Property::items) refresh();
+    });
+    // A Queue tab already on screen is built again, now over the queue.
+    if (state_.selectedItem == SidebarItem::queue) ++state_.tabResetNonce;
+    setQueue(std::move(controller));
+}
+
+QWidget* AppShell::makeScreen(SidebarItem item) {
+    if (item == SidebarItem::queue && queueController_) return new QueueView(*queueController_, nullptr);
+    return new PlaceholderScreen(item);
 }
 
 ShellState::BadgeInputs AppShell::badgeInputs() const {

@@ -29,6 +29,7 @@ class AppShellNotificationHandlers;
 class AppShellRequestHandlers;
 class BackgroundTasks;
 class ShellQueue;
+class QueueController;
 class ShellSidebar;
 class ShellToolbar;
 
@@ -47,6 +48,8 @@ public:
     AppModeController& appMode() { return appMode_; }
     // The queue, once one exists; until then the queue items stay idle.
     void setQueue(std::shared_ptr<ShellQueue> queue);
+    // The application's queue: the Queue tab shows it, the badges and menus follow it.
+    void setQueueController(std::shared_ptr<QueueController> controller);
     MenuState menuState() const;
 
     // Redraws everything that derives from the state.
@@ -95,7 +98,10 @@ private:
     platform::userdefaults::UserDefaults& defaults_;
     ShellState state_;
     AppModeController appMode_;
+    QWidget* makeScreen(SidebarItem item);
+
     std::shared_ptr<ShellQueue> queue_;
+    std::shared_ptr<QueueController> queueController_;
     ShellToolbar* toolbar_;
     QSplitter* splitter_;
     ShellSidebar* sidebar_;
