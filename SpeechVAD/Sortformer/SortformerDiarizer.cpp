@@ -186,21 +186,23 @@ std::vector<DiarizedSegment> SortformerDiarizer::binarizeCorePredictions(const s
     const std::int64_t frames = maxSpeakers > 0 ? static_cast<std::int64_t>(predictions.size()) / maxSpeakers : 0;
     std::vector<DiarizedSegment> segments;
     for (std::int64_t speaker = 0; speaker < maxSpeakers; ++speaker) {
-        std::optional<float> start;
+        bool speaking = false;
+        float start = 0;
         const auto close = [&](float end) {
-            if (end - *start >= config.minSpeechDuration) segments.push_back({*start, std::min(end, audioDuration), speaker});
-            start.reset();
+            if (end - start >= config.minSpeechDuration) segments.push_back({start, std::min(end, audioDuration), speaker});
+            speaking = false;
         };
         for (std::int64_t t = 0; t < frames; ++t) {
             const float p = logistic(predictions[static_cast<std::size_t>(t * maxSpeakers + speaker)]);
             const float time = static_cast<float>(t) * frameDuration;
-            if (!start && p >= config.onset) {
+            if (!speaking && p >= config.onset) {
+                speaking = true;
                 start = time;
-            } else if (start && p < config.offset) {
+            } else if (speaking && p < config.offset) {
                 close(time);
             }
         }
-        if (start) close(static_cast<float>(frames) * frameDuration);
+        if (speaking) close(static_cast<float>(frames) * frameDuration);
     }
     std::stable_sort(segments.begin(), segments.end(),
                      [](const DiarizedSegment& a, const DiarizedSegment& b) { return a.startTime < b.startTime; });
