@@ -25,7 +25,6 @@
 #include "QuillaryUI/Navigation/DetailArea.hpp"
 #include "QuillaryUI/Navigation/GlobalTrademarkFooter.hpp"
 #include "QuillaryUI/Navigation/MenuCommand.hpp"
-#include "QuillaryUI/Navigation/PlaceholderScreen.hpp"
 #include "QuillaryUI/Navigation/ShellFlows.hpp"
 #include "QuillaryUI/Navigation/ShellQueue.hpp"
 #include "QuillaryUI/Navigation/ShellSidebar.hpp"
@@ -197,7 +196,7 @@ void AppShell::setQueueController(std::shared_ptr<QueueController> controller) {
 
 QWidget* AppShell::makeScreen(SidebarItem item) {
     if (item == SidebarItem::queue && queueController_) return new QueueView(*queueController_, nullptr);
-    return new PlaceholderScreen(item);
+    return DetailArea::placeholderScreens()(item);
 }
 
 ShellState::BadgeInputs AppShell::badgeInputs() const {
