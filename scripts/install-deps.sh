@@ -46,6 +46,7 @@ PACKAGES="
   libcld2-dev
   python3-numpy
   python3-scipy
+  python3-torch
   espeak-ng
   sox
   pocketsphinx-testdata
