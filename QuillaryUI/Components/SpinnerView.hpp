@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QVariantAnimation>
-#include <QWidget>
+#include "QuillaryUI/Components/IndeterminateIndicator.hpp"
 
 namespace quillary::ui {
 
 // The small indeterminate progress indicator: a turning arc.
-class SpinnerView : public QWidget {
+class SpinnerView : public IndeterminateIndicator {
     Q_OBJECT
 public:
     explicit SpinnerView(QWidget* parent = nullptr);
@@ -14,12 +13,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void showEvent(QShowEvent*) override;
-    void hideEvent(QHideEvent*) override;
-
-private:
-    double angle_ = 0;
-    QVariantAnimation turn_;
 };
 
 }  // namespace quillary::ui

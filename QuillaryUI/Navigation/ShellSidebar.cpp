@@ -9,6 +9,7 @@
 #include "QuillaryUI/Navigation/SidebarSection.hpp"
 #include "QuillaryUI/Navigation/SidebarSizingProbe.hpp"
 #include "QuillaryUI/Navigation/SidebarSystemButton.hpp"
+#include "QuillaryUI/Theme/Material.hpp"
 #include "QuillaryUI/Theme/Zezud.hpp"
 #include "QuillaryUI/Theme/ZezudFont.hpp"
 
@@ -21,6 +22,15 @@ int wordmarkHeight() { return 12 + int(std::ceil(QFontMetricsF(wordmarkFont()).h
 
 // The footer: a divider with 4 points below it, 8 points above the edge.
 constexpr int footerHeight = 1 + 4 + 8;
+
+// The ultra-thin material at 60 % over the side glass. Beneath the column
+// lies the window's background, which the material lifts and tints.
+QColor materialLayer() {
+    const QColor beneath = sourceOver(Zezud::glassSide(), Zezud::windowBG());
+    QColor layer = Material::ultraThin().over(beneath);
+    layer.setAlphaF(layer.alphaF() * 0.6f);
+    return layer;
+}
 
 }  // namespace
 
@@ -105,6 +115,7 @@ void ShellSidebar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), QColor(Zezud::glassSide()));
+    painter.fillRect(rect(), materialLayer());
     painter.setFont(wordmarkFont());
     painter.setPen(QColor(Zezud::ink()));
     painter.drawText(QRectF(14, 12, width() - 28, wordmarkHeight() - 20), Qt::AlignLeft | Qt::AlignVCenter,

@@ -7,7 +7,6 @@
 
 #include "QuillaryUI/Localisation/L.hpp"
 #include "QuillaryUI/Navigation/SidebarBadgeView.hpp"
-#include "QuillaryUI/Theme/Shapes.hpp"
 #include "QuillaryUI/Theme/SymbolImage.hpp"
 #include "QuillaryUI/Theme/Zezud.hpp"
 #include "QuillaryUI/Theme/ZezudFont.hpp"
@@ -25,23 +24,16 @@ QFont labelFont(bool selected) { return ZezudFont::system(labelSize, selected ? 
 
 }  // namespace
 
-SidebarItemRow::SidebarItemRow(SidebarItem item, QWidget* parent) : QAbstractButton(parent), item_(item) {
-    setFixedHeight(rowHeight);
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
-    setText(L(labelKey(item)));
-    if (auto anchor = tourAnchor(item)) setProperty("tourAnchor", QString::fromStdString(*anchor));
+SidebarItemRow::SidebarItemRow(SidebarItem item, QWidget* parent) : SidebarRowButton(item, tourAnchor(item), parent) {
     setAccessibleName(accessibilityLabelText(item, badge_));
 }
 
 void SidebarItemRow::setState(bool isSelected, const SidebarBadge& badge, bool showShortcutHints,
                               const std::optional<std::string>& quickNavOrder) {
-    selected_ = isSelected;
     badge_ = badge;
-    setText(L(labelKey(item_)));
-    setToolTip(shortcutHint(item_, showShortcutHints, quickNavOrder));
-    setAccessibleName(accessibilityLabelText(item_, badge));
-    QWidget::update();
+    setToolTip(shortcutHint(item(), showShortcutHints, quickNavOrder));
+    setAccessibleName(accessibilityLabelText(item(), badge));
+    setSelected(isSelected);
 }
 
 std::optional<int> SidebarItemRow::quickNavShortcut(SidebarItem item, const std::optional<std::string>& quickNavOrder) {
@@ -86,42 +78,27 @@ double SidebarItemRow::naturalWidth(SidebarItem item, const SidebarBadge& badge)
     return 2 * sideInset + iconBox + spacing + label + SidebarBadgeView::footprint(badge);
 }
 
-QSize SidebarItemRow::sizeHint() const { return QSize(int(std::ceil(naturalWidth(item_, badge_))), rowHeight); }
+QSize SidebarItemRow::sizeHint() const { return QSize(int(std::ceil(naturalWidth(item(), badge_))), rowHeight); }
 
 void SidebarItemRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds(rect());
-    if (selected_) {
-        painter.fillPath(Shapes::roundedRect(bounds, 8), QColor(Zezud::accentSoft()));
-    } else if (hovered_) {
-        painter.fillPath(Shapes::roundedRect(bounds, 8), QColor(Zezud::rowHover()));
-    }
+    paintFill(painter, bounds);
+    const bool selected = isSelected();
     const double side = SymbolImage::sideForFontSize(iconFontSize);
-    const QImage icon = SymbolImage::render(symbolName(item_), std::min(side, iconBox),
-                                            selected_ ? QColor(Zezud::accent()) : QColor(Zezud::ink2()),
+    const QImage icon = SymbolImage::render(symbolName(item()), std::min(side, iconBox),
+                                            selected ? QColor(Zezud::accent()) : QColor(Zezud::ink2()),
                                             devicePixelRatioF());
     const double iconSide = std::min(side, iconBox);
     const QRectF box(sideInset, (height() - iconBox) / 2, iconBox, iconBox);
     painter.drawImage(QRectF(box.center().x() - iconSide / 2, box.center().y() - iconSide / 2, iconSide, iconSide),
                       icon);
-    painter.setFont(labelFont(selected_));
-    painter.setPen(selected_ ? QColor(Zezud::accent()) : QColor(Zezud::ink()));
+    painter.setFont(labelFont(selected));
+    painter.setPen(selected ? QColor(Zezud::accent()) : QColor(Zezud::ink()));
     const double labelLeft = box.right() + spacing;
     painter.drawText(QRectF(labelLeft, 0, width() - labelLeft, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
     SidebarBadgeView::paint(painter, badge_, bounds.adjusted(0, 0, -sideInset, 0), devicePixelRatioF());
-}
-
-void SidebarItemRow::enterEvent(QEnterEvent* event) {
-    hovered_ = true;
-    QAbstractButton::enterEvent(event);
-    QWidget::update();
-}
-
-void SidebarItemRow::leaveEvent(QEvent* event) {
-    hovered_ = false;
-    QAbstractButton::leaveEvent(event);
-    QWidget::update();
 }
 
 }  // namespace quillary::ui

@@ -3,30 +3,23 @@
 #include <optional>
 #include <string>
 
-#include <QAbstractButton>
-
 #include "QuillaryUI/Navigation/SidebarBadge.hpp"
-#include "QuillaryUI/Navigation/SidebarItem.hpp"
+#include "QuillaryUI/Navigation/SidebarRowButton.hpp"
 
 namespace quillary::ui {
 
 // One tab row of the sidebar: icon, label and badge, 30 points high, with
 // the selection and hover fills, the quick-navigation shortcut as its
 // tooltip, a tour anchor for the rows the tour points at, and a spoken
-// label that names the badge. It only reports clicks.
-class SidebarItemRow : public QAbstractButton {
+// label that names the badge.
+class SidebarItemRow : public SidebarRowButton {
     Q_OBJECT
 public:
-    static constexpr int rowHeight = 30;
-
     SidebarItemRow(SidebarItem item, QWidget* parent = nullptr);
 
-    SidebarItem item() const { return item_; }
     // `quickNavOrder` is the stored text of "quillary.quickNavOrder", if any.
     void setState(bool isSelected, const SidebarBadge& badge, bool showShortcutHints,
                   const std::optional<std::string>& quickNavOrder);
-    bool isSelected() const { return selected_; }
-    bool isHovered() const { return hovered_; }
     const SidebarBadge& badge() const { return badge_; }
 
     // 1 to 9: the item's place among the first nine of the stored order.
@@ -43,13 +36,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
-    SidebarItem item_;
-    bool selected_ = false;
-    bool hovered_ = false;
     SidebarBadge badge_;
 };
 

@@ -20,19 +20,12 @@ QFont labelFont(bool selected) { return ZezudFont::system(labelSize, selected ? 
 
 }  // namespace
 
-SidebarSystemButton::SidebarSystemButton(SidebarItem item, QWidget* parent) : QAbstractButton(parent), item_(item) {
-    setFixedHeight(buttonHeight);
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
-    setText(L(labelKey(item)));
-    setProperty("tourAnchor", item == SidebarItem::settings ? "sidebar.settings" : "sidebar.help");
-}
+SidebarSystemButton::SidebarSystemButton(SidebarItem item, QWidget* parent)
+    : SidebarRowButton(item, item == SidebarItem::settings ? "sidebar.settings" : "sidebar.help", parent) {}
 
 void SidebarSystemButton::setState(bool isSelected, bool showShortcutHints) {
-    selected_ = isSelected;
-    setText(L(labelKey(item_)));
-    setToolTip(shortcutHint(item_, showShortcutHints));
-    update();
+    setToolTip(shortcutHint(item(), showShortcutHints));
+    setSelected(isSelected);
 }
 
 QString SidebarSystemButton::shortcutHint(SidebarItem item, bool showShortcutHints) {
@@ -49,16 +42,15 @@ double SidebarSystemButton::naturalWidth(SidebarItem item) {
 void SidebarSystemButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape = Shapes::roundedRect(QRectF(rect()).adjusted(0.375, 0.375, -0.375, -0.375), 8);
-    if (selected_) {
-        painter.fillPath(shape, QColor(Zezud::accentSoft()));
+    // Inset by half the outline, so the whole line falls inside the button.
+    const QRectF bounds = QRectF(rect()).adjusted(0.375, 0.375, -0.375, -0.375);
+    paintFill(painter, bounds);
+    if (isSelected()) {
         painter.setPen(QPen(Zezud::accent().withOpacity(0.35), 0.75));
-        painter.drawPath(shape);
-    } else if (hovered_) {
-        painter.fillPath(shape, QColor(Zezud::rowHover()));
+        painter.drawPath(Shapes::roundedRect(bounds, 8));
     }
-    const QColor ink = selected_ ? QColor(Zezud::accent()) : QColor(Zezud::ink2());
-    QFont font = labelFont(selected_);
+    const QColor ink = isSelected() ? QColor(Zezud::accent()) : QColor(Zezud::ink2());
+    QFont font = labelFont(isSelected());
     const double available = width() - SymbolImage::sideForFontSize(iconFontSize) - spacing - 8;
     const double natural = QFontMetricsF(font).horizontalAdvance(text());
     // The label may shrink to three quarters of its size before it is cut.
@@ -67,24 +59,12 @@ void SidebarSystemButton::paintEvent(QPaintEvent*) {
     const double contentWidth = side + spacing + std::min(available, QFontMetricsF(font).horizontalAdvance(text()));
     const double left = (width() - contentWidth) / 2;
     painter.drawImage(QRectF(left, (height() - side) / 2, side, side),
-                      SymbolImage::render(symbolName(item_), side, ink, devicePixelRatioF()));
+                      SymbolImage::render(symbolName(item()), side, ink, devicePixelRatioF()));
     painter.setFont(font);
     painter.setPen(ink);
     const QRectF labelRect(left + side + spacing, 0, contentWidth - side - spacing, height());
     painter.drawText(labelRect, Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetricsF(font).elidedText(text(), Qt::ElideRight, labelRect.width()));
-}
-
-void SidebarSystemButton::enterEvent(QEnterEvent* event) {
-    hovered_ = true;
-    QAbstractButton::enterEvent(event);
-    update();
-}
-
-void SidebarSystemButton::leaveEvent(QEvent* event) {
-    hovered_ = false;
-    QAbstractButton::leaveEvent(event);
-    update();
 }
 
 }  // namespace quillary::ui

@@ -1,13 +1,12 @@
 #include "QuillaryUI/Screens/CommandPalette/CommandPaletteResults.hpp"
 
+#include <cmath>
 #include <map>
 
 #include <QFontMetricsF>
-#include <QMouseEvent>
 #include <QPainter>
 
-#include "QuillaryUI/Theme/Shapes.hpp"
-#include "QuillaryUI/Theme/SymbolImage.hpp"
+#include "QuillaryUI/Screens/CommandPalette/CommandPaletteRow.hpp"
 #include "QuillaryUI/Theme/Zezud.hpp"
 #include "QuillaryUI/Theme/ZezudFont.hpp"
 
@@ -17,10 +16,6 @@ namespace {
 constexpr int listInset = 8;
 constexpr int spacing = 2;
 constexpr int sideInset = 10;
-constexpr int rowVertical = 7;
-constexpr int iconFrame = 18;
-constexpr int iconGap = 10;
-constexpr double iconSize = 13;
 
 QFont headerFont(bool emphasized) {
     QFont font = ZezudFont::system(10.5, emphasized ? QFont::Bold : QFont::DemiBold);
@@ -28,16 +23,10 @@ QFont headerFont(bool emphasized) {
     return font;
 }
 
-QFont titleFont() { return ZezudFont::system(13, QFont::Medium); }
-QFont subtitleFont() { return ZezudFont::system(11); }
+int headerTopInset(bool emphasized) { return emphasized ? 12 : 6; }
 
 int headerHeight(bool emphasized) {
-    return (emphasized ? 12 : 6) + int(std::ceil(QFontMetricsF(headerFont(emphasized)).height())) + 2;
-}
-
-int rowHeight() {
-    const double text = QFontMetricsF(titleFont()).height() + 1 + QFontMetricsF(subtitleFont()).height();
-    return 2 * rowVertical + int(std::ceil(text));
+    return headerTopInset(emphasized) + int(std::ceil(QFontMetricsF(headerFont(emphasized)).height())) + 2;
 }
 
 }  // namespace
@@ -47,6 +36,7 @@ CommandPaletteResults::CommandPaletteResults(std::function<void(int)> onClick, Q
 
 void CommandPaletteResults::setSections(const std::vector<CommandPaletteSheet::Section>& sections) {
     headers_.clear();
+    for (const PlacedRow& placed : rows_) delete placed.view;
     rows_.clear();
     // A row's position is that of the first row with its id.
     std::map<std::string, int> firstIndexById;
@@ -54,42 +44,57 @@ void CommandPaletteResults::setSections(const std::vector<CommandPaletteSheet::S
     for (const CommandPaletteSheet::Section& section : sections) {
         for (const CommandPaletteSheet::PaletteRow& row : section.entries) firstIndexById.try_emplace(row.id, flat++);
     }
-    // Only the vertical places are kept; the width follows the widget's.
     int y = listInset;
     auto advance = [&](int height) {
-        const QRect placed(listInset, y, 0, height);
+        const int top = y;
         y += height + spacing;
-        return placed;
+        return top;
     };
     for (const CommandPaletteSheet::Section& section : sections) {
         if (section.isFirstInTopGroup) {
-            headers_.push_back({QString::fromStdString(section.group).toUpper(), true, advance(headerHeight(true))});
+            const int height = headerHeight(true);
+            headers_.push_back({QString::fromStdString(section.group).toUpper(), true, advance(height), height});
         }
         if (section.subGroup) {
-            headers_.push_back(
-                {QString::fromStdString(*section.subGroup).toUpper(), false, advance(headerHeight(false))});
+            const int height = headerHeight(false);
+            headers_.push_back({QString::fromStdString(*section.subGroup).toUpper(), false, advance(height), height});
         }
         for (const CommandPaletteSheet::PaletteRow& row : section.entries) {
-            rows_.push_back({QString::fromStdString(row.title), QString::fromStdString(row.subtitle), row.systemImage,
-                             firstIndexById[row.id], advance(rowHeight())});
+            const int index = firstIndexById[row.id];
+            auto* view = new CommandPaletteRow(QString::fromStdString(row.title), QString::fromStdString(row.subtitle),
+                                               row.systemImage, index, this);
+            connect(view, &QAbstractButton::clicked, this, [this, index] { onClick_(index); });
+            rows_.push_back({view, advance(CommandPaletteRow::rowHeight())});
         }
     }
     contentHeight_ = y - spacing + listInset;
     setMinimumHeight(contentHeight_);
+    placeRows();
+    for (const PlacedRow& placed : rows_) placed.view->show();
     updateGeometry();
     update();
 }
 
+void CommandPaletteResults::placeRows() {
+    for (const PlacedRow& placed : rows_) {
+        placed.view->setGeometry(listInset, placed.top, width() - 2 * listInset, CommandPaletteRow::rowHeight());
+    }
+}
+
 void CommandPaletteResults::setSelectedIndex(int index) {
-    selectedIndex_ = index;
-    update();
+    for (const PlacedRow& placed : rows_) placed.view->setHighlighted(placed.view->flatIndex() == index);
+}
+
+CommandPaletteRow* CommandPaletteResults::row(int flatIndex) const {
+    for (const PlacedRow& placed : rows_) {
+        if (placed.view->flatIndex() == flatIndex) return placed.view;
+    }
+    return nullptr;
 }
 
 QRect CommandPaletteResults::rowRect(int flatIndex) const {
-    for (const Row& row : rows_) {
-        if (row.flatIndex == flatIndex) return QRect(row.rect.left(), row.rect.top(), width() - 2 * listInset, row.rect.height());
-    }
-    return {};
+    const CommandPaletteRow* found = row(flatIndex);
+    return found ? found->geometry() : QRect();
 }
 
 QStringList CommandPaletteResults::headers() const {
@@ -98,63 +103,23 @@ QStringList CommandPaletteResults::headers() const {
     return texts;
 }
 
-QString CommandPaletteResults::accessibleRowLabel(int flatIndex) const {
-    for (const Row& row : rows_) {
-        if (row.flatIndex == flatIndex) return row.title + ", " + row.subtitle;
-    }
-    return {};
-}
-
 QSize CommandPaletteResults::sizeHint() const { return QSize(CommandPaletteSheet::width, contentHeight_); }
-
-void CommandPaletteResults::paintHeader(QPainter& painter, const Header& header) const {
-    const QRect line(header.rect.left(), header.rect.top(), width() - 2 * listInset, header.rect.height());
-    const QRect text = line.adjusted(sideInset, header.emphasized ? 12 : 6, -sideInset, -2);
-    painter.setFont(headerFont(header.emphasized));
-    painter.setPen(QColor(header.emphasized ? Zezud::ink2() : Zezud::ink3()));
-    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, header.text);
-}
-
-void CommandPaletteResults::paintRow(QPainter& painter, const Row& row) const {
-    const QRect rect(row.rect.left(), row.rect.top(), width() - 2 * listInset, row.rect.height());
-    const bool selected = row.flatIndex == selectedIndex_;
-    if (selected) painter.fillPath(Shapes::roundedRect(QRectF(rect), 8), QColor(Zezud::accentSoft()));
-    const QColor iconColour = selected ? QColor(Zezud::accent()) : QColor(Zezud::ink2());
-    const double side = SymbolImage::sideForFontSize(iconSize);
-    const QImage icon = SymbolImage::render(row.systemImage, side, iconColour, devicePixelRatioF());
-    const double iconX = rect.left() + sideInset + (iconFrame - side) / 2;
-    painter.drawImage(QRectF(iconX, rect.center().y() - side / 2, side, side), icon);
-    const int textLeft = rect.left() + sideInset + iconFrame + iconGap;
-    const QFontMetricsF titleMetrics(titleFont());
-    const QRectF titleRect(textLeft, rect.top() + rowVertical, rect.right() - sideInset - textLeft,
-                           titleMetrics.height());
-    painter.setFont(titleFont());
-    painter.setPen(QColor(Zezud::ink()));
-    painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
-                     titleMetrics.elidedText(row.title, Qt::ElideRight, titleRect.width()));
-    const QFontMetricsF subtitleMetrics(subtitleFont());
-    const QRectF subtitleRect(textLeft, titleRect.bottom() + 1, titleRect.width(), subtitleMetrics.height());
-    painter.setFont(subtitleFont());
-    painter.setPen(QColor(Zezud::ink3()));
-    painter.drawText(subtitleRect, Qt::AlignLeft | Qt::AlignVCenter,
-                     subtitleMetrics.elidedText(row.subtitle, Qt::ElideRight, subtitleRect.width()));
-}
 
 void CommandPaletteResults::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    for (const Header& header : headers_) paintHeader(painter, header);
-    for (const Row& row : rows_) paintRow(painter, row);
+    for (const Header& header : headers_) {
+        const QRect text(listInset + sideInset, header.top + headerTopInset(header.emphasized),
+                         width() - 2 * (listInset + sideInset), header.height - headerTopInset(header.emphasized) - 2);
+        painter.setFont(headerFont(header.emphasized));
+        painter.setPen(QColor(header.emphasized ? Zezud::ink2() : Zezud::ink3()));
+        painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, header.text);
+    }
 }
 
-void CommandPaletteResults::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return;
-    for (const Row& row : rows_) {
-        if (rowRect(row.flatIndex).contains(event->position().toPoint())) {
-            onClick_(row.flatIndex);
-            return;
-        }
-    }
+void CommandPaletteResults::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeRows();
 }
 
 }  // namespace quillary::ui

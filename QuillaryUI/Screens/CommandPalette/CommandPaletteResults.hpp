@@ -9,6 +9,8 @@
 
 namespace quillary::ui {
 
+class CommandPaletteRow;
+
 // The palette's result list: each section's headers, then its rows, with
 // the highlighted row drawn in the soft accent. Reports a click on a row by
 // the row's flat position; it keeps no selection of its own.
@@ -20,41 +22,37 @@ public:
     void setSelectedIndex(int index);
 
     int rowCount() const { return int(rows_.size()); }
+    // The row at that flat position, or none.
+    CommandPaletteRow* row(int flatIndex) const;
     // The row at that flat position, in this widget's coordinates.
     QRect rowRect(int flatIndex) const;
     // The header texts as drawn, top to bottom.
     QStringList headers() const;
-    // A row's spoken label: "title, subtitle".
-    QString accessibleRowLabel(int flatIndex) const;
 
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Header {
         QString text;
         bool emphasized;
-        QRect rect;
+        int top;
+        int height;
     };
-    struct Row {
-        QString title;
-        QString subtitle;
-        std::string systemImage;
-        int flatIndex;
-        QRect rect;
+    struct PlacedRow {
+        CommandPaletteRow* view;
+        int top;
     };
 
-    void paintHeader(QPainter& painter, const Header& header) const;
-    void paintRow(QPainter& painter, const Row& row) const;
+    void placeRows();
 
     std::function<void(int)> onClick_;
     std::vector<Header> headers_;
-    std::vector<Row> rows_;
+    std::vector<PlacedRow> rows_;
     int contentHeight_ = 0;
-    int selectedIndex_ = 0;
 };
 
 }  // namespace quillary::ui

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -23,6 +24,14 @@ namespace quillary::ui {
 namespace {
 
 constexpr const char* component = "CommandPalette";
+constexpr int scrollMilliseconds = 120;
+
+// The platform's ease-in-out: slow at both ends.
+QEasingCurve easeInOut() {
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
+    return curve;
+}
 
 void post(const char* name, const QVariantMap& userInfo) { AppNotificationCenter::shared().post(name, userInfo); }
 
@@ -87,6 +96,9 @@ void CommandPaletteSheet::buildLayout() {
     styleScrollIndicator();
     connect(&AppearanceSetting::shared(), &AppearanceSetting::changed, this, [this] { styleScrollIndicator(); });
     scroll_->setWidget(results_);
+    scrollAnimation_ = new QPropertyAnimation(scroll_->verticalScrollBar(), "value", this);
+    scrollAnimation_->setDuration(scrollMilliseconds);
+    scrollAnimation_->setEasingCurve(easeInOut());
     // The scroll area fills what it holds; the sheet's own colour shows through.
     results_->setAutoFillBackground(false);
     column->addWidget(scroll_, 1);
@@ -117,35 +129,43 @@ QString CommandPaletteSheet::query() const { return search_ ? search_->text() : 
 void CommandPaletteSheet::setQuery(const QString& query) { search_->setText(query); }
 
 void CommandPaletteSheet::queryChanged() {
-    selectedIndex_ = 0;
     displaySections();
+    select(0);
 }
 
 void CommandPaletteSheet::displaySections() {
     const std::vector<Section> sections = groupedFiltered();
     results_->setSections(sections);
+    results_->setSelectedIndex(selectedIndex_);
     scroll_->setVisible(!sections.empty());
     empty_->setVisible(sections.empty());
-    applySelection();
 }
 
-void CommandPaletteSheet::applySelection() {
-    results_->setSelectedIndex(selectedIndex_);
+void CommandPaletteSheet::select(int index) {
+    if (index == selectedIndex_) return;
+    selectedIndex_ = index;
+    results_->setSelectedIndex(index);
+    scrollToSelection();
+}
+
+void CommandPaletteSheet::scrollToSelection() {
     if (selectedIndex_ < 0 || selectedIndex_ >= results_->rowCount()) return;
-    const QRect row = results_->rowRect(selectedIndex_);
-    scroll_->ensureVisible(row.center().x(), row.center().y(), 0, scroll_->viewport()->height() / 2);
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    const int centred = results_->rowRect(selectedIndex_).center().y() - scroll_->viewport()->height() / 2;
+    scrollAnimation_->stop();
+    scrollAnimation_->setStartValue(bar->value());
+    scrollAnimation_->setEndValue(std::clamp(centred, bar->minimum(), bar->maximum()));
+    scrollAnimation_->start();
 }
 
 void CommandPaletteSheet::moveSelection(int step) {
     const int count = int(filteredRows().size());
     if (count == 0) return;
-    selectedIndex_ = std::clamp(selectedIndex_ + step, 0, count - 1);
-    applySelection();
+    select(std::clamp(selectedIndex_ + step, 0, count - 1));
 }
 
 void CommandPaletteSheet::clickRow(int flatIndex) {
-    selectedIndex_ = flatIndex;
-    applySelection();
+    select(flatIndex);
     runSelected();
 }
 

@@ -18,6 +18,7 @@
 class QLineEdit;
 class QScrollArea;
 class QLabel;
+class QPropertyAnimation;
 
 namespace quillary::ui {
 
@@ -97,6 +98,9 @@ public:
     QLineEdit* searchField() const { return search_; }
     CommandPaletteResults* results() const { return results_; }
     QLabel* emptyText() const { return empty_; }
+    QScrollArea* scrollArea() const { return scroll_; }
+    // Brings the highlighted row to the middle of the list.
+    const QPropertyAnimation& scrollAnimation() const { return *scrollAnimation_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -110,7 +114,8 @@ private:
     void styleScrollIndicator();
     void queryChanged();
     void displaySections();
-    void applySelection();
+    void select(int index);
+    void scrollToSelection();
     void run(const PaletteRow& row);
     std::string trimmedQuery() const;
 
@@ -125,6 +130,7 @@ private:
     QScrollArea* scroll_ = nullptr;
     CommandPaletteResults* results_ = nullptr;
     QLabel* empty_ = nullptr;
+    QPropertyAnimation* scrollAnimation_ = nullptr;
 };
 
 }  // namespace quillary::ui

@@ -7,22 +7,10 @@
 
 namespace quillary::ui {
 
-IndeterminateBar::IndeterminateBar(QWidget* parent) : QWidget(parent) {
+// Heading for the leading end first, so the segment starts at the right.
+IndeterminateBar::IndeterminateBar(QWidget* parent)
+    : IndeterminateIndicator(1, 0, sweepMilliseconds, AtEnd::turnBack, QEasingCurve::InOutQuad, parent) {
     setAccessibleName({});
-    sweep_.setStartValue(1.0);
-    sweep_.setEndValue(0.0);
-    sweep_.setDuration(sweepMilliseconds);
-    sweep_.setEasingCurve(QEasingCurve::InOutQuad);
-    connect(&sweep_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        travel_ = value.toDouble();
-        update();
-    });
-    // Reverses at each end, without end.
-    connect(&sweep_, &QVariantAnimation::finished, this, [this] {
-        sweep_.setDirection(sweep_.direction() == QAbstractAnimation::Forward ? QAbstractAnimation::Backward
-                                                                              : QAbstractAnimation::Forward);
-        sweep_.start();
-    });
 }
 
 void IndeterminateBar::paintEvent(QPaintEvent*) {
@@ -32,16 +20,6 @@ void IndeterminateBar::paintEvent(QPaintEvent*) {
     painter.fillPath(Shapes::capsule(track), QColor(Zezud::pillIdleBG()));
     painter.fillPath(Shapes::capsule(QRectF(segmentOffset(), 0, segmentWidth(), track.height())),
                      QColor(Zezud::accent()));
-}
-
-void IndeterminateBar::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (sweep_.state() != QAbstractAnimation::Running) sweep_.start();
-}
-
-void IndeterminateBar::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    sweep_.stop();
 }
 
 }  // namespace quillary::ui

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QSplitter>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "Platform/UserDefaults/UserDefaults.hpp"
@@ -83,6 +84,21 @@ TEST(AppShellTest, OverlaysAreRaisedInTheirStackingOrder) {
     shell.state().showWizard = false;
     shell.refresh();
     EXPECT_TRUE(shell.overlayWidgets().empty());
+}
+
+TEST(AppShellTest, ABackdropClickClosesOnlyTheCardItBelongsTo) {
+    Fixture f;
+    f.window.resize(1000, 700);
+    f.window.show();
+    quillary::ui::AppShell& shell = f.window.shell();
+    shell.state().showAbout = true;
+    shell.state().showRepairTool = true;
+    shell.refresh();
+    ASSERT_EQ(shell.overlayWidgets().size(), 2u);
+    QTest::mouseClick(shell.overlayWidgets().back(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(shell.state().showRepairTool);
+    EXPECT_TRUE(shell.state().showAbout);
+    EXPECT_EQ(shell.overlayWidgets().size(), 1u);
 }
 
 TEST(AppShellTest, SidebarTakesTheMeasuredWidthAndClicksSelect) {

@@ -9,7 +9,6 @@
 #include "QuillaryUI/Navigation/SidebarBadgeView.hpp"
 #include "QuillaryUI/Navigation/SidebarItemRow.hpp"
 #include "QuillaryUI/Navigation/SidebarSizingProbe.hpp"
-#include "QuillaryUI/Navigation/SidebarSystemButton.hpp"
 #include "QuillaryUI/Navigation/ShellState.hpp"
 #include "QuillaryUI/Theme/Zezud.hpp"
 
@@ -98,11 +97,7 @@ TEST(SidebarTest, HighlightsOnlyTheSelectedRowAndReportsEveryClick) {
     auto selectedRows = [&] {
         std::vector<SidebarItem> selected;
         for (SidebarItem item : sidebar.rows()) {
-            QWidget* widget = sidebar.rowWidget(item);
-            const bool on = item == SidebarItem::settings || item == SidebarItem::help
-                                ? static_cast<SidebarSystemButton*>(widget)->isSelected()
-                                : static_cast<SidebarItemRow*>(widget)->isSelected();
-            if (on) selected.push_back(item);
+            if (static_cast<SidebarRowButton*>(sidebar.rowWidget(item))->isSelected()) selected.push_back(item);
         }
         return selected;
     };

@@ -7,6 +7,8 @@
 #include "QuillaryUI/Navigation/PlaceholderScreen.hpp"
 #include "QuillaryUI/Navigation/ShellSidebar.hpp"
 #include "QuillaryUI/Snapshots.hpp"
+#include "QuillaryUI/Theme/Material.hpp"
+#include "QuillaryUI/Theme/Zezud.hpp"
 #include "tests/TestSupport/TempDir.hpp"
 
 using namespace quillary;
@@ -35,4 +37,25 @@ TEST(SnapshotShellTest, RenderingCreatesNoDataFolder) {
     Snapshots::render(shell, true, out / "shell-dark.png");
     EXPECT_TRUE(std::filesystem::exists(out / "shell-dark.png"));
     EXPECT_FALSE(std::filesystem::exists(dataFolder));
+}
+
+TEST(SnapshotShellTest, TheSidebarLiesOnTheUltraThinMaterialOverTheSideGlass) {
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        AppearanceSetting::shared().set(appearance);
+        SnapshotShell shell(SidebarItem::library);
+        shell.resize(1200, 800);
+        shell.show();
+        const QImage picture = shell.grab().toImage();
+        const QColor glass = sourceOver(Zezud::glassSide(), Zezud::windowBG());
+        QColor material = Material::ultraThin().over(glass);
+        material.setAlphaF(0.6f);
+        const QColor expected = sourceOver(material, glass);
+        // In the gap between the tab list and the system buttons.
+        const QColor seen = picture.pixelColor(120, 450);
+        EXPECT_NEAR(seen.red(), expected.red(), 1) << int(appearance);
+        EXPECT_NEAR(seen.green(), expected.green(), 1) << int(appearance);
+        EXPECT_NEAR(seen.blue(), expected.blue(), 1) << int(appearance);
+        EXPECT_NE(seen, glass.toRgb());
+    }
+    AppearanceSetting::shared().set(Appearance::light);
 }

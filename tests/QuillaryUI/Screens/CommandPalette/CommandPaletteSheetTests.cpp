@@ -2,13 +2,18 @@
 
 #include <memory>
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "QuillaryUI/LiveDataLoader.hpp"
 #include "QuillaryUI/Screens/CommandPalette/CommandPaletteResults.hpp"
+#include "QuillaryUI/Screens/CommandPalette/CommandPaletteRow.hpp"
 #include "QuillaryUI/UpdaterSettingsBridge.hpp"
 #include "tests/QuillaryUI/LiveDataFixture.hpp"
 #include "tests/QuillaryUI/UITestSupport.hpp"
@@ -254,11 +259,47 @@ TEST_F(CommandPaletteTest, ReturnRunsTheHighlightedCommandAfterClosing) {
 
 TEST_F(CommandPaletteTest, ClickingTheThirdRowRunsItAtOnce) {
     auto sheet = makeSheet();
-    const QRect third = sheet->results()->rowRect(2);
-    ASSERT_FALSE(third.isEmpty());
-    QTest::mouseClick(sheet->results(), Qt::LeftButton, {}, third.center());
+    CommandPaletteRow* third = sheet->results()->row(2);
+    ASSERT_NE(third, nullptr);
+    QTest::mouseClick(third, Qt::LeftButton);
     EXPECT_EQ(calls, (std::vector<std::string>{"close", "navigate Queue"}));
-    EXPECT_EQ(sheet->results()->accessibleRowLabel(2), "Go to Queue, Navigate");
+}
+
+TEST_F(CommandPaletteTest, EachRowIsOneButtonNamedByItsTitleAndSubtitle) {
+    auto sheet = makeSheet();
+    sheet->setQuery("your data");
+    std::vector<std::pair<QAccessible::Role, QString>> spoken;
+    for (int index = 0; index < sheet->results()->rowCount(); ++index) {
+        QAccessibleInterface* row = QAccessible::queryAccessibleInterface(sheet->results()->row(index));
+        ASSERT_NE(row, nullptr);
+        spoken.emplace_back(row->role(), row->text(QAccessible::Name));
+    }
+    const std::vector<std::pair<QAccessible::Role, QString>> expected{{QAccessible::Button, "Your data, Privacy & data"}};
+    EXPECT_EQ(spoken, expected);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(sheet->searchField())->text(QAccessible::Name),
+              "Command palette search");
+}
+
+TEST_F(CommandPaletteTest, TheListGlidesToCentreTheHighlightedRow) {
+    auto sheet = makeSheet();
+    QScrollBar* bar = sheet->scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the sixteen commands overflow the list";
+    const int viewport = sheet->scrollArea()->viewport()->height();
+    auto centreOf = [&](int index) { return sheet->results()->rowRect(index).center().y() - bar->value(); };
+
+    for (int i = 0; i < 8; ++i) QTest::keyClick(sheet->searchField(), Qt::Key_Down);
+    EXPECT_EQ(sheet->scrollAnimation().duration(), 120);
+    EXPECT_EQ(sheet->scrollAnimation().easingCurve().type(), QEasingCurve::BezierSpline);
+    ASSERT_TRUE(waitFor([&] { return sheet->scrollAnimation().state() == QAbstractAnimation::Stopped; }));
+    EXPECT_NEAR(centreOf(8), viewport / 2, 1);
+
+    // At the ends the list stops at its edge rather than centring.
+    for (int i = 0; i < 8; ++i) QTest::keyClick(sheet->searchField(), Qt::Key_Down);
+    ASSERT_TRUE(waitFor([&] { return sheet->scrollAnimation().state() == QAbstractAnimation::Stopped; }));
+    EXPECT_EQ(bar->value(), bar->maximum());
+    QTest::keyClicks(sheet->searchField(), "o");
+    ASSERT_TRUE(waitFor([&] { return sheet->scrollAnimation().state() == QAbstractAnimation::Stopped; }));
+    EXPECT_EQ(bar->value(), 0);
 }
 
 TEST_F(CommandPaletteTest, ReturnWithNothingListedAndEscapeOnlyClose) {
