@@ -117,6 +117,25 @@ TextTable germanTable() {
         {"Step %@", "Schritt %@"},
         {"Show", "Sendung"},
         {"Title", "Titel"},
+        {"Update available", "Update verfügbar"},
+        {"Skip this version", "Diese Version überspringen"},
+        {"Remind me later", "Später erinnern"},
+        {"Install now", "Jetzt installieren"},
+        {"Downloading update…", "Update wird geladen …"},
+        {"Extracting update…", "Update wird entpackt …"},
+        {"Installing update…", "Update wird installiert …"},
+        {"Update ready", "Update bereit"},
+        {"Download %@?", "%@ laden?"},
+        {"transcription model", "Transkriptionsmodell"},
+        {"The %@ model needs about %@ GB. It downloads in the background — pending episodes transcribe once it's "
+         "ready.",
+         "Das Modell %@ braucht etwa %@ GB. Es lädt im Hintergrund — ausstehende Folgen werden transkribiert, "
+         "sobald es bereit ist."},
+        {"Download", "Laden"},
+        {"Not now", "Nicht jetzt"},
+        {"Reconnected — transcripts kept", "Wieder verbunden — Transkripte bleiben erhalten"},
+        {"Couldn't reconnect this show", "Diese Sendung konnte nicht wieder verbunden werden"},
+        {"Check the source and pick another result.", "Prüfe die Quelle und wähle ein anderes Ergebnis."},
         {"Progress", "Fortschritt"},
         {"ETA", "Restzeit"},
         {"Start", "Starten"},
@@ -155,25 +174,6 @@ TextTable germanTable() {
          "Transkriptionen, die du startest, erscheinen hier. Abonniere Sendungen oder importiere eine Datei, um zu "
          "beginnen."},
         {"Add Source", "Quelle hinzufügen"},
-        {"Update available", "Update verfügbar"},
-        {"Skip this version", "Diese Version überspringen"},
-        {"Remind me later", "Später erinnern"},
-        {"Install now", "Jetzt installieren"},
-        {"Downloading update…", "Update wird geladen …"},
-        {"Extracting update…", "Update wird entpackt …"},
-        {"Installing update…", "Update wird installiert …"},
-        {"Update ready", "Update bereit"},
-        {"Download %@?", "%@ laden?"},
-        {"transcription model", "Transkriptionsmodell"},
-        {"The %@ model needs about %@ GB. It downloads in the background — pending episodes transcribe once it's "
-         "ready.",
-         "Das Modell %@ braucht etwa %@ GB. Es lädt im Hintergrund — ausstehende Folgen werden transkribiert, "
-         "sobald es bereit ist."},
-        {"Download", "Laden"},
-        {"Not now", "Nicht jetzt"},
-        {"Reconnected — transcripts kept", "Wieder verbunden — Transkripte bleiben erhalten"},
-        {"Couldn't reconnect this show", "Diese Sendung konnte nicht wieder verbunden werden"},
-        {"Check the source and pick another result.", "Prüfe die Quelle und wähle ein anderes Ergebnis."},
     };
 }
 

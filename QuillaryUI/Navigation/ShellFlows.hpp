@@ -69,6 +69,9 @@ public:
 
     ShellFlows(ShellState& state, AppNotificationCenter& center, Services services, QObject* parent = nullptr);
 
+    // The shell fills in the objects as it creates them.
+    Services& services() { return services_; }
+
     // The first-run wizard; `tourPendingAtBuild` is firstRunTourPending as
     // it was when the card was built.
     void firstRunAccepted();
@@ -90,9 +93,6 @@ public:
     void deferReconnect(const std::string& slug);
     // Binds the picked source; on failure the panel stays for another pick.
     void completeReconnect(const PickedSource& source);
-
-    // The window's wiring fills in the services whose objects it makes later.
-    Services& services() { return services_; }
 
 private:
     void reconnectWithProvenance(const std::string& slug, const Provenance& provenance);

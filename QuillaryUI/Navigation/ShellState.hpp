@@ -82,7 +82,8 @@ public:
     // The transient banner at the bottom and the persistent one at the top.
     std::optional<ErrorBannerContent> errorBanner;
     std::optional<ErrorBannerContent> stateStoreUnavailableBanner;
-    // The external tools found missing at start-up, for their banner.
+    // The required external tools found missing at start-up, and whether
+    // their strip is still up.
     std::vector<ManagedTool> missingRequiredTools;
     bool showMissingToolsBanner = false;
     std::optional<ReconnectTarget> reconnectTarget;
