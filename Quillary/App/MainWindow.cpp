@@ -19,12 +19,21 @@ MainWindow::MainWindow(platform::userdefaults::UserDefaults& defaults, std::func
     menus_ = new AppMenus(menuBar(), defaults, [this] { return focusedMenuState(); }, std::move(quit), this);
     connect(shell_, &ui::AppShell::menuStateChanged, menus_, &AppMenus::updateEnabling);
     closeInterceptor_ = new ui::WindowCloseInterceptor(
-        std::move(hideOnClose), [] { Log::info("Lifecycle", "MainWindow: hidden, the application keeps running"); },
+        std::move(hideOnClose),
+        [this] {
+            Log::info("Lifecycle", "MainWindow: hidden, the application keeps running");
+            emit hiddenOnClose();
+        },
         this);
     closeInterceptor_->install(this);
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    emit shown();
+}
 
 std::optional<ui::MenuState> MainWindow::focusedMenuState() const {
     if (!isVisible()) return std::nullopt;

@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMetaObject>
-#include <QTimer>
 
 #include "Platform/AVAudio/FFmpegLog.hpp"
 #include "Platform/Concurrency/InterfaceThread.hpp"
@@ -24,16 +23,12 @@
 #include "Quillary/Updates/UpdaterStart.hpp"
 #include "QuillaryCore/Quillary.hpp"
 #include "QuillaryCore/Security/URLSafety.hpp"
-#include "QuillaryUI/Localisation/L.hpp"
 #include "QuillaryUI/Support/LinkForLog.hpp"
-#include "QuillaryUI/Navigation/QuitDrainHandler.hpp"
-#include "QuillaryUI/Navigation/StartupSequence.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Foundation/Paths.hpp"
-#include "QuillaryCore/State/StateReader.hpp"
 #include "QuillaryUI/LiveDataLoader.hpp"
 #include "QuillaryUI/Navigation/AppShell.hpp"
-#include "QuillaryUI/QuitDrainCoordinator.hpp"
+#include "QuillaryUI/Navigation/ShellStartup.hpp"
 #include "QuillaryUI/Screens/Queue/QueueController.hpp"
 #include "QuillaryUI/UpdaterSettingsBridge.hpp"
 #include "QuillaryUI/Theme/Appearance.hpp"
@@ -73,38 +68,16 @@ bool forwardedToRunningInstance(SingleInstance& instance, const std::vector<std:
     return true;
 }
 
-void runLater(std::chrono::milliseconds delay, std::function<void()> task) {
-    QTimer::singleShot(delay, qApp, std::move(task));
-}
-
-// Until the queue is assembled, a quit has nothing to drain.
-void installQuitDrainHandler(const std::shared_ptr<ui::QueueController>& queue) {
-    std::function<void()> markClean;
-    if (queue) markClean = [queue] { queue->markCleanShutdown(); };
-    ui::QuitDrainCoordinator::shared().handler =
-        ui::QuitDrainHandler(queue, std::move(markClean), [] { return std::chrono::steady_clock::now(); }, runLater);
-}
-
-ui::StartupSequence::Services startupServices(ui::AppShell& shell, ui::LiveDataLoader& liveData,
-                                              const std::shared_ptr<ui::QueueController>& queue) {
-    ui::StartupSequence::Services services;
-    services.loadData = [&liveData](std::function<void()> loaded) { liveData.load(std::move(loaded)); };
-    services.currentSettings = [&liveData] { return liveData.settings(); };
-    services.installQuitDrainHandler = [&queue] { installQuitDrainHandler(queue); };
-    services.announceUpdate = [](const std::string& version, const std::string& releaseURL) {
-        DesktopNotifications::post(ui::L("A new version of Quillary is available"),
-                                   QString::fromStdString(version + (releaseURL.empty() ? "" : "\n" + releaseURL)));
-    };
-    services.doneCountSince = [](const std::string& sinceISO) -> std::int64_t {
-        std::optional<StateReader> reader = StateReader::openProductionForReading();
-        return reader ? reader->doneCount(sinceISO) : 0;
-    };
-    services.checkForUpdate = [](const Settings& settings) {
+ui::ShellStartup::Actions shellActions(AppDelegate& delegate, const std::function<void(bool)>& showWindow) {
+    ui::ShellStartup::Actions actions;
+    actions.showWindow = [showWindow] { showWindow(true); };
+    actions.quit = [&delegate] { delegate.requestQuit(); };
+    actions.notify = [](const QString& title, const QString& body) { DesktopNotifications::post(title, body); };
+    actions.checkForUpdate = [](const Settings& settings) {
         return UpdateChecker(settings.githubRepo, Quillary::version())
             .checkForUpdate(URLSafety::redirectValidatingSession());
     };
-    services.stateChanged = [&shell] { shell.refresh(); };
-    return services;
+    return actions;
 }
 
 }  // namespace
@@ -158,17 +131,16 @@ int main(int argc, char** argv, const Settings& settings) {
                                           [] { ui::UpdaterSettingsBridge::shared().checkNow(); });
     delegate.openLinks(links);
     delegate.finishLaunching();
-    std::shared_ptr<ui::QueueController> queue;
-    ui::StartupSequence startup(mainWindow.shell().state(), defaults,
-                                 startupServices(mainWindow.shell(), liveData, queue), Quillary::version());
+    ui::ShellStartup startup(mainWindow.shell(), liveData, defaults, shellActions(delegate, showWindow));
+    ui::BackgroundModeController& backgroundMode = startup.backgroundMode().controller();
+    QObject::connect(&mainWindow, &MainWindow::shown, &backgroundMode, &ui::BackgroundModeController::windowOpened);
+    QObject::connect(&mainWindow, &MainWindow::hiddenOnClose, &backgroundMode,
+                     &ui::BackgroundModeController::windowClosed);
     startup.run();
     // The engine chain is assembled on a worker; the queue joins the window when it is ready.
     ui::QueueController::createProduction(EventBus::shared(), &mainWindow,
-                                          [&queue, &mainWindow, &liveData](std::shared_ptr<ui::QueueController> ready) {
-                                              queue = ready;
-                                              installQuitDrainHandler(queue);
-                                              mainWindow.shell().setQueueController(ready);
-                                              ready->autoStartIfEnabled(liveData.settings());
+                                          [&startup](std::shared_ptr<ui::QueueController> ready) {
+                                              startup.queueJoined(std::move(ready));
                                           });
     mainWindow.shell().refresh();
     std::jthread appearance = followDesktopAppearance(app);

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <QApplication>
+
+#include "Quillary/Updates/UpdateProgressPanel.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/State/SettingsStore.hpp"
 #include "QuillaryUI/Localisation/L.hpp"
@@ -40,6 +43,17 @@ std::string plainNotes(const std::string& notes) {
     return plain.substr(first, plain.find_last_not_of(" \t\r\n") - first + 1);
 }
 
+// The application comes to the front with its windows, ignoring others.
+void activateApplication() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->isWindow()) {
+            window->raise();
+            window->activateWindow();
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 QuillaryUpdaterDriver::QuillaryUpdaterDriver(ui::UpdatePopupPresenting& presenter, Quiesce preRelaunchQuiesce,
@@ -71,8 +85,7 @@ void QuillaryUpdaterDriver::updateFound(const FoundUpdate& update, bool userInit
     isUserInitiatedCheck_ = false;
     const Settings settings = storedSettings(settingsURL_).value_or(Settings{});
     lastFoundVersion_ = update.displayVersion;
-    std::vector<std::string> highlights;
-    if (std::string notes = plainNotes(update.description); !notes.empty()) highlights.push_back(std::move(notes));
+    const std::vector<std::string> highlights = highlightsFor(update);
     const std::string releaseLink = !update.infoLink.empty() ? update.infoLink : update.downloadLink;
     ui::UpdatePolicy::Inputs inputs{settings.autoInstallUpdates, update.displayVersion, settings.skippedUpdateVersion,
                                     settings.updateRemindAfter, now_()};
@@ -99,6 +112,17 @@ void QuillaryUpdaterDriver::updateFound(const FoundUpdate& update, bool userInit
     }
 }
 
+std::vector<std::string> QuillaryUpdaterDriver::highlightsFor(const FoundUpdate& update) {
+    std::string notes = plainNotes(update.description);
+    if (notes.empty()) return {};
+    return {std::move(notes)};
+}
+
+void QuillaryUpdaterDriver::releaseNotesFailed(const std::string& description) {
+    Log::debug("Update", "QuillaryUpdaterDriver: release notes failed to download (ignored, unused)",
+               {{"error", description}});
+}
+
 void QuillaryUpdaterDriver::noUpdateFound(std::function<void()> acknowledge) {
     if (isUserInitiatedCheck_) {
         alerts_.information(text("You're up to date"), text("Quillary is already running the latest version."));
@@ -110,21 +134,18 @@ void QuillaryUpdaterDriver::noUpdateFound(std::function<void()> acknowledge) {
 void QuillaryUpdaterDriver::updaterError(const std::string& description, std::function<void()> acknowledge) {
     Log::error("Update", "QuillaryUpdaterDriver: updater error", {{"error", description}});
     presenter_.dismiss();
-    progress_.reset();
+    closeProgressWindow();
     alerts_.warning(text("Update check failed"), description);
     isUserInitiatedCheck_ = false;
     acknowledge();
 }
 
+// A panel still open from an earlier download goes first.
 void QuillaryUpdaterDriver::downloadStarted(std::function<void()> cancel) {
     expected_ = 0;
     received_ = 0;
-    cancel_ = std::move(cancel);
-    progress_ = Progress{text("Downloading update…"), std::nullopt, true};
-}
-
-void QuillaryUpdaterDriver::cancelDownload() {
-    if (progress_ && progress_->canCancel && cancel_) cancel_();
+    closeProgressWindow();
+    presentProgress(text("Downloading update…"), std::nullopt, std::move(cancel));
 }
 
 void QuillaryUpdaterDriver::expectedContentLength(std::uint64_t bytes) { expected_ = bytes; }
@@ -137,26 +158,66 @@ void QuillaryUpdaterDriver::dataReceived(std::uint64_t bytes) {
 
 void QuillaryUpdaterDriver::extractionStarted() {
     show(text("Extracting update…"), std::nullopt);
-    progress_->canCancel = false;
+    progressState_->setCanCancel(false);
 }
+
+void QuillaryUpdaterDriver::extractionProgress(double fraction) { show(text("Extracting update…"), fraction); }
 
 void QuillaryUpdaterDriver::readyToInstallAndRelaunch(Reply reply) {
     show(text("Installing update…"), std::nullopt);
-    progress_->canCancel = false;
+    progressState_->setCanCancel(false);
     ui::UpdaterSettingsBridge::shared().notifyAutoInstallPending(lastFoundVersion_);
     preRelaunchQuiesce_([reply] { reply(Choice::install); });
 }
 
+void QuillaryUpdaterDriver::installing(bool applicationTerminated) {
+    show(text("Installing update…"), std::nullopt);
+    progressState_->setCanCancel(false);
+    Log::info("Update", "QuillaryUpdaterDriver: installing update",
+              {{"applicationTerminated", applicationTerminated ? "true" : "false"}});
+}
+
 void QuillaryUpdaterDriver::installed(bool relaunched, std::function<void()> acknowledge) {
     Log::info("Update", "QuillaryUpdaterDriver: update installed", {{"relaunched", relaunched ? "true" : "false"}});
-    progress_.reset();
+    closeProgressWindow();
     acknowledge();
 }
 
+void QuillaryUpdaterDriver::showUpdateInFocus() {
+    presenter_.bringToFront();
+    if (progressWindow_) progressWindow_->makeKeyAndOrderFront();
+    activateApplication();
+}
+
+void QuillaryUpdaterDriver::dismissUpdateInstallation() {
+    presenter_.dismiss();
+    closeProgressWindow();
+}
+
 void QuillaryUpdaterDriver::show(const std::string& title, std::optional<double> fraction) {
-    if (!progress_) progress_ = Progress{};
-    progress_->title = title;
-    progress_->fraction = fraction;
+    if (!progressState_) {
+        presentProgress(title, fraction, {});
+        return;
+    }
+    progressState_->setTitle(title);
+    progressState_->setProgress(fraction);
+}
+
+void QuillaryUpdaterDriver::presentProgress(const std::string& title, std::optional<double> progress,
+                                            std::function<void()> onCancel) {
+    progressState_ = std::make_unique<ProgressState>(title, progress, std::move(onCancel));
+    progressWindow_ = std::make_unique<FloatingUpdateWindow::Window>(new UpdateProgressPanel(*progressState_));
+    progressWindow_->centreOnScreen();
+    progressWindow_->orderFront();
+}
+
+// Both go on the next turn: the panel's Cancel may be what called us.
+void QuillaryUpdaterDriver::closeProgressWindow() {
+    if (progressWindow_) {
+        progressWindow_->hide();
+        progressWindow_.release()->deleteLater();
+    }
+    if (progressState_) progressState_.release()->deleteLater();
 }
 
 void QuillaryUpdaterDriver::persistRemindLater() {

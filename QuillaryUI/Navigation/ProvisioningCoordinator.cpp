@@ -59,20 +59,20 @@ void ProvisioningCoordinator::start(ModelProvisioner provisioner, std::shared_pt
             });
         });
         onInterfaceThread([self, final, notifications] {
-            if (self) self->finish(final, *notifications);
+            if (self) self->finish(final, notifications.get());
         });
     });
 }
 
-void ProvisioningCoordinator::finish(const ProvisioningState& final, Notifications& notifications) {
+void ProvisioningCoordinator::finish(const ProvisioningState& final, Notifications* notifications) {
     setState(final);
     if (final.kind == ProvisioningState::Kind::failed) {
         Log::error(kComponent, "ProvisioningCoordinator: model download failed",
                    {{"engine", engineLabel_}, {"reason", final.message}});
-        notifications.seedModelFailed(engineLabel_, final.message);
+        if (notifications) notifications->seedModelFailed(engineLabel_, final.message);
     } else if (final.kind == ProvisioningState::Kind::ready) {
         Log::info(kComponent, "ProvisioningCoordinator: model ready", {{"engine", engineLabel_}});
-        notifications.seedModelReady(engineLabel_);
+        if (notifications) notifications->seedModelReady(engineLabel_);
     }
     taskRunning_ = false;
 }

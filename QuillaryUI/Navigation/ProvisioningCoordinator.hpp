@@ -37,6 +37,7 @@ public:
 
     // Returns at once. Does nothing while a download it started runs; a
     // cached model is ready at once, without a download or a notification.
+    // Without a notification centre the download notifies nobody.
     void start(ModelProvisioner provisioner, std::shared_ptr<Notifications> notifications);
 
     // A progress fraction of the running download; dropped unless the state
@@ -50,7 +51,7 @@ signals:
 
 private:
     void setState(ProvisioningState state);
-    void finish(const ProvisioningState& final, Notifications& notifications);
+    void finish(const ProvisioningState& final, Notifications* notifications);
 
     ProvisioningState state_;
     std::string engineLabel_;

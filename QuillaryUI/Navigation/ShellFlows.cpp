@@ -3,11 +3,17 @@
 #include <QPointer>
 
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryUI/Localisation/L.hpp"
 #include "QuillaryUI/Navigation/ShellReactions.hpp"
 #include "QuillaryUI/Navigation/ShellState.hpp"
 #include "QuillaryUI/Notifications/AppNotificationCenter.hpp"
 
 namespace quillary::ui {
+namespace {
+
+constexpr std::chrono::seconds reconnectDeferral{86'400};
+
+}  // namespace
 
 ShellFlows::ShellFlows(ShellState& state, AppNotificationCenter& center, Services services, QObject* parent)
     : QObject(parent), state_(state), center_(center), services_(std::move(services)) {}
@@ -170,6 +176,83 @@ void ShellFlows::applyProbeVerdict(InstagramProbeResult verdict, const std::stri
         break;
     }
     changed();
+}
+
+void ShellFlows::deferReconnect(const std::string& slug) {
+    const auto until = std::chrono::system_clock::now() + reconnectDeferral;
+    auto afterRecord = [self = QPointer(this), slug] {
+        if (!self) return;
+        Log::info("Reconnect", "Reconnect deferred to tomorrow", {{"slug", slug}});
+        self->state_.reconnectTarget.reset();
+        self->changed();
+        if (self->services_.refreshStatusSnapshot) self->services_.refreshStatusSnapshot([] {});
+    };
+    if (services_.deferProvenance) {
+        services_.deferProvenance(slug, until, afterRecord);
+    } else {
+        afterRecord();
+    }
+}
+
+void ShellFlows::completeReconnect(const PickedSource& source) {
+    auto afterBind = [self = QPointer(this), source](std::optional<std::string> error) {
+        if (!self) return;
+        if (!error) {
+            self->finishReconnect(source);
+            return;
+        }
+        Log::error("Reconnect", "Reconnect: failed to bind picked source", {{"slug", source.slug}, {"error", *error}});
+        self->center_.post(showErrorNotification, {{"title", L("Couldn't reconnect this show")},
+                                                   {"detail", L("Check the source and pick another result.")}});
+    };
+    if (services_.bindSource) {
+        services_.bindSource(source, afterBind);
+    } else {
+        afterBind(std::string("nothing can follow shows in this window"));
+    }
+}
+
+void ShellFlows::finishReconnect(const PickedSource& source) {
+    Log::info("Reconnect", "Reconnect: bound picked source to existing slug",
+              {{"slug", source.slug}, {"platform", std::string(rawValue(source.platform))}, {"url", source.url}});
+    state_.reconnectTarget.reset();
+    changed();
+    center_.post(navigateToTabNotification, {{"tab", "Shows"}});
+    const std::string slug = source.slug;
+    auto confirm = [self = QPointer(this), slug] {
+        if (!self) return;
+        self->center_.post(selectShowNotification, {{"slug", QString::fromStdString(slug)}});
+        self->center_.post(showErrorNotification, {{"title", L("Reconnected — transcripts kept")}, {"style", "success"}});
+    };
+    auto refreshStatus = [self = QPointer(this), confirm] {
+        if (!self) return;
+        if (self->services_.refreshStatusSnapshot) {
+            self->services_.refreshStatusSnapshot(confirm);
+        } else {
+            confirm();
+        }
+    };
+    auto ingest = [self = QPointer(this), slug, refreshStatus] {
+        if (!self) return;
+        if (!self->services_.ingestReconnected) return refreshStatus();
+        self->services_.ingestReconnected(slug, [self, refreshStatus](bool found) {
+            if (!self) return;
+            if (found) {
+                self->reload(refreshStatus);
+            } else {
+                refreshStatus();
+            }
+        });
+    };
+    reload(ingest);
+}
+
+void ShellFlows::reload(Done then) {
+    if (services_.reloadLibrary) {
+        services_.reloadLibrary(std::move(then));
+    } else {
+        then();
+    }
 }
 
 }  // namespace quillary::ui

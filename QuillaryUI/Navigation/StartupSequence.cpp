@@ -7,8 +7,8 @@
 #include "Platform/Concurrency/MainQueue.hpp"
 #include "Platform/UserDefaults/UserDefaults.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
-#include "QuillaryCore/Events/Event.hpp"
 #include "QuillaryCore/Distribution/SystemSnapshot.hpp"
+#include "QuillaryCore/Events/Event.hpp"
 #include "QuillaryCore/Navigation/StartupTabMigration.hpp"
 #include "QuillaryCore/Navigation/StartupTabResolver.hpp"
 #include "QuillaryUI/Navigation/DeepLinkInbox.hpp"
@@ -16,6 +16,40 @@
 #include "QuillaryUI/Updates/UpdateResumeMarker.hpp"
 
 namespace quillary::ui {
+namespace {
+
+using Step = std::function<void(std::function<void()>)>;
+
+// A step that finishes as soon as it has run.
+Step immediate(std::function<void()> body) {
+    return [body = std::move(body)](std::function<void()> next) {
+        body();
+        next();
+    };
+}
+
+// A step whose service calls back when done; skipped without one.
+Step awaited(const std::function<void(std::function<void()>)>& service) {
+    return [service](std::function<void()> next) {
+        if (service) {
+            service(std::move(next));
+        } else {
+            next();
+        }
+    };
+}
+
+void callIf(const std::function<void()>& service) {
+    if (service) service();
+}
+
+std::string joinedToolNames(const std::vector<ManagedTool>& tools) {
+    std::string text;
+    for (ManagedTool tool : tools) text += (text.empty() ? "" : ",") + rawValue(tool);
+    return text;
+}
+
+}  // namespace
 
 StartupSequence::StartupSequence(ShellState& state, platform::userdefaults::UserDefaults& defaults,
                                  Services services, std::string currentVersion)
@@ -23,33 +57,106 @@ StartupSequence::StartupSequence(ShellState& state, platform::userdefaults::User
 
 StartupSequence::~StartupSequence() {
     *alive_ = false;
-    if (updateCheck_.joinable()) updateCheck_.join();
-    if (libraryCount_.joinable()) libraryCount_.join();
+    workers_.clear();
 }
 
-void StartupSequence::run() {
-    Log::info("System", "Startup system snapshot\n" + SystemSnapshot::corePart(currentVersion_));
-    if (services_.installQuitDrainHandler) services_.installQuitDrainHandler();
-    if (!services_.loadData) {
-        afterLoad();
-        return;
-    }
-    services_.loadData([this, alive = alive_] {
-        if (*alive) afterLoad();
+Settings StartupSequence::settings() const { return services_.currentSettings ? services_.currentSettings() : Settings{}; }
+
+void StartupSequence::run() { advance(std::make_shared<std::vector<Step>>(steps()), 0); }
+
+void StartupSequence::advance(std::shared_ptr<std::vector<Step>> remaining, std::size_t index) {
+    if (index >= remaining->size()) return;
+    (*remaining)[index]([this, remaining, index, alive = alive_] {
+        if (*alive) advance(remaining, index + 1);
     });
 }
 
-void StartupSequence::afterLoad() {
-    const Settings settings = services_.currentSettings ? services_.currentSettings() : Settings{};
-    DeepLinkInbox::shared().markReady();
-    refreshLibraryNewCount();
-    checkForUpdate(settings);
-    if (!didCheckWizard_) {
-        didCheckWizard_ = true;
-        if (settings.disclaimerAcceptedAt.empty() && services_.openFirstRunWizard) services_.openFirstRunWizard();
-    }
-    decideWhatsNewAndResume();
-    applyStartupTab(settings);
+std::vector<StartupSequence::Step> StartupSequence::steps() {
+    return {
+        immediate([this] { Log::info("System", "Startup system snapshot\n" + SystemSnapshot::corePart(currentVersion_)); }),
+        immediate([this] { callIf(services_.applyBackgroundMode); }),
+        immediate([this] { callIf(services_.installQuitDrainHandler); }),
+        immediate([this] { callIf(services_.createIngestCoordinator); }),
+        immediate([this] { callIf(services_.installUpdateHandlers); }),
+        awaited(services_.loadData),
+        // Before the load the data hub holds the built-in settings, in which
+        // the first run is not complete: only now do the stored ones count.
+        immediate([this] { callIf(services_.applyBackgroundMode); }),
+        immediate([] { DeepLinkInbox::shared().markReady(); }),
+        // The queue is assembled on a worker; what follows needs it.
+        awaited(services_.awaitQueue),
+        immediate([this] {
+            if (services_.autoStartQueue) services_.autoStartQueue(settings());
+        }),
+        [this](Done next) { offerQwenDownload(std::move(next)); },
+        immediate([this] { callIf(services_.startPowerCoordinator); }),
+        [this](Done next) { checkTools(std::move(next)); },
+        awaited(services_.runWatchlistScan),
+        awaited(services_.runMaintenance),
+        immediate([this] { callIf(services_.startMaintenanceLoop); }),
+        awaited(services_.refreshStatusSnapshot),
+        [this](Done next) { refreshLibraryNewCount(std::move(next)); },
+        immediate([this] { checkForUpdate(settings()); }),
+        immediate([this] { decideFirstRunWizard(); }),
+        immediate([this] { decideWhatsNewAndResume(); }),
+        immediate([this] { applyStartupTab(settings()); }),
+        immediate([this] { callIf(services_.updateQueueDisplayMaps); }),
+        immediate([this] { callIf(services_.trimImageCache); }),
+        immediate([this] { callIf(services_.preloadArtwork); }),
+        immediate([this] {
+            if (services_.applyQueueMode) services_.applyQueueMode(settings());
+        }),
+        immediate([this] { callIf(services_.startObservers); }),
+        immediate([this] { callIf(services_.stateChanged); }),
+    };
+}
+
+template <typename Value>
+void StartupSequence::offMainThread(std::function<Value()> work, std::function<void(Value)> deliver) {
+    workers_.emplace_back([work = std::move(work), deliver = std::move(deliver), alive = alive_] {
+        auto value = std::make_shared<Value>(work());
+        platform::concurrency::MainQueue::post([deliver, value, alive] {
+            if (*alive) deliver(std::move(*value));
+        });
+    });
+}
+
+void StartupSequence::offerQwenDownload(Done next) {
+    if (!services_.qwenProvisionerIfNeeded) return next();
+    auto needed = services_.qwenProvisionerIfNeeded;
+    offMainThread<std::optional<ModelProvisioner>>(
+        [needed, settings = settings()]() -> std::optional<ModelProvisioner> {
+            try {
+                return needed(settings);
+            } catch (const std::exception& error) {
+                Log::warn("Provisioning", "Startup: could not tell whether the Qwen3 model is on this computer",
+                          {{"error", error.what()}});
+                return std::nullopt;
+            }
+        },
+        [this, next](std::optional<ModelProvisioner> provisioner) {
+            if (provisioner) {
+                if (defaults_.boolValue(qwenDownloadConsentedKey).value_or(false)) {
+                    if (services_.startModelDownload) services_.startModelDownload(std::move(*provisioner));
+                } else if (services_.askQwenDownloadConsent) {
+                    services_.askQwenDownloadConsent(std::move(*provisioner));
+                }
+            }
+            next();
+        });
+}
+
+void StartupSequence::checkTools(Done next) {
+    if (!services_.missingRequiredTools) return next();
+    offMainThread<std::vector<ManagedTool>>(services_.missingRequiredTools, [this, next](std::vector<ManagedTool> missing) {
+        // Before the disclaimer the first-run wizard installs the tools itself.
+        if (!missing.empty() && !settings().disclaimerAcceptedAt.empty()) {
+            state_.missingRequiredTools = missing;
+            state_.showMissingToolsBanner = true;
+            Log::warn("AppShell", "Startup: required tools missing", {{"missing", joinedToolNames(missing)}});
+        }
+        next();
+    });
 }
 
 std::string StartupSequence::checkedReleaseURL(const std::string& url) {
@@ -60,38 +167,38 @@ std::string StartupSequence::checkedReleaseURL(const std::string& url) {
     return url;
 }
 
+// Not awaited: a slow release service holds up nothing.
 void StartupSequence::checkForUpdate(const Settings& settings) {
-    if (!settings.updateCheckEnabled || !services_.checkForUpdate || updateCheck_.joinable()) return;
+    if (!settings.updateCheckEnabled || !services_.checkForUpdate) return;
     auto check = services_.checkForUpdate;
     auto announce = services_.announceUpdate;
-    updateCheck_ = std::jthread([check, announce, settings, alive = alive_] {
-        std::function<void()> report;
-        try {
-            const UpdateChecker::UpdateInfo info = check(settings);
-            report = [info, announce, alive] {
-                if (!*alive) return;
-                if (!info.isUpdateAvailable) {
-                    Log::debug("Update", "Update check: up to date", {{"current", info.currentVersion}});
-                    return;
-                }
-                const std::string link = checkedReleaseURL(info.releaseURL);
-                if (link.empty()) {
-                    Log::warn("Update", "Update check: release link is not a page of the release site — left out",
-                              {{"url", info.releaseURL}});
-                }
-                if (announce) announce(info.latestVersion, link);
-            };
-        } catch (const std::exception& error) {
-            report = [message = std::string(error.what()), alive] {
-                if (*alive) Log::debug("Update", "Update check failed (ignored)", {{"error", message}});
-            };
-        }
-        platform::concurrency::MainQueue::post(std::move(report));
-    });
+    offMainThread<std::function<void()>>(
+        [check, announce, settings]() -> std::function<void()> {
+            try {
+                const UpdateChecker::UpdateInfo info = check(settings);
+                return [info, announce] {
+                    if (!info.isUpdateAvailable) {
+                        Log::debug("Update", "Update check: up to date", {{"current", info.currentVersion}});
+                        return;
+                    }
+                    const std::string link = checkedReleaseURL(info.releaseURL);
+                    if (link.empty()) {
+                        Log::warn("Update", "Update check: release link is not a page of the release site — left out",
+                                  {{"url", info.releaseURL}});
+                    }
+                    if (announce) announce(info.latestVersion, link);
+                };
+            } catch (const std::exception& error) {
+                return [message = std::string(error.what())] {
+                    Log::debug("Update", "Update check failed (ignored)", {{"error", message}});
+                };
+            }
+        },
+        [](std::function<void()> report) { report(); });
 }
 
-void StartupSequence::refreshLibraryNewCount() {
-    if (!services_.doneCountSince || libraryCount_.joinable()) return;
+void StartupSequence::refreshLibraryNewCount(Done next) {
+    if (!services_.doneCountSince) return next();
     const char* key = "quillary.libraryLastOpenedAt";
     if (!defaults_.stringValue(key)) {
         // A first run counts nothing as new.
@@ -101,19 +208,25 @@ void StartupSequence::refreshLibraryNewCount() {
         }
     }
     const std::string since = defaults_.stringValue(key).value_or(Event::nowISO());
-    libraryCount_ = std::jthread([count = services_.doneCountSince, since, alive = alive_, this] {
-        std::int64_t done = 0;
-        try {
-            done = count(since);
-        } catch (const std::exception&) {
-            done = 0;
-        }
-        platform::concurrency::MainQueue::post([done, alive, this] {
-            if (!*alive) return;
+    offMainThread<std::int64_t>(
+        [count = services_.doneCountSince, since]() -> std::int64_t {
+            try {
+                return count(since);
+            } catch (const std::exception&) {
+                return 0;
+            }
+        },
+        [this, next](std::int64_t done) {
             state_.libraryNewCount = int(done);
             if (services_.stateChanged) services_.stateChanged();
+            next();
         });
-    });
+}
+
+void StartupSequence::decideFirstRunWizard() {
+    if (didCheckWizard_) return;
+    didCheckWizard_ = true;
+    if (settings().disclaimerAcceptedAt.empty() && services_.openFirstRunWizard) services_.openFirstRunWizard();
 }
 
 void StartupSequence::decideWhatsNewAndResume() {

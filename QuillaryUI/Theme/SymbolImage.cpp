@@ -30,7 +30,8 @@ const std::map<std::string, QString, std::less<>>& files() {
               "mic", "arrow.triangle.2.circlepath", "star",
               "tray.and.arrow.down", "arrow.clockwise", "bolt", "antenna.radiowaves.left.and.right", "folder",
               "clock.arrow.2.circlepath", "terminal", "lock.shield", "doc.text", "play.rectangle",
-              "exclamationmark.triangle.fill", "checkmark.circle.fill", "puzzlepiece.fill"})
+              "exclamationmark.triangle.fill", "checkmark.circle.fill", "puzzlepiece.fill", "arrow.down.circle.fill",
+              "sparkle"})
             names.emplace(name, QString(":/quillary/symbols/%1.svg").arg(name));
         return names;
     }();

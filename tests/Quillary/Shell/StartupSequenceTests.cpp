@@ -1,9 +1,13 @@
 #include "QuillaryUI/Navigation/StartupSequence.hpp"
 
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "Platform/Concurrency/ManualMainLoop.hpp"
 #include "Platform/UserDefaults/UserDefaults.hpp"
+#include "QuillaryCore/Diagnostics/LogStore.hpp"
+#include "QuillaryCore/Power/PowerCoordinator.hpp"
 #include "QuillaryUI/Navigation/DeepLinkInbox.hpp"
 #include "QuillaryUI/Navigation/ShellState.hpp"
 #include "QuillaryUI/Updates/UpdateResumeMarker.hpp"
@@ -179,6 +183,154 @@ TEST(StartupSequenceTest, FirstRunStoresTheLibraryTimeAndAFailingCountReadsZero)
     ASSERT_TRUE(f.loop.runUntil([&] { return changes > 0; }, 60s));
     EXPECT_EQ(f.state.libraryNewCount, 0);
     EXPECT_TRUE(f.defaults.stringValue("quillary.libraryLastOpenedAt"));
+}
+
+// On battery from the start, with nothing of its own to report later.
+class BatteryMonitor : public quillary::PowerSourceMonitoring {
+public:
+    quillary::PowerState currentState() const override { return quillary::PowerState::battery; }
+    void start(std::function<void(quillary::PowerState)>) override {}
+    void stop() override {}
+};
+
+class RunningQueue : public quillary::QueuePowerControlling {
+public:
+    std::vector<std::string>& calls;
+    explicit RunningQueue(std::vector<std::string>& log) : calls(log) {}
+    bool isRunning() const override { return true; }
+    void pause() override { calls.push_back("queue paused"); }
+    void resume() override { calls.push_back("queue resumed"); }
+    void stop() override { calls.push_back("queue stopped"); }
+};
+
+// The messages of the shared log from `from` on, of the components that
+// the start-up steps write under.
+std::vector<std::string> startupLines(std::size_t from) {
+    static const std::set<std::string> components{"System", "Lifecycle", "Power", "AppShell", "WhatsNew", "Update"};
+    std::vector<std::string> lines;
+    const auto all = quillary::LogStore::shared().snapshot();
+    for (std::size_t index = from; index < all.size(); ++index) {
+        if (!components.contains(all[index].component)) continue;
+        lines.push_back(all[index].message.substr(0, all[index].message.find('\n')));
+    }
+    return lines;
+}
+
+TEST(StartupSequenceTest, EveryStepWaitsForTheOneBeforeAndLogsInItsOrder) {
+    testsupport::LoopbackServer server;
+    server.server().Get("/repos/owner/app/releases/latest", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"tag_name":"v1.0.0","html_url":"https://github.com/owner/app/releases/tag/v1.0.0"})",
+                        "application/json");
+    });
+    server.start();
+    Fixture f;
+    f.settings.githubRepo = "owner/app";
+    f.settings.disclaimerAcceptedAt = "2026-01-01T00:00:00Z";
+    f.settings.batteryPolicy = "finish_then_pause";
+    auto services = f.services(server.url(""));
+    auto& calls = f.calls;
+    auto record = [&calls](std::string name) { return [&calls, name] { calls.push_back(name); }; };
+    auto later = [&calls](std::string name, std::vector<std::function<void()>>& pending) {
+        return [&calls, &pending, name](std::function<void()> done) {
+            calls.push_back(name);
+            pending.push_back(std::move(done));
+        };
+    };
+    std::vector<std::function<void()>> pending;
+    RunningQueue queue(calls);
+    std::unique_ptr<quillary::PowerCoordinator> power;
+    services.applyBackgroundMode = record("background mode");
+    services.createIngestCoordinator = record("ingest coordinator");
+    services.installUpdateHandlers = record("update hooks");
+    services.loadData = later("load", pending);
+    services.awaitQueue = later("await queue", pending);
+    services.autoStartQueue = [&calls](const Settings&) { calls.push_back("auto-start"); };
+    services.qwenProvisionerIfNeeded = [](const Settings&) -> std::optional<quillary::ModelProvisioner> {
+        quillary::ModelProvisioner provisioner;
+        provisioner.engineLabel = "Qwen3-ASR 1.7B-8bit";
+        provisioner.isCached = [] { return false; };
+        return provisioner;
+    };
+    services.startModelDownload = [&calls](quillary::ModelProvisioner) { calls.push_back("download model"); };
+    services.askQwenDownloadConsent = [&calls](quillary::ModelProvisioner p) { calls.push_back("ask " + p.engineLabel); };
+    services.startPowerCoordinator = [&] {
+        calls.push_back("power coordinator");
+        power = std::make_unique<quillary::PowerCoordinator>(
+            std::make_shared<BatteryMonitor>(), queue, [] { return quillary::BatteryPolicy::finishThenPause; },
+            [](quillary::QueueAction, quillary::PowerState) {});
+        power->start();
+    };
+    services.missingRequiredTools = [] { return std::vector<quillary::ManagedTool>{quillary::ManagedTool::ffprobe}; };
+    services.runWatchlistScan = later("keyword scan", pending);
+    services.runMaintenance = later("maintenance", pending);
+    services.startMaintenanceLoop = record("maintenance loop");
+    services.refreshStatusSnapshot = later("status", pending);
+    services.doneCountSince = [](const std::string&) -> std::int64_t { return 2; };
+    services.updateQueueDisplayMaps = record("queue maps");
+    services.trimImageCache = record("cache trim");
+    services.preloadArtwork = record("preload");
+    services.applyQueueMode = [&calls](const Settings&) { calls.push_back("queue mode"); };
+    services.startObservers = record("observers");
+
+    const std::size_t from = quillary::LogStore::shared().snapshot().size();
+    StartupSequence startup(f.state, f.defaults, services, "1.0.0");
+    startup.run();
+    // Each awaited step holds the rest until it calls back.
+    auto release = [&](const std::string& expectedLast) {
+        ASSERT_TRUE(f.loop.runUntil([&] { return !pending.empty(); }, 60s)) << expectedLast;
+        EXPECT_EQ(calls.back(), expectedLast);
+        auto done = std::move(pending.back());
+        pending.clear();
+        done();
+    };
+    for (const char* step : {"load", "await queue", "keyword scan", "maintenance", "status"}) release(step);
+    ASSERT_TRUE(f.loop.runUntil([&] { return !calls.empty() && calls.back() == "observers"; }, 60s));
+    ASSERT_TRUE(f.loop.runUntil([&] {
+        const auto lines = startupLines(from);
+        return !lines.empty() && lines.back() == "Update check: up to date";
+    }, 60s));
+
+    EXPECT_EQ(calls, (std::vector<std::string>{"background mode", "quit drain", "ingest coordinator", "update hooks",
+                                               "load", "background mode", "await queue", "auto-start", "ask Qwen3-ASR 1.7B-8bit",
+                                               "power coordinator", "queue paused", "keyword scan", "maintenance",
+                                               "maintenance loop", "status", "queue maps", "cache trim", "preload",
+                                               "queue mode", "observers"}));
+    EXPECT_EQ(startupLines(from), (std::vector<std::string>{"Startup system snapshot",
+                                                            "PowerCoordinator applied action",
+                                                            "Startup: required tools missing",
+                                                            "WhatsNew: fresh install — baseline persisted, no sheet",
+                                                            "Update check: up to date"}));
+    EXPECT_EQ(f.state.libraryNewCount, 2);
+    EXPECT_EQ(f.state.missingRequiredTools, std::vector<quillary::ManagedTool>{quillary::ManagedTool::ffprobe});
+    EXPECT_TRUE(f.state.showMissingToolsBanner);
+
+    // Consent given once: the next start downloads without asking.
+    f.defaults.setBool(StartupSequence::qwenDownloadConsentedKey, true);
+    calls.clear();
+    StartupSequence again(f.state, f.defaults, services, "1.0.0");
+    again.run();
+    for (const char* step : {"load", "await queue"}) release(step);
+    ASSERT_TRUE(f.loop.runUntil([&] { return calls.size() > 8; }, 60s));
+    EXPECT_EQ(std::vector<std::string>(calls.begin() + 7, calls.begin() + 9),
+              (std::vector<std::string>{"auto-start", "download model"}));
+}
+
+TEST(StartupSequenceTest, MissingToolsWaitForTheDisclaimer) {
+    Fixture f;
+    f.settings.updateCheckEnabled = false;
+    auto services = f.services();
+    bool asked = false;
+    services.missingRequiredTools = [&asked] {
+        asked = true;
+        return std::vector<quillary::ManagedTool>{quillary::ManagedTool::ytDlp, quillary::ManagedTool::ffmpeg};
+    };
+    const std::size_t warnings = quillary::ui::testing::loggedLines("AppShell").size();
+    StartupSequence startup(f.state, f.defaults, services, "1.0.0");
+    startup.run();
+    ASSERT_TRUE(f.loop.runUntil([&] { return std::find(f.calls.begin(), f.calls.end(), "wizard") != f.calls.end(); }, 60s));
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(f.state.showMissingToolsBanner);
+    EXPECT_EQ(quillary::ui::testing::loggedLines("AppShell").size(), warnings);
 }
 
 }  // namespace

@@ -135,6 +135,18 @@ TEST_F(ProvisioningCoordinatorTest, AFailureIsKeptAgainstLateProgressAndNotified
     EXPECT_EQ(lines("ProvisioningCoordinator: model download failed"), 1u);
 }
 
+// The program has no notification store yet: a download still ends, logged.
+TEST_F(ProvisioningCoordinatorTest, WithoutANotificationStoreADownloadStillEnds) {
+    for (SteeredDownload::End end : {SteeredDownload::End::succeed, SteeredDownload::End::fail}) {
+        ProvisioningCoordinator alone;
+        alone.start(download.provisioner(), nullptr);
+        download.end(end);
+        ASSERT_TRUE(waitFor([&] { return !alone.isDownloading(); }));
+        EXPECT_EQ(alone.state().kind, end == SteeredDownload::End::succeed ? ProvisioningState::Kind::ready
+                                                                           : ProvisioningState::Kind::failed);
+    }
+}
+
 TEST_F(ProvisioningCoordinatorTest, ACancelledDownloadIsIdleSilentAndCanStartAgain) {
     coordinator.start(download.provisioner(), notifications);
     download.end(SteeredDownload::End::cancel);
