@@ -494,7 +494,8 @@ private:
 
     // A constant list of scalars: [1, 2, 3] or ["a", "b"].
     Tensor parseListLiteral(const ValueType& type) {
-        if (type.isDictionary || (type.isTensor && !type.shape.empty())) fail("only lists of scalars can be written as constants");
+        if (type.isDictionary) fail("dictionary constants are not supported");
+        if (type.isTensor && !type.shape.empty()) fail("only lists of scalars can be written as constants");
         ListValue list;
         list.elementShape = Shape{};
         list.dynamicLength = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -54,7 +55,7 @@ Box boxFrom(const float* coordinates, const std::string& mode) {
 
 // Bilinear between the neighbouring pixels; a point outside the image takes `pad`.
 float sampleInside(const Plane& plane, double row, double column, float pad) {
-    if (row < 0 || row > static_cast<double>(plane.height - 1) || column < 0 || column > static_cast<double>(plane.width - 1)) {
+    if (!(row >= 0 && row <= static_cast<double>(plane.height - 1) && column >= 0 && column <= static_cast<double>(plane.width - 1))) {
         return pad;
     }
     const auto r0 = static_cast<std::int64_t>(std::floor(row));
@@ -99,10 +100,10 @@ std::vector<Tensor> cropResize(const OpArguments& arguments) {
         std::vector<double> columns = samplingGrid(samplingMode, box.columnEnd - box.columnStart, targetWidth);
         for (double& row : rows) row += box.rowStart;
         for (double& column : columns) column += box.columnStart;
-        const std::int64_t firstBatch = perBox == 5 ? static_cast<std::int64_t>(coordinates[0]) : 0;
-        if (perBox == 5 && (firstBatch < 0 || firstBatch >= batch || coordinates[0] != static_cast<float>(firstBatch))) {
+        if (perBox == 5 && !(coordinates[0] >= 0 && coordinates[0] < static_cast<float>(batch) && coordinates[0] == std::floor(coordinates[0]))) {
             throw OpError(fmt::format("box {} names batch {}, outside a batch of {}", n, coordinates[0], batch));
         }
+        const std::int64_t firstBatch = perBox == 5 ? static_cast<std::int64_t>(coordinates[0]) : 0;
         for (std::int64_t b = firstBatch; b < firstBatch + perBatch; ++b) {
             for (std::int64_t c = 0; c < channels; ++c) {
                 const Plane plane = planeOf(x, b, c);
@@ -178,8 +179,12 @@ double padded(double value, std::int64_t size, const Sampling& sampling) {
 // the image count as padding_value for constant padding; border and
 // reflection move the point inside first.
 float samplePoint(const Plane& plane, double x, double y, const Sampling& sampling) {
-    const double column = padded(toPixels(x, plane.width, sampling), plane.width, sampling);
-    const double row = padded(toPixels(y, plane.height, sampling), plane.height, sampling);
+    double column = padded(toPixels(x, plane.width, sampling), plane.width, sampling);
+    double row = padded(toPixels(y, plane.height, sampling), plane.height, sampling);
+    if (std::isnan(column) || std::isnan(row)) return std::numeric_limits<float>::quiet_NaN();
+    // Far outside, every neighbour is padding already; kept near so the pixel indices stay in range.
+    column = std::clamp(column, -2.0, static_cast<double>(plane.width + 1));
+    row = std::clamp(row, -2.0, static_cast<double>(plane.height + 1));
     const float outside = sampling.padding == "constant" ? sampling.padValue : 0.0f;
     const auto pixel = [&](std::int64_t r, std::int64_t c) { return plane.inside(r, c) ? plane.at(r, c) : outside; };
     if (!sampling.bilinear) return pixel(static_cast<std::int64_t>(std::nearbyint(row)), static_cast<std::int64_t>(std::nearbyint(column)));
