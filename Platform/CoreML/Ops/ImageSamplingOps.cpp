@@ -165,7 +165,7 @@ double reflect(double value, std::int64_t size, bool alignCorners) {
     if (span <= 0) return 0;
     const double distance = std::fabs(value - low);
     const double within = std::fmod(distance, span);
-    const bool mirrored = static_cast<std::int64_t>(std::floor(distance / span)) % 2 == 1;
+    const bool mirrored = std::fmod(std::floor(distance / span), 2.0) == 1.0;
     return mirrored ? span - within + low : within + low;
 }
 

@@ -1734,8 +1734,8 @@ def to_pixels(value, size, mode, align):
 def reflect_ref(value, size, align):
     low, span = (0.0, size - 1) if align else (-0.5, float(size))
     distance = abs(value - low)
-    flips, within = int(np.floor(distance / span)), math.fmod(distance, span)
-    return span - within + low if flips % 2 else within + low
+    flips, within = math.fmod(np.floor(distance / span), 2), math.fmod(distance, span)
+    return span - within + low if flips == 1 else within + low
 
 
 def sample_point(plane, x, y, bilinear, padding, pad_value, mode, align):
@@ -1746,6 +1746,8 @@ def sample_point(plane, x, y, bilinear, padding, pad_value, mode, align):
         col, row = np.clip(col, 0, w - 1), np.clip(row, 0, h - 1)
     elif padding == "reflection":
         col, row = np.clip(reflect_ref(col, w, align), 0, w - 1), np.clip(reflect_ref(row, h, align), 0, h - 1)
+    if np.isnan(col) or np.isnan(row):
+        return np.nan
     outside = pad_value if padding == "constant" else 0.0
 
     def pixel(r, c):
@@ -1836,6 +1838,12 @@ def sampling_cases():
             ref = resample_ref(v, coordinates.value, sampling == "bilinear", padding, 0.25, coordinates_mode, align)
             p.output(p.op("resample", ref, "fp32", x=x, coordinates=coordinates, sampling_mode=sampling, padding_mode=padding,
                           padding_value=0.25, coordinates_mode=coordinates_mode, align_corners=align), atol=1e-5)
+    # Points far beyond the image, and not a number.
+    far = p.input("far", f32([[1e30, 2], [-1e30, 3], [np.nan, 1], [2.5, 1e20]] * 2).reshape(2, 2, 2, 2))
+    for sampling, padding in (("bilinear", "constant"), ("nearest", "border"), ("bilinear", "reflection")):
+        ref = resample_ref(v, far.value, sampling == "bilinear", padding, 0.25, "unnormalized", False)
+        p.output(p.op("resample", ref, "fp32", x=x, coordinates=far, sampling_mode=sampling, padding_mode=padding,
+                      padding_value=0.25, coordinates_mode="unnormalized", align_corners=False), atol=1e-5)
 
     # A rotation with a shift and scale per image, and one shared matrix.
     turn = np.array([[0.8, -0.6, 0.1, 0.6, 0.8, -0.2], [1.3, 0.0, 0.0, 0.2, 0.7, 0.3]], np.float32)
