@@ -20,12 +20,19 @@ MLFeatureValue MLFeatureValue::withString(std::string value) {
     return feature;
 }
 
+MLFeatureValue MLFeatureValue::withDictionary(MLDictionary value) {
+    MLFeatureValue feature;
+    feature.value_ = std::move(value);
+    return feature;
+}
+
 MLFeatureType MLFeatureValue::type() const {
     switch (value_.index()) {
         case 1: return MLFeatureType::int64;
         case 2: return MLFeatureType::double_;
         case 3: return MLFeatureType::string;
         case 4: return MLFeatureType::multiArray;
+        case 5: return MLFeatureType::dictionary;
         default: return MLFeatureType::invalid;
     }
 }
@@ -49,6 +56,11 @@ double MLFeatureValue::doubleValue() const {
 
 std::string MLFeatureValue::stringValue() const {
     if (const auto* text = std::get_if<std::string>(&value_)) return *text;
+    return {};
+}
+
+MLDictionary MLFeatureValue::dictionaryValue() const {
+    if (const auto* dictionary = std::get_if<MLDictionary>(&value_)) return *dictionary;
     return {};
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include <fmt/format.h>
@@ -10,6 +11,7 @@
 
 #include "Platform/CoreML/ArrayConversion.hpp"
 #include "Platform/CoreML/CoreMLError.hpp"
+#include "Platform/CoreML/MIL/ListValue.hpp"
 #include "Platform/CoreML/MIL/MILParser.hpp"
 #include "Platform/CoreML/MIL/Program.hpp"
 #include "Platform/CoreML/ModelDescriptionReader.hpp"
@@ -54,6 +56,23 @@ void checkShape(const std::string& folder, const ProgramInput& input, const Shap
                           fmt::format("The input '{}' of the model at {} has shape {}, but the model expects {}.",
                                       input.name, folder, shapeText(given), valueTypeText(input.type)));
     }
+}
+
+// A classifier's label and probabilities by label, which are no multi-arrays.
+std::optional<MLFeatureValue> nonArrayFeature(const ValueType& type, const Tensor& tensor) {
+    if (type.isDictionary) {
+        MLDictionary probabilities;
+        for (std::size_t i = 0; i < tensor.list->elements.size(); ++i) {
+            const Tensor& key = *tensor.list->elements[i];
+            const MLDictionaryKey label = key.isString() ? MLDictionaryKey(key.text) : MLDictionaryKey(key.intAt(0));
+            probabilities[label] = tensor.floats[i];
+        }
+        return MLFeatureValue::withDictionary(std::move(probabilities));
+    }
+    if (type.isTensor) return std::nullopt;
+    if (type.element == ElementType::string) return MLFeatureValue::withString(tensor.text);
+    if (type.element == ElementType::int64) return MLFeatureValue::withInt64(tensor.intAt(0));
+    return std::nullopt;
 }
 
 }  // namespace
@@ -152,6 +171,10 @@ MLDictionaryFeatureProvider MLModel::predict(const MLFeatureProvider& input, MLS
     std::map<std::string, MLFeatureValue> features;
     for (const ProgramOutput& output : program_->outputs()) {
         const Tensor& tensor = *results.at(output.name);
+        if (std::optional<MLFeatureValue> feature = nonArrayFeature(output.type, tensor)) {
+            features.emplace(output.name, std::move(*feature));
+            continue;
+        }
         const auto backing = options.outputBackings.find(output.name);
         if (backing != options.outputBackings.end()) {
             MLMultiArray array = backing->second;

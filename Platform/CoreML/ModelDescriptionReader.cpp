@@ -16,6 +16,12 @@ using nlohmann::json;
 MLFeatureDescription describe(const std::string& name, const ValueType& type) {
     MLFeatureDescription description;
     description.name = name;
+    if (type.isDictionary || (!type.isTensor && (type.element == ElementType::string || type.element == ElementType::int64))) {
+        description.type = type.isDictionary ? MLFeatureType::dictionary
+                           : type.element == ElementType::string ? MLFeatureType::string
+                                                                  : MLFeatureType::int64;
+        return description;
+    }
     description.type = MLFeatureType::multiArray;
     MLMultiArrayConstraint constraint;
     constraint.shape = type.isTensor ? type.shape : std::vector<std::int64_t>{1};
@@ -58,6 +64,10 @@ MLFeatureDescription describe(const json& entry) {
     }
     if (type == "String") {
         description.type = MLFeatureType::string;
+        return description;
+    }
+    if (type == "Dictionary") {
+        description.type = MLFeatureType::dictionary;
         return description;
     }
     MLMultiArrayConstraint constraint;

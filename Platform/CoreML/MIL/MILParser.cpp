@@ -10,10 +10,17 @@
 
 #include "Platform/CoreML/CoreMLError.hpp"
 #include "Platform/CoreML/Float16.hpp"
+#include "Platform/CoreML/MIL/ListValue.hpp"
 
 namespace platform::coreml {
 
 std::string valueTypeText(const ValueType& type) {
+    if (type.isList) {
+        ValueType element = type;
+        element.isList = false;
+        return fmt::format("list<{}, ?>", valueTypeText(element));
+    }
+    if (type.isDictionary) return fmt::format("dict<{}, fp64>", elementTypeName(type.element));
     if (!type.isTensor) return std::string(elementTypeName(type.element));
     std::string dims;
     for (std::size_t i = 0; i < type.shape.size(); ++i) {
@@ -278,9 +285,9 @@ private:
             expect(">");
             return type;
         }
-        if (word == "list" || word == "dict" || word == "tuple") {
-            fail(fmt::format("values of type {} are not supported", word));
-        }
+        if (word == "list") return parseListType();
+        if (word == "dict") return parseDictionaryType();
+        if (word == "tuple") fail("values of type tuple are not supported");
         if (word != "tensor") {
             const auto element = parseElementType(word);
             if (!element) fail(fmt::format("unknown type '{}'", word));
@@ -308,6 +315,37 @@ private:
         }
         advance();
         expect(">");
+        return type;
+    }
+
+    // list<element, length>: the length is a number or left open.
+    ValueType parseListType() {
+        expect("<");
+        ValueType type = parseType();
+        if (type.isList || type.isDictionary || type.isState) fail("a list may only hold tensors");
+        type.isList = true;
+        expect(",");
+        if (current_.kind != TokenKind::number && current_.kind != TokenKind::identifier && !is("?")) {
+            fail(fmt::format("unexpected '{}' as the length of a list", current_.text));
+        }
+        advance();
+        expect(">");
+        return type;
+    }
+
+    // dict<key, value>, as classify gives back its probabilities by class.
+    ValueType parseDictionaryType() {
+        expect("<");
+        ValueType type = parseType();
+        expect(",");
+        const ValueType value = parseType();
+        expect(">");
+        if (type.isList || type.isDictionary || value.isList || value.isDictionary || !isFloatType(value.element)) {
+            fail("a dictionary must map texts or numbers to numbers");
+        }
+        type.isTensor = false;
+        type.shape.clear();
+        type.isDictionary = true;
         return type;
     }
 
@@ -403,10 +441,13 @@ private:
         expect("(");
         if (current_.kind == TokenKind::identifier && current_.text == "BLOBFILE") {
             parseBlobReference(literal);
+        } else if (literal.type.isList || literal.type.isDictionary) {
+            literal.inlineValue = parseListLiteral(literal.type);
         } else {
             Tensor tensor;
             tensor.type = literal.type.element;
             tensor.shape = literal.type.isTensor ? literal.type.shape : Shape{};
+            texts_.clear();
             if (is("[")) {
                 parseList(tensor);
             } else {
@@ -416,6 +457,8 @@ private:
                 fail(fmt::format("a constant of type {} holds {} values", valueTypeText(literal.type),
                                  tensor.floats.size() + tensor.ints.size()));
             }
+            // Several texts, such as a classifier's labels, are kept as a list of text scalars.
+            if (texts_.size() > 1) tensor = textList(texts_);
             literal.inlineValue = std::move(tensor);
         }
         expect(")");
@@ -449,6 +492,34 @@ private:
         if (literal.blobPath.empty() || !hasOffset) fail("a BLOBFILE reference needs a path and an offset");
     }
 
+    // A constant list of scalars: [1, 2, 3] or ["a", "b"].
+    Tensor parseListLiteral(const ValueType& type) {
+        if (type.isDictionary) fail("dictionary constants are not supported");
+        if (type.isTensor && !type.shape.empty()) fail("only lists of scalars can be written as constants");
+        ListValue list;
+        list.elementShape = Shape{};
+        list.dynamicLength = false;
+        expect("[");
+        while (!is("]")) {
+            Tensor element;
+            element.type = type.element;
+            texts_.clear();
+            appendScalar(element);
+            list.elements.push_back(std::make_shared<const Tensor>(std::move(element)));
+            if (is(",")) advance();
+        }
+        advance();
+        return makeListTensor(type.element, std::move(list));
+    }
+
+    static Tensor textList(const std::vector<std::string>& texts) {
+        ListValue list;
+        list.elementShape = Shape{};
+        list.dynamicLength = false;
+        for (const std::string& text : texts) list.elements.push_back(std::make_shared<const Tensor>(Tensor::makeString(text)));
+        return makeListTensor(ElementType::string, std::move(list));
+    }
+
     void parseList(Tensor& tensor) {
         expect("[");
         while (!is("]")) {
@@ -466,6 +537,7 @@ private:
         if (current_.kind == TokenKind::string) {
             if (!tensor.isString()) fail("text where a number was expected");
             tensor.text = current_.text;
+            texts_.push_back(current_.text);
             advance();
             return;
         }
@@ -505,6 +577,7 @@ private:
     }
 
     Tokenizer tokenizer_;
+    std::vector<std::string> texts_;  // the texts of the constant being read
     Token current_;
     Token lookahead_;
     const std::string& modelName_;

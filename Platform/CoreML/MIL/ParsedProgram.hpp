@@ -12,11 +12,14 @@
 namespace platform::coreml {
 
 // A declared type: a scalar, or a tensor whose dimensions are -1 where the
-// program leaves them symbolic or unknown.
+// program leaves them symbolic or unknown. A list is described by its
+// elements' type; a dictionary (classify's output) by its keys' type.
 struct ValueType {
     ElementType element = ElementType::fp32;
     bool isTensor = false;
     bool isState = false;
+    bool isList = false;
+    bool isDictionary = false;
     Shape shape;
 };
 

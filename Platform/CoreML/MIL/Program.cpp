@@ -11,13 +11,43 @@
 
 #include "Platform/Accelerate/VectorMath.hpp"
 #include "Platform/CoreML/CoreMLError.hpp"
+#include "Platform/CoreML/MIL/ListValue.hpp"
 #include "Platform/CoreML/MIL/OpProfile.hpp"
 #include "Platform/CoreML/MIL/WeightFile.hpp"
 #include "Platform/CoreML/Ops/AttentionOps.hpp"
 
 namespace platform::coreml {
 
+namespace {
+
+std::string kindText(const Tensor& value) {
+    if (!value.isList()) return fmt::format("a tensor of shape {}", shapeText(value.shape));
+    return value.floats.empty() ? "a list" : "a dictionary";
+}
+
+// A list's elements keep their own types; a dictionary (classify's) holds a
+// probability for each of its keys.
+void conformCollection(Tensor& value, const ValueType& declared) {
+    const bool matches = declared.isList ? value.isList() && value.floats.empty()
+                                         : value.isList() && value.floats.size() == value.list->elements.size();
+    if (!matches) throw OpError(fmt::format("it produced {} where the program declares {}", kindText(value), valueTypeText(declared)));
+    if (declared.isList && value.isFloat() != isFloatType(declared.element)) {
+        throw OpError(fmt::format("it produced a list of {} values where the program declares {}", elementTypeName(value.type),
+                                  valueTypeText(declared)));
+    }
+    if (declared.isList) value.type = declared.element;
+}
+
+}  // namespace
+
 void conformToDeclaredType(Tensor& value, const ValueType& declared) {
+    if (declared.isList || declared.isDictionary) {
+        conformCollection(value, declared);
+        return;
+    }
+    if (value.isList() && !value.isString()) {
+        throw OpError(fmt::format("it produced a list where the program declares {}", valueTypeText(declared)));
+    }
     if (value.isString() != (declared.element == ElementType::string)) {
         throw OpError(fmt::format("it produced {} where the program declares {}", elementTypeName(value.type),
                                   valueTypeText(declared)));
@@ -61,6 +91,7 @@ public:
         for (const std::string& name : function.outputs) {
             const auto found = names_.find(name);
             if (found == names_.end()) fail(fmt::format("it returns '{}', which it never defines", name));
+            if (declaredTypes_[name].isList) fail(fmt::format("it returns the list '{}', which a prediction cannot give back", name));
             program_.outputs_.push_back(ProgramOutput{name, declaredTypes_[name], withFloats(found->second, name)});
         }
         fuseAttention();

@@ -14,13 +14,17 @@ using Shape = std::vector<std::int64_t>;
 using FloatStorage = std::vector<float, TensorAllocator<float>>;
 using IntStorage = std::vector<std::int32_t, TensorAllocator<std::int32_t>>;
 
+struct ListValue;
+
 std::int64_t elementCount(const Shape& shape);
 std::string shapeText(const Shape& shape);
 
 // A value while a program runs: dense, row-major. Floating types live in
 // `floats`, integer and boolean types in `ints`, a text constant in `text`.
 // An fp16 matrix that only linear layers and gather read stays in the mapped
-// weight file instead: `halves` holds it and `floats` is empty.
+// weight file instead: `halves` holds it and `floats` is empty. A list value
+// (make_list and the list operations) has `list` and no values of its own;
+// classify's dictionary has its keys in `list` and its values in `floats`.
 struct Tensor {
     ElementType type = ElementType::fp32;
     Shape shape;
@@ -28,6 +32,7 @@ struct Tensor {
     IntStorage ints;
     std::string text;
     std::shared_ptr<const std::uint16_t> halves;
+    std::shared_ptr<const ListValue> list;
 
     static Tensor makeFloat(ElementType type, Shape shape);
     static Tensor makeInt(ElementType type, Shape shape);
@@ -41,6 +46,7 @@ struct Tensor {
 
     bool isFloat() const { return isFloatType(type); }
     bool isString() const { return type == ElementType::string; }
+    bool isList() const { return list != nullptr; }
     std::int64_t count() const { return elementCount(shape); }
     int rank() const { return static_cast<int>(shape.size()); }
 

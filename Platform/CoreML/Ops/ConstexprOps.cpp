@@ -172,6 +172,66 @@ std::vector<Tensor> lutToDense(const OpArguments& arguments) {
     return single(std::move(out));
 }
 
+// Palettized nonzero values: indices_nonzero_data holds a table index for
+// each set bit of indices_mask (row-major), the tables are laid out as
+// constexpr_lut_to_dense's. Gives back the mask (each bit repeated along
+// vector_axis for vectors of several values) and the values it sets, for
+// constexpr_sparse_to_dense.
+std::vector<Tensor> lutToSparse(const OpArguments& arguments) {
+    const Tensor& mask = arguments.tensor("indices_mask");
+    const Tensor& indices = arguments.tensor("indices_nonzero_data");
+    const Tensor& lut = arguments.tensor("lut");
+    const int rank = mask.rank();
+    if (lut.rank() != rank + 2) throw OpError("the lookup table needs two more dimensions than the mask");
+    const std::int64_t palettes = lut.shape[static_cast<std::size_t>(rank)];
+    const std::int64_t vectorSize = lut.shape[static_cast<std::size_t>(rank + 1)];
+    const int vectorAxis = vectorSize > 1 ? normalizeAxis(arguments.integer("vector_axis"), rank) : 0;
+    std::vector<std::int64_t> block(static_cast<std::size_t>(rank));
+    for (int d = 0; d < rank; ++d) {
+        const std::size_t k = static_cast<std::size_t>(d);
+        if (lut.shape[k] <= 0 || mask.shape[k] % lut.shape[k] != 0) throw OpError("the tables do not divide the mask into blocks");
+        block[k] = mask.shape[k] / lut.shape[k];
+    }
+    Shape shape = mask.shape;
+    shape[static_cast<std::size_t>(vectorAxis)] *= vectorSize;
+    const std::vector<std::int64_t> outStrides = rowMajorStrides(shape);
+    const std::vector<std::int64_t> tableStrides = rowMajorStrides(Shape(lut.shape.begin(), lut.shape.begin() + rank));
+    Tensor outMask = Tensor::makeInt(ElementType::uint1, shape);
+    Tensor dense = Tensor::make(lut.type, shape);
+    std::int64_t next = 0;
+    withStorage(lut, dense, [&](const auto& table, auto& target) {
+        forEachCoordinate(mask.shape, [&](std::int64_t i, const std::vector<std::int64_t>& at) {
+            if (mask.intAt(i) == 0) return;
+            if (next >= indices.count()) throw OpError("the mask sets more values than indices_nonzero_data holds");
+            const std::int64_t entry = indices.intAt(next++);
+            if (entry < 0 || entry >= palettes) throw OpError(fmt::format("index {} is outside a table of {}", entry, palettes));
+            std::int64_t tableIndex = 0;
+            std::int64_t outOffset = 0;
+            for (int d = 0; d < rank; ++d) {
+                const std::size_t k = static_cast<std::size_t>(d);
+                tableIndex += at[k] / block[k] * tableStrides[k];
+                outOffset += (d == vectorAxis ? at[k] * vectorSize : at[k]) * outStrides[k];
+            }
+            for (std::int64_t v = 0; v < vectorSize; ++v) {
+                const auto position = static_cast<std::size_t>(outOffset + v * outStrides[static_cast<std::size_t>(vectorAxis)]);
+                outMask.ints[position] = 1;
+                target[position] = table[static_cast<std::size_t>((tableIndex * palettes + entry) * vectorSize + v)];
+            }
+        });
+    });
+    Tensor values = Tensor::make(lut.type, {next * vectorSize});
+    std::size_t written = 0;
+    withStorage(dense, values, [&](const auto& source, auto& target) {
+        for (std::size_t i = 0; i < outMask.ints.size(); ++i) {
+            if (outMask.ints[i] != 0) target[written++] = source[i];
+        }
+    });
+    std::vector<Tensor> results;
+    results.push_back(std::move(outMask));
+    results.push_back(std::move(values));
+    return results;
+}
+
 // The mask's set bits, in row-major order, take the nonzero values one after
 // another; the rest is zero. The older form packs the mask into bytes and gives the shape.
 std::vector<Tensor> sparseToDense(const OpArguments& arguments) {
@@ -263,6 +323,7 @@ void registerConstexprOps(OpRegistry& registry) {
     registry.add("constexpr_affine_dequantize", affineDequantize);
     registry.add("constexpr_blockwise_shift_scale", blockwiseShiftScale);
     registry.add("constexpr_lut_to_dense", lutToDense);
+    registry.add("constexpr_lut_to_sparse", lutToSparse);
     registry.add("constexpr_sparse_to_dense", sparseToDense);
     registry.add("constexpr_sparse_blockwise_shift_scale", sparseBlockwiseShiftScale);
     registry.add("constexpr_cast", constexprCast);

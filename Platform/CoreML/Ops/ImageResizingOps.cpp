@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "Platform/CoreML/Ops/OpRegistry.hpp"
+#include "Platform/CoreML/Ops/SamplingGrid.hpp"
 
 namespace platform::coreml {
 
@@ -17,31 +18,9 @@ const Tensor& imageInput(const OpArguments& arguments) {
     return x;
 }
 
-// Where along the input each output position samples, by the sampling modes the operations name.
+// Where along the input of `in` pixels each of `out` positions samples.
 std::vector<double> gridPoints(const std::string& mode, std::int64_t in, std::int64_t out) {
-    std::vector<double> points(static_cast<std::size_t>(out));
-    const double xin = static_cast<double>(in);
-    const double xout = static_cast<double>(out);
-    for (std::int64_t i = 0; i < out; ++i) {
-        const double index = static_cast<double>(i);
-        double point = 0;
-        if (mode == "STRICT_ALIGN_CORNERS" || mode == "ALIGN_CORNERS") {
-            const double spacing = out == 1 ? 0 : (mode == "ALIGN_CORNERS" ? (xin - xin / xout) : (xin - 1)) / (xout - 1);
-            point = out == 1 ? (xin - 1) / 2 : index * spacing;
-        } else if (mode == "DEFAULT") {
-            point = index * xin / xout;
-        } else if (mode == "OFFSET_CORNERS") {
-            const double delta = std::max(1.0, xin - 1) / xout;
-            point = 0.5 * delta + index * delta;
-        } else if (mode == "UNALIGN_CORNERS") {
-            const double spacing = xin / xout;
-            point = index * spacing + 0.5 * spacing - 0.5;
-        } else {
-            throw OpError(fmt::format("unknown sampling_mode '{}'", mode));
-        }
-        points[static_cast<std::size_t>(i)] = std::clamp(point, 0.0, xin - 1);
-    }
-    return points;
+    return samplingGrid(mode, static_cast<double>(in - 1), out);
 }
 
 // Bilinear sampling of every [height, width] plane at the given grid points.
@@ -113,19 +92,24 @@ std::vector<Tensor> resizeNearest(const OpArguments& arguments) {
                                 nearestIndices(w, tw, static_cast<double>(w) / static_cast<double>(tw))));
 }
 
-// align_corners maps the corner pixels onto each other; otherwise pixel centres scale.
+// align_corners maps the corner pixels onto each other; otherwise pixel
+// centres scale (half_pixel_centers, the default then) or pixel corners do.
 std::vector<Tensor> upsampleBilinear(const OpArguments& arguments) {
     const Tensor& x = imageInput(arguments);
     const float sh = arguments.number("scale_factor_height", 1.0f);
     const float sw = arguments.number("scale_factor_width", 1.0f);
     const bool alignCorners = arguments.flag("align_corners", true);
+    const bool halfPixelCentres = arguments.flag("half_pixel_centers", !alignCorners);
+    if (alignCorners && halfPixelCentres) throw OpError("align_corners and half_pixel_centers cannot both be set");
     const std::int64_t h = x.shape[x.shape.size() - 2], w = x.shape.back();
     const auto grid = [&](std::int64_t in, float scale) {
         const std::int64_t out = scaledSize(in, scale);
         if (alignCorners) return gridPoints("STRICT_ALIGN_CORNERS", in, out);
+        const double offset = halfPixelCentres ? 0.5 : 0.0;
         std::vector<double> points(static_cast<std::size_t>(out));
         for (std::int64_t i = 0; i < out; ++i) {
-            points[static_cast<std::size_t>(i)] = std::clamp((static_cast<double>(i) + 0.5) / scale - 0.5, 0.0, static_cast<double>(in - 1));
+            const double point = (static_cast<double>(i) + offset) / scale - offset;
+            points[static_cast<std::size_t>(i)] = std::clamp(point, 0.0, static_cast<double>(in - 1));
         }
         return points;
     };

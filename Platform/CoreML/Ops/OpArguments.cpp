@@ -19,7 +19,21 @@ const Tensor* OpArguments::optionalTensor(const std::string& name) const {
     const auto found = arguments_.find(name);
     if (found == arguments_.end()) return nullptr;
     if (found->second.values.size() != 1) throw OpError(fmt::format("argument '{}' must be a single value", name));
-    return &resolve(found->second.values.front());
+    const Tensor& value = resolve(found->second.values.front());
+    if (value.isList()) throw OpError(fmt::format("argument '{}' is a list where a tensor is needed", name));
+    return &value;
+}
+
+bool OpArguments::isList(const std::string& name) const {
+    const auto found = arguments_.find(name);
+    return found != arguments_.end() && found->second.values.size() == 1 && resolve(found->second.values.front()).isList();
+}
+
+const Tensor& OpArguments::listTensor(const std::string& name) const {
+    const auto found = arguments_.find(name);
+    if (found == arguments_.end()) throw OpError(fmt::format("the required argument '{}' is missing", name));
+    if (!isList(name)) throw OpError(fmt::format("argument '{}' must be a list", name));
+    return resolve(found->second.values.front());
 }
 
 const Tensor& OpArguments::tensor(const std::string& name) const {
@@ -32,7 +46,10 @@ std::vector<const Tensor*> OpArguments::tensors(const std::string& name) const {
     const auto found = arguments_.find(name);
     if (found == arguments_.end()) throw OpError(fmt::format("the required argument '{}' is missing", name));
     std::vector<const Tensor*> values;
-    for (const Binding& binding : found->second.values) values.push_back(&resolve(binding));
+    for (const Binding& binding : found->second.values) {
+        values.push_back(&resolve(binding));
+        if (values.back()->isList()) throw OpError(fmt::format("argument '{}' holds a list where tensors are needed", name));
+    }
     return values;
 }
 

@@ -44,6 +44,10 @@ public:
     const Tensor* optionalTensor(const std::string& name) const;
     // The members of a tuple argument such as concat's `values`.
     std::vector<const Tensor*> tensors(const std::string& name) const;
+    // A list argument (make_list's result), which tensor() refuses: the value
+    // holding it, whose `list` is set.
+    bool isList(const std::string& name) const;
+    const Tensor& listTensor(const std::string& name) const;
 
     std::int64_t integer(const std::string& name) const;
     std::int64_t integer(const std::string& name, std::int64_t fallback) const;

@@ -2,13 +2,16 @@
 
 #include "Platform/CoreML/Ops/ActivationOps.hpp"
 #include "Platform/CoreML/Ops/AttentionOps.hpp"
+#include "Platform/CoreML/Ops/ClassifierOps.hpp"
 #include "Platform/CoreML/Ops/ConstexprOps.hpp"
 #include "Platform/CoreML/Ops/ConvolutionOps.hpp"
 #include "Platform/CoreML/Ops/ElementwiseBinaryOps.hpp"
 #include "Platform/CoreML/Ops/ElementwiseUnaryOps.hpp"
 #include "Platform/CoreML/Ops/GatherScatterOps.hpp"
 #include "Platform/CoreML/Ops/ImageResizingOps.hpp"
+#include "Platform/CoreML/Ops/ImageSamplingOps.hpp"
 #include "Platform/CoreML/Ops/LinearOps.hpp"
+#include "Platform/CoreML/Ops/ListOps.hpp"
 #include "Platform/CoreML/Ops/NormalizationOps.hpp"
 #include "Platform/CoreML/Ops/PoolingOps.hpp"
 #include "Platform/CoreML/Ops/RandomOps.hpp"
@@ -42,6 +45,9 @@ OpRegistry::OpRegistry() {
     registerRecurrentOps(*this);
     registerAttentionOps(*this);
     registerConstexprOps(*this);
+    registerListOps(*this);
+    registerClassifierOps(*this);
+    registerImageSamplingOps(*this);
 }
 
 const OpRegistry& OpRegistry::shared() {

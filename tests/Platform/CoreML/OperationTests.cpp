@@ -19,6 +19,6 @@ TEST_P(OperationTest, MatchesNumpy) {
 INSTANTIATE_TEST_SUITE_P(Groups, OperationTest,
                          testing::Values("binary", "unary", "cast", "layout", "slice", "transform", "norm", "linear", "conv",
                                          "weights", "reduce", "pool", "resize", "gather", "sequence", "lstm", "attention",
-                                         "constexpr"));
+                                         "constexpr", "lists", "sampling"));
 
 }  // namespace

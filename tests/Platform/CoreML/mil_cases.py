@@ -44,6 +44,21 @@ class Var:
         self.dtype = dtype
 
 
+class ListOf:
+    """The reference value of an operation that gives back a list: only its declared type is needed."""
+
+    def __init__(self, type_text):
+        self.type_text = type_text
+
+
+def declared_type(var):
+    return var.value.type_text if isinstance(var.value, ListOf) else tensor_type(var.dtype, np.shape(var.value))
+
+
+def result_var(name, value, dtype):
+    return Var(name, value if isinstance(value, ListOf) else np.asarray(value), dtype)
+
+
 class WeightWriter:
     """The weight file: a 64-byte header, then per blob a 64-byte record and its data, 64-byte aligned."""
 
@@ -130,8 +145,8 @@ class Program:
         results = [results] if single else results
         dtypes = [dtypes] * len(results) if isinstance(dtypes, str) else dtypes
         text = ", ".join(f"{key} = {self.argument(value)}" for key, value in arguments.items())
-        outs = [Var(_name or self.fresh(op_type), np.asarray(r), d) for r, d in zip(results, dtypes)]
-        declared = ", ".join(f"{tensor_type(v.dtype, v.value.shape)} {v.name}" for v in outs)
+        outs = [result_var(_name or self.fresh(op_type), r, d) for r, d in zip(results, dtypes)]
+        declared = ", ".join(f"{declared_type(v)} {v.name}" for v in outs)
         self.lines.append(f'{declared} = {op_type}({text})[name = string("{outs[0].name}")];')
         return outs[0] if single else outs
 
@@ -171,15 +186,15 @@ class Program:
         results = build(*params)
         body = "\n".join("    " + line for line in self.lines)
         self.lines = saved
-        signature = ", ".join(f"{tensor_type(v.dtype, np.shape(v.value))} {v.name}" for v in params)
+        signature = ", ".join(f"{declared_type(v)} {v.name}" for v in params)
         names = ", ".join(v.name for v in results)
         return f"{name}({signature}) {{\n{body}\n}} -> ({names});"
 
     def control(self, op_type, results, blocks, **arguments):
         """cond or while_loop: `results` are (name, value, dtype) of its outputs, `blocks` the block texts."""
         text = ", ".join(f"{key} = {self.argument(value)}" for key, value in arguments.items())
-        outs = [Var(name, np.asarray(value), dtype) for name, value, dtype in results]
-        declared = ", ".join(f"{tensor_type(v.dtype, v.value.shape)} {v.name}" for v in outs)
+        outs = [result_var(name, value, dtype) for name, value, dtype in results]
+        declared = ", ".join(f"{declared_type(v)} {v.name}" for v in outs)
         inner = "\n".join("    " + line for block in blocks for line in block.split("\n"))
         self.lines.append(f'{declared} = {op_type}({text})[name = string("{outs[0].name}")] {{\n{inner}\n}};')
         return outs
@@ -1365,6 +1380,34 @@ def constexpr_cases():
     p.output(p.op("cast", qd.value, "fp32", x=qd, dtype="fp32"), atol=1e-3, rtol=1e-3)
     cases["constexpr_ios18"] = p
 
+    # Palettized nonzero values: 2-bit indices into a table per block of two rows, each entry a vector of two
+    # values laid along the columns; and 1-bit indices into scalar tables per 2 × 3 block.
+    p = Program(opset="ios18")
+    for shape, tables, bits, vector_axis in (((4, 3), (2, 1, 4, 2), 2, 1), ((4, 6), (2, 2, 2, 1), 1, None)):
+        mask = (RNG.random(shape) < 0.5).astype(np.uint8)
+        lut = randn(*tables).astype(np.float16).astype(np.float32)
+        indices = RNG.integers(0, tables[-2], size=int(mask.sum()))
+        size = tables[-1]
+        block = (shape[0] // tables[0], shape[1] // tables[1])
+        dense = np.zeros((shape[0], shape[1] * size), np.float32) if vector_axis == 1 else np.zeros(shape, np.float32)
+        for (r, c), index in zip(np.argwhere(mask), indices):
+            vector = lut[r // block[0], c // block[1], index]
+            if vector_axis == 1:
+                dense[r, c * size:(c + 1) * size] = vector
+            else:
+                dense[r, c] = vector[0]
+        out_mask = np.repeat(mask, size, axis=1) if vector_axis == 1 else mask
+        count = int(out_mask.sum())
+        name = p.fresh("lut_sparse")
+        axis = f", vector_axis = int32({vector_axis})" if vector_axis is not None else ""
+        p.lines.append(f'tensor<uint1, [{", ".join(map(str, out_mask.shape))}]> {name}_mask, tensor<fp16, [{count}]> {name}_values = '
+                       f'constexpr_lut_to_sparse(indices_mask = {p.constant_text(mask, "uint1", packed=pack_bits(mask.reshape(-1), 1))}, '
+                       f'indices_nonzero_data = {p.constant_text(indices, f"uint{bits}", packed=pack_bits(indices, bits))}, '
+                       f'lut = {p.constant_text(lut, "fp16")}{axis})[name = string("{name}")];')
+        sd = p.constexpr("constexpr_sparse_to_dense", dense, "fp16", False, nonzero_data=f"{name}_values", mask=f"{name}_mask")
+        p.output(p.op("cast", sd.value, "fp32", x=sd, dtype="fp32"), atol=0)
+    cases["constexpr_lut_sparse"] = p
+
     p = Program(opset="ios17")
     x = p.input("x", randn(3, 4, scale=2))
     scale = (np.abs(randn(4)) * 0.05 + 0.02).astype(np.float32)
@@ -1554,6 +1597,279 @@ def control_cases():
     return {"while_loop": while_loop_case()}
 
 
+# ------------------------------------------------------------ lists
+
+def list_cases():
+    """A while_loop body writes one row a step into a list that grows from empty; the list is then read, gathered,
+    scattered past its end and measured. A list of fixed length reads zeros where nothing was written."""
+    p = Program()
+    x = p.input("x", randn(4, 3))
+    n = p.input("n", np.array(4, np.int32), "int32")
+    open_rows = "list<tensor<fp32, [?]>, ?>"
+    rows = [x.value[i] * (i + 1) for i in range(4)]
+    empty = p.op("make_list", ListOf(open_rows), "list", init_length=0, dynamic_length=True, elem_shape=("width",),
+                 dtype="fp32")
+
+    def condition(i, ls):
+        return [p.op("less", np.array(True), "bool", x=i, y=n)]
+
+    def body(i, ls):
+        row = p.op("gather", x.value[0], "fp32", x=x, indices=i, axis=0)
+        factor = p.op("add", np.float32(1), "fp32", x=p.op("cast", np.float32(0), "fp32", x=i, dtype="fp32"), y=1.0)
+        written = p.op("list_write", ListOf(open_rows), "list", ls=ls, index=i, value=p.op("mul", x.value[0], "fp32", x=row, y=factor))
+        return [p.op("add", np.array(0, np.int32), "int32", x=i, y=1), written]
+
+    params = lambda prefix: [Var(f"{prefix}_i", np.array(0, np.int32), "int32"), Var(f"{prefix}_ls", ListOf(open_rows), "list")]
+    _, filled = p.control("while_loop", [("count", np.array(4, np.int32), "int32"), ("filled", ListOf(open_rows), "list")],
+                          [p.block("rows_cond", params("c"), condition), p.block("rows_body", params("b"), body)],
+                          loop_vars=(p.const(np.array(0, np.int32), "int32"), empty))
+    p.output(p.op("list_length", np.array(4, np.int32), "int32", ls=filled))
+    p.output(p.op("list_read", rows[1], "fp32", ls=filled, index=1), atol=1e-6)
+    p.output(p.op("list_gather", np.stack([rows[3], rows[0], rows[3]]), "fp32", ls=filled, indices=[3, 0, 3]), atol=1e-6)
+    updates = p.input("updates", randn(2, 3))
+    scattered = p.op("list_scatter", ListOf(open_rows), "list", ls=filled, indices=[5, 0], value=updates)
+    p.output(p.op("list_length", np.array(6, np.int32), "int32", ls=scattered))
+    p.output(p.op("list_gather", np.stack([updates.value[0], updates.value[1], rows[2]]), "fp32", ls=scattered,
+                  indices=[5, 0, 2]), atol=0)
+    # The scatter made a new list: the one it read is unchanged.
+    p.output(p.op("list_read", rows[0], "fp32", ls=filled, index=0), atol=1e-6)
+
+    pairs = "list<tensor<int32, [2]>, 3>"
+    fixed = p.op("make_list", ListOf(pairs), "list", init_length=3, dynamic_length=False, elem_shape=(2,), dtype="int32")
+    value = p.input("pair", np.array([7, -2], np.int32), "int32")
+    written = p.op("list_write", ListOf(pairs), "list", ls=fixed, index=2, value=value)
+    p.output(p.op("list_gather", np.array([[7, -2], [0, 0]], np.int32), "int32", ls=written, indices=[2, 0]))
+    p.output(p.op("list_length", np.array(3, np.int32), "int32", ls=written))
+    return {"lists": p}
+
+
+# ------------------------------------------------------------ classify
+
+class Classifier:
+    """A classifier's program: its label and probability outputs are no arrays, so classify.json gives them."""
+
+    def __init__(self):
+        self.program = Program(opset="ios15")
+        p = self.program
+        logits = p.input("logits", randn(1, 5))
+        probabilities = p.op("softmax", softmax(logits.value, -1), "fp32", x=logits, axis=-1)
+        names = ["heron", "otter", "vole", "wren", "stoat"]
+        labels = ", ".join(f'"{name}"' for name in names)
+        p.lines.append(f'string label, dict<string, fp64> label_probs = classify(classes = list<string, 5>([{labels}]), '
+                       f'probabilities = {probabilities.name})[name = string("label")];')
+        numbers = [10, 20, 30, 40, 50]
+        p.lines.append(f'int64 number, dict<int64, fp64> number_probs = classify(classes = '
+                       f'tensor<int64, [5]>([{", ".join(map(str, numbers))}]), probabilities = {probabilities.name})'
+                       f'[name = string("number")];')
+        p.outputs = [(Var(name, None, "fp32"), 0, 0) for name in ("label", "label_probs", "number", "number_probs")]
+        best = int(np.argmax(probabilities.value))
+        values = [float(v) for v in probabilities.value.reshape(-1)]
+        self.expected = {"label": names[best], "number": numbers[best],
+                         "label_probs": dict(zip(names, values)), "number_probs": dict(zip(map(str, numbers), values))}
+
+    def write(self, folder):
+        # The inputs as any case writes them; the outputs have no array files, so the program is written again.
+        names, self.program.outputs = self.program.outputs, []
+        self.program.write(folder)
+        self.program.outputs = names
+        with open(os.path.join(folder, "model.mil"), "w") as f:
+            f.write(self.program.text())
+        with open(os.path.join(folder, "classify.json"), "w") as f:
+            json.dump(self.expected, f, indent=1)
+
+
+# ------------------------------------------------------------ sampling images
+
+def span_points(mode, span, count):
+    """resize_bilinear's grid over a span from one pixel centre to another (read backwards when negative)."""
+    if span < 0:
+        return -span_points(mode, -span, count)
+    return grid_points(mode, span + 1, count)
+
+
+def sample_inside(plane, rows, cols, pad):
+    """Bilinear at every (row, column); a point outside the image takes pad."""
+    h, w = plane.shape
+    out = np.empty((len(rows), len(cols)))
+    for i, r in enumerate(rows):
+        for j, c in enumerate(cols):
+            if r < 0 or r > h - 1 or c < 0 or c > w - 1:
+                out[i, j] = pad
+                continue
+            r0, c0 = int(np.floor(r)), int(np.floor(c))
+            r1, c1 = min(r0 + 1, h - 1), min(c0 + 1, w - 1)
+            fr, fc = r - r0, c - c0
+            top = plane[r0, c0] * (1 - fc) + plane[r0, c1] * fc
+            bottom = plane[r1, c0] * (1 - fc) + plane[r1, c1] * fc
+            out[i, j] = top * (1 - fr) + bottom * fr
+    return out
+
+
+def crop_resize_ref(x, roi, th, tw, sampling, box_mode="CORNERS_HEIGHT_FIRST", normalized=False, scale=1.0, pad=0.0):
+    batch, channels, h, w = x.shape
+    v = x.astype(np.float64)
+    out = []
+    for box in roi.reshape(roi.shape[0], -1).astype(np.float64):
+        a, b, c, d = box[-4:]
+        r0, r1, c0, c1 = {
+            "CORNERS_HEIGHT_FIRST": (a, c, b, d), "CORNERS_WIDTH_FIRST": (b, d, a, c),
+            "CENTER_SIZE_HEIGHT_FIRST": (a - c / 2, a + c / 2, b - d / 2, b + d / 2),
+            "CENTER_SIZE_WIDTH_FIRST": (b - d / 2, b + d / 2, a - c / 2, a + c / 2)}[box_mode]
+        rs, cs = scale * ((h - 1) if normalized else 1.0), scale * ((w - 1) if normalized else 1.0)
+        r0, r1, c0, c1 = r0 * rs, r1 * rs, c0 * cs, c1 * cs
+        rows, cols = r0 + span_points(sampling, r1 - r0, th), c0 + span_points(sampling, c1 - c0, tw)
+        images = [int(box[0])] if len(box) == 5 else range(batch)
+        out.append([[sample_inside(v[n, ch], rows, cols, pad) for ch in range(channels)] for n in images])
+    return np.array(out, np.float32)
+
+
+def to_pixels(value, size, mode, align):
+    if mode == "normalized_minus_one_to_one":
+        return (value + 1) / 2 * (size - 1) if align else ((value + 1) * size - 1) / 2
+    if mode == "normalized_zero_to_one":
+        return value * (size - 1) if align else value * size - 0.5
+    return value
+
+
+def reflect_ref(value, size, align):
+    low, span = (0.0, size - 1) if align else (-0.5, float(size))
+    distance = abs(value - low)
+    flips, within = math.fmod(np.floor(distance / span), 2), math.fmod(distance, span)
+    return span - within + low if flips == 1 else within + low
+
+
+def sample_point(plane, x, y, bilinear, padding, pad_value, mode, align):
+    """grid_sample-style: neighbours beyond the image read pad_value (constant) or the point is moved inside."""
+    h, w = plane.shape
+    col, row = to_pixels(x, w, mode, align), to_pixels(y, h, mode, align)
+    if padding == "border":
+        col, row = np.clip(col, 0, w - 1), np.clip(row, 0, h - 1)
+    elif padding == "reflection":
+        col, row = np.clip(reflect_ref(col, w, align), 0, w - 1), np.clip(reflect_ref(row, h, align), 0, h - 1)
+    if np.isnan(col) or np.isnan(row):
+        return np.nan
+    outside = pad_value if padding == "constant" else 0.0
+
+    def pixel(r, c):
+        return plane[r, c] if 0 <= r < h and 0 <= c < w else outside
+
+    if not bilinear:
+        return pixel(int(np.rint(row)), int(np.rint(col)))
+    r0, c0 = int(np.floor(row)), int(np.floor(col))
+    fr, fc = row - r0, col - c0
+    top = pixel(r0, c0) * (1 - fc) + pixel(r0, c0 + 1) * fc
+    bottom = pixel(r0 + 1, c0) * (1 - fc) + pixel(r0 + 1, c0 + 1) * fc
+    return top * (1 - fr) + bottom * fr
+
+
+def resample_ref(x, coordinates, *settings):
+    batch, channels = x.shape[:2]
+    out = np.empty((batch, channels) + coordinates.shape[1:3])
+    v, where = x.astype(np.float64), coordinates.astype(np.float64)
+    for n in range(batch):
+        for ch in range(channels):
+            for i, j in np.ndindex(*coordinates.shape[1:3]):
+                out[n, ch, i, j] = sample_point(v[n, ch], where[n, i, j, 0], where[n, i, j, 1], *settings)
+    return out.astype(np.float32)
+
+
+def affine_grid(matrix, batch, h, w, align):
+    def positions(size):
+        if align:
+            return np.zeros(1) if size == 1 else -1 + 2 * np.arange(size) / (size - 1)
+        return (2 * np.arange(size) + 1) / size - 1
+    ys, xs = np.meshgrid(positions(h), positions(w), indexing="ij")
+    grids = []
+    for n in range(batch):
+        a = matrix[0 if len(matrix) == 1 else n].astype(np.float64)
+        grids.append(np.stack([a[0] * xs + a[1] * ys + a[2], a[3] * xs + a[4] * ys + a[5]], axis=-1))
+    return np.array(grids)
+
+
+def resize_axis_ref(v, axis, size, linear, mode):
+    n = v.shape[axis]
+    points = grid_points(mode, n, size)
+    if not linear:
+        index = np.floor(points if mode == "DEFAULT" else points + 0.5).astype(int)
+        return np.take(v, np.clip(index, 0, n - 1), axis=axis)
+    first = np.clip(np.floor(points).astype(int), 0, n - 1)
+    second = np.minimum(first + 1, n - 1)
+    shape = [1] * v.ndim
+    shape[axis] = size
+    fraction = (points - first).reshape(shape)
+    return np.take(v, first, axis=axis) * (1 - fraction) + np.take(v, second, axis=axis) * fraction
+
+
+def resize_ref(x, shape, dims, linear, mode):
+    v = x.astype(np.float64)
+    for k in range(1, dims + 1):
+        size = shape[-k] if shape[-k] != 0 else x.shape[-k]
+        v = resize_axis_ref(v, x.ndim - k, size, linear, mode)
+    return v.astype(np.float32)
+
+
+def sampling_cases():
+    p = Program(opset="ios17")
+    x = p.input("x", randn(2, 3, 6, 7))
+    v = x.value
+    # Boxes inside the image, one read upside down, each over the whole batch.
+    roi = p.input("roi", f32([[0.5, 1.0, 4.5, 5.0], [4.0, 0.25, 1.5, 6.0]]).reshape(2, 1, 4, 1, 1))
+    p.output(p.op("crop_resize", crop_resize_ref(v, roi.value, 4, 5, "STRICT_ALIGN_CORNERS"), "fp32", x=x, roi=roi,
+                  target_height=4, target_width=5, sampling_mode="STRICT_ALIGN_CORNERS"), atol=1e-5)
+    # Normalized boxes naming their image, one reaching beyond the image, which reads pad_value there.
+    indexed = p.input("indexed", f32([[1, 0.1, -0.2, 0.9, 0.7], [0, 0.0, 0.25, 1.0, 0.75], [1, 0.3, 0.3, 1.4, 1.2]]).reshape(3, 1, 5, 1, 1))
+    p.output(p.op("crop_resize", crop_resize_ref(v, indexed.value, 3, 4, "DEFAULT", "CORNERS_WIDTH_FIRST", True, pad=0.5), "fp32",
+                  x=x, roi=indexed, target_height=3, target_width=4, normalized_coordinates=True,
+                  box_coordinate_mode="CORNERS_WIDTH_FIRST", sampling_mode="DEFAULT", pad_value=0.5), atol=1e-5)
+    centred = p.input("centred", f32([[5.0, 6.0, 4.0, 6.0], [4.0, 8.0, 2.0, 3.0]]).reshape(2, 1, 4, 1, 1))
+    for box_mode, sampling, th, tw in (("CENTER_SIZE_HEIGHT_FIRST", "UNALIGN_CORNERS", 3, 2),
+                                       ("CENTER_SIZE_WIDTH_FIRST", "OFFSET_CORNERS", 2, 3),
+                                       ("CENTER_SIZE_HEIGHT_FIRST", "ALIGN_CORNERS", 1, 3)):
+        ref = crop_resize_ref(v, centred.value, th, tw, sampling, box_mode, scale=0.5)
+        p.output(p.op("crop_resize", ref, "fp32", x=x, roi=centred, target_height=th, target_width=tw, spatial_scale=0.5,
+                      box_coordinate_mode=box_mode, sampling_mode=sampling), atol=1e-5)
+
+    # Points within the image and beyond it, in every coordinate and padding mode.
+    for coordinates_mode, low, high in (("unnormalized", -1.5, 7.5), ("normalized_minus_one_to_one", -1.3, 1.3),
+                                        ("normalized_zero_to_one", -0.4, 1.4)):
+        coordinates = p.input(p.fresh("coordinates"), RNG.uniform(low, high, size=(2, 4, 3, 2)).astype(np.float32))
+        for sampling, padding, align in (("bilinear", "constant", False), ("bilinear", "border", True),
+                                         ("nearest", "reflection", False), ("bilinear", "reflection", True)):
+            ref = resample_ref(v, coordinates.value, sampling == "bilinear", padding, 0.25, coordinates_mode, align)
+            p.output(p.op("resample", ref, "fp32", x=x, coordinates=coordinates, sampling_mode=sampling, padding_mode=padding,
+                          padding_value=0.25, coordinates_mode=coordinates_mode, align_corners=align), atol=1e-5)
+    # Points far beyond the image, and not a number.
+    far = p.input("far", f32([[1e30, 2], [-1e30, 3], [np.nan, 1], [2.5, 1e20]] * 2).reshape(2, 2, 2, 2))
+    for sampling, padding in (("bilinear", "constant"), ("nearest", "border"), ("bilinear", "reflection")):
+        ref = resample_ref(v, far.value, sampling == "bilinear", padding, 0.25, "unnormalized", False)
+        p.output(p.op("resample", ref, "fp32", x=x, coordinates=far, sampling_mode=sampling, padding_mode=padding,
+                      padding_value=0.25, coordinates_mode="unnormalized", align_corners=False), atol=1e-5)
+
+    # A rotation with a shift and scale per image, and one shared matrix.
+    turn = np.array([[0.8, -0.6, 0.1, 0.6, 0.8, -0.2], [1.3, 0.0, 0.0, 0.2, 0.7, 0.3]], np.float32)
+    matrix = p.input("matrix", turn)
+    for align, h, w, m in ((False, 4, 5, matrix), (True, 3, 1, p.input("shared", turn[1:]))):
+        grid = affine_grid(m.value, 2, h, w, align)
+        ref = resample_ref(v, grid, True, "constant", 0.0, "normalized_minus_one_to_one", align)
+        p.output(p.op("affine", ref, "fp32", x=x, transform_matrix=m, output_height=h, output_width=w, sampling_mode="bilinear",
+                      padding_mode="constant", padding_value=0.0, coordinates_mode="normalized_minus_one_to_one",
+                      align_corners=align), atol=1e-5)
+
+    for shape, dims, interpolation, sampling in (([9, 4], 2, "LINEAR", "DEFAULT"), ([0, 0, 3], 3, "NEAREST_NEIGHBOR", "UNALIGN_CORNERS"),
+                                                 ([11], 1, "LINEAR", "STRICT_ALIGN_CORNERS"), ([4, 10], 2, "NEAREST_NEIGHBOR", "DEFAULT"),
+                                                 ([1, 7], 2, "LINEAR", "ALIGN_CORNERS"), ([2, 0, 5], 2, "LINEAR", "UNALIGN_CORNERS")):
+        target = p.input(p.fresh("shape"), np.array(shape, np.int32), "int32")
+        ref = resize_ref(v, shape, dims, interpolation == "LINEAR", sampling)
+        p.output(p.op("resize", ref, "fp32", x=x, shape=target, resized_dims=p.const(np.array(dims, np.uint32), "uint32"),
+                      interpolation_mode=interpolation, sampling_mode=sampling), atol=1e-5)
+
+    # upsample_bilinear of iOS 16 on: pixel corners scale when neither corners align nor centres are halved.
+    rows, cols = np.minimum(np.arange(9) / 1.5, 5), np.minimum(np.arange(14) / 2.0, 6)
+    p.output(p.op("upsample_bilinear", bilinear_ref(v, rows, cols), "fp32", x=x, scale_factor_height=1.5, scale_factor_width=2.0,
+                  align_corners=False, half_pixel_centers=False), atol=1e-5)
+    return {"sampling": p}
+
+
 GROUPS = {
     "binary": binary_cases,
     "unary": unary_cases,
@@ -1575,6 +1891,9 @@ GROUPS = {
     "constexpr": constexpr_cases,
     "state": state_cases,
     "control": control_cases,
+    "lists": list_cases,
+    "classify": lambda: {"classifier": Classifier()},
+    "sampling": sampling_cases,
     "reuse": lambda: {"cross_attention": reuse_case()},
     "encoder": lambda: {"encoder": encoder_program()},
     # The same layers and widths over a fifth of the frames: the tests run it
