@@ -49,6 +49,9 @@ public:
 
     ShellFlows(ShellState& state, AppNotificationCenter& center, Services services, QObject* parent = nullptr);
 
+    // The shell fills in the objects as it creates them.
+    Services& services() { return services_; }
+
     // The first-run wizard; `tourPendingAtBuild` is firstRunTourPending as
     // it was when the card was built.
     void firstRunAccepted();

@@ -7,6 +7,7 @@
 
 #include "QuillaryCore/Pipeline/QueueRunState.hpp"
 #include "QuillaryCore/Shows/SourcePlatform.hpp"
+#include "QuillaryCore/Tools/ManagedTool.hpp"
 #include "QuillaryUI/Navigation/ErrorBannerContent.hpp"
 #include "QuillaryUI/Navigation/InstagramSetupReason.hpp"
 #include "QuillaryUI/Navigation/RepairContext.hpp"
@@ -81,6 +82,10 @@ public:
     // The transient banner at the bottom and the persistent one at the top.
     std::optional<ErrorBannerContent> errorBanner;
     std::optional<ErrorBannerContent> stateStoreUnavailableBanner;
+    // The required external tools found missing at start-up, and whether
+    // their strip is still up.
+    std::vector<ManagedTool> missingRequiredTools;
+    bool showMissingToolsBanner = false;
     std::optional<ReconnectTarget> reconnectTarget;
     ReconnectProbeState reconnectProbeState = ReconnectProbeState::notProbed;
     LowDiskLevel lowDiskLevel = LowDiskLevel::none;
