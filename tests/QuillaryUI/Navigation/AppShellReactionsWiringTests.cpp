@@ -114,20 +114,23 @@ TEST_F(AppShellReactionsWiringTest, AfterTheFirstLoadTheScanAndTheObserversRunAn
 
 TEST_F(AppShellReactionsWiringTest, TheRoutesAndTheFindRequestReadTheDataHub) {
     follow({show("news", "The News")});
-    transcribed("e1", "alpha");
+    transcribed("e1", "alpha signal");
+    WatchTerm signal = watched("t2", "signal");
+    signal.enabled = false;
+    settings.keywordWatch.push_back(signal);
     AppShell shell(defaults);
     shell.setLiveData(liveData);
     load();
     ASSERT_TRUE(waitFor([&] { return shell.reactions().observersStarted(); }));
     // The watchlist screen's terms, not the settings', go into a requested scan.
-    liveData.watchlistModel().terms = {watched("t2", "nothing-matches-this")};
+    signal.enabled = true;
+    liveData.watchlistModel().terms = {watched("t1", "alpha"), signal};
     LogStore::shared().clear();
     AppNotificationCenter::shared().post(runWatchlistScanNotification, {});
     ASSERT_TRUE(waitFor([] {
         const Lines lines = testing::loggedLines("Watchlist");
-        return std::find(lines.begin(), lines.end(), "Watchlist: scan complete — no new hits") != lines.end();
+        return std::find(lines.begin(), lines.end(), "Watchlist: backfill/scan complete newHits=1") != lines.end();
     }));
-    EXPECT_TRUE(liveData.watchlistModel().hits.empty());
 
     Episode selected = episode("e1", "news", "done");
     liveData.libraryVM()->setSelectedEpisode(selected);

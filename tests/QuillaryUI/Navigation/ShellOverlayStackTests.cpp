@@ -1,6 +1,8 @@
 // The window's layers over a host widget: the cards in their order, the
 // two banner columns, what each backdrop and close button clears, and the
 // title-bar buttons while a card is up.
+#include <filesystem>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QTest>
@@ -151,6 +153,15 @@ TEST(ShellOverlayStackTest, BannersTakeTheirColumnsInOrderAndKeepTheirViews) {
     EXPECT_EQ(bottom[2]->geometry().bottom() + 1, h.host.height() - 16);
     EXPECT_EQ(bottom[2]->width(), ShellOverlayStack::bottomBannerWidth);
     EXPECT_LT(bottom[0]->geometry().bottom(), bottom[1]->geometry().top());
+
+    // For looking at: both columns once their items have slid in.
+    h.host.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const std::vector<QWidget*> shown = h.stack.widgets();
+        return std::none_of(shown.begin(), shown.end(), [](QWidget* item) { return item->graphicsEffect(); });
+    }));
+    std::filesystem::create_directories(QUILLARY_UI_SNAPSHOT_DIR);
+    h.host.grab().save(QString::fromStdString((std::filesystem::path(QUILLARY_UI_SNAPSHOT_DIR) / "shell-banners.png").string()));
 
     // The same toast keeps its view (its countdown); a newer one gets its own.
     h.stack.sync();
