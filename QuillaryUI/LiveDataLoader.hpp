@@ -53,7 +53,13 @@ public:
     const std::shared_ptr<LibraryViewModel>& libraryVM() const { return libraryVM_; }
     const std::shared_ptr<const ShowsViewModel>& showsVM() const { return showsVM_; }
     const std::shared_ptr<const FailedViewModel>& failedVM() const { return failedVM_; }
-    const std::shared_ptr<const WatchlistViewModel>& watchlistVM() const { return watchlistVM_; }
+    std::shared_ptr<const WatchlistViewModel> watchlistVM() const { return watchlistVM_; }
+    // The one watchlist model of the hub's life: a load replaces its data
+    // and leaves the scan's progress alone, so a reload during a keyword
+    // scan keeps the scan's guard. The scans write to it and then call
+    // `watchlistChanged`.
+    WatchlistViewModel& watchlistModel() { return *watchlistVM_; }
+    void watchlistChanged() { notify(Property::watchlistVM); }
     const Settings& settings() const { return settings_; }
     bool isLoaded() const { return isLoaded_; }
     double loadProgress() const { return loadProgress_; }
@@ -164,7 +170,7 @@ private:
     std::vector<CreatorProfile> allCreatorProfiles_;
     std::map<std::string, std::vector<CreatorItem>> creatorItemsByID_;
     std::map<std::string, std::string> creatorNameBySlug_;
-    std::shared_ptr<const WatchlistViewModel> watchlistVM_;
+    std::shared_ptr<WatchlistViewModel> watchlistVM_;
     std::vector<TranscribedEpisodeRef> transcribedEpisodes_;
     std::vector<OrphanedShow> orphanedShowSlugs_;
     StatusSnapshot statusSnapshot_;

@@ -118,6 +118,7 @@ int main(int argc, char** argv, const Settings& settings) {
                           [&liveData, &delegate] { return !delegate.isQuitting() && liveData.settings().runInBackground; },
                           [&delegate] { delegate.requestQuit(); });
     window = &mainWindow;
+    mainWindow.shell().setLiveData(liveData);
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &delegate, [&delegate, &liveData] {
         if (!liveData.settings().runInBackground) delegate.requestQuit();
     });

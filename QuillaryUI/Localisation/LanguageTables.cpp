@@ -37,7 +37,7 @@ TextTable germanTable() {
         {"Pausing — finishing current item, then pausing", "Pausiert — die laufende Folge wird noch fertig"},
         {"Queue is paused — press Start to resume", "Warteschlange pausiert — Start setzt sie fort"},
         {"Low disk space — queue paused", "Wenig Speicher — Warteschlange pausiert"},
-        {"Quillary paused transcription because your Mac is nearly out of disk space. Open Manage Storage to remove "
+        {"Quillary paused transcription because your computer is nearly out of disk space. Open Manage Storage to remove "
          "files you no longer need, and empty the Trash — trashed items keep taking up space until it's emptied. "
          "Then press Start to continue.",
          "Quillary hat das Transkribieren pausiert, weil der Speicher fast voll ist. Öffne „Speicher verwalten“, um "
@@ -174,6 +174,34 @@ TextTable germanTable() {
          "Transkriptionen, die du startest, erscheinen hier. Abonniere Sendungen oder importiere eine Datei, um zu "
          "beginnen."},
         {"Add Source", "Quelle hinzufügen"},
+        {"Something went wrong", "Etwas ist schiefgelaufen"},
+        {"Queue disabled — restart required", "Warteschlange deaktiviert — Neustart nötig"},
+        {"Quillary couldn't open its download queue database, so new downloads and transcriptions won't be saved. "
+         "Restart Quillary to fix this.",
+         "Quillary konnte die Datenbank seiner Download-Warteschlange nicht öffnen, darum werden neue Downloads und "
+         "Transkriptionen nicht gespeichert. Starte Quillary neu, um das zu beheben."},
+        {"Couldn't add to the queue", "Hinzufügen zur Warteschlange fehlgeschlagen"},
+        {"Quillary couldn't open its download queue database. Restart Quillary to fix this.",
+         "Quillary konnte die Datenbank seiner Download-Warteschlange nicht öffnen. Starte Quillary neu, um das zu "
+         "beheben."},
+        {"The video's captions were saved to your Library.",
+         "Die Untertitel des Videos wurden in deiner Bibliothek gespeichert."},
+        {"The video had no captions, so it was added to the queue for transcription.",
+         "Das Video hatte keine Untertitel, darum wurde es zum Transkribieren in die Warteschlange gestellt."},
+        {"Keyword scan failed", "Stichwortsuche fehlgeschlagen"},
+        {"Quillary couldn't open its library database, so no transcripts were scanned.",
+         "Quillary konnte seine Bibliotheksdatenbank nicht öffnen, darum wurden keine Transkripte durchsucht."},
+        {"About Quillary", "Über Quillary"},
+        {"What's New", "Neuigkeiten"},
+        {"Repair", "Reparieren"},
+        {"Take the tour", "Die Tour starten"},
+        {"Low disk space", "Wenig Speicher"},
+        {"Welcome to Quillary", "Willkommen bei Quillary"},
+        {"Connect Instagram", "Instagram verbinden"},
+        {"View Logs", "Protokolle anzeigen"},
+        {"Connect Account", "Konto verbinden"},
+        {"Missing tools: %@ — reopen Setup (Settings) to install them",
+         "Fehlende Werkzeuge: %@ — öffne die Einrichtung (Einstellungen) erneut, um sie zu installieren"},
     };
 }
 

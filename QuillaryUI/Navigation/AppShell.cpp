@@ -10,14 +10,16 @@
 #include "QuillaryCore/Events/Event.hpp"
 #include "QuillaryCore/Foundation/Paths.hpp"
 #include "QuillaryCore/Instagram/SystemKeychainStore.hpp"
-#include "QuillaryUI/Components/EmptyStateView.hpp"
+#include "QuillaryUI/Components/LowDiskWarningController.hpp"
 #include "QuillaryUI/Components/ModalOverlay.hpp"
+#include "QuillaryUI/Components/UndoToastController.hpp"
 #include "QuillaryUI/Localisation/L.hpp"
 #include "QuillaryUI/Notifications/AppNotificationCenter.hpp"
 #include "QuillaryUI/Support/Workspace.hpp"
 #include "QuillaryUI/Navigation/AddSourceOverlays.hpp"
 #include "QuillaryUI/Navigation/AppShellAddSourceSheets.hpp"
 #include "QuillaryUI/Navigation/AppShellNotificationHandlers.hpp"
+#include "QuillaryUI/Navigation/AppShellReactionsWiring.hpp"
 #include "QuillaryUI/Navigation/AppShellRequestHandlers.hpp"
 #include "QuillaryUI/Navigation/InstagramReconnectProbe.hpp"
 #include "QuillaryUI/Navigation/ChromeExtensionHintBar.hpp"
@@ -26,6 +28,7 @@
 #include "QuillaryUI/Navigation/GlobalTrademarkFooter.hpp"
 #include "QuillaryUI/Navigation/MenuCommand.hpp"
 #include "QuillaryUI/Navigation/ShellFlows.hpp"
+#include "QuillaryUI/Navigation/ShellOverlayStack.hpp"
 #include "QuillaryUI/Navigation/ShellQueue.hpp"
 #include "QuillaryUI/Navigation/ShellSidebar.hpp"
 #include "QuillaryUI/Navigation/ShellToolbar.hpp"
@@ -42,25 +45,7 @@ double secondsSince1970() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-// The title each overlay's placeholder card carries.
-QString overlayTitle(ShellState::Overlay overlay) {
-    switch (overlay) {
-    case ShellState::Overlay::about: return L("About Quillary");
-    case ShellState::Overlay::whatsNew: return L("What's New");
-    case ShellState::Overlay::repairTool: return L("Repair");
-    case ShellState::Overlay::tourFork: return L("Take the tour");
-    case ShellState::Overlay::lowDiskModal: return L("Low disk space");
-    case ShellState::Overlay::firstRunWizard: return L("Welcome to Quillary");
-    case ShellState::Overlay::instagramSetup: return L("Connect Instagram");
-    default: return {};
-    }
-}
-
 constexpr const char* ytExtensionHintDismissedKey = "quillary.ytExtensionHintDismissed";
-
-bool isBannerStack(ShellState::Overlay overlay) {
-    return overlay == ShellState::Overlay::topBanners || overlay == ShellState::Overlay::bottomBanners;
-}
 
 }  // namespace
 
@@ -86,6 +71,8 @@ AppShell::AppShell(platform::userdefaults::UserDefaults& defaults, QWidget* pare
               refresh();
           },
           Workspace::system())),
+      lowDiskWarning_(std::make_unique<LowDiskWarningController>(Settings{})),
+      undoToast_(std::make_unique<UndoToastController>(6)),
       tasks_(std::make_unique<BackgroundTasks>()) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -125,6 +112,12 @@ AppShell::AppShell(platform::userdefaults::UserDefaults& defaults, QWidget* pare
     connect(&appMode_, &AppModeController::modeChanged, this, [this] { refresh(); });
     connect(&AppNotificationCenter::shared(), &AppNotificationCenter::posted, this, &AppShell::handleNotification);
     installRoutes();
+    overlayStack_ = new ShellOverlayStack(state_, *flows_, *lowDiskWarning_, *undoToast_, this, [this] { refresh(); });
+    connect(overlayStack_, &ShellOverlayStack::rootOverlayPresentedChanged, this, &AppShell::rootOverlayPresentedChanged);
+    reactions_ = std::make_unique<AppShellReactionsWiring>(
+        AppShellReactionsWiring::Shell{state_, defaults_, appMode_, *routes_, *flows_, *requests_, *lowDiskWarning_,
+                                       [this] { refresh(); }},
+        window());
     refresh();
 }
 
@@ -177,7 +170,12 @@ void AppShell::bringWindowForward() {
     top->activateWindow();
 }
 
-AppShell::~AppShell() { tasks_->waitForDone(); }
+AppShell::~AppShell() {
+    reactions_.reset();
+    tasks_->waitForDone();
+}
+
+void AppShell::setLiveData(LiveDataLoader& liveData) { reactions_->setLiveData(liveData); }
 
 void AppShell::setQueue(std::shared_ptr<ShellQueue> queue) {
     queue_ = std::move(queue);
@@ -189,6 +187,7 @@ void AppShell::setQueueController(std::shared_ptr<QueueController> controller) {
     connect(controller.get(), &QueueController::assigned, this, [this](QueueController::Property property) {
         if (property == QueueController::Property::runState || property == QueueController::Property::items) refresh();
     });
+    reactions_->setQueueController(controller);
     // A Queue tab already on screen is built again, now over the queue.
     if (state_.selectedItem == SidebarItem::queue) ++state_.tabResetNonce;
     setQueue(std::move(controller));
@@ -240,60 +239,13 @@ QWidget* AppShell::detailScreen() const { return detailArea_->screen(); }
 
 QWidget* AppShell::extensionHintBar() const { return hintBar_->isVisible() ? hintBar_ : nullptr; }
 
-std::vector<QWidget*> AppShell::overlayWidgets() const {
-    std::vector<QWidget*> shown;
-    for (ShellState::Overlay overlay : ShellState::stackingOrder()) {
-        auto found = overlays_.find(overlay);
-        if (found != overlays_.end()) shown.push_back(found->second);
-    }
-    return shown;
-}
-
-QWidget* AppShell::makeOverlay(ShellState::Overlay overlay) {
-    auto* card = new EmptyStateView("questionmark.circle", overlayTitle(overlay), QString());
-    card->setFixedSize(520, 320);
-    auto* modal = new ModalOverlay([this, overlay] { dismissOverlay(overlay); }, card, this);
-    modal->setGeometry(rect());
-    modal->show();
-    return modal;
-}
-
-void AppShell::dismissOverlay(ShellState::Overlay overlay) {
-    switch (overlay) {
-    case ShellState::Overlay::about: state_.showAbout = false; break;
-    case ShellState::Overlay::whatsNew: state_.showWhatsNewSheet = false; break;
-    case ShellState::Overlay::repairTool: state_.showRepairTool = false; break;
-    case ShellState::Overlay::tourFork: flows_->tourBackdropClicked(); break;
-    case ShellState::Overlay::lowDiskModal: state_.lowDiskDismissed = true; break;
-    case ShellState::Overlay::firstRunWizard: flows_->firstRunBackdropClicked(state_.firstRunTourPending); break;
-    case ShellState::Overlay::instagramSetup: flows_->instagramSetupBackdropClicked(); break;
-    default: break;
-    }
-    refresh();
-}
+std::vector<QWidget*> AppShell::overlayWidgets() const { return overlayStack_->widgets(); }
 
 void AppShell::syncOverlays() {
-    const std::vector<ShellState::Overlay> wanted = state_.presentedOverlays();
-    for (auto it = overlays_.begin(); it != overlays_.end();) {
-        if (std::find(wanted.begin(), wanted.end(), it->first) == wanted.end()) {
-            it->second->deleteLater();
-            it = overlays_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (ShellState::Overlay overlay : wanted) {
-        if (isBannerStack(overlay) || overlays_.contains(overlay)) continue;
-        overlays_[overlay] = makeOverlay(overlay);
-    }
+    if (!overlayStack_) return;
     if (addOverlays_) addOverlays_->sync();
-    for (QWidget* widget : overlayWidgets()) widget->raise();
+    overlayStack_->sync();
     syncCommandPalette();
-    const bool presented = state_.anyRootOverlayPresented();
-    if (presented != rootOverlayPresented_) {
-        rootOverlayPresented_ = presented;
-        emit rootOverlayPresentedChanged(presented);
-    }
 }
 
 void AppShell::syncCommandPalette() {
@@ -321,7 +273,7 @@ void AppShell::paintEvent(QPaintEvent*) {
 
 void AppShell::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    for (QWidget* widget : overlayWidgets()) widget->setGeometry(rect());
+    if (overlayStack_) overlayStack_->resize();
     if (commandPalette_) commandPalette_->setGeometry(rect());
     if (addOverlays_) addOverlays_->resize();
 }

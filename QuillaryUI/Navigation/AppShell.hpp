@@ -1,6 +1,5 @@
 #pragma once
 
-#include <map>
 #include <memory>
 
 #include <QPointer>
@@ -23,6 +22,11 @@ namespace quillary::ui {
 
 class AddSourceOverlays;
 class AppShellAddSourceSheets;
+class AppShellReactionsWiring;
+class LiveDataLoader;
+class LowDiskWarningController;
+class ShellOverlayStack;
+class UndoToastController;
 class ChromeExtensionHintBar;
 class DetailArea;
 class AppShellNotificationHandlers;
@@ -50,6 +54,8 @@ public:
     void setQueue(std::shared_ptr<ShellQueue> queue);
     // The application's queue: the Queue tab shows it, the badges and menus follow it.
     void setQueueController(std::shared_ptr<QueueController> controller);
+    // The data hub the routes, the flows and the reactions read.
+    void setLiveData(LiveDataLoader& liveData);
     MenuState menuState() const;
 
     // Redraws everything that derives from the state.
@@ -61,6 +67,10 @@ public:
     AddSourceOverlays& addSourceOverlays() { return *addOverlays_; }
     AppShellRequestHandlers& requests() { return *requests_; }
     ShellFlows& flows() { return *flows_; }
+    AppShellReactionsWiring& reactions() { return *reactions_; }
+    LowDiskWarningController& lowDiskWarning() { return *lowDiskWarning_; }
+    UndoToastController& undoToast() { return *undoToast_; }
+    ShellOverlayStack& overlayStack() { return *overlayStack_; }
     void openInstagramSetupWizard(const InstagramSetupReason& reason);
 
     QSplitter* splitter() const { return splitter_; }
@@ -91,8 +101,6 @@ private:
     void showDetail();
     void syncOverlays();
     void syncCommandPalette();
-    QWidget* makeOverlay(ShellState::Overlay overlay);
-    void dismissOverlay(ShellState::Overlay overlay);
     void measureSidebar();
 
     platform::userdefaults::UserDefaults& defaults_;
@@ -109,8 +117,9 @@ private:
     QVBoxLayout* detailLayout_;
     DetailArea* detailArea_;
     ChromeExtensionHintBar* hintBar_;
-    std::map<ShellState::Overlay, QWidget*> overlays_;
-    bool rootOverlayPresented_ = false;
+    std::unique_ptr<LowDiskWarningController> lowDiskWarning_;
+    std::unique_ptr<UndoToastController> undoToast_;
+    ShellOverlayStack* overlayStack_ = nullptr;
     QPointer<QWidget> commandPalette_;
     AppShellNotificationHandlers* routes_ = nullptr;
     AppShellAddSourceSheets* addSources_ = nullptr;
@@ -118,6 +127,7 @@ private:
     AppShellRequestHandlers* requests_ = nullptr;
     ShellFlows* flows_ = nullptr;
     std::unique_ptr<BackgroundTasks> tasks_;
+    std::unique_ptr<AppShellReactionsWiring> reactions_;
 };
 
 }  // namespace quillary::ui

@@ -131,7 +131,18 @@ void AppShellNotificationHandlers::enqueueAndShowQueue(const QVariantMap& userIn
         queueUnavailable(guids.size());
         return;
     }
-    const std::set<std::string> finished = queue->finishedGuids(guids);
+    const bool upNext = Payload::text(userInfo, "mode") == "addToUpNext";
+    queue->finishedGuids(guids, [self = QPointer(this), guids, upNext](std::set<std::string> finished) {
+        if (!self) return;
+        self->enqueuePending(guids, finished, upNext);
+        self->changed();
+    });
+}
+
+void AppShellNotificationHandlers::enqueuePending(const std::vector<std::string>& guids,
+                                                  const std::set<std::string>& finished, bool upNext) {
+    RoutedQueue* queue = services_.queue ? services_.queue() : nullptr;
+    if (queue == nullptr) return;
     std::vector<std::string> pending;
     for (const std::string& guid : guids) {
         if (!finished.contains(guid)) pending.push_back(guid);
@@ -151,7 +162,7 @@ void AppShellNotificationHandlers::enqueueAndShowQueue(const QVariantMap& userIn
                   {{"skipped", std::to_string(finished.size())}});
     }
     const std::string count = std::to_string(pending.size());
-    if (Payload::text(userInfo, "mode") == "addToUpNext") {
+    if (upNext) {
         Log::info("Ingest", "AppShell: add to Up Next + show Queue", {{"count", count}});
         queue->addToUpNext(pending);
     } else {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,7 @@ private:
     void showWizard();
     void navigateToTab(const QVariantMap& userInfo);
     void enqueueAndShowQueue(const QVariantMap& userInfo);
+    void enqueuePending(const std::vector<std::string>& guids, const std::set<std::string>& finished, bool upNext);
     void queueUnavailable(std::size_t count);
     void sendToIntegration(const QVariantMap& userInfo);
     void youTubeIntake(const QVariant& object);

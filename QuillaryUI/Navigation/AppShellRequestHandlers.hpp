@@ -30,6 +30,9 @@ public:
 
     AppShellRequestHandlers(AppNotificationCenter& center, Actions actions, QObject* parent = nullptr);
 
+    // The shell fills in the objects as it creates them.
+    Actions& actions() { return actions_; }
+
     static const std::vector<const char*>& names();
     bool handle(const QString& name, const QVariantMap& userInfo, const QVariant& object);
 

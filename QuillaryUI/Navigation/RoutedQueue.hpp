@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,8 +15,10 @@ public:
     // False while the controller has no working library database: nothing
     // asked of it would be stored.
     virtual bool isAvailable() const = 0;
-    // Those of the guids whose episode is done.
-    virtual std::set<std::string> finishedGuids(const std::vector<std::string>& guids) = 0;
+    // Those of the guids whose episode is done, handed to `result` on the
+    // main thread: the question reads the library database.
+    virtual void finishedGuids(const std::vector<std::string>& guids,
+                               std::function<void(std::set<std::string>)> result) = 0;
     virtual void addToUpNext(const std::vector<std::string>& guids) = 0;
     virtual void enqueueFrontAndStart(const std::string& guid, bool oneOff) = 0;
     // Opens the Library once, on the first guid, when the whole batch is done.

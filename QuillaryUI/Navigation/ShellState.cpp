@@ -153,7 +153,8 @@ std::vector<ShellState::Overlay> ShellState::presentedOverlays() const {
         const bool up = [&] {
             switch (overlay) {
             case Overlay::about: return showAbout;
-            case Overlay::whatsNew: return showWhatsNewSheet;
+            // A flag without versions has nothing to show.
+            case Overlay::whatsNew: return showWhatsNewSheet && !whatsNewVersions.empty();
             case Overlay::repairTool: return showRepairTool;
             case Overlay::tourFork: return showTourFork && !showWhatsNewSheet;
             case Overlay::lowDiskModal: return lowDiskModalPresented();

@@ -31,6 +31,7 @@
 #include "QuillaryCore/State/StateReader.hpp"
 #include "QuillaryCore/State/StateStore.hpp"
 #include "QuillaryCore/Transcription/Transcriber.hpp"
+#include "QuillaryUI/Navigation/RoutedQueue.hpp"
 #include "QuillaryUI/Navigation/ShellQueue.hpp"
 #include "QuillaryUI/Screens/Queue/QueueControlling.hpp"
 #include "QuillaryUI/Screens/Queue/QueueItem.hpp"
@@ -62,6 +63,7 @@ QString bandHelp(QueueRunState state);
 // references).
 class QueueController : public QObject,
                         public ShellQueue,
+                        public RoutedQueue,
                         public QueueControlling,
                         public QueuePowerControlling {
     Q_OBJECT
@@ -122,6 +124,7 @@ public:
     const std::optional<std::string>& finishTime() const { return finishTime_; }
 
     bool stateStoreAvailable() const { return stateStoreAvailable_; }
+    bool isAvailable() const override { return stateStoreAvailable_; }
     bool isRunning() const override { return runState_ == QueueRunState::running; }
     std::int64_t completedInRun() const;
     const WorkerConfig& workerConfig() const { return workerConfig_; }
@@ -135,7 +138,7 @@ public:
     void stop() override;
     // Puts the episode first and starts the queue unless it runs. A one-off
     // episode opens its transcript when it finishes.
-    void enqueueFrontAndStart(const std::string& guid, bool oneOff);
+    void enqueueFrontAndStart(const std::string& guid, bool oneOff) override;
     // Once at launch: starts a non-empty stopped queue after the settings' delay.
     void autoStartIfEnabled(const Settings& settings);
     // The worker's concurrency and priority for the app mode; reaches a running worker.
@@ -147,6 +150,7 @@ public:
 
     // Rows: reload from the library, and the show maps the rows draw from.
     void refresh();
+    void reloadSnapshot() override { refresh(); }
     void updateArtworkMap(std::map<std::string, std::string> artworkBySlug);
     void updateDisplayNameMap(std::map<std::string, std::string> displayNameBySlug);
 
@@ -164,9 +168,10 @@ public:
 
     // Enqueues in front and opens the first guid's transcript once, when the
     // last of them has finished.
-    void enqueueBatchAndRouteOnComplete(const std::vector<std::string>& guids);
+    void enqueueBatchAndRouteOnComplete(const std::vector<std::string>& guids) override;
     // Those of the guids that are done, handed to `result` on the interface thread.
-    void finishedGuids(const std::vector<std::string>& guids, std::function<void(std::set<std::string>)> result);
+    void finishedGuids(const std::vector<std::string>& guids,
+                       std::function<void(std::set<std::string>)> result) override;
 
     // What the main window's badge and menus read.
     std::optional<std::string> firstInProgressGuid() const override;

@@ -150,7 +150,7 @@ void QueueController::handleDiskFull() {
     if (runState_ == QueueRunState::running || runState_ == QueueRunState::pausing) pause();
     post(showErrorNotification,
          {{"title", L("Low disk space — queue paused")},
-          {"detail", L("Quillary paused transcription because your Mac is nearly out of disk space. Open Manage "
+          {"detail", L("Quillary paused transcription because your computer is nearly out of disk space. Open Manage "
                        "Storage to remove files you no longer need, and empty the Trash — trashed items keep taking "
                        "up space until it's emptied. Then press Start to continue.")},
           {"action", "manageStorage"},

@@ -37,12 +37,13 @@ public:
     explicit FakeQueue(Calls& calls) : calls_(calls) {}
     bool available = true;
     bool isAvailable() const override { return available; }
-    std::set<std::string> finishedGuids(const std::vector<std::string>& guids) override {
+    void finishedGuids(const std::vector<std::string>& guids,
+                       std::function<void(std::set<std::string>)> result) override {
         std::set<std::string> done;
         for (const std::string& guid : guids) {
             if (guid.starts_with("done-")) done.insert(guid);
         }
-        return done;
+        result(done);
     }
     void addToUpNext(const std::vector<std::string>& guids) override { calls_.push_back("upNext " + joined(guids)); }
     void enqueueFrontAndStart(const std::string& guid, bool oneOff) override {

@@ -64,19 +64,12 @@ TEST(UpdateQueueHandlersTest, ForcingTheInstallStopsTheQueue) {
     EXPECT_FALSE(UpdateQueueHandlers::shouldResumeQueueAfterLaunch(false));
 }
 
-// The production poll on an injected clock: a queue that pauses after one
-// second (a little after) ends the wait at the next poll, 1.2 s after the
-// pause request.
-TEST(UpdateQueueHandlersTest, APauseThatTakesASecondSettlesAtTheNextPoll) {
-    testsupport::TempDir folder;
-    platform::userdefaults::UserDefaults defaults(folder / "defaults.json");
-    std::chrono::milliseconds elapsed{0};
-    FakeQueue queue;
-    queue.settlesAfter = 1050ms;
-    queue.elapsed = &elapsed;
+// The production poll and backstop on an injected clock: each wait moves
+// the clock on by its delay. Returns when the handler was done.
+std::optional<std::chrono::milliseconds> quiesce(FakeQueue& queue, std::chrono::milliseconds& elapsed,
+                                                 platform::userdefaults::UserDefaults& defaults) {
     std::deque<std::pair<std::chrono::milliseconds, std::function<void()>>> due;
     std::optional<std::chrono::milliseconds> doneAt;
-    LogStore::shared().clear();
     UpdateQuiesceCoordinator::run(
         queue, UpdateResumeMarker(defaults), UpdateQuiesceCoordinator::productionPoll,
         UpdateQuiesceCoordinator::productionBackstop,
@@ -89,10 +82,38 @@ TEST(UpdateQueueHandlersTest, APauseThatTakesASecondSettlesAtTheNextPoll) {
         elapsed += delay;
         task();
     }
-    EXPECT_EQ(doneAt, 1200ms);
+    return doneAt;
+}
+
+// A queue that pauses after one second (a little after) ends the wait at
+// the next poll, 1.2 s after the pause request.
+TEST(UpdateQueueHandlersTest, APauseThatTakesASecondSettlesAtTheNextPoll) {
+    testsupport::TempDir folder;
+    platform::userdefaults::UserDefaults defaults(folder / "defaults.json");
+    std::chrono::milliseconds elapsed{0};
+    FakeQueue queue;
+    queue.settlesAfter = 1050ms;
+    queue.elapsed = &elapsed;
+    LogStore::shared().clear();
+    EXPECT_EQ(quiesce(queue, elapsed, defaults), 1200ms);
     EXPECT_EQ(queue.calls, Lines{"pause"});
     EXPECT_TRUE(UpdateResumeMarker(defaults).isSet());
     EXPECT_EQ(testing::loggedLines("Update").back(), "Update: pre-relaunch quiesce settled — relaunch proceeding runState=paused");
+}
+
+// A queue that never settles is given up on at the first poll past ten
+// minutes; the marker stays for the next launch.
+TEST(UpdateQueueHandlersTest, AQueueThatNeverSettlesIsLeftAfterTheBackstop) {
+    testsupport::TempDir folder;
+    platform::userdefaults::UserDefaults defaults(folder / "defaults.json");
+    std::chrono::milliseconds elapsed{0};
+    FakeQueue queue;
+    queue.state = QueueRunState::pausing;
+    LogStore::shared().clear();
+    EXPECT_EQ(quiesce(queue, elapsed, defaults), 600200ms);
+    EXPECT_TRUE(UpdateResumeMarker(defaults).isSet());
+    EXPECT_EQ(testing::loggedLines("Update").back(),
+              "Update: pre-relaunch quiesce backstop exhausted — proceeding anyway runState=pausing");
 }
 
 }  // namespace

@@ -1,0 +1,287 @@
+#include "QuillaryUI/Navigation/AppShellReactionsWiring.hpp"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+
+#include "Platform/UserDefaults/UserDefaults.hpp"
+#include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Events/Event.hpp"
+#include "QuillaryCore/Foundation/Paths.hpp"
+#include "QuillaryCore/Power/PowerCoordinator.hpp"
+#include "QuillaryCore/Power/PowerSupplyMonitor.hpp"
+#include "QuillaryCore/Shows/ProvenanceStore.hpp"
+#include "QuillaryCore/State/StateReader.hpp"
+#include "QuillaryCore/State/Watchlist.hpp"
+#include "QuillaryUI/Background/BackgroundModeController.hpp"
+#include "QuillaryUI/Components/LowDiskWarningController.hpp"
+#include "QuillaryUI/LiveDataLoader.hpp"
+#include "QuillaryUI/Navigation/AppShellNotificationHandlers.hpp"
+#include "QuillaryUI/Navigation/AppShellRequestHandlers.hpp"
+#include "QuillaryUI/Navigation/MaintenanceLoop.hpp"
+#include "QuillaryUI/Navigation/ShellEventObservers.hpp"
+#include "QuillaryUI/Navigation/ShellFlows.hpp"
+#include "QuillaryUI/Navigation/ShellReactions.hpp"
+#include "QuillaryUI/Navigation/ShellState.hpp"
+#include "QuillaryUI/Navigation/WatchlistScanController.hpp"
+#include "QuillaryUI/Notifications/AppNotificationCenter.hpp"
+#include "QuillaryUI/Screens/Queue/QueueController.hpp"
+#include "QuillaryUI/Support/BackgroundTasks.hpp"
+#include "QuillaryUI/Support/EventBusAccess.hpp"
+#include "QuillaryUI/UpdaterSettingsBridge.hpp"
+#include "QuillaryUI/Updates/UpdateQueueHandlers.hpp"
+#include "QuillaryUI/Updates/UpdateQuiesceCoordinator.hpp"
+
+namespace quillary::ui {
+namespace {
+
+constexpr const char* libraryLastOpenedKey = "quillary.libraryLastOpenedAt";
+
+// The notification centre's store is not part of this build. It lives as
+// long as the window, which outlives every reaction here, so the reactions
+// run as with a store present; the notices they would record are dropped.
+bool notificationStorePresent() { return true; }
+
+std::vector<Show> followedShows() {
+    try {
+        return Watchlist::load(Paths::watchlistURL()).shows;
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+std::optional<ShellFlows::Provenance> storedProvenance(const std::string& slug) {
+    try {
+        ProvenanceStore store(StateStore(Paths::stateDatabaseURL(), true));
+        const ShowProvenance provenance = store.resolve(slug);
+        return ShellFlows::Provenance{provenance.platform, provenance.sourceURL};
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::int64_t doneCountSince(const std::string& sinceISO) {
+    try {
+        std::optional<StateReader> reader = StateReader::openProductionForReading();
+        return reader ? reader->doneCount(sinceISO) : 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+std::shared_ptr<PowerSourceMonitoring> systemPowerMonitor() {
+    return std::make_shared<PowerSupplyMonitor>([](std::function<void()> report) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(report), Qt::QueuedConnection);
+    });
+}
+
+void postBanner(const QVariantMap& banner) { AppNotificationCenter::shared().post(showErrorNotification, banner); }
+
+}  // namespace
+
+AppShellReactionsWiring::AppShellReactionsWiring(Shell shell, QWidget* window, PowerMonitorFactory powerMonitor,
+                                                 QObject* parent)
+    : QObject(parent),
+      shell_(std::move(shell)),
+      powerMonitor_(powerMonitor ? std::move(powerMonitor) : systemPowerMonitor),
+      backgroundMode_(std::make_unique<BackgroundModeController>(std::make_unique<SMAppServiceLoginItem>())),
+      tasks_(std::make_unique<BackgroundTasks>()) {
+    maintenance_ = makeMaintenanceLoop();
+    wireRoutes();
+    wireFlows();
+    if (window != nullptr) window->installEventFilter(this);
+}
+
+// Workers post back to this object, and the update hooks hold the queue:
+// both end before the objects they reach.
+AppShellReactionsWiring::~AppShellReactionsWiring() {
+    tasks_->waitForDone();
+    UpdaterSettingsBridge& bridge = UpdaterSettingsBridge::shared();
+    bridge.onAutoInstallPending = [](const std::string&) {};
+    bridge.onPreRelaunchQuiesce = [](UpdaterSettingsBridge::Done done) { done(); };
+}
+
+Settings AppShellReactionsWiring::currentSettings() const { return liveData_ ? liveData_->settings() : Settings{}; }
+
+void AppShellReactionsWiring::reloadLibrary(Done reloaded) {
+    if (liveData_) {
+        liveData_->reload(std::move(reloaded));
+    } else {
+        reloaded();
+    }
+}
+
+std::unique_ptr<MaintenanceLoop> AppShellReactionsWiring::makeMaintenanceLoop() {
+    MaintenanceLoop::Services services;
+    services.settings = [this] { return currentSettings(); };
+    services.queue = [this]() -> QueueQuiescing* { return queue_.get(); };
+    services.loadShows = followedShows;
+    services.hasNotificationStore = notificationStorePresent;
+    services.showError = postBanner;
+    return std::make_unique<MaintenanceLoop>(std::move(services));
+}
+
+void AppShellReactionsWiring::setLiveData(LiveDataLoader& liveData) {
+    liveData_ = &liveData;
+    WatchlistScanController::Services scanServices;
+    scanServices.settings = [this] { return currentSettings(); };
+    scans_ = std::make_unique<WatchlistScanController>(liveData.watchlistModel(), std::move(scanServices));
+    connect(scans_.get(), &WatchlistScanController::modelChanged, &liveData, &LiveDataLoader::watchlistChanged);
+    // After the start-up sequence's own steps for the same load.
+    auto startSoon = [this] { QTimer::singleShot(0, this, [this] { startAfterFirstLoad(); }); };
+    if (liveData.isLoaded()) {
+        startSoon();
+        return;
+    }
+    connect(&liveData, &LiveDataLoader::assigned, this, [this, startSoon](LiveDataLoader::Property property) {
+        if (property == LiveDataLoader::Property::isLoaded && liveData_ && liveData_->isLoaded() && !startedAfterLoad_) {
+            startSoon();
+        }
+    });
+}
+
+void AppShellReactionsWiring::wireRoutes() {
+    AppShellNotificationHandlers::Services& routes = shell_.routes.services();
+    routes.settings = [this] { return currentSettings(); };
+    routes.setYoutubeIntake = [this](std::optional<YouTubeIntake> intake) {
+        if (liveData_) liveData_->setYoutubeIntake(std::move(intake));
+    };
+    routes.setExplorerLoadRequest = [this](std::optional<std::string> link) {
+        if (liveData_) liveData_->setExplorerLoadRequest(std::move(link));
+    };
+    routes.reloadLibrary = [this](Done reloaded) { reloadLibrary(std::move(reloaded)); };
+    routes.runWatchlistScan = [this] {
+        if (liveData_) runWatchlistScan(liveData_->watchlistModel().terms);
+    };
+    shell_.requests.actions().selectedEpisodeGuid = [this]() -> std::optional<std::string> {
+        if (!liveData_ || !liveData_->libraryVM() || !liveData_->libraryVM()->selectedEpisode()) return std::nullopt;
+        return liveData_->libraryVM()->selectedEpisode()->guid;
+    };
+}
+
+void AppShellReactionsWiring::wireFlows() {
+    ShellFlows::Services& flows = shell_.flows.services();
+    flows.reloadLibrary = [this](Done reloaded) { reloadLibrary(std::move(reloaded)); };
+    flows.provenance = [this](const std::string& slug, std::function<void(std::optional<ShellFlows::Provenance>)> found) {
+        tasks_->run(this, [slug] { return storedProvenance(slug); },
+                    [found = std::move(found)](std::optional<ShellFlows::Provenance> provenance) { found(provenance); });
+    };
+}
+
+void AppShellReactionsWiring::setQueueController(const std::shared_ptr<QueueController>& controller) {
+    queue_ = controller;
+    shell_.routes.services().queue = [this]() -> RoutedQueue* { return queue_.get(); };
+    installUpdateHandlers();
+    if (startedAfterLoad_) startPowerCoordinator();
+}
+
+// Each handler holds the queue it was made with while it is installed.
+void AppShellReactionsWiring::installUpdateHandlers() {
+    UpdaterSettingsBridge& bridge = UpdaterSettingsBridge::shared();
+    std::shared_ptr<QueueController> queue = queue_;
+    bridge.onAutoInstallPending = [queue](const std::string& version) {
+        UpdateQueueHandlers::makeAutoInstallPendingHandler(*queue, {})(version);
+    };
+    bridge.onPreRelaunchQuiesce = [queue, &defaults = shell_.defaults](UpdaterSettingsBridge::Done done) {
+        UpdateQuiesceCoordinator::run(
+            *queue, UpdateResumeMarker(defaults), UpdateQuiesceCoordinator::productionPoll,
+            UpdateQuiesceCoordinator::productionBackstop, [] { return std::chrono::system_clock::now(); },
+            [queue](std::chrono::milliseconds delay, std::function<void()> poll) {
+                QTimer::singleShot(delay, queue.get(), std::move(poll));
+            },
+            std::move(done));
+    };
+}
+
+void AppShellReactionsWiring::startPowerCoordinator() {
+    if (power_ || !queue_) return;
+    power_ = std::make_unique<PowerCoordinator>(
+        powerMonitor_(), *queue_, [this] { return ShellReactions::batteryPolicy(currentSettings()); },
+        [this](QueueAction action, PowerState state) {
+            const std::string behavior = liveData_ ? liveData_->settings().batteryModeBehavior : "keep";
+            ShellReactions::applyPowerChange(action, state, behavior, shell_.appMode);
+        });
+    power_->start();
+}
+
+void AppShellReactionsWiring::startAfterFirstLoad(Done done) {
+    if (startedAfterLoad_) {
+        if (done) done();
+        return;
+    }
+    startedAfterLoad_ = true;
+    shell_.lowDiskWarning.settingsChanged(currentSettings());
+    shell_.lowDiskWarning.start();
+    startPowerCoordinator();
+    runWatchlistScan(std::nullopt, [this, done] {
+        runMaintenance([this, done] {
+            startMaintenanceLoop();
+            startObservers();
+            if (done) done();
+        });
+    });
+}
+
+void AppShellReactionsWiring::runWatchlistScan(std::optional<std::vector<WatchTerm>> terms, Done done) {
+    if (!scans_) {
+        if (done) done();
+        return;
+    }
+    scans_->runFull(std::move(terms), std::move(done));
+}
+
+void AppShellReactionsWiring::runMaintenance(Done done) { maintenance_->runMaintenance(std::move(done)); }
+
+void AppShellReactionsWiring::startMaintenanceLoop() { maintenance_->startLoop(); }
+
+void AppShellReactionsWiring::startObservers() {
+    if (observers_) return;
+    ShellEventObservers::Services services;
+    services.notificationStoreExists = notificationStorePresent;
+    services.completedInRun = [this]() -> std::int64_t { return queue_ ? queue_->completedInRun() : 0; };
+    services.reloadLibrary = [this](Done reloaded) { reloadLibrary(std::move(reloaded)); };
+    services.refreshLibraryNewCount = [this](Done counted) { refreshLibraryNewCount(std::move(counted)); };
+    services.advanceBackfillCampaigns = [this](std::function<void(bool)> advanced) {
+        maintenance_->advanceBackfillCampaigns(std::move(advanced));
+    };
+    services.startQueue = [this] {
+        if (queue_) queue_->start(std::nullopt);
+    };
+    services.settings = [this] { return currentSettings(); };
+    services.scanNewTranscript = [this](const std::string& guid, Done scanned) {
+        if (scans_) {
+            scans_->runForNewTranscript(guid, std::move(scanned));
+        } else {
+            scanned();
+        }
+    };
+    observers_ = std::make_unique<ShellEventObservers>(std::move(services), EventBusAccess::shared());
+}
+
+void AppShellReactionsWiring::refreshLibraryNewCount(Done done) {
+    if (!shell_.defaults.stringValue(libraryLastOpenedKey)) {
+        try {
+            shell_.defaults.setString(libraryLastOpenedKey, Event::nowISO());
+        } catch (const std::exception& error) {
+            Log::warn("AppShell", "AppShell: could not store a navigation preference", {{"error", error.what()}});
+        }
+    }
+    const std::string since = shell_.defaults.stringValue(libraryLastOpenedKey).value_or(Event::nowISO());
+    tasks_->run(this, [since] { return doneCountSince(since); }, [this, done](std::int64_t count) {
+        shell_.state.libraryNewCount = int(count);
+        if (shell_.refresh) shell_.refresh();
+        if (done) done();
+    });
+}
+
+// Minimising is no closing: only the window's own showing and hiding count.
+bool AppShellReactionsWiring::eventFilter(QObject* watched, QEvent* event) {
+    if (!event->spontaneous()) {
+        if (event->type() == QEvent::Show) backgroundMode_->windowOpened();
+        if (event->type() == QEvent::Hide) backgroundMode_->windowClosed();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace quillary::ui

@@ -1,0 +1,211 @@
+// The shell's reactions over a real data hub, a real library and the
+// shared event bus, the way the application wires them: through an
+// AppShell given the data hub and the queue.
+#include "QuillaryCore/Events/EventBus.hpp"
+
+#include <fstream>
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+#include "Platform/UserDefaults/UserDefaults.hpp"
+#include "QuillaryCore/Events/EventType.hpp"
+#include "QuillaryCore/Models/EpisodeStatus.hpp"
+#include "QuillaryCore/Power/PowerSupplyMonitor.hpp"
+#include "QuillaryCore/Shows/ProvenanceStore.hpp"
+#include "QuillaryCore/State/SettingsStore.hpp"
+#include "QuillaryUI/Background/BackgroundModeController.hpp"
+#include "QuillaryUI/Components/LowDiskWarningController.hpp"
+#include "QuillaryUI/LiveDataLoader.hpp"
+#include "QuillaryUI/Navigation/AppShell.hpp"
+#include "QuillaryUI/Navigation/AppShellNotificationHandlers.hpp"
+#include "QuillaryUI/Navigation/AppShellReactionsWiring.hpp"
+#include "QuillaryUI/Navigation/AppShellRequestHandlers.hpp"
+#include "QuillaryUI/Navigation/MaintenanceLoop.hpp"
+#include "QuillaryUI/Navigation/ShellFlows.hpp"
+#include "QuillaryUI/Screens/Queue/QueueController.hpp"
+#include "QuillaryUI/Support/EventBusAccess.hpp"
+#include "QuillaryUI/UpdaterSettingsBridge.hpp"
+#include "tests/QuillaryUI/LiveDataFixture.hpp"
+#include "tests/QuillaryUI/UITestSupport.hpp"
+
+namespace quillary::ui {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+WatchTerm watched(const std::string& id, const std::string& text) {
+    WatchTerm term;
+    term.id = id;
+    term.term = text;
+    term.enabled = true;
+    return term;
+}
+
+// A power source that reports what the test says, at once.
+class FakePowerSource : public PowerSourceMonitoring {
+public:
+    PowerState state = PowerState::mains;
+    PowerState currentState() const override { return state; }
+    void start(std::function<void(PowerState)>) override {}
+    void stop() override {}
+};
+
+class AppShellReactionsWiringTest : public testing::LiveDataTest {
+protected:
+    AppShellReactionsWiringTest() {
+        settings.outputRoot = Paths::userDataDir().string();
+        settings.keywordWatch = {watched("t1", "alpha")};
+    }
+
+    // A done episode whose transcript lies at its stored path.
+    void transcribed(const std::string& guid, const std::string& text) {
+        const std::filesystem::path file = Paths::userDataDir() / "news" / (guid + ".md");
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << "---\nguid: " << guid << "\n---\n" << text << "\n";
+        Episode done = episode(guid, "news", "done");
+        done.transcriptPath = file.string();
+        addEpisodes({done});
+        store().episodes().setStatus(guid, EpisodeStatus::done);
+    }
+
+    void load() {
+        SettingsStore::save(settings, Paths::settingsURL());
+        bool loaded = false;
+        liveData.load([&] { loaded = true; });
+        ASSERT_TRUE(waitFor([&] { return loaded; }));
+    }
+
+    Settings settings;
+    platform::userdefaults::UserDefaults defaults{dir / "defaults.json"};
+    LiveDataLoader liveData;
+};
+
+TEST_F(AppShellReactionsWiringTest, AfterTheFirstLoadTheScanAndTheObserversRunAndEachEventReachesItsObserver) {
+    follow({show("news", "The News")});
+    transcribed("e1", "the alpha signal");
+    defaults.setString("quillary.libraryLastOpenedAt", "2020-01-01T00:00:00Z");
+    AppShell shell(defaults);
+    shell.setLiveData(liveData);
+    load();
+    ASSERT_TRUE(waitFor([&] { return shell.reactions().observersStarted(); }));
+    EXPECT_TRUE(MaintenanceLoop::loopStarted());
+    ASSERT_EQ(liveData.watchlistModel().hits.size(), 1u);
+    EXPECT_FALSE(liveData.watchlistModel().isScanning);
+
+    // A new transcript is scanned by itself; a finished run recounts the badge.
+    transcribed("e2", "more alpha here");
+    EventBusAccess::publishShared(Event(EventType::episodeTranscribed, "news", std::string("e2")));
+    ASSERT_TRUE(waitFor([&] { return liveData.watchlistModel().hits.size() == 2; }));
+    EXPECT_EQ(liveData.watchlistModel().hits[0].episodeGuid, "e2");
+    EventBusAccess::publishShared(Event(EventType::runFinished, std::nullopt, std::nullopt));
+    EXPECT_TRUE(waitFor([&] { return shell.state().libraryNewCount == 2; }));
+
+    // A reload keeps the scan's guard and the model it writes to.
+    WatchlistViewModel* model = &liveData.watchlistModel();
+    model->isScanning = true;
+    bool reloaded = false;
+    liveData.reload([&] { reloaded = true; });
+    ASSERT_TRUE(waitFor([&] { return reloaded; }));
+    EXPECT_EQ(&liveData.watchlistModel(), model);
+    EXPECT_TRUE(model->isScanning);
+    model->isScanning = false;
+}
+
+TEST_F(AppShellReactionsWiringTest, TheRoutesAndTheFindRequestReadTheDataHub) {
+    follow({show("news", "The News")});
+    transcribed("e1", "alpha signal");
+    WatchTerm signal = watched("t2", "signal");
+    signal.enabled = false;
+    settings.keywordWatch.push_back(signal);
+    AppShell shell(defaults);
+    shell.setLiveData(liveData);
+    load();
+    ASSERT_TRUE(waitFor([&] { return shell.reactions().observersStarted(); }));
+    // The watchlist screen's terms, not the settings', go into a requested scan.
+    signal.enabled = true;
+    liveData.watchlistModel().terms = {watched("t1", "alpha"), signal};
+    LogStore::shared().clear();
+    AppNotificationCenter::shared().post(runWatchlistScanNotification, {});
+    ASSERT_TRUE(waitFor([] {
+        const Lines lines = testing::loggedLines("Watchlist");
+        return std::find(lines.begin(), lines.end(), "Watchlist: backfill/scan complete newHits=1") != lines.end();
+    }));
+
+    Episode selected = episode("e1", "news", "done");
+    liveData.libraryVM()->setSelectedEpisode(selected);
+    AppNotificationCenter::shared().post(findNotification, {});
+    EXPECT_EQ(shell.requests().findTarget(), "e1");
+}
+
+TEST_F(AppShellReactionsWiringTest, AReconnectStartsFromTheStoredProvenance) {
+    ProvenanceStore(store()).capture("lost-show", SourcePlatform::youtube, "https://www.youtube.com/@lost");
+    AppShell shell(defaults);
+    AppNotificationCenter::shared().post(reconnectShowNotification, {{"slug", "lost-show"}});
+    ASSERT_TRUE(waitFor([&] { return shell.state().reconnectTarget.has_value(); }));
+    EXPECT_EQ(shell.state().reconnectTarget->platform, SourcePlatform::youtube);
+    EXPECT_EQ(shell.state().reconnectTarget->prefill, "https://www.youtube.com/@lost");
+    EXPECT_EQ(shell.state().selectedItem, SidebarItem::add);
+}
+
+// The handlers hold the queue while the window has it, and go with it.
+TEST_F(AppShellReactionsWiringTest, TheUpdateHandlersActOnTheQueueUntilTheWindowGoes) {
+    UpdaterSettingsBridge& bridge = UpdaterSettingsBridge::shared();
+    int relaunches = 0;
+    {
+        AppShell shell(defaults);
+        shell.setQueueController(QueueController::makeNoOp());
+        LogStore::shared().clear();
+        bridge.notifyAutoInstallPending("2.0");
+        bridge.performPreRelaunchQuiesce([&] { ++relaunches; });
+        EXPECT_EQ(relaunches, 1);
+        EXPECT_EQ(testing::loggedLines("Update"),
+                  (Lines{"Update: auto-install ready but queue idle — skipping pending notice",
+                         "Update: pre-relaunch quiesce — queue idle, no marker, relaunch proceeds immediately"}));
+    }
+    LogStore::shared().clear();
+    bridge.performPreRelaunchQuiesce([&] { ++relaunches; });
+    EXPECT_EQ(relaunches, 2);
+    EXPECT_TRUE(testing::loggedLines("Update").empty());
+}
+
+TEST_F(AppShellReactionsWiringTest, HidingAndShowingTheWindowReachTheBackgroundMode) {
+    QWidget window;
+    auto* shell = new AppShell(defaults, &window);
+    BackgroundModeController& background = shell->reactions().backgroundMode();
+    window.show();
+    background.apply(true, true, true, true);
+    window.hide();
+    EXPECT_FALSE(background.windowOpen());
+    EXPECT_EQ(background.activationPolicy(), ActivationPolicy::accessory);
+    window.show();
+    EXPECT_TRUE(background.windowOpen());
+    EXPECT_EQ(background.activationPolicy(), ActivationPolicy::regular);
+    background.apply(false, true, false, true);
+}
+
+// On battery the app mode follows the settings' battery behaviour once the
+// data hub has loaded and the queue has come.
+TEST_F(AppShellReactionsWiringTest, OnBatteryTheModeStepsDownAsTheSettingsSay) {
+    settings.keywordWatch = {};
+    settings.batteryPolicy = "normal";
+    settings.batteryModeBehavior = "to_background";
+    auto power = std::make_shared<FakePowerSource>();
+    power->state = PowerState::battery;
+    AppShell shell(defaults);
+    shell.appMode().setMode(AppMode::power);
+    AppShellReactionsWiring wiring(
+        AppShellReactionsWiring::Shell{shell.state(), defaults, shell.appMode(), shell.routes(), shell.flows(),
+                                       shell.requests(), shell.lowDiskWarning(), [] {}},
+        nullptr, [power] { return power; });
+    wiring.setLiveData(liveData);
+    load();
+    ASSERT_TRUE(waitFor([&] { return wiring.observersStarted(); }));
+    EXPECT_EQ(shell.appMode().mode(), AppMode::power);
+    wiring.setQueueController(QueueController::makeNoOp());
+    EXPECT_EQ(shell.appMode().mode(), AppMode::background);
+    EXPECT_EQ(logged("Power", "PowerCoordinator: queue action on power change").size(), 1u);
+}
+
+}  // namespace
+}  // namespace quillary::ui
