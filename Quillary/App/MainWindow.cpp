@@ -20,20 +20,12 @@ MainWindow::MainWindow(platform::userdefaults::UserDefaults& defaults, std::func
     connect(shell_, &ui::AppShell::menuStateChanged, menus_, &AppMenus::updateEnabling);
     closeInterceptor_ = new ui::WindowCloseInterceptor(
         std::move(hideOnClose),
-        [this] {
-            Log::info("Lifecycle", "MainWindow: hidden, the application keeps running");
-            emit hiddenOnClose();
-        },
+        [] { Log::info("Lifecycle", "MainWindow: hidden, the application keeps running"); },
         this);
     closeInterceptor_->install(this);
 }
 
 MainWindow::~MainWindow() = default;
-
-void MainWindow::showEvent(QShowEvent* event) {
-    QMainWindow::showEvent(event);
-    emit shown();
-}
 
 std::optional<ui::MenuState> MainWindow::focusedMenuState() const {
     if (!isVisible()) return std::nullopt;

@@ -37,14 +37,6 @@ public:
     // None while the window is hidden: nothing then answers the menus.
     std::optional<ui::MenuState> focusedMenuState() const;
 
-signals:
-    void shown();
-    // Closed while running in the background: hidden, not closed.
-    void hiddenOnClose();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     ui::AppShell* shell_;
     AppMenus* menus_;

@@ -133,10 +133,7 @@ int main(int argc, char** argv, const Settings& settings) {
     delegate.openLinks(links);
     delegate.finishLaunching();
     ui::ShellStartup startup(mainWindow.shell(), liveData, defaults, shellActions(delegate, showWindow));
-    ui::BackgroundModeController& backgroundMode = startup.backgroundMode().controller();
-    QObject::connect(&mainWindow, &MainWindow::shown, &backgroundMode, &ui::BackgroundModeController::windowOpened);
-    QObject::connect(&mainWindow, &MainWindow::hiddenOnClose, &backgroundMode,
-                     &ui::BackgroundModeController::windowClosed);
+    startup.backgroundMode().followWindow(mainWindow);
     startup.run();
     // The engine chain is assembled on a worker; the queue joins the window when it is ready.
     ui::QueueController::createProduction(EventBus::shared(), &mainWindow,

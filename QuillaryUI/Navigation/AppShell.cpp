@@ -116,8 +116,7 @@ AppShell::AppShell(platform::userdefaults::UserDefaults& defaults, QWidget* pare
     connect(overlayStack_, &ShellOverlayStack::rootOverlayPresentedChanged, this, &AppShell::rootOverlayPresentedChanged);
     reactions_ = std::make_unique<AppShellReactionsWiring>(
         AppShellReactionsWiring::Shell{state_, defaults_, appMode_, *routes_, *flows_, *requests_, *lowDiskWarning_,
-                                       [this] { refresh(); }},
-        window());
+                                       [this] { refresh(); }});
     refresh();
 }
 

@@ -1,9 +1,6 @@
 #include "QuillaryUI/Navigation/AppShellReactionsWiring.hpp"
 
 #include <QCoreApplication>
-#include <QEvent>
-#include <QTimer>
-#include <QWidget>
 
 #include "Platform/UserDefaults/UserDefaults.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
@@ -11,15 +8,14 @@
 #include "QuillaryCore/Foundation/Paths.hpp"
 #include "QuillaryCore/Power/PowerCoordinator.hpp"
 #include "QuillaryCore/Power/PowerSupplyMonitor.hpp"
-#include "QuillaryCore/Shows/ProvenanceStore.hpp"
 #include "QuillaryCore/State/StateReader.hpp"
 #include "QuillaryCore/State/Watchlist.hpp"
-#include "QuillaryUI/Background/BackgroundModeController.hpp"
 #include "QuillaryUI/Components/LowDiskWarningController.hpp"
 #include "QuillaryUI/LiveDataLoader.hpp"
 #include "QuillaryUI/Navigation/AppShellNotificationHandlers.hpp"
 #include "QuillaryUI/Navigation/AppShellRequestHandlers.hpp"
 #include "QuillaryUI/Navigation/MaintenanceLoop.hpp"
+#include "QuillaryUI/Navigation/ReconnectStorage.hpp"
 #include "QuillaryUI/Navigation/ShellEventObservers.hpp"
 #include "QuillaryUI/Navigation/ShellFlows.hpp"
 #include "QuillaryUI/Navigation/ShellReactions.hpp"
@@ -29,9 +25,6 @@
 #include "QuillaryUI/Screens/Queue/QueueController.hpp"
 #include "QuillaryUI/Support/BackgroundTasks.hpp"
 #include "QuillaryUI/Support/EventBusAccess.hpp"
-#include "QuillaryUI/UpdaterSettingsBridge.hpp"
-#include "QuillaryUI/Updates/UpdateQueueHandlers.hpp"
-#include "QuillaryUI/Updates/UpdateQuiesceCoordinator.hpp"
 
 namespace quillary::ui {
 namespace {
@@ -48,16 +41,6 @@ std::vector<Show> followedShows() {
         return Watchlist::load(Paths::watchlistURL()).shows;
     } catch (const std::exception&) {
         return {};
-    }
-}
-
-std::optional<ShellFlows::Provenance> storedProvenance(const std::string& slug) {
-    try {
-        ProvenanceStore store(StateStore(Paths::stateDatabaseURL(), true));
-        const ShowProvenance provenance = store.resolve(slug);
-        return ShellFlows::Provenance{provenance.platform, provenance.sourceURL};
-    } catch (const std::exception&) {
-        return std::nullopt;
     }
 }
 
@@ -80,27 +63,18 @@ void postBanner(const QVariantMap& banner) { AppNotificationCenter::shared().pos
 
 }  // namespace
 
-AppShellReactionsWiring::AppShellReactionsWiring(Shell shell, QWidget* window, PowerMonitorFactory powerMonitor,
-                                                 QObject* parent)
+AppShellReactionsWiring::AppShellReactionsWiring(Shell shell, PowerMonitorFactory powerMonitor, QObject* parent)
     : QObject(parent),
       shell_(std::move(shell)),
       powerMonitor_(powerMonitor ? std::move(powerMonitor) : systemPowerMonitor),
-      backgroundMode_(std::make_unique<BackgroundModeController>(std::make_unique<SMAppServiceLoginItem>())),
       tasks_(std::make_unique<BackgroundTasks>()) {
     maintenance_ = makeMaintenanceLoop();
     wireRoutes();
     wireFlows();
-    if (window != nullptr) window->installEventFilter(this);
 }
 
-// Workers post back to this object, and the update hooks hold the queue:
-// both end before the objects they reach.
-AppShellReactionsWiring::~AppShellReactionsWiring() {
-    tasks_->waitForDone();
-    UpdaterSettingsBridge& bridge = UpdaterSettingsBridge::shared();
-    bridge.onAutoInstallPending = [](const std::string&) {};
-    bridge.onPreRelaunchQuiesce = [](UpdaterSettingsBridge::Done done) { done(); };
-}
+// Workers post back to this object: they end before it.
+AppShellReactionsWiring::~AppShellReactionsWiring() { tasks_->waitForDone(); }
 
 Settings AppShellReactionsWiring::currentSettings() const { return liveData_ ? liveData_->settings() : Settings{}; }
 
@@ -128,17 +102,6 @@ void AppShellReactionsWiring::setLiveData(LiveDataLoader& liveData) {
     scanServices.settings = [this] { return currentSettings(); };
     scans_ = std::make_unique<WatchlistScanController>(liveData.watchlistModel(), std::move(scanServices));
     connect(scans_.get(), &WatchlistScanController::modelChanged, &liveData, &LiveDataLoader::watchlistChanged);
-    // After the start-up sequence's own steps for the same load.
-    auto startSoon = [this] { QTimer::singleShot(0, this, [this] { startAfterFirstLoad(); }); };
-    if (liveData.isLoaded()) {
-        startSoon();
-        return;
-    }
-    connect(&liveData, &LiveDataLoader::assigned, this, [this, startSoon](LiveDataLoader::Property property) {
-        if (property == LiveDataLoader::Property::isLoaded && liveData_ && liveData_->isLoaded() && !startedAfterLoad_) {
-            startSoon();
-        }
-    });
 }
 
 void AppShellReactionsWiring::wireRoutes() {
@@ -164,7 +127,7 @@ void AppShellReactionsWiring::wireFlows() {
     ShellFlows::Services& flows = shell_.flows.services();
     flows.reloadLibrary = [this](Done reloaded) { reloadLibrary(std::move(reloaded)); };
     flows.provenance = [this](const std::string& slug, std::function<void(std::optional<ShellFlows::Provenance>)> found) {
-        tasks_->run(this, [slug] { return storedProvenance(slug); },
+        tasks_->run(this, [slug] { return ReconnectStorage::provenance(slug, Paths::stateDatabaseURL()); },
                     [found = std::move(found)](std::optional<ShellFlows::Provenance> provenance) { found(provenance); });
     };
 }
@@ -172,26 +135,6 @@ void AppShellReactionsWiring::wireFlows() {
 void AppShellReactionsWiring::setQueueController(const std::shared_ptr<QueueController>& controller) {
     queue_ = controller;
     shell_.routes.services().queue = [this]() -> RoutedQueue* { return queue_.get(); };
-    installUpdateHandlers();
-    if (startedAfterLoad_) startPowerCoordinator();
-}
-
-// Each handler holds the queue it was made with while it is installed.
-void AppShellReactionsWiring::installUpdateHandlers() {
-    UpdaterSettingsBridge& bridge = UpdaterSettingsBridge::shared();
-    std::shared_ptr<QueueController> queue = queue_;
-    bridge.onAutoInstallPending = [queue](const std::string& version) {
-        UpdateQueueHandlers::makeAutoInstallPendingHandler(*queue, {})(version);
-    };
-    bridge.onPreRelaunchQuiesce = [queue, &defaults = shell_.defaults](UpdaterSettingsBridge::Done done) {
-        UpdateQuiesceCoordinator::run(
-            *queue, UpdateResumeMarker(defaults), UpdateQuiesceCoordinator::productionPoll,
-            UpdateQuiesceCoordinator::productionBackstop, [] { return std::chrono::system_clock::now(); },
-            [queue](std::chrono::milliseconds delay, std::function<void()> poll) {
-                QTimer::singleShot(delay, queue.get(), std::move(poll));
-            },
-            std::move(done));
-    };
 }
 
 void AppShellReactionsWiring::startPowerCoordinator() {
@@ -205,24 +148,6 @@ void AppShellReactionsWiring::startPowerCoordinator() {
     power_->start();
 }
 
-void AppShellReactionsWiring::startAfterFirstLoad(Done done) {
-    if (startedAfterLoad_) {
-        if (done) done();
-        return;
-    }
-    startedAfterLoad_ = true;
-    shell_.lowDiskWarning.settingsChanged(currentSettings());
-    shell_.lowDiskWarning.start();
-    startPowerCoordinator();
-    runWatchlistScan(std::nullopt, [this, done] {
-        runMaintenance([this, done] {
-            startMaintenanceLoop();
-            startObservers();
-            if (done) done();
-        });
-    });
-}
-
 void AppShellReactionsWiring::runWatchlistScan(std::optional<std::vector<WatchTerm>> terms, Done done) {
     if (!scans_) {
         if (done) done();
@@ -234,6 +159,11 @@ void AppShellReactionsWiring::runWatchlistScan(std::optional<std::vector<WatchTe
 void AppShellReactionsWiring::runMaintenance(Done done) { maintenance_->runMaintenance(std::move(done)); }
 
 void AppShellReactionsWiring::startMaintenanceLoop() { maintenance_->startLoop(); }
+
+void AppShellReactionsWiring::startLowDiskWarning() {
+    shell_.lowDiskWarning.settingsChanged(currentSettings());
+    shell_.lowDiskWarning.start();
+}
 
 void AppShellReactionsWiring::startObservers() {
     if (observers_) return;
@@ -273,15 +203,6 @@ void AppShellReactionsWiring::refreshLibraryNewCount(Done done) {
         if (shell_.refresh) shell_.refresh();
         if (done) done();
     });
-}
-
-// Minimising is no closing: only the window's own showing and hiding count.
-bool AppShellReactionsWiring::eventFilter(QObject* watched, QEvent* event) {
-    if (!event->spontaneous()) {
-        if (event->type() == QEvent::Show) backgroundMode_->windowOpened();
-        if (event->type() == QEvent::Hide) backgroundMode_->windowClosed();
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 }  // namespace quillary::ui

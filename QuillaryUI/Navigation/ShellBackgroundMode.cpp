@@ -1,5 +1,8 @@
 #include "QuillaryUI/Navigation/ShellBackgroundMode.hpp"
 
+#include <QEvent>
+#include <QWidget>
+
 #include "QuillaryCore/State/StateReader.hpp"
 #include "QuillaryUI/Navigation/ShellQueue.hpp"
 
@@ -13,6 +16,17 @@ ShellBackgroundMode::ShellBackgroundMode(std::unique_ptr<LoginItemService> login
       readStatus_(std::move(readStatus)) {}
 
 ShellBackgroundMode::~ShellBackgroundMode() { tasks_.waitForDone(); }
+
+void ShellBackgroundMode::followWindow(QWidget& window) { window.installEventFilter(this); }
+
+// Minimising is no closing: only the window's own showing and hiding count.
+bool ShellBackgroundMode::eventFilter(QObject* watched, QEvent* event) {
+    if (!event->spontaneous()) {
+        if (event->type() == QEvent::Show) controller_.windowOpened();
+        if (event->type() == QEvent::Hide) controller_.windowClosed();
+    }
+    return QObject::eventFilter(watched, event);
+}
 
 void ShellBackgroundMode::syncMenuBarItem(bool runningInBackground) {
     if (runningInBackground && !menuBar_) {

@@ -10,6 +10,8 @@
 #include "QuillaryUI/Background/MenuBarController.hpp"
 #include "QuillaryUI/Support/BackgroundTasks.hpp"
 
+class QWidget;
+
 namespace quillary::ui {
 
 class ShellQueue;
@@ -39,6 +41,8 @@ public:
     MenuBarController* menuBar() const { return menuBar_.get(); }
     // The tray's queue commands do nothing while there is none.
     void setQueue(std::weak_ptr<ShellQueue> queue) { queue_ = std::move(queue); }
+    // The window's own showing and hiding tell the controller whether it is open.
+    void followWindow(QWidget& window);
 
     // Installs the tray item once while running in the background, removes it
     // otherwise, then refreshes its status line.
@@ -47,6 +51,9 @@ public:
 
     // The library database's status, or the empty one when it cannot be read.
     static AutomationStatus storedStatus();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void installMenuBar();

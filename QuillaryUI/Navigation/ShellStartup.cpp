@@ -4,13 +4,11 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "Platform/Concurrency/MainQueue.hpp"
 #include "Platform/UserDefaults/UserDefaults.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Foundation/Paths.hpp"
 #include "QuillaryCore/Instagram/SystemKeychainStore.hpp"
 #include "QuillaryCore/Pipeline/FeedIngestor.hpp"
-#include "QuillaryCore/Power/PowerCoordinator.hpp"
 #include "QuillaryCore/Quillary.hpp"
 #include "QuillaryCore/State/StateReader.hpp"
 #include "QuillaryUI/Components/ImageCache.hpp"
@@ -18,9 +16,9 @@
 #include "QuillaryUI/LiveDataLoader.hpp"
 #include "QuillaryUI/Localisation/L.hpp"
 #include "QuillaryUI/Navigation/AppShell.hpp"
+#include "QuillaryUI/Navigation/AppShellReactionsWiring.hpp"
 #include "QuillaryUI/Navigation/QuitDrainHandler.hpp"
 #include "QuillaryUI/Navigation/ReconnectStorage.hpp"
-#include "QuillaryUI/Navigation/ShellReactions.hpp"
 #include "QuillaryUI/QuitDrainCoordinator.hpp"
 #include "QuillaryUI/Screens/Creator/CreatorProfile.hpp"
 #include "QuillaryUI/Screens/Queue/QueueController.hpp"
@@ -78,7 +76,13 @@ ShellStartup::ShellStartup(AppShell& shell, LiveDataLoader& liveData, platform::
     wireReconnect();
 }
 
-ShellStartup::~ShellStartup() = default;
+// The update hooks reach this object: they go with it.
+ShellStartup::~ShellStartup() {
+    UpdaterSettingsBridge& bridge = UpdaterSettingsBridge::shared();
+    bridge.onUpdateAvailablePopupShown = [](const std::string&, const std::string&) {};
+    bridge.onAutoInstallPending = [](const std::string&) {};
+    bridge.onPreRelaunchQuiesce = [](UpdaterSettingsBridge::Done done) { done(); };
+}
 
 void ShellStartup::run() { sequence_.run(); }
 
@@ -110,8 +114,14 @@ StartupSequence::Services ShellStartup::sequenceServices() {
     s.qwenProvisionerIfNeeded = [](const Settings& settings) { return QwenDownloadConsent::provisionerIfNeeded(settings); };
     s.startModelDownload = [this](ModelProvisioner provisioner) { provisioning_.start(std::move(provisioner), nullptr); };
     s.askQwenDownloadConsent = [this](ModelProvisioner provisioner) { consent_.ask(std::move(provisioner)); };
-    s.startPowerCoordinator = [this] { startPowerCoordinator(); };
+    s.startPowerCoordinator = [this] { shell_.reactions().startPowerCoordinator(); };
     s.missingRequiredTools = [] { return BinaryManager(toolFolder()).requiredToolsMissing(); };
+    s.runWatchlistScan = [this](StartupSequence::Done done) {
+        shell_.reactions().runWatchlistScan(std::nullopt, std::move(done));
+    };
+    s.runMaintenance = [this](StartupSequence::Done done) { shell_.reactions().runMaintenance(std::move(done)); };
+    s.startMaintenanceLoop = [this] { shell_.reactions().startMaintenanceLoop(); };
+    s.startLowDiskWarning = [this] { shell_.reactions().startLowDiskWarning(); };
     s.refreshStatusSnapshot = [this](StartupSequence::Done done) { liveData_.refreshStatusSnapshot(std::move(done)); };
     s.startQueue = [this] { queue_->start(std::nullopt); };
     s.openFirstRunWizard = [this] {
@@ -136,6 +146,7 @@ StartupSequence::Services ShellStartup::sequenceServices() {
     s.applyQueueMode = [this](const Settings& settings) {
         queue_->applyMode(shell_.appMode().mode() == AppMode::power, int(settings.transcribeConcurrency));
     };
+    s.startObservers = [this] { shell_.reactions().startObservers(); };
     s.stateChanged = [this] { shell_.refresh(); };
     return s;
 }
@@ -186,28 +197,11 @@ void ShellStartup::announceUpdate(const std::string& version, const std::string&
                     QString::fromStdString(version + (releaseURL.empty() ? "" : "\n" + releaseURL)));
 }
 
-void ShellStartup::startPowerCoordinator() {
-    if (power_ || !queue_) return;
-    powerMonitor_ = std::make_shared<PowerSupplyMonitor>(
-        [](std::function<void()> call) { platform::concurrency::MainQueue::post(std::move(call)); });
-    power_ = std::make_unique<PowerCoordinator>(
-        powerMonitor_, *queue_, [this] { return ShellReactions::batteryPolicy(liveData_.settings()); },
-        [this](QueueAction action, PowerState state) {
-            ShellReactions::applyPowerChange(action, state, liveData_.settings().batteryModeBehavior,
-                                             shell_.appMode());
-        });
-    power_->start();
-}
-
 // The library database and the followed-shows file are read and written on
-// the window's workers.
+// the window's workers. The provenance lookup and the library reload are the
+// shell's reactions'.
 void ShellStartup::wireReconnect() {
     ShellFlows::Services& flows = shell_.flows().services();
-    flows.provenance = [this](const std::string& slug,
-                              std::function<void(std::optional<ShellFlows::Provenance>)> answer) {
-        tasks_.run(this, [slug] { return ReconnectStorage::provenance(slug, Paths::stateDatabaseURL()); },
-                   std::move(answer));
-    };
     flows.deferProvenance = [this](const std::string& slug, std::chrono::system_clock::time_point until,
                                    ShellFlows::Done done) {
         tasks_.run(
@@ -228,7 +222,6 @@ void ShellStartup::wireReconnect() {
     flows.ingestReconnected = [this](const std::string& slug, std::function<void(bool)> done) {
         ingestReconnected(slug, std::move(done));
     };
-    flows.reloadLibrary = [this](ShellFlows::Done done) { liveData_.reload(std::move(done)); };
     flows.refreshStatusSnapshot = [this](ShellFlows::Done done) { liveData_.refreshStatusSnapshot(std::move(done)); };
 }
 

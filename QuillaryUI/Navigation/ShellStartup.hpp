@@ -22,11 +22,6 @@ namespace platform::userdefaults {
 class UserDefaults;
 }
 
-namespace quillary {
-class PowerCoordinator;
-class PowerSourceMonitoring;
-}
-
 namespace quillary::ui {
 
 class AppShell;
@@ -37,9 +32,11 @@ struct CreatorProfile;
 
 // The services the main window makes when it first appears, and the
 // start-up sequence that wires them to the data hub, the queue and each
-// other: the ingest and power coordinators, background mode with its tray
-// item, the settings' change handlers, the Qwen3 download with its consent
-// and the reconnect flow's storage. One per main window; main thread.
+// other: the ingest coordinator, background mode with its tray item, the
+// update hooks, the settings' change handlers, the Qwen3 download with its
+// consent and the reconnect flow's storage. The shell's reactions (power,
+// scans, maintenance, low disk, observers) are started by the sequence, in
+// its order. One per main window; main thread.
 class ShellStartup : public QObject {
     Q_OBJECT
 public:
@@ -81,7 +78,6 @@ private:
     void installQuitDrainHandler();
     void createIngestCoordinator();
     void installUpdateHandlers();
-    void startPowerCoordinator();
     void ingestReconnected(const std::string& slug, std::function<void(bool found)> done);
     void announceUpdate(const std::string& version, const std::string& releaseURL);
 
@@ -93,8 +89,6 @@ private:
     std::shared_ptr<QueueController> queue_;
     std::vector<std::function<void()>> queueWaiters_;
     std::unique_ptr<IngestCoordinator> ingest_;
-    std::shared_ptr<PowerSourceMonitoring> powerMonitor_;
-    std::unique_ptr<PowerCoordinator> power_;
     ShellBackgroundMode background_;
     ShellChangeHandlers changeHandlers_;
     ProvisioningCoordinator provisioning_;

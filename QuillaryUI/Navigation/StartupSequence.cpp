@@ -94,6 +94,7 @@ std::vector<StartupSequence::Step> StartupSequence::steps() {
         awaited(services_.runWatchlistScan),
         awaited(services_.runMaintenance),
         immediate([this] { callIf(services_.startMaintenanceLoop); }),
+        immediate([this] { callIf(services_.startLowDiskWarning); }),
         awaited(services_.refreshStatusSnapshot),
         [this](Done next) { refreshLibraryNewCount(std::move(next)); },
         immediate([this] { checkForUpdate(settings()); }),

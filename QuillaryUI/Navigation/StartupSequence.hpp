@@ -27,12 +27,13 @@ class ShellState;
 // install the update hooks, load the data hub, release buffered deep
 // links, wait for the queue, auto-start it, offer the Qwen3 model download,
 // start the power coordinator, check the external tools, run the keyword
-// scan and the first maintenance pass, refresh the status and the Library
-// count, check for a newer release, decide once about the first-run wizard,
-// What's New and a queue left paused by an update relaunch, apply the start
-// tab, hand the queue its show names and artwork, trim and preload the
-// image cache, set the queue's mode and start the observers. Main thread;
-// work that blocks runs on a worker and comes back through MainQueue.
+// scan and the first maintenance pass, start the maintenance loop and the
+// low-disk watch, refresh the status and the Library count, check for a
+// newer release, decide once about the first-run wizard, What's New and a
+// queue left paused by an update relaunch, apply the start tab, hand the
+// queue its show names and artwork, trim and preload the image cache, set
+// the queue's mode and start the observers. Main thread; work that blocks
+// runs on a worker and comes back through MainQueue.
 class StartupSequence {
 public:
     using Done = std::function<void()>;
@@ -66,6 +67,7 @@ public:
         std::function<void(Done)> runMaintenance;
         // Once per process, however many windows start.
         std::function<void()> startMaintenanceLoop;
+        std::function<void()> startLowDiskWarning;
         std::function<void(Done)> refreshStatusSnapshot;
         // Starts the queue for every show.
         std::function<void()> startQueue;

@@ -264,6 +264,7 @@ TEST(StartupSequenceTest, EveryStepWaitsForTheOneBeforeAndLogsInItsOrder) {
     services.runWatchlistScan = later("keyword scan", pending);
     services.runMaintenance = later("maintenance", pending);
     services.startMaintenanceLoop = record("maintenance loop");
+    services.startLowDiskWarning = record("low disk");
     services.refreshStatusSnapshot = later("status", pending);
     services.doneCountSince = [](const std::string&) -> std::int64_t { return 2; };
     services.updateQueueDisplayMaps = record("queue maps");
@@ -293,7 +294,7 @@ TEST(StartupSequenceTest, EveryStepWaitsForTheOneBeforeAndLogsInItsOrder) {
     EXPECT_EQ(calls, (std::vector<std::string>{"background mode", "quit drain", "ingest coordinator", "update hooks",
                                                "load", "background mode", "await queue", "auto-start", "ask Qwen3-ASR 1.7B-8bit",
                                                "power coordinator", "queue paused", "keyword scan", "maintenance",
-                                               "maintenance loop", "status", "queue maps", "cache trim", "preload",
+                                               "maintenance loop", "low disk", "status", "queue maps", "cache trim", "preload",
                                                "queue mode", "observers"}));
     EXPECT_EQ(startupLines(from), (std::vector<std::string>{"Startup system snapshot",
                                                             "PowerCoordinator applied action",

@@ -14,7 +14,6 @@
 #include "QuillaryCore/Power/PowerSupplyMonitor.hpp"
 #include "QuillaryCore/Shows/ProvenanceStore.hpp"
 #include "QuillaryCore/State/SettingsStore.hpp"
-#include "QuillaryUI/Background/BackgroundModeController.hpp"
 #include "QuillaryUI/Components/LowDiskWarningController.hpp"
 #include "QuillaryUI/LiveDataLoader.hpp"
 #include "QuillaryUI/Navigation/AppShell.hpp"
@@ -25,7 +24,6 @@
 #include "QuillaryUI/Navigation/ShellFlows.hpp"
 #include "QuillaryUI/Screens/Queue/QueueController.hpp"
 #include "QuillaryUI/Support/EventBusAccess.hpp"
-#include "QuillaryUI/UpdaterSettingsBridge.hpp"
 #include "tests/QuillaryUI/LiveDataFixture.hpp"
 #include "tests/QuillaryUI/UITestSupport.hpp"
 
@@ -76,19 +74,34 @@ protected:
         ASSERT_TRUE(waitFor([&] { return loaded; }));
     }
 
+    // The reactions' steps of the window's start-up, in the start-up's order.
+    void startUp(AppShellReactionsWiring& reactions) {
+        bool done = false;
+        reactions.runWatchlistScan(std::nullopt, [&] {
+            reactions.runMaintenance([&] {
+                reactions.startMaintenanceLoop();
+                reactions.startLowDiskWarning();
+                reactions.startObservers();
+                done = true;
+            });
+        });
+        ASSERT_TRUE(waitFor([&] { return done; }));
+    }
+
     Settings settings;
     platform::userdefaults::UserDefaults defaults{dir / "defaults.json"};
     LiveDataLoader liveData;
 };
 
-TEST_F(AppShellReactionsWiringTest, AfterTheFirstLoadTheScanAndTheObserversRunAndEachEventReachesItsObserver) {
+TEST_F(AppShellReactionsWiringTest, TheStartUpStepsRunTheScanAndTheObserversAndEachEventReachesItsObserver) {
     follow({show("news", "The News")});
     transcribed("e1", "the alpha signal");
     defaults.setString("quillary.libraryLastOpenedAt", "2020-01-01T00:00:00Z");
     AppShell shell(defaults);
     shell.setLiveData(liveData);
     load();
-    ASSERT_TRUE(waitFor([&] { return shell.reactions().observersStarted(); }));
+    startUp(shell.reactions());
+    EXPECT_TRUE(shell.reactions().observersStarted());
     EXPECT_TRUE(MaintenanceLoop::loopStarted());
     ASSERT_EQ(liveData.watchlistModel().hits.size(), 1u);
     EXPECT_FALSE(liveData.watchlistModel().isScanning);
@@ -121,7 +134,7 @@ TEST_F(AppShellReactionsWiringTest, TheRoutesAndTheFindRequestReadTheDataHub) {
     AppShell shell(defaults);
     shell.setLiveData(liveData);
     load();
-    ASSERT_TRUE(waitFor([&] { return shell.reactions().observersStarted(); }));
+    startUp(shell.reactions());
     // The watchlist screen's terms, not the settings', go into a requested scan.
     signal.enabled = true;
     liveData.watchlistModel().terms = {watched("t1", "alpha"), signal};
@@ -148,44 +161,8 @@ TEST_F(AppShellReactionsWiringTest, AReconnectStartsFromTheStoredProvenance) {
     EXPECT_EQ(shell.state().selectedItem, SidebarItem::add);
 }
 
-// The handlers hold the queue while the window has it, and go with it.
-TEST_F(AppShellReactionsWiringTest, TheUpdateHandlersActOnTheQueueUntilTheWindowGoes) {
-    UpdaterSettingsBridge& bridge = UpdaterSettingsBridge::shared();
-    int relaunches = 0;
-    {
-        AppShell shell(defaults);
-        shell.setQueueController(QueueController::makeNoOp());
-        LogStore::shared().clear();
-        bridge.notifyAutoInstallPending("2.0");
-        bridge.performPreRelaunchQuiesce([&] { ++relaunches; });
-        EXPECT_EQ(relaunches, 1);
-        EXPECT_EQ(testing::loggedLines("Update"),
-                  (Lines{"Update: auto-install ready but queue idle — skipping pending notice",
-                         "Update: pre-relaunch quiesce — queue idle, no marker, relaunch proceeds immediately"}));
-    }
-    LogStore::shared().clear();
-    bridge.performPreRelaunchQuiesce([&] { ++relaunches; });
-    EXPECT_EQ(relaunches, 2);
-    EXPECT_TRUE(testing::loggedLines("Update").empty());
-}
-
-TEST_F(AppShellReactionsWiringTest, HidingAndShowingTheWindowReachTheBackgroundMode) {
-    QWidget window;
-    auto* shell = new AppShell(defaults, &window);
-    BackgroundModeController& background = shell->reactions().backgroundMode();
-    window.show();
-    background.apply(true, true, true, true);
-    window.hide();
-    EXPECT_FALSE(background.windowOpen());
-    EXPECT_EQ(background.activationPolicy(), ActivationPolicy::accessory);
-    window.show();
-    EXPECT_TRUE(background.windowOpen());
-    EXPECT_EQ(background.activationPolicy(), ActivationPolicy::regular);
-    background.apply(false, true, false, true);
-}
-
 // On battery the app mode follows the settings' battery behaviour once the
-// data hub has loaded and the queue has come.
+// queue has come; without a queue there is no coordinator.
 TEST_F(AppShellReactionsWiringTest, OnBatteryTheModeStepsDownAsTheSettingsSay) {
     settings.keywordWatch = {};
     settings.batteryPolicy = "normal";
@@ -197,12 +174,16 @@ TEST_F(AppShellReactionsWiringTest, OnBatteryTheModeStepsDownAsTheSettingsSay) {
     AppShellReactionsWiring wiring(
         AppShellReactionsWiring::Shell{shell.state(), defaults, shell.appMode(), shell.routes(), shell.flows(),
                                        shell.requests(), shell.lowDiskWarning(), [] {}},
-        nullptr, [power] { return power; });
+        [power] { return power; });
     wiring.setLiveData(liveData);
     load();
-    ASSERT_TRUE(waitFor([&] { return wiring.observersStarted(); }));
+    wiring.startPowerCoordinator();
+    EXPECT_FALSE(wiring.powerCoordinatorStarted());
     EXPECT_EQ(shell.appMode().mode(), AppMode::power);
     wiring.setQueueController(QueueController::makeNoOp());
+    EXPECT_FALSE(wiring.powerCoordinatorStarted());
+    wiring.startPowerCoordinator();
+    wiring.startPowerCoordinator();
     EXPECT_EQ(shell.appMode().mode(), AppMode::background);
     EXPECT_EQ(logged("Power", "PowerCoordinator: queue action on power change").size(), 1u);
 }

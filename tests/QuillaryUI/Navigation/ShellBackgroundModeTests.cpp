@@ -1,6 +1,7 @@
 #include "QuillaryUI/Navigation/ShellBackgroundMode.hpp"
 
 #include <QAction>
+#include <QWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -111,6 +112,22 @@ TEST(ShellBackgroundModeTest, TheStatusLineIsReadOffTheInterfaceThread) {
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return h.background.menuBar()->menu()->actions().front()->text().contains("4 done");
     }));
+}
+
+TEST(ShellBackgroundModeTest, HidingAndShowingTheWindowReachTheBackgroundMode) {
+    Harness h;
+    QWidget window;
+    h.background.followWindow(window);
+    BackgroundModeController& background = h.background.controller();
+    window.show();
+    background.apply(true, true, true, true);
+    window.hide();
+    EXPECT_FALSE(background.windowOpen());
+    EXPECT_EQ(background.activationPolicy(), ActivationPolicy::accessory);
+    window.show();
+    EXPECT_TRUE(background.windowOpen());
+    EXPECT_EQ(background.activationPolicy(), ActivationPolicy::regular);
+    background.apply(false, true, false, true);
 }
 
 }  // namespace
