@@ -89,6 +89,7 @@ private:
     void bringWindowForward();
     ShellState::BadgeInputs badgeInputs() const;
     void showDetail();
+    void syncScreenTopBar();
     void syncOverlays();
     void syncCommandPalette();
     QWidget* makeOverlay(ShellState::Overlay overlay);
