@@ -10,6 +10,8 @@
 
 #include "QuillaryUI/Navigation/SnapshotShell.hpp"
 #include "QuillaryUI/Screens/CommandPalette/CommandPaletteSheet.hpp"
+#include "QuillaryUI/Screens/Queue/QueueComponentGallery.hpp"
+#include "QuillaryUI/Screens/Queue/QueueViewModel.hpp"
 #include "QuillaryUI/Snapshots.hpp"
 #include "QuillaryUI/Theme/Appearance.hpp"
 #include "QuillaryUI/Theme/Zezud.hpp"
@@ -28,6 +30,14 @@ struct Entry {
 void renderShell(bool dark, const fs::path& to) {
     ui::SnapshotShell shell(ui::SidebarItem::library);
     ui::Snapshots::render(shell, dark, to);
+}
+
+// The queue's parts over the sample model; the file is named after the screen.
+void renderQueueComponents(bool dark, const fs::path& to) {
+    ui::AppearanceSetting::shared().set(dark ? ui::Appearance::dark : ui::Appearance::light);
+    const std::unique_ptr<ui::QueueViewModel> model = ui::QueueViewModel::sample();
+    ui::QueueComponentGallery gallery(*model);
+    ui::Snapshots::render(gallery, dark, to);
 }
 
 // The palette as it opens, over the window's background.
@@ -50,6 +60,8 @@ const std::vector<Entry>& renderList() {
     static const std::vector<Entry> entries{
         {"shell-light.png", false, renderShell},
         {"shell-dark.png", true, renderShell},
+        {"queue-light.png", false, renderQueueComponents},
+        {"queue-dark.png", true, renderQueueComponents},
         {"command-palette-light.png", false, renderCommandPalette},
         {"command-palette-dark.png", true, renderCommandPalette},
     };

@@ -83,8 +83,9 @@ public:
     void applyConfig(const WorkerConfig& config);
 
     // Replaces the items with the active rows, at any time: the rows are read
-    // on a thread of the runner's and the items replaced on the main thread.
-    void load(StateReader reader);
+    // on a thread of the runner's and the items replaced on the main thread,
+    // where `loaded` runs next.
+    void load(StateReader reader, Callback loaded = {});
 
     // Estimates, computed on demand.
     std::optional<double> elapsedSeconds() const;

@@ -66,13 +66,16 @@ std::optional<std::vector<Episode>> QueueRunner::readRows(StateReader reader, co
     }
 }
 
-void QueueRunner::load(StateReader reader) {
+void QueueRunner::load(StateReader reader, Callback loaded) {
     std::weak_ptr<QueueRunner*> handle = self_;
-    loadQueue_->async([handle, reader] {
+    loadQueue_->async([handle, reader, loaded = std::move(loaded)] {
         std::vector<Episode> rows =
             readRows(reader, "QueueRunner.load: DB read failed — showing an empty queue this pass")
                 .value_or(std::vector<Episode>{});
-        postToMain(handle, [rows = std::move(rows)](QueueRunner& runner) { runner.replaceItems(rows); });
+        postToMain(handle, [rows = std::move(rows), loaded](QueueRunner& runner) {
+            runner.replaceItems(rows);
+            runner.notify(loaded);
+        });
     });
 }
 

@@ -174,10 +174,7 @@ void QueueWorker::start() {
               {{"concurrency", std::to_string(concurrencyLimit_)},
                {"qos", std::string(rawValue(taskQoS_))},
                {"order", queueOrder_}});
-    isRunning_ = true;
-    isPaused_ = false;
-    resumeRequested_ = false;
-    spawnDrainLocked();
+    claimAgainLocked();
 }
 
 void QueueWorker::pause() {
@@ -185,6 +182,8 @@ void QueueWorker::pause() {
         std::lock_guard guard(lock_);
         if (!isRunning_ || isPaused_) return;
         isPaused_ = true;
+        // A resume the drain never saw a pause for is over.
+        resumeRequested_ = false;
     }
     changed_.notify_all();
     emit(EventType::queuePaused);
@@ -195,13 +194,7 @@ void QueueWorker::resume() {
     {
         std::lock_guard guard(lock_);
         if (!isPaused_) return;
-        isPaused_ = false;
-        if (isRunning_) {
-            resumeRequested_ = true;
-        } else {
-            isRunning_ = true;
-            spawnDrainLocked();
-        }
+        claimAgainLocked();
     }
     changed_.notify_all();
     emit(EventType::queueResumed);
@@ -218,16 +211,19 @@ void QueueWorker::stop() {
     resumeRequested_ = false;
 }
 
+// The drain stays current while its cancelled runs put their episodes back,
+// so a resume in the meantime waits for it (claimAgainLocked).
 void QueueWorker::stopImmediately() {
     {
         std::lock_guard guard(lock_);
         for (Drain& drain : drains_) {
             if (drain.id == currentDrain_) drain.thread.request_stop();
         }
-        currentDrain_ = 0;
         isRunning_ = false;
         isPaused_ = true;
+        resumeRequested_ = false;
     }
+    changed_.notify_all();
     emit(EventType::queuePaused);
 }
 
@@ -238,6 +234,17 @@ void QueueWorker::applyConfig(const WorkerConfig& config) {
         taskQoS_ = config.taskQoS;
     }
     changed_.notify_all();
+}
+
+void QueueWorker::claimAgainLocked() {
+    isRunning_ = true;
+    isPaused_ = false;
+    if (currentDrain_ != 0) {
+        resumeRequested_ = true;
+        return;
+    }
+    resumeRequested_ = false;
+    spawnDrainLocked();
 }
 
 void QueueWorker::spawnDrainLocked() {
@@ -281,8 +288,11 @@ bool QueueWorker::finishDrain(std::uint64_t id, DrainExit exit) {
     if (currentDrain_ != id) return false;
     isRunning_ = false;
     currentDrain_ = 0;
-    if (exit == DrainExit::paused && resumeRequested_) {
-        resumeRequested_ = false;
+    // A drain that finished claimed all there was; one that paused (or was
+    // stopped by an immediate pause) hands over to the resume asked for meanwhile.
+    const bool resume = resumeRequested_ && exit != DrainExit::finished;
+    resumeRequested_ = false;
+    if (resume) {
         Log::info(kComponent, "QueueWorker: honouring deferred resume after pause-drain exit");
         isRunning_ = true;
         spawnDrainLocked();

@@ -61,7 +61,9 @@ public:
     // Cancels the drain and forgets every flag; announces nothing.
     void stop();
     // Cancels the drain and its runs (their episodes go back to pending) and
-    // stays paused.
+    // stays paused. A later start or resume claims only once those runs have
+    // ended: beside them it would pass the limit, and it could find the
+    // queue empty while their episodes are on their way back.
     void stopImmediately();
     // The limit (at least 1) applies from the next claim, the class to runs
     // started from then on.
@@ -76,6 +78,9 @@ private:
     };
     class RunGroup;
 
+    // With the lock held: claiming again, by a new drain at once, or by one
+    // spawned when the current drain (winding down from a pause) has ended.
+    void claimAgainLocked();
     // With the lock held.
     void spawnDrainLocked();
     void runDrain(std::stop_token stop, std::uint64_t id);
@@ -100,13 +105,15 @@ private:
     std::condition_variable_any changed_;
     bool isRunning_ = false;
     bool isPaused_ = false;
+    // A start or resume waiting for the current drain to wind down.
     bool resumeRequested_ = false;
     bool shuttingDown_ = false;
     int concurrencyLimit_;
     TaskQoS taskQoS_;
     // The drain whose end may change the flags; 0 when none. A drain that
     // was stopped keeps running until its runs end, but it is no longer
-    // current and leaves the flags of a newer drain alone.
+    // current and leaves the flags of a newer drain alone; one stopped by an
+    // immediate pause stays current until it has ended.
     std::uint64_t currentDrain_ = 0;
     std::uint64_t lastDrainID_ = 0;
     std::list<Drain> drains_;

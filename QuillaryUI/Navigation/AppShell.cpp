@@ -110,6 +110,7 @@ AppShell::AppShell(platform::userdefaults::UserDefaults& defaults, QWidget* pare
         refresh();
     });
     connect(&appMode_, &AppModeController::modeChanged, this, [this] { refresh(); });
+    connect(detailArea_, &DetailArea::screenTopBarChanged, this, &AppShell::syncScreenTopBar);
     connect(&AppNotificationCenter::shared(), &AppNotificationCenter::posted, this, &AppShell::handleNotification);
     installRoutes();
     overlayStack_ = new ShellOverlayStack(state_, *flows_, *lowDiskWarning_, *undoToast_, this, [this] { refresh(); });
@@ -214,7 +215,6 @@ MenuState AppShell::menuState() const {
 
 void AppShell::refresh() {
     toolbar_->setBackVisible(!state_.navHistory.empty());
-    toolbar_->setTitle(state_.selectedItem ? L(labelKey(*state_.selectedItem)) : QString());
     sidebar_->setSelected(state_.selectedItem);
     sidebar_->refreshBadges();
     measureSidebar();
@@ -232,6 +232,16 @@ void AppShell::showDetail() {
     detailArea_->show(state_.selectedItem, state_.tabResetNonce);
     hintBar_->setVisible(state_.selectedItem == SidebarItem::add &&
                          !defaults_.boolValue(ytExtensionHintDismissedKey).value_or(false));
+}
+
+// New actions only when the bar is not equal to the last: its token says
+// when the screen's controls must be drawn anew.
+void AppShell::syncScreenTopBar() {
+    const ScreenTopBar bar = detailArea_->screenTopBar();
+    if (bar == state_.screenTopBar) return;
+    state_.screenTopBar = bar;
+    toolbar_->setTitle(bar.title);
+    toolbar_->setScreenActions(bar.actions);
 }
 
 QWidget* AppShell::detailScreen() const { return detailArea_->screen(); }

@@ -99,6 +99,7 @@ private:
     void bringWindowForward();
     ShellState::BadgeInputs badgeInputs() const;
     void showDetail();
+    void syncScreenTopBar();
     void syncOverlays();
     void syncCommandPalette();
     void measureSidebar();

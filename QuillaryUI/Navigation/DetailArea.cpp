@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "QuillaryUI/Navigation/PlaceholderScreen.hpp"
+#include "QuillaryUI/Navigation/ScreenTopBarPublisher.hpp"
 #include "QuillaryUI/Theme/Zezud.hpp"
 
 namespace quillary::ui {
@@ -28,7 +29,12 @@ void DetailArea::show(std::optional<SidebarItem> selectedItem, int resetNonce) {
     }
     screen_ = makeScreen_(selectedItem.value_or(SidebarItem::library));
     layout()->addWidget(screen_);
+    for (ScreenTopBarPublisher* publisher : screen_->findChildren<ScreenTopBarPublisher*>())
+        connect(publisher, &ScreenTopBarPublisher::changed, this, &DetailArea::screenTopBarChanged);
+    emit screenTopBarChanged();
 }
+
+ScreenTopBar DetailArea::screenTopBar() const { return ScreenTopBarPublisher::gathered(screen_); }
 
 void DetailArea::paintEvent(QPaintEvent*) {
     QPainter painter(this);

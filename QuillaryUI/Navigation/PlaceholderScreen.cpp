@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "QuillaryUI/Localisation/L.hpp"
+#include "QuillaryUI/Navigation/ScreenTopBarPublisher.hpp"
 #include "QuillaryUI/Theme/Shapes.hpp"
 #include "QuillaryUI/Theme/SymbolImage.hpp"
 #include "QuillaryUI/Theme/Zezud.hpp"
@@ -23,6 +24,7 @@ double symbolSide() { return SymbolImage::sideForFontSize(40); }
 
 PlaceholderScreen::PlaceholderScreen(SidebarItem item, QWidget* parent) : QWidget(parent), item_(item) {
     setAccessibleName(L(labelKey(item)));
+    new ScreenTopBarPublisher([item] { return ScreenTopBar{L(labelKey(item)), nullptr, 0}; }, this);
 }
 
 QString PlaceholderScreen::message() { return L("Built in a later work package"); }

@@ -7,7 +7,8 @@
 namespace quillary::ui {
 
 // The centred card that stands in for a tab whose screen is not built:
-// the tab's symbol and label and a line saying so.
+// the tab's symbol and label and a line saying so. Its top bar carries the
+// tab's label as title.
 class PlaceholderScreen : public QWidget {
     Q_OBJECT
 public:

@@ -11,6 +11,7 @@
 #include "QuillaryUI/Navigation/ErrorBannerContent.hpp"
 #include "QuillaryUI/Navigation/InstagramSetupReason.hpp"
 #include "QuillaryUI/Navigation/RepairContext.hpp"
+#include "QuillaryUI/Navigation/ScreenTopBar.hpp"
 #include "QuillaryUI/Navigation/MenuState.hpp"
 #include "QuillaryUI/Navigation/SidebarBadge.hpp"
 #include "QuillaryUI/Navigation/SidebarItem.hpp"
@@ -79,6 +80,8 @@ public:
     // from the settings does not.
     bool firstRunTourPending = false;
     std::optional<RepairContext> repairContext;
+    // What the shown screen puts in the top bar.
+    ScreenTopBar screenTopBar = ScreenTopBar::empty();
     // The transient banner at the bottom and the persistent one at the top.
     std::optional<ErrorBannerContent> errorBanner;
     std::optional<ErrorBannerContent> stateStoreUnavailableBanner;

@@ -19,7 +19,8 @@ ShellToolbar::ShellToolbar(AppModeController& appMode, QWidget* parent)
       back_(new SymbolButton("chevron.left", 15, Zezud::ink2(), this)),
       title_(new QLabel(this)),
       mode_(new ModeIndicator(appMode, this)),
-      add_(new SymbolButton("plus", 15, Zezud::accent(), this)) {
+      add_(new SymbolButton("plus", 15, Zezud::accent(), this)),
+      trailing_(new QHBoxLayout) {
     setFixedHeight(52);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 0, 16, 0);
@@ -32,7 +33,9 @@ ShellToolbar::ShellToolbar(AppModeController& appMode, QWidget* parent)
     row->addWidget(title_);
     row->addWidget(mode_);
     row->addStretch(1);
-    row->addWidget(add_);
+    trailing_->setSpacing(8);
+    trailing_->addWidget(add_);
+    row->addLayout(trailing_);
     connect(back_, &QAbstractButton::clicked, this, &ShellToolbar::backClicked);
     connect(add_, &QAbstractButton::clicked, this, &ShellToolbar::addClicked);
     applyColours();
@@ -47,6 +50,21 @@ void ShellToolbar::setBackVisible(bool visible) { back_->setVisible(visible); }
 void ShellToolbar::setTitle(const QString& title) {
     title_->setText(QFontMetrics(title_->font()).elidedText(title, Qt::ElideRight, maximumTitleWidth));
 }
+
+void ShellToolbar::setScreenActions(const std::function<QWidget*()>& make) {
+    // The old actions may hold the button whose click led here, so they go later.
+    if (screenActions_) {
+        trailing_->removeWidget(screenActions_);
+        screenActions_->hide();
+        screenActions_->deleteLater();
+    }
+    screenActions_ = make ? make() : nullptr;
+    if (!screenActions_) return;
+    trailing_->insertWidget(0, screenActions_, 0, Qt::AlignVCenter);
+    screenActions_->show();
+}
+
+QString ShellToolbar::title() const { return title_->text(); }
 
 void ShellToolbar::setShortcutHints(bool shown) {
     mode_->setShortcutHelp(shown ? L("Toggle Background / Power Mode (Ctrl+Alt+M)") : QString());

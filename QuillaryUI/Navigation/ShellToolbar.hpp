@@ -1,7 +1,11 @@
 #pragma once
 
+#include <functional>
+
+#include <QPointer>
 #include <QWidget>
 
+class QHBoxLayout;
 class QLabel;
 
 namespace quillary::ui {
@@ -11,7 +15,8 @@ class ModeIndicator;
 class SymbolButton;
 
 // The window's toolbar row: Back (while there is history), the screen's
-// title, the mode indicator, and the add button at the trailing edge.
+// title, the mode indicator, and at the trailing edge the screen's own
+// actions and the add button.
 class ShellToolbar : public QWidget {
     Q_OBJECT
 public:
@@ -19,9 +24,14 @@ public:
 
     void setBackVisible(bool visible);
     void setTitle(const QString& title);
+    // As shown, cut to the maximum width.
+    QString title() const;
     void setShortcutHints(bool shown);
+    // Replaces the screen's actions with those `make` builds; none without it.
+    void setScreenActions(const std::function<QWidget*()>& make);
 
     QWidget* backButton() const;
+    QWidget* screenActions() const { return screenActions_; }
     ModeIndicator* modeIndicator() const { return mode_; }
 
     static constexpr int maximumTitleWidth = 152;
@@ -40,6 +50,8 @@ private:
     QLabel* title_;
     ModeIndicator* mode_;
     SymbolButton* add_;
+    QHBoxLayout* trailing_;
+    QPointer<QWidget> screenActions_;
 };
 
 }  // namespace quillary::ui

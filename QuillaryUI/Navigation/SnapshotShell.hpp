@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include <QWidget>
@@ -9,19 +10,22 @@
 namespace quillary::ui {
 
 class DetailArea;
+class QueueViewModel;
 class ShellSidebar;
 
 // The window's chrome for pictures, without the live shell: the real
 // sidebar, 240 points wide, beside the detail area of the given tab. It
 // opens no store and reads nothing of the user's data, so a picture never
-// creates or touches the data folder; the badges stay empty. Clicks change
-// nothing: the tab given stays shown.
+// creates or touches the data folder; the badges stay empty. The Queue tab
+// shows the queue screen over its sample model. Clicks change nothing: the
+// tab given stays shown.
 class SnapshotShell : public QWidget {
     Q_OBJECT
 public:
     static constexpr int sidebarWidth = 240;
 
     explicit SnapshotShell(SidebarItem selectedItem, QWidget* parent = nullptr);
+    ~SnapshotShell() override;
 
     std::optional<SidebarItem> selectedItem() const { return selectedItem_; }
     ShellSidebar* sidebar() const { return sidebar_; }
@@ -31,7 +35,10 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    QWidget* makeScreen(SidebarItem item);
+
     std::optional<SidebarItem> selectedItem_;
+    std::unique_ptr<QueueViewModel> queueModel_;
     ShellSidebar* sidebar_;
     DetailArea* detail_;
 };

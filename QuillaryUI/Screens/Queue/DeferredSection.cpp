@@ -2,9 +2,7 @@
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QPainter>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -16,6 +14,7 @@
 #include "QuillaryUI/Components/TokenLabel.hpp"
 #include "QuillaryUI/Localisation/L.hpp"
 #include "QuillaryUI/Screens/Queue/DeferredRow.hpp"
+#include "QuillaryUI/Screens/Queue/FinalRemoveConfirmation.hpp"
 #include "QuillaryUI/Screens/Queue/QueueActions.hpp"
 #include "QuillaryUI/Theme/SymbolImage.hpp"
 #include "QuillaryUI/Theme/Zezud.hpp"
@@ -212,20 +211,10 @@ std::vector<std::string> DeferredSection::selectedIds() const { return {selectio
 void DeferredSection::askFinalRemove(std::vector<std::string> guids) {
     pendingFinalRemoveGuids_ = std::move(guids);
     delete confirm_;
-    const QString title =
-        L("Remove %lld episodes permanently from the queue?", {(long long)pendingFinalRemoveGuids_.size()});
-    // The title goes into the text too: window titles are not shown everywhere.
-    confirm_ = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, this);
-    confirm_->setInformativeText(L("They stay visible in the Library/overview, but will not be transcribed."));
-    QPushButton* remove = confirm_->addButton(L("Remove permanently"), QMessageBox::DestructiveRole);
-    confirm_->addButton(L("Cancel"), QMessageBox::RejectRole);
-    connect(confirm_, &QMessageBox::finished, this, [this, remove] {
-        const bool confirmed = confirm_ && confirm_->clickedButton() == remove;
-        confirm_->deleteLater();
+    confirm_ = new FinalRemoveConfirmation(pendingFinalRemoveGuids_.size(), [this](bool confirmed) {
         if (confirmed) confirmFinalRemove();
         else pendingFinalRemoveGuids_.clear();
-    });
-    confirm_->open();
+    }, this);
 }
 
 void DeferredSection::confirmFinalRemove() {

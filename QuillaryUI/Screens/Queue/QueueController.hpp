@@ -193,7 +193,8 @@ private:
         database_.run(this, std::move(work), std::move(deliver));
     }
     void reclaimOrphans();
-    void reload();
+    // `loaded` runs once the runner holds the reloaded rows.
+    void reload(std::function<void()> loaded = {});
     void syncItems();
     void loadDeferred();
     void checkStopAfter();

@@ -24,8 +24,9 @@ std::optional<std::string> attempt(const std::function<void()>& write) {
 
 }  // namespace
 
-void QueueController::reload() {
-    if (reader_) runner_->load(*reader_);
+void QueueController::reload(std::function<void()> loaded) {
+    if (reader_) runner_->load(*reader_, std::move(loaded));
+    else if (loaded) loaded();
     syncItems();
     loadDeferred();
 }

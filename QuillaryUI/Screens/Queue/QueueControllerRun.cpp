@@ -175,8 +175,11 @@ void QueueController::enqueueFrontAndStart(const std::string& guid, bool oneOff)
             } else {
                 Log::info(kComponent, "Enqueued to front", {{"guid", guid}, {"oneOff", oneOff ? "true" : "false"}});
             }
-            reload();
-            if (runState_ != QueueRunState::running) start(std::nullopt);
+            // The run takes the rows it starts with as its pending work, so it
+            // starts only once the runner holds the reloaded ones.
+            reload([this] {
+                if (runState_ != QueueRunState::running) start(std::nullopt);
+            });
         });
 }
 

@@ -3,9 +3,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QMenu>
-#include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
@@ -15,6 +15,7 @@
 #include "QuillaryUI/Components/TextButton.hpp"
 #include "QuillaryUI/Components/TokenLabel.hpp"
 #include "QuillaryUI/Localisation/L.hpp"
+#include "QuillaryUI/Screens/Queue/FinalRemoveConfirmation.hpp"
 #include "QuillaryUI/Screens/Queue/QueueActions.hpp"
 #include "QuillaryUI/Screens/Queue/QueueTableDelegate.hpp"
 #include "QuillaryUI/Screens/Queue/QueueTableModel.hpp"
@@ -42,8 +43,12 @@ protected:
 
 }  // namespace
 
-QueueTableCard::QueueTableCard(QueueActions& actions, std::vector<QueueItem> items, QWidget* parent)
-    : QWidget(parent), actions_(actions), model_(new QueueTableModel(this)), proxy_(new QueueTableProxy(this)) {
+QueueTableCard::QueueTableCard(QueueActions& actions, std::vector<QueueItem> items, bool keepsLayout, QWidget* parent)
+    : QWidget(parent),
+      actions_(actions),
+      model_(new QueueTableModel(this)),
+      proxy_(new QueueTableProxy(this)),
+      keepsLayout_(keepsLayout) {
     model_->setItems(std::move(items));
     proxy_->setSourceModel(model_);
     layout_ = new QVBoxLayout(this);
@@ -51,7 +56,10 @@ QueueTableCard::QueueTableCard(QueueActions& actions, std::vector<QueueItem> ite
     layout_->setSpacing(0);
     table_ = new QTableView(this);
     table_->setModel(proxy_);
-    table_->setItemDelegate(new QueueTableDelegate(table_));
+    delegate_ = new QueueTableDelegate(table_);
+    table_->setItemDelegate(delegate_);
+    table_->setMouseTracking(true);
+    table_->viewport()->installEventFilter(this);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table_->setShowGrid(false);
@@ -74,14 +82,20 @@ QueueTableCard::QueueTableCard(QueueActions& actions, std::vector<QueueItem> ite
     layout_->addWidget(table_, 1);
 
     applyDefaultLayout();
-    const std::optional<std::string> stored = TableLayoutStore::load(layoutName).customization;
+    const std::optional<std::string> stored =
+        keepsLayout_ ? TableLayoutStore::load(layoutName).customization : std::nullopt;
     if (stored && !applyCustomization(*stored)) applyDefaultLayout();
 
     saveTimer_.setSingleShot(true);
     saveTimer_.setInterval(saveDelayMilliseconds);
     connect(&saveTimer_, &QTimer::timeout, this, &QueueTableCard::saveCustomization);
     connect(header, &QHeaderView::sectionMoved, this, &QueueTableCard::scheduleSaveCustomization);
-    connect(header, &QHeaderView::sectionResized, this, &QueueTableCard::scheduleSaveCustomization);
+    connect(header, &QHeaderView::sectionResized, this, [this](int column) {
+        // Title's width follows the others and the table's.
+        if (column == QueueTableModel::title) return;
+        fitTitleColumn();
+        scheduleSaveCustomization();
+    });
     connect(header, &QWidget::customContextMenuRequested, this, [this, header](const QPoint& at) {
         QMenu* menu = columnsMenu();
         menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -107,11 +121,21 @@ QueueTableCard::QueueTableCard(QueueActions& actions, std::vector<QueueItem> ite
 
 void QueueTableCard::applyLook() {
     auto hex = [](const DynamicColor& color) { return QColor(color).name(QColor::HexArgb); };
+    // Thin scroll indicators in the ink, so the dark look has no light bars.
     table_->setStyleSheet(QString("QTableView { background: transparent; border: none; }"
                                   "QHeaderView { background: transparent; }"
                                   "QHeaderView::section { background: %1; color: %2; border: none;"
-                                  " border-bottom: 1px solid %3; padding: 4px 8px; }")
-                              .arg(hex(Zezud::columnHeader()), hex(Zezud::ink3()), hex(Zezud::hair())));
+                                  " border-bottom: 1px solid %3; padding: 4px 8px; }"
+                                  "QScrollBar { background: transparent; }"
+                                  "QScrollBar:vertical { width: 8px; margin: 4px 2px 4px 0; }"
+                                  "QScrollBar:horizontal { height: 8px; margin: 0 4px 2px 4px; }"
+                                  "QScrollBar::handle { background: %4; border-radius: 3px; }"
+                                  "QScrollBar::handle:vertical { min-height: 24px; }"
+                                  "QScrollBar::handle:horizontal { min-width: 24px; }"
+                                  "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+                                  "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+                              .arg(hex(Zezud::columnHeader()), hex(Zezud::ink3()), hex(Zezud::hair()),
+                                   Zezud::ink3().withOpacity(0.5).name(QColor::HexArgb)));
     update();
 }
 
@@ -195,6 +219,7 @@ QMenu* QueueTableCard::columnsMenu() {
         entry->setChecked(!table_->isColumnHidden(column));
         connect(entry, &QAction::toggled, this, [this, column](bool shown) {
             table_->setColumnHidden(column, !shown);
+            fitTitleColumn();
             scheduleSaveCustomization();
         });
     }
@@ -246,6 +271,7 @@ bool QueueTableCard::applyCustomization(const std::string& json) {
         const QueueTableModel::ColumnSpec& spec = QueueTableModel::spec(entry.column);
         if (entry.width && !spec.fixed) header->resizeSection(entry.column, std::max(*entry.width, spec.minimumWidth));
     }
+    fitTitleColumn();
     return true;
 }
 
@@ -260,9 +286,31 @@ void QueueTableCard::applyDefaultLayout() {
         header->setSectionResizeMode(column, spec.fixed ? QHeaderView::Fixed : QHeaderView::Interactive);
     }
     header->setMinimumSectionSize(60);
+    fitTitleColumn();
 }
 
-void QueueTableCard::scheduleSaveCustomization() { saveTimer_.start(); }
+// Title stretches over what the other columns leave; where that is less
+// than its minimum it keeps the minimum and the table scrolls sideways.
+void QueueTableCard::fitTitleColumn() {
+    QHeaderView* header = table_->horizontalHeader();
+    int others = 0;
+    for (int column = 0; column < QueueTableModel::columnCount_; ++column)
+        if (column != QueueTableModel::title && !header->isSectionHidden(column)) others += header->sectionSize(column);
+    const int minimum = QueueTableModel::spec(QueueTableModel::title).minimumWidth;
+    const bool roomy = table_->viewport()->width() - others >= minimum;
+    header->setSectionResizeMode(QueueTableModel::title, roomy ? QHeaderView::Stretch : QHeaderView::Interactive);
+    if (!roomy) header->resizeSection(QueueTableModel::title, minimum);
+}
+
+void QueueTableCard::hover(int row) {
+    if (row == delegate_->hoveredRow()) return;
+    delegate_->setHoveredRow(row);
+    table_->viewport()->update();
+}
+
+void QueueTableCard::scheduleSaveCustomization() {
+    if (keepsLayout_) saveTimer_.start();
+}
 
 void QueueTableCard::saveCustomization() {
     TableLayout layout = TableLayoutStore::load(layoutName);
@@ -340,22 +388,13 @@ void QueueTableCard::takeViewSelection() {
 void QueueTableCard::askFinalRemove(std::vector<std::string> guids) {
     pendingFinalRemoveGuids_ = std::move(guids);
     delete confirm_;
-    const QString title =
-        L("Remove %lld episodes permanently from the queue?", {(long long)pendingFinalRemoveGuids_.size()});
-    confirm_ = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, this);
-    confirm_->setInformativeText(L("They stay visible in the Library/overview, but will not be transcribed."));
-    QPushButton* remove = confirm_->addButton(L("Remove permanently"), QMessageBox::DestructiveRole);
-    confirm_->addButton(L("Cancel"), QMessageBox::RejectRole);
-    connect(confirm_, &QMessageBox::finished, this, [this, remove] {
-        const bool confirmed = confirm_ && confirm_->clickedButton() == remove;
-        confirm_->deleteLater();
-        std::vector<std::string> guids = std::move(pendingFinalRemoveGuids_);
+    confirm_ = new FinalRemoveConfirmation(pendingFinalRemoveGuids_.size(), [this](bool confirmed) {
+        std::vector<std::string> removed = std::move(pendingFinalRemoveGuids_);
         pendingFinalRemoveGuids_.clear();
         if (!confirmed) return;
-        actions_.finalRemove(guids);
-        forget(guids);
-    });
-    confirm_->open();
+        actions_.finalRemove(removed);
+        forget(removed);
+    }, this);
 }
 
 void QueueTableCard::forget(const std::vector<std::string>& guids) {
@@ -367,6 +406,13 @@ void QueueTableCard::forget(const std::vector<std::string>& guids) {
 std::vector<std::string> QueueTableCard::selectedIds() const { return {selection_.begin(), selection_.end()}; }
 
 bool QueueTableCard::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table_->viewport()) {
+        if (event->type() == QEvent::MouseMove)
+            hover(table_->rowAt(static_cast<QMouseEvent*>(event)->position().toPoint().y()));
+        else if (event->type() == QEvent::Leave) hover(-1);
+        else if (event->type() == QEvent::Resize) fitTitleColumn();
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched == table_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->matches(QKeySequence::Delete) || key->key() == Qt::Key_Backspace) {

@@ -19,20 +19,24 @@ class QVBoxLayout;
 namespace quillary::ui {
 
 class QueueActions;
+class QueueTableDelegate;
 class QueueTableModel;
 class QueueTableProxy;
 
 // The table of the coming-up episodes: sortable by show, title and ETA,
 // columns that move, resize and hide (all but Title), kept in the settings
 // under the table name "queue"; multiple selection with a selection bar,
-// a context menu and a confirmed removal for good.
+// a context menu and a confirmed removal for good. Title takes the width the
+// other columns leave.
 class QueueTableCard : public QWidget {
     Q_OBJECT
 public:
     static constexpr const char* layoutName = "queue";
     static constexpr int saveDelayMilliseconds = 400;
 
-    QueueTableCard(QueueActions& actions, std::vector<QueueItem> items, QWidget* parent = nullptr);
+    // Without `keepsLayout` the default columns show and no change is saved.
+    QueueTableCard(QueueActions& actions, std::vector<QueueItem> items, bool keepsLayout = true,
+                   QWidget* parent = nullptr);
 
     // The rows change as the queue republishes them; the selection keeps its ids.
     void setItems(std::vector<QueueItem> items);
@@ -67,6 +71,8 @@ private:
     void syncViewSelection();
     void takeViewSelection();
     void applyDefaultLayout();
+    void fitTitleColumn();
+    void hover(int row);
     void scheduleSaveCustomization();
     void saveCustomization();
     void askFinalRemove(std::vector<std::string> guids);
@@ -78,12 +84,14 @@ private:
     QueueTableModel* model_;
     QueueTableProxy* proxy_;
     QTableView* table_;
+    QueueTableDelegate* delegate_;
     QVBoxLayout* layout_;
     QWidget* selectionBar_ = nullptr;
     std::set<std::string> selection_;
     std::vector<std::string> pendingFinalRemoveGuids_;
     QPointer<QMessageBox> confirm_;
     QTimer saveTimer_;
+    bool keepsLayout_;
     bool restoringLayout_ = false;
     bool syncingSelection_ = false;
 };

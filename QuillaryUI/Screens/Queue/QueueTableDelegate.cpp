@@ -67,6 +67,7 @@ void QueueTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     background.text.clear();
     QStyledItemDelegate::paint(painter, background, QModelIndex());
     if (option.state & QStyle::State_Selected) painter->fillRect(option.rect, QColor(Zezud::accentSoft()));
+    else if (index.row() == hoveredRow_) painter->fillRect(option.rect, Zezud::accent().withOpacity(0.035));
     const QueueItem& item = itemAt(index);
     const QRect cell = option.rect.adjusted(8, 0, -8, 0);
     painter->save();

@@ -12,6 +12,7 @@
 #include "QuillaryUI/Components/LowDiskPersistentStrip.hpp"
 #include "QuillaryUI/Components/StatsBand.hpp"
 #include "QuillaryUI/Localisation/L.hpp"
+#include "QuillaryUI/Navigation/ScreenTopBarPublisher.hpp"
 #include "QuillaryUI/Notifications/AppNotificationCenter.hpp"
 #include "QuillaryUI/Screens/Queue/ControllerQueueActions.hpp"
 #include "QuillaryUI/Screens/Queue/DeferredSection.hpp"
@@ -68,7 +69,11 @@ QueueView::QueueView(QueueViewModel& viewModel, QWidget* parent) : QueueView(nul
 
 QueueView::QueueView(QueueController* controller, QueueViewModel* viewModel, LowDiskWarningController* lowDisk,
                      QWidget* parent)
-    : QWidget(parent), controller_(controller), viewModel_(viewModel), lowDisk_(lowDisk) {
+    : QWidget(parent),
+      controller_(controller),
+      viewModel_(viewModel),
+      lowDisk_(lowDisk),
+      topBarPublisher_(new ScreenTopBarPublisher([this] { return topBar(); }, this)) {
     if (controller_) {
         placeholder_ = std::make_unique<QueueViewModel>();
         viewModel_ = placeholder_.get();
@@ -187,7 +192,7 @@ void QueueView::rebuild() {
     const QVariant token = topBar().stateToken;
     if (token != lastToken_) {
         lastToken_ = token;
-        emit topBarChanged();
+        topBarPublisher_->publish();
     }
 }
 
@@ -205,7 +210,7 @@ void QueueView::refreshBand() {
     if (found == sections_.end()) return;
     QWidget* old = *found;
     QWidget* band = bandSection(bandAfterStrip_);
-    layout_->replaceWidget(old, band);
+    delete layout_->replaceWidget(old, band);
     *found = band;
     old->hide();
     old->setParent(nullptr);
@@ -269,7 +274,8 @@ void QueueView::addComingUp(const std::vector<QueueItem>& rows) {
         layout_->addWidget(table_->parentWidget(), 1);
         return;
     }
-    table_ = new QueueTableCard(*actions_, rows);
+    // Over a fixed model the table keeps no layout of the user's.
+    table_ = new QueueTableCard(*actions_, rows, useLiveController());
     layout_->addWidget(padded(table_, 16, 0, 16, this), 1);
 }
 

@@ -22,6 +22,7 @@ class LowDiskWarningController;
 class QueueActions;
 class QueueController;
 class QueueTableCard;
+class ScreenTopBarPublisher;
 
 // The Queue tab: low-disk strip, status strip, the five run figures, the
 // episodes in hand, Up Next, the coming-up table (or the empty state) and
@@ -44,11 +45,9 @@ public:
     // The run state of the top bar and the band: always stopped over a model.
     QueueRunState barRunState() const;
     // Title "Queue", the finish pill and the transport; the token changes
-    // with the run state and the finish time.
+    // with the run state and the finish time. The screen publishes it to
+    // the window anew whenever the token changes.
     ScreenTopBar topBar() const;
-
-signals:
-    void topBarChanged();
 
 private:
     QueueView(QueueController* controller, QueueViewModel* viewModel, LowDiskWarningController* lowDisk,
@@ -80,6 +79,7 @@ private:
     QPointer<QueueTableCard> table_;
     QPointer<DeferredSection> deferred_;
     std::vector<QPointer<QWidget>> sections_;
+    ScreenTopBarPublisher* topBarPublisher_;
     QVariant lastToken_;
     bool bandAfterStrip_ = false;
 };

@@ -5,6 +5,7 @@
 #include "Platform/Unicode/CaseMapping.hpp"
 #include "Platform/Unicode/Characters.hpp"
 #include "Platform/Unicode/Whitespace.hpp"
+#include "QuillaryUI/Navigation/SampleData.hpp"
 
 namespace quillary::ui {
 namespace {
@@ -32,6 +33,17 @@ int QueueViewModel::inFlightCount() const {
 int QueueViewModel::pendingCount() const { return countOf(items_, {EpisodeStatusUI::queued, EpisodeStatusUI::pending}); }
 
 int QueueViewModel::doneCount() const { return countOf(items_, {EpisodeStatusUI::done}); }
+
+std::unique_ptr<QueueViewModel> QueueViewModel::sample() {
+    std::vector<QueueItem> rows;
+    for (const SampleCatalog::Entry& entry : SampleCatalog::allEpisodes()) {
+        if (entry.episode.status == "done") continue;
+        rows.push_back(sampleRow(entry.show.title, entry.show.avatarColors, entry.episode.guid, entry.episode.title,
+                                 entry.episode.status));
+    }
+    const QueueTimings timings{"07:02", "41m", "6m 12s", "1h 18m", "Fri 09:01"};
+    return std::make_unique<QueueViewModel>(std::move(rows), timings);
+}
 
 QueueItem QueueViewModel::sampleRow(const std::string& showTitle, const AvatarColors& showColors,
                                     const std::string& guid, const std::string& episodeTitle,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ public:
     int pendingCount() const;
     int doneCount() const;
 
+    // A new model of the demo catalogue's episodes that are not done, with
+    // fixed run figures: the model of previews, galleries and snapshots.
+    static std::unique_ptr<QueueViewModel> sample();
     // The row a demo show's episode gives in previews and snapshots.
     static QueueItem sampleRow(const std::string& showTitle, const AvatarColors& showColors, const std::string& guid,
                                const std::string& episodeTitle, const std::string& statusText);

@@ -128,8 +128,8 @@ TEST(ExecutableTest, SnapshotModeWritesEachPictureInBothAppearances) {
     ASSERT_TRUE(snapshot.waitForFinished(processTimeoutMs));
     EXPECT_EQ(snapshot.exitCode(), 0) << snapshot.readAllStandardError().toStdString();
     const QString printed = QString::fromUtf8(snapshot.readAllStandardOutput());
-    const std::vector<const char*> names{"shell-light.png", "shell-dark.png", "command-palette-light.png",
-                                         "command-palette-dark.png"};
+    const std::vector<const char*> names{"shell-light.png", "shell-dark.png", "queue-light.png", "queue-dark.png",
+                                         "command-palette-light.png", "command-palette-dark.png"};
     QStringList expected;
     for (const char* name : names) expected << "snapshot written: " + QString::fromStdString((out / name).string());
     EXPECT_EQ(printed.split('\n', Qt::SkipEmptyParts), expected);

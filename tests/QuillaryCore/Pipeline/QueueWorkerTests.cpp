@@ -1,6 +1,7 @@
 #include "QuillaryCore/Pipeline/QueueWorker.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -164,6 +165,41 @@ TEST_F(QueueWorkerTest, ResumeWhileThePausedDrainWindsDownIsHonoured) {
     EXPECT_EQ(statusCounts()["done"], 4);
     EXPECT_EQ(count("queue.paused"), 1);
     EXPECT_EQ(count("queue.resumed"), 1);
+}
+
+// Stopped runs may take a moment to give their episodes back. A resume in
+// that moment must neither claim beside them (the limit) nor conclude that
+// nothing is left to claim: their episodes are about to return.
+TEST_F(QueueWorkerTest, ResumeAfterAnImmediatePauseClaimsOnceTheStoppedRunsHaveEnded) {
+    addPending(2);
+    Gate windDown;  // a stopped transfer lingers here before it gives up
+    std::atomic<int> inFlight{0};
+    std::atomic<int> mostInFlight{0};
+    downloader->behaviour = [&](const Episode& episode, const EpisodeDownloader::Progress&, std::stop_token stop) {
+        const int now = ++inFlight;
+        for (int most = mostInFlight; now > most && !mostInFlight.compare_exchange_weak(most, now);) {
+        }
+        const bool through = gate.pass(stop, true);
+        if (!through) windDown.pass({}, false);
+        --inFlight;
+        if (!through) throw PipelineError::cancelled("transfer cancelled");
+        return downloader->copyAudio(episode);
+    };
+    auto queue = worker(2);
+    queue->start();
+    ASSERT_TRUE(gate.waitUntilHeld(2));
+    queue->stopImmediately();
+    ASSERT_TRUE(windDown.waitUntilHeld(2));
+    queue->resume();
+    EXPECT_TRUE(queue->isRunning());
+    ASSERT_TRUE(recorder.waitFor("queue.resumed"));
+    gate.releaseAll();
+    windDown.releaseAll();
+    ASSERT_TRUE(recorder.waitFor("run.finished"));
+    queue.reset();
+    EXPECT_EQ(statusCounts()["done"], 2);
+    EXPECT_EQ(count("run.finished"), 1);
+    EXPECT_EQ(mostInFlight, 2);
 }
 
 TEST_F(QueueWorkerTest, LowDiskPausesBeforeClaiming) {

@@ -6,6 +6,7 @@
 #include "QuillaryCore/Foundation/Paths.hpp"
 #include "QuillaryUI/Navigation/PlaceholderScreen.hpp"
 #include "QuillaryUI/Navigation/ShellSidebar.hpp"
+#include "QuillaryUI/Screens/Queue/QueueView.hpp"
 #include "QuillaryUI/Snapshots.hpp"
 #include "QuillaryUI/Theme/Material.hpp"
 #include "QuillaryUI/Theme/Zezud.hpp"
@@ -33,10 +34,20 @@ TEST(SnapshotShellTest, RenderingCreatesNoDataFolder) {
     testsupport::TempDir out;
     const std::filesystem::path dataFolder = Paths::userDataDirWithoutCreating();
     std::filesystem::remove_all(dataFolder);
-    SnapshotShell shell(SidebarItem::library);
-    Snapshots::render(shell, true, out / "shell-dark.png");
-    EXPECT_TRUE(std::filesystem::exists(out / "shell-dark.png"));
-    EXPECT_FALSE(std::filesystem::exists(dataFolder));
+    for (SidebarItem item : {SidebarItem::library, SidebarItem::queue}) {
+        SnapshotShell shell(item);
+        Snapshots::render(shell, true, out / "shell-dark.png");
+        EXPECT_TRUE(std::filesystem::exists(out / "shell-dark.png"));
+        EXPECT_FALSE(std::filesystem::exists(dataFolder));
+    }
+}
+
+TEST(SnapshotShellTest, TheQueueTabShowsTheQueueScreenOverItsSample) {
+    SnapshotShell shell(SidebarItem::queue);
+    auto* screen = qobject_cast<QueueView*>(shell.detailScreen());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_FALSE(screen->useLiveController());
+    EXPECT_EQ(screen->resolvedItems().size(), QueueViewModel::sample()->items().size());
 }
 
 TEST(SnapshotShellTest, TheSidebarLiesOnTheUltraThinMaterialOverTheSideGlass) {

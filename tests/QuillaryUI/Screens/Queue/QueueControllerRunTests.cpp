@@ -48,10 +48,8 @@ TEST_F(QueueRunControlTest, TheLimitHoldsAcrossAPauseAndAStartDuringPausing) {
               1u);
 }
 
-// Disabled: a run paused a second time (its work stopped at once) and then
-// resumed sometimes claims nothing more; the fault lies in the worker's
-// resume after an immediate stop, not in the controller.
-TEST_F(QueueRunControlTest, DISABLED_AStartAfterAnImmediatePauseClaimsAgainWithinTheLimit) {
+// The second pause stops the work in flight; the start resumes the run.
+TEST_F(QueueRunControlTest, AStartAfterAnImmediatePauseClaimsAgainWithinTheLimit) {
     addPending({"a", "b", "c", "d", "e"});
     QueueController& queue = make();
     ASSERT_TRUE(showsItems({"a", "b", "c", "d", "e"}));
@@ -117,6 +115,22 @@ TEST_F(QueueRunControlTest, EnqueueFrontPutsTheEpisodeFirstAndStarts) {
     const auto enqueued = logged("QueueController", "Enqueued to front");
     ASSERT_EQ(enqueued.size(), 1u);
     EXPECT_EQ(context(enqueued[0], "oneOff"), "true");
+}
+
+// The run must count the episode it was started for: a run that then
+// transcribes nothing (here, the episode's show is paused) says why.
+TEST_F(QueueRunControlTest, EnqueueFrontStartsOnlyOnceTheQueueHoldsTheEpisode) {
+    Show quiet = show("quiet", "Quiet");
+    quiet.enabled = false;
+    follow({quiet});
+    add({episode("q", "quiet", "failed")});
+    QueueController& queue = make();
+    queue.enqueueFrontAndStart("q", false);
+    ASSERT_TRUE(waitFor([&] { return banners().size() == 1; }));
+    EXPECT_EQ(banners()[0]["title"].toString(), "Show paused — enable it to transcribe");
+    const auto started = logged("QueueRunner", "Queue run started");
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(context(started[0], "pending"), "1");
 }
 
 TEST_F(QueueRunControlTest, AutoStartNeedsTheSettingAndAQueue) {

@@ -4,12 +4,14 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "QuillaryUI/Components/Table/TableLayoutStore.hpp"
 #include "QuillaryUI/Screens/Queue/QueueEtaSeconds.hpp"
+#include "QuillaryUI/Screens/Queue/QueueTableDelegate.hpp"
 #include "QuillaryUI/Screens/Queue/QueueTableModel.hpp"
 #include "tests/QuillaryUI/Screens/Queue/RecordingQueueActions.hpp"
 
@@ -174,6 +176,53 @@ TEST_F(QueueTableCardTest, MovedColumnsAndTitleThatCannotHideRoundTrip) {
     auto copy = card({});
     ASSERT_TRUE(copy->applyCustomization(table->encodedCustomization()));
     EXPECT_EQ(copy->encodedCustomization(), table->encodedCustomization());
+}
+
+TEST_F(QueueTableCardTest, TitleTakesTheWidthTheOtherColumnsLeaveButNeverLessThanItsMinimum) {
+    auto table = card({queueRow("a")});
+    QHeaderView* header = table->table()->horizontalHeader();
+    auto othersWidth = [&] {
+        int others = 0;
+        for (int column = 0; column < QueueTableModel::columnCount_; ++column)
+            if (column != QueueTableModel::title && !header->isSectionHidden(column)) others += header->sectionSize(column);
+        return others;
+    };
+    const int viewport = table->table()->viewport()->width();
+    EXPECT_EQ(header->sectionSize(QueueTableModel::title), viewport - othersWidth());
+    table->columnsMenu()->actions().at(2)->trigger();  // hides Progress
+    EXPECT_EQ(header->sectionSize(QueueTableModel::title), viewport - othersWidth());
+    table->resize(400, 400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->table()->viewport()->width() <= 400; }));
+    EXPECT_EQ(header->sectionSize(QueueTableModel::title), QueueTableModel::spec(QueueTableModel::title).minimumWidth);
+}
+
+TEST_F(QueueTableCardTest, TheRowUnderThePointerIsTintedUnlessSelected) {
+    auto table = card({queueRow("a"), queueRow("b"), queueRow("c")});
+    QWidget* viewport = table->table()->viewport();
+    auto* delegate = static_cast<QueueTableDelegate*>(table->table()->itemDelegate());
+    auto move = [&](QPoint at) {
+        QMouseEvent event(QEvent::MouseMove, QPointF(at), viewport->mapToGlobal(QPointF(at)), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &event);
+    };
+    // A blank spot at the end of the Title cell.
+    auto background = [&](int row) {
+        const QRect cell = table->table()->visualRect(table->table()->model()->index(row, QueueTableModel::title));
+        return viewport->grab().toImage().pixelColor(cell.right() - 4, cell.center().y());
+    };
+    const QColor plain = background(1);
+    move(centreOf(*table, 1));
+    EXPECT_EQ(delegate->hoveredRow(), 1);
+    EXPECT_NE(background(1), plain);
+    EXPECT_EQ(background(0), plain);
+    table->setSelection({"b"});
+    const QColor selectedUnderPointer = background(1);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(viewport, &leave);
+    EXPECT_EQ(delegate->hoveredRow(), -1);
+    EXPECT_EQ(background(1), selectedUnderPointer);  // the selection's fill, no tint over it
+    table->setSelection({});
+    EXPECT_EQ(background(1), plain);
 }
 
 }  // namespace

@@ -9,9 +9,14 @@
 #include <QTest>
 
 #include "Platform/UserDefaults/UserDefaults.hpp"
+#include "QuillaryUI/Navigation/AppShell.hpp"
+#include "QuillaryUI/Navigation/ShellSidebar.hpp"
+#include "QuillaryUI/Navigation/ShellToolbar.hpp"
 #include "QuillaryUI/Screens/Queue/DeferredRow.hpp"
 #include "QuillaryUI/Screens/Queue/DeferredSection.hpp"
+#include "QuillaryUI/Screens/Queue/QueueControls.hpp"
 #include "QuillaryUI/Screens/Queue/QueueTableCard.hpp"
+#include "QuillaryUI/Screens/Queue/QueueTransportButton.hpp"
 #include "QuillaryUI/Screens/Queue/QueueView.hpp"
 #include "QuillaryUI/Screens/Queue/UpNextList.hpp"
 
@@ -65,6 +70,36 @@ TEST_F(QueueViewLiveTest, ADragInUpNextIsStoredAndShown) {
     dragFirstUpNextRowBefore(3);
     ASSERT_TRUE(waitFor([&] { return upNextShown() == std::vector<std::string>{"b", "c", "a", "d"}; }));
     EXPECT_TRUE(showsItems({"b", "c", "a", "d", "e"}));
+}
+
+// The window draws the Queue tab's title and transport; they act on the
+// queue and are drawn anew when the run state changes.
+TEST_F(QueueViewLiveTest, TheWindowsTopBarCarriesTheQueueScreensControls) {
+    addPending({"a"});
+    make();
+    ASSERT_TRUE(showsItems({"a"}));
+    platform::userdefaults::UserDefaults defaults(dir / "shell-defaults.json");
+    AppShell shell(defaults);
+    shell.setQueueController(controller);
+    shell.resize(1200, 800);
+    shell.show();
+    EXPECT_EQ(shell.toolbar()->title().toStdString(), "Library");
+    EXPECT_EQ(shell.toolbar()->screenActions(), nullptr);
+
+    emit shell.sidebar()->itemClicked(SidebarItem::queue);
+    EXPECT_EQ(shell.toolbar()->title().toStdString(), "Queue");
+    QPointer<QWidget> stopped = shell.toolbar()->screenActions();
+    ASSERT_NE(stopped, nullptr);
+    EXPECT_TRUE(stopped->isVisibleTo(shell.toolbar()));
+    stopped->findChild<QueueControls*>()->startButton()->click();
+    ASSERT_TRUE(waitFor([&] { return gate->held() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return shell.toolbar()->screenActions() != stopped.data(); }));
+    auto* running = shell.toolbar()->screenActions()->findChild<QueueControls*>();
+    EXPECT_FALSE(running->startButton()->isEnabled());
+
+    emit shell.sidebar()->itemClicked(SidebarItem::shows);
+    EXPECT_EQ(shell.toolbar()->title().toStdString(), "Shows");
+    EXPECT_EQ(shell.toolbar()->screenActions(), nullptr);
 }
 
 TEST_F(QueueViewLiveTest, DeferredEpisodesLeaveForGoodOnlyAfterTheConfirmation) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "QuillaryUI/Navigation/SampleData.hpp"
+
 namespace quillary::ui {
 namespace {
 
@@ -91,6 +93,28 @@ TEST(QueueViewModelTest, SampleRowsTakeProgressEtaAndLaneFromTheStatus) {
         EXPECT_EQ(item.avatarColors, colors);
         EXPECT_EQ(item.initials, "AT");
     }
+}
+
+TEST(QueueViewModelTest, TheSampleHoldsTheCataloguesEpisodesThatAreNotDone) {
+    const std::unique_ptr<QueueViewModel> sample = QueueViewModel::sample();
+    std::vector<std::string> expected;
+    for (const SampleCatalog::Entry& entry : SampleCatalog::allEpisodes())
+        if (entry.episode.status != "done") expected.push_back(entry.episode.guid);
+    std::vector<std::string> ids;
+    for (const QueueItem& item : sample->items()) ids.push_back(item.id);
+    EXPECT_EQ(ids.size(), 17u);
+    EXPECT_EQ(ids, expected);
+    EXPECT_EQ(sample->inFlightCount(), 5);
+    EXPECT_EQ(sample->pendingCount(), 9);
+    EXPECT_EQ(sample->doneCount(), 0);
+    const SampleCatalog::DemoShow& first = SampleCatalog::shows().front();
+    const QueueItem& row = sample->items().front();
+    EXPECT_EQ(row.showTitle, first.title);
+    EXPECT_EQ(row.avatarColors, first.avatarColors);
+    EXPECT_EQ(row.status, EpisodeStatusUI::transcribing);
+    const QueueTimings& t = sample->timings();
+    EXPECT_EQ(std::vector<std::string>({t.started, t.elapsed, t.avgPerEp, t.eta, t.finish}),
+              std::vector<std::string>({"07:02", "41m", "6m 12s", "1h 18m", "Fri 09:01"}));
 }
 
 TEST(QueueViewModelTest, SampleInitials) {

@@ -188,12 +188,12 @@ public:
     }
 };
 
-TEST(QueueViewSnapshotTest, FiveEpisodesInLightAndDark) {
+TEST(QueueViewSnapshotTest, TheSampleInLightAndDark) {
     std::filesystem::create_directories(QUILLARY_UI_SNAPSHOT_DIR);
-    QueueViewModel model(fiveEpisodes(), runTimings());
+    const std::unique_ptr<QueueViewModel> model = QueueViewModel::sample();
     for (const bool dark : {false, true}) {
         AppearanceSetting::shared().set(dark ? Appearance::dark : Appearance::light);
-        FramedQueueScreen screen(model);
+        FramedQueueScreen screen(*model);
         const std::filesystem::path to =
             std::filesystem::path(QUILLARY_UI_SNAPSHOT_DIR) / (dark ? "queue-dark.png" : "queue-light.png");
         Snapshots::render(screen, dark, to);
@@ -209,9 +209,9 @@ TEST(QueueViewSnapshotTest, FiveEpisodesInLightAndDark) {
 
 TEST(QueueViewSnapshotTest, TheComponentGalleryDrawsOneListRowPerModelRow) {
     std::filesystem::create_directories(QUILLARY_UI_SNAPSHOT_DIR);
-    QueueViewModel model(fiveEpisodes(), runTimings());
-    QueueComponentGallery gallery(model);
-    EXPECT_EQ(gallery.findChildren<QueueRow*>().size(), 5u);
+    const std::unique_ptr<QueueViewModel> model = QueueViewModel::sample();
+    QueueComponentGallery gallery(*model);
+    EXPECT_EQ(gallery.findChildren<QueueRow*>().size(), model->items().size());
     const std::filesystem::path to = std::filesystem::path(QUILLARY_UI_SNAPSHOT_DIR) / "queue-components-light.png";
     Snapshots::render(gallery, false, to);
     std::cout << "Queue gallery: " << to.string() << "\n";
