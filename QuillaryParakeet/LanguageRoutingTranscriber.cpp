@@ -4,8 +4,8 @@
 #include <mutex>
 
 #include "Platform/Concurrency/Cancellation.hpp"
-#include "Platform/Errors/ErrorText.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryParakeet/ParakeetLanguages.hpp"
 
 namespace quillary::parakeet {
@@ -69,7 +69,8 @@ TranscriptionResult LanguageRoutingTranscriber::parakeetThenVerify(const std::fi
     } catch (...) {
         // An engine that fails because it was asked to stop is a cancellation too.
         platform::concurrency::throwIfStopped(stop);
-        Log::warn(kComponent, "Parakeet failed → Whisper", {{"error", platform::errorText(std::current_exception())}});
+        Log::warn(kComponent, "Parakeet failed → Whisper",
+                  {{"error", LogRedaction::errorLogText(std::current_exception())}});
         return whisper_->transcribe(audioURL, language, context, progress, std::move(stop));
     }
     if (!language || language->empty()) return result;

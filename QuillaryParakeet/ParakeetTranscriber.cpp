@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <map>
 
 #include <fmt/format.h>
 
@@ -60,30 +61,29 @@ tidewater::DownloadProgressHandler forwarding(const std::function<void(double)>&
 
 }  // namespace
 
-struct ParakeetTranscriber::Listener {
-    const Progress& progress;
-};
-
 ParakeetTranscriberError ParakeetTranscriberError::audioFormat(const std::string& message) {
-    return {Kind::audioFormat, "ParakeetTranscriber audio error: " + message};
+    return {Kind::audioFormat, message, "ParakeetTranscriber audio error: " + message};
 }
 
 ParakeetTranscriberError ParakeetTranscriberError::modelLoad(const std::string& message) {
-    return {Kind::modelLoad, "ParakeetTranscriber model error: " + message};
+    return {Kind::modelLoad, message, "ParakeetTranscriber model error: " + message};
+}
+
+std::string ParakeetTranscriberError::logDescription() const {
+    return fmt::format("{}(\"{}\")", kind_ == Kind::audioFormat ? "audioFormat" : "modelLoad", message_);
 }
 
 ParakeetTranscriber::ParakeetTranscriber(std::string modelTag, ManagerLoader loader, double loadTimeoutSeconds)
     : modelTag_(std::move(modelTag)),
       loader_(std::move(loader)),
       loadTimeoutSeconds_(loadTimeoutSeconds),
-      identity_(nextIdentity()) {}
+      identity_(nextIdentity()),
+      asr_(loadTimeoutSeconds, SharedLoad<tidewater::AsrManager>::StarterStop::leavesTheLoadRunning,
+           [this](double elapsedSeconds) { logLoadTimedOut(elapsedSeconds); }) {}
 
 ParakeetTranscriber::~ParakeetTranscriber() = default;
 
-bool ParakeetTranscriber::isWarm() {
-    std::lock_guard guard(lock_);
-    return asr_ != nullptr;
-}
+bool ParakeetTranscriber::isWarm() { return asr_.loaded() != nullptr; }
 
 std::optional<double> ParakeetTranscriber::lastConfidence() const {
     const auto& confidences = threadConfidences();
@@ -158,101 +158,37 @@ TranscriptionResult ParakeetTranscriber::result(std::string text, std::vector<Tr
 }
 
 void ParakeetTranscriber::releaseModel() {
-    {
-        std::lock_guard guard(lock_);
-        if (isLoading_ || !asr_) return;
-        asr_.reset();
-    }
+    if (!asr_.release()) return;
     Log::info(kComponent, "ParakeetTranscriber: model released (freeing memory before a fallback engine loads)");
 }
 
 std::shared_ptr<tidewater::AsrManager> ParakeetTranscriber::loadedManager(const Progress& progress,
                                                                          std::stop_token stop) {
-    // Listening before a load starts, so its first report is not missed.
-    Listener listener{progress};
-    {
-        std::lock_guard guard(listenersLock_);
-        listeners_.push_back(&listener);
-    }
-    struct Unregister {
-        ParakeetTranscriber& owner;
-        Listener* listener;
-        ~Unregister() {
-            std::lock_guard guard(owner.listenersLock_);
-            std::erase(owner.listeners_, listener);
-        }
-    } unregister{*this, &listener};
-    std::uint64_t load = 0;
-    {
-        std::lock_guard guard(lock_);
-        if (asr_) return asr_;
-        if (!isLoading_) startLoad();
-        load = loadsStarted_;
-    }
-    return awaitLoad(load, std::move(stop));
+    return asr_.get([this](const Progress& report, std::stop_token bound) { return loadManager(report, bound); },
+                    progress, std::move(stop));
 }
 
-// Called with lock_ held and no load running.
-void ParakeetTranscriber::startLoad() {
-    isLoading_ = true;
-    const std::uint64_t load = ++loadsStarted_;
-    // A previous load thread has published its outcome and is ending.
-    if (loadThread_.joinable()) loadThread_.join();
-    loadThread_ = std::jthread([this, load](std::stop_token stop) { runLoad(load, std::move(stop)); });
-}
-
-std::shared_ptr<tidewater::AsrManager> ParakeetTranscriber::awaitLoad(std::uint64_t load, std::stop_token stop) {
-    std::unique_lock guard(lock_);
-    if (!changed_.wait(guard, stop, [&] { return loadsFinished_ >= load; })) {
-        throw platform::concurrency::CancelledError();
-    }
-    if (loadsFinished_ == load && loadTimedOutAfter_) throw TimeoutError(*loadTimedOutAfter_);
-    if (loadsFinished_ == load && loadFailure_) std::rethrow_exception(loadFailure_);
-    if (!asr_) throw ParakeetTranscriberError::modelLoad("load finished without a manager");
-    return asr_;
-}
-
-void ParakeetTranscriber::runLoad(std::uint64_t load, std::stop_token stop) {
+// Runs on the load's thread under the model-load time-out.
+std::shared_ptr<tidewater::AsrManager> ParakeetTranscriber::loadManager(const Progress& report,
+                                                                        std::stop_token stop) const {
     const auto started = Clock::now();
-    reportLoad(0.0);
-    try {
-        const auto manager = withTimeout<std::shared_ptr<tidewater::AsrManager>>(
-            loadTimeoutSeconds_,
-            [this](std::stop_token bound) { return loader_([this](double p) { reportLoad(p); }, std::move(bound)); },
-            std::move(stop));
-        if (!manager) throw ParakeetTranscriberError::modelLoad("load finished without a manager");
-        logChecksumGateIfPinned();
-        reportLoad(1.0);
-        finishLoad(load, manager, nullptr, std::nullopt);
-        Log::info(kComponent, "ParakeetTranscriber: model loaded",
-                  {{"version", "v3"}, {"revision", "none (M-3 upstream-blocked)"},
-                   {"seconds", fmt::format("{:.1f}", secondsSince(started))}});
-    } catch (const TimeoutError& timeout) {
-        Log::error(kComponent, "ParakeetTranscriber: model load TIMED OUT — requeue (transient)",
-                   {{"version", "v3"}, {"elapsedSec", fmt::format("{:.0f}", secondsSince(started))},
-                    {"timeoutSec", fmt::format("{:.0f}", timeout.seconds())}});
-        finishLoad(load, nullptr, nullptr, timeout.seconds());
-    } catch (...) {
-        finishLoad(load, nullptr, std::current_exception(), std::nullopt);
-    }
+    report(0.0);
+    auto manager = loader_(report, std::move(stop));
+    if (!manager) throw ParakeetTranscriberError::modelLoad("load finished without a manager");
+    logChecksumGateIfPinned();
+    report(1.0);
+    Log::info(kComponent, "ParakeetTranscriber: model loaded",
+              {{"version", "v3"},
+               {"revision", "none (M-3 upstream-blocked)"},
+               {"seconds", fmt::format("{:.1f}", secondsSince(started))}});
+    return manager;
 }
 
-void ParakeetTranscriber::finishLoad(std::uint64_t load, std::shared_ptr<tidewater::AsrManager> manager,
-                                     std::exception_ptr failure, std::optional<double> timedOutAfter) {
-    {
-        std::lock_guard guard(lock_);
-        asr_ = std::move(manager);
-        loadFailure_ = std::move(failure);
-        loadTimedOutAfter_ = timedOutAfter;
-        isLoading_ = false;
-        loadsFinished_ = load;
-    }
-    changed_.notify_all();
-}
-
-void ParakeetTranscriber::reportLoad(double fraction) {
-    std::lock_guard guard(listenersLock_);
-    for (Listener* listener : listeners_) listener->progress(fraction);
+void ParakeetTranscriber::logLoadTimedOut(double elapsedSeconds) const {
+    Log::error(kComponent, "ParakeetTranscriber: model load TIMED OUT — requeue (transient)",
+               {{"version", "v3"},
+                {"elapsedSec", fmt::format("{:.0f}", elapsedSeconds)},
+                {"timeoutSec", fmt::format("{:.0f}", loadTimeoutSeconds_)}});
 }
 
 void ParakeetTranscriber::prewarmModel(const std::function<void(double)>& progress) {

@@ -1,19 +1,16 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Platform/Errors/Error.hpp"
 #include "QuillaryCore/Tools/Timeout.hpp"
+#include "QuillaryCore/Transcription/SharedLoad.hpp"
 #include "QuillaryCore/Transcription/Transcriber.hpp"
 #include "TidewaterAudio/ASR/Parakeet/ASRResult.hpp"
 #include "TidewaterAudio/ASR/Parakeet/SlidingWindow/TDT/AsrManager.hpp"
@@ -27,10 +24,14 @@ public:
     static ParakeetTranscriberError audioFormat(const std::string& message);
     static ParakeetTranscriberError modelLoad(const std::string& message);
     Kind kind() const { return kind_; }
+    // audioFormat("<message>") or modelLoad("<message>")
+    std::string logDescription() const override;
 
 private:
-    ParakeetTranscriberError(Kind kind, const std::string& description) : platform::Error(description), kind_(kind) {}
+    ParakeetTranscriberError(Kind kind, std::string message, const std::string& description)
+        : platform::Error(description), kind_(kind), message_(std::move(message)) {}
     Kind kind_;
+    std::string message_;
 };
 
 // The speech toolkit's Parakeet-TDT v3 behind the pipeline's Transcriber.
@@ -81,14 +82,9 @@ public:
                                                       double duration);
 
 private:
-    struct Listener;
     std::shared_ptr<tidewater::AsrManager> loadedManager(const Progress& progress, std::stop_token stop);
-    std::shared_ptr<tidewater::AsrManager> awaitLoad(std::uint64_t load, std::stop_token stop);
-    void startLoad();
-    void runLoad(std::uint64_t load, std::stop_token stop);
-    void finishLoad(std::uint64_t load, std::shared_ptr<tidewater::AsrManager> manager, std::exception_ptr failure,
-                    std::optional<double> timedOutAfter);
-    void reportLoad(double fraction);
+    std::shared_ptr<tidewater::AsrManager> loadManager(const Progress& report, std::stop_token stop) const;
+    void logLoadTimedOut(double elapsedSeconds) const;
     TranscriptionResult emptyResult(const std::optional<std::string>& language, const Progress& progress);
     TranscriptionResult result(std::string text, std::vector<TranscriptionSegment> segments,
                                const std::optional<std::string>& language) const;
@@ -99,20 +95,8 @@ private:
     const ManagerLoader loader_;
     const double loadTimeoutSeconds_;
     const std::uint64_t identity_;
-
-    mutable std::mutex lock_;
-    std::condition_variable_any changed_;
-    std::shared_ptr<tidewater::AsrManager> asr_;
-    bool isLoading_ = false;
-    std::uint64_t loadsStarted_ = 0;
-    std::uint64_t loadsFinished_ = 0;
-    std::exception_ptr loadFailure_;
-    std::optional<double> loadTimedOutAfter_;
-
-    std::mutex listenersLock_;
-    std::vector<Listener*> listeners_;
-
-    std::jthread loadThread_;  // last, so it is joined before the state it uses goes
+    // A caller that stops only stops waiting: the load goes on for the others.
+    SharedLoad<tidewater::AsrManager> asr_;  // last, so its load ends before the state it uses goes
 };
 
 }  // namespace quillary::parakeet

@@ -11,6 +11,7 @@
 #include "Platform/Files/FileIO.hpp"
 #include "Platform/Unicode/CaseMapping.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryQwen/QwenCacheLock.hpp"
 #include "QuillaryQwen/QwenTranscriber.hpp"
 
@@ -130,7 +131,8 @@ bool purgeIfCorrupt(const std::string& modelId) {
         if (!existingModelFolder(modelId) || isCached(modelId)) return false;
         return removeFolder(modelId, *folder);
     } catch (const std::exception& error) {
-        Log::error(kComponent, "Qwen: failed to purge corrupt model cache", {{"modelId", modelId}, {"error", error.what()}});
+        Log::error(kComponent, "Qwen: failed to purge corrupt model cache",
+                   {{"modelId", modelId}, {"error", LogRedaction::errorLogText(error)}});
         return false;
     }
 }

@@ -95,7 +95,10 @@ QwenTranscriber::QwenTranscriber(std::string modelId, bool forcedAlign, std::str
       forcedAlign_(forcedAlign),
       alignerModelId_(std::move(alignerModelId)),
       source_(std::move(source)),
-      loadTimeoutSeconds_(loadTimeoutSeconds) {}
+      loadTimeoutSeconds_(loadTimeoutSeconds),
+      model_(loadTimeoutSeconds, SharedLoad<qwen3asr::Qwen3ASRModel>::StarterStop::stopsTheLoad,
+             [this](double elapsedSeconds) { logLoadTimedOut(elapsedSeconds); }),
+      aligner_(0, SharedLoad<qwen3asr::Qwen3ForcedAligner>::StarterStop::stopsTheLoad) {}
 
 std::string QwenTranscriber::modelIdForVariant(const std::string& variant) {
     static const std::map<std::string, std::string> ids = {
@@ -224,29 +227,17 @@ std::optional<std::vector<TranscriptionSegment>> QwenTranscriber::alignedSegment
 
 std::shared_ptr<qwen3asr::Qwen3ASRModel> QwenTranscriber::loadedModel(const QwenModelSource::Progress& progress,
                                                                       std::stop_token stop) {
-    return model_.get([&](std::stop_token token) { return loadModelNow(progress, token); }, stop);
+    return model_.get([this](const QwenModelSource::Progress& report,
+                             std::stop_token token) { return loadModelNow(report, token); },
+                      progress, stop);
 }
 
+// Runs under the load's bound, the purge and its checksum read included.
 std::shared_ptr<qwen3asr::Qwen3ASRModel> QwenTranscriber::loadModelNow(const QwenModelSource::Progress& progress,
-                                                                       std::stop_token stop) {
+                                                                       std::stop_token stop) const {
     const auto start = std::chrono::steady_clock::now();
-    std::shared_ptr<qwen3asr::Qwen3ASRModel> model;
-    try {
-        // The purge and its checksum read count against the bound too.
-        model = withTimeout<std::shared_ptr<qwen3asr::Qwen3ASRModel>>(
-            loadTimeoutSeconds_,
-            [&](std::stop_token token) {
-                QwenProvisioning::purgeIfCorrupt(modelId_);
-                return QwenProvisioning::loadRecognizer(modelId_, progress, token, *source_);
-            },
-            stop);
-    } catch (const TimeoutError&) {
-        Log::error(kComponent, "QwenTranscriber: model load TIMED OUT — requeue (transient)",
-                   {{"modelId", modelId_},
-                    {"elapsedSec", fmt::format("{:.0f}", secondsSince(start))},
-                    {"timeoutSec", fmt::format("{:.0f}", loadTimeoutSeconds_)}});
-        throw TimeoutError(loadTimeoutSeconds_);
-    }
+    QwenProvisioning::purgeIfCorrupt(modelId_);
+    auto model = QwenProvisioning::loadRecognizer(modelId_, progress, stop, *source_);
     if (!model) throw QwenTranscriberError::modelLoad("model load finished without a model");
     Log::info(kComponent, "QwenTranscriber: model loaded",
               {{"modelId", modelId_},
@@ -255,14 +246,21 @@ std::shared_ptr<qwen3asr::Qwen3ASRModel> QwenTranscriber::loadModelNow(const Qwe
     return model;
 }
 
+void QwenTranscriber::logLoadTimedOut(double elapsedSeconds) const {
+    Log::error(kComponent, "QwenTranscriber: model load TIMED OUT — requeue (transient)",
+               {{"modelId", modelId_},
+                {"elapsedSec", fmt::format("{:.0f}", elapsedSeconds)},
+                {"timeoutSec", fmt::format("{:.0f}", loadTimeoutSeconds_)}});
+}
+
 std::shared_ptr<qwen3asr::Qwen3ForcedAligner> QwenTranscriber::loadedAligner(std::stop_token stop) {
     return aligner_.get(
-        [&](std::stop_token token) {
+        [this](const QwenModelSource::Progress&, std::stop_token token) {
             auto aligner = source_->loadAligner(alignerModelId_, token);
             if (!aligner) throw QwenTranscriberError::modelLoad("aligner load finished without a model");
             return aligner;
         },
-        stop);
+        {}, stop);
 }
 
 TranscriptionResult QwenTranscriber::result(std::string text, std::vector<TranscriptionSegment> segments,

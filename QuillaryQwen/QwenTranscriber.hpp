@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "QuillaryCore/Tools/Timeout.hpp"
+#include "QuillaryCore/Transcription/SharedLoad.hpp"
 #include "QuillaryCore/Transcription/Transcriber.hpp"
 #include "QuillaryQwen/QwenModelSource.hpp"
-#include "QuillaryQwen/SharedLoad.hpp"
 
 namespace quillary::qwen {
 
@@ -61,7 +61,8 @@ private:
     std::shared_ptr<qwen3asr::Qwen3ASRModel> loadedModel(const QwenModelSource::Progress& progress,
                                                          std::stop_token stop);
     std::shared_ptr<qwen3asr::Qwen3ASRModel> loadModelNow(const QwenModelSource::Progress& progress,
-                                                          std::stop_token stop);
+                                                          std::stop_token stop) const;
+    void logLoadTimedOut(double elapsedSeconds) const;
     std::shared_ptr<qwen3asr::Qwen3ForcedAligner> loadedAligner(std::stop_token stop);
     std::string recognise(qwen3asr::Qwen3ASRModel& model, const std::vector<float>& samples,
                           const std::optional<std::string>& language, std::stop_token stop);

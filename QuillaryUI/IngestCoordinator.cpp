@@ -3,6 +3,7 @@
 #include <QVariantMap>
 
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Models/ShowSourceKind.hpp"
 #include "QuillaryCore/Pipeline/InstagramPollError.hpp"
 #include "QuillaryUI/IngestSteps.hpp"
 #include "QuillaryUI/Localisation/L.hpp"
@@ -58,7 +59,10 @@ struct IngestCoordinator::IngestOutcome {
 };
 
 const std::set<std::string>& IngestCoordinator::pollableFeedSources() {
-    static const std::set<std::string> sources{"podcast", "youtube", "ytdlp", "instagram"};
+    static const std::set<std::string> sources{std::string(rawValue(ShowSourceKind::podcast)),
+                                               std::string(rawValue(ShowSourceKind::youtube)),
+                                               std::string(rawValue(ShowSourceKind::ytdlp)),
+                                               std::string(rawValue(ShowSourceKind::instagram))};
     return sources;
 }
 

@@ -30,6 +30,7 @@ std::optional<Show> storedShow(const std::string& slug) {
             if (show.slug == slug) return show;
         }
     } catch (const std::exception&) {
+        // An unreadable file holds no show to backfill: the same as a show it lacks.
     }
     return std::nullopt;
 }

@@ -3,10 +3,10 @@
 // one reload and a status refresh.
 #include "QuillaryUI/IngestCoordinator.hpp"
 
-#include "Platform/Unicode/CaseMapping.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Foundation/Paths.hpp"
 #include "QuillaryCore/Shows/ProvenanceStore.hpp"
+#include "QuillaryCore/Shows/SourcePlatform.hpp"
 #include "QuillaryUI/IngestSteps.hpp"
 #include "QuillaryUI/Localisation/L.hpp"
 #include "QuillaryUI/Notifications/AppNotificationCenter.hpp"
@@ -24,12 +24,6 @@ bool isKind(const std::exception_ptr& error, FeedIngestorError::Kind kind) {
     } catch (...) {
         return false;
     }
-}
-
-SourcePlatform provenancePlatform(const std::string& source) {
-    const std::string lower = platform::unicode::lowercased(source);
-    if (lower == "ytdlp") return SourcePlatform::youtube;
-    return sourcePlatformFromRawValue(lower).value_or(SourcePlatform::other);
 }
 
 }  // namespace
@@ -132,7 +126,7 @@ IngestCoordinator::RefreshOutcome IngestCoordinator::runRefresh(const std::optio
         Log::info(kComponent, "Refresh complete",
                   {{"show", show.slug}, {"source", show.source}, {"new", std::to_string(result.episodes.size())}});
         try {
-            ProvenanceStore(*store).capture(show.slug, provenancePlatform(show.source), show.rss);
+            ProvenanceStore(*store).capture(show.slug, sourcePlatformFromShowSource(show.source), show.rss);
         } catch (const std::exception&) {
             // Where a show comes from is a nicety; the refresh goes on.
         }

@@ -4,6 +4,7 @@
 
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Foundation/Paths.hpp"
+#include "QuillaryCore/Models/ShowSourceKind.hpp"
 #include "QuillaryCore/State/WatchlistStore.hpp"
 
 namespace quillary::ui::IngestSteps {
@@ -24,7 +25,7 @@ std::optional<StateStore> openProductionStore() {
 }
 
 bool isInstagramFirstFetch(const Show& show, StateStore& store) {
-    if (show.source != "instagram") return false;
+    if (show.sourceKind() != ShowSourceKind::instagram) return false;
     try {
         return store.instagram().instagramKnownShortcodes(show.slug).empty();
     } catch (const std::exception&) {

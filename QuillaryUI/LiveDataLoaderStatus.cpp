@@ -47,11 +47,13 @@ void markSources(StateStore& store, const std::vector<std::string>& sources, std
         try {
             lastPoll = store.meta().metaValue(std::string(FeedBackoff::healthPrefix) + slug);
         } catch (const std::exception&) {
+            // No readable poll record: the show's health is judged without it.
         }
         bool inBackoff = false;
         try {
             inBackoff = FeedBackoff::inBackoff(slug, store, now);
         } catch (const std::exception&) {
+            // An unreadable back-off counts as none; the poll record still speaks.
         }
         if (inBackoff || lastPoll == "fail") health[slug] = ShowHealth::unreachable;
     }
@@ -69,6 +71,7 @@ StatusResult computeStatus(const std::set<std::string>& orphans, const std::vect
             try {
                 deferred = provenance.isDeferred(slug, std::chrono::system_clock::now());
             } catch (const std::exception&) {
+                // Unreadable, the orphan is shown rather than hidden.
             }
             if (deferred) {
                 ++suppressed;

@@ -29,7 +29,7 @@ public:
 
     DatabaseErrorCode code() const { return code_; }
     int resultCode() const { return resultCode_; }
-    const std::string& logDescription() const { return logDescription_; }
+    std::string logDescription() const override { return logDescription_; }
 
 private:
     DatabaseErrorCode code_;

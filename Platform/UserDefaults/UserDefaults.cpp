@@ -18,6 +18,7 @@ std::optional<nlohmann::json> readObject(const std::filesystem::path& file) {
         nlohmann::json parsed = nlohmann::json::parse(files::readFile(file));
         if (parsed.is_object()) return parsed;
     } catch (const std::exception&) {
+        // Unreadable or not JSON: the same answer as a file holding no object.
     }
     return std::nullopt;
 }

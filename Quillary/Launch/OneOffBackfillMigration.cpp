@@ -1,16 +1,23 @@
 #include "Quillary/Launch/OneOffBackfillMigration.hpp"
 
-#include "QuillaryCore/Diagnostics/Log.hpp"
-#include "QuillaryCore/State/Watchlist.hpp"
 #include "Platform/Unicode/CaseMapping.hpp"
+#include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
+#include "QuillaryCore/Models/ShowSourceKind.hpp"
+#include "QuillaryCore/Shows/SourcePlatform.hpp"
+#include "QuillaryCore/State/Watchlist.hpp"
 
 namespace quillary::app::OneOffBackfillMigration {
 
 std::string derivedSource(const Show& show) {
     const std::string text = platform::unicode::lowercased(show.slug + " " + show.title + " " + show.rss);
-    if (text.find("youtube") != std::string::npos || text.find("youtu.be") != std::string::npos) return "youtube";
-    if (text.find("instagram") != std::string::npos) return "instagram";
-    return "other";
+    SourcePlatform platform = SourcePlatform::other;
+    if (text.find("youtube") != std::string::npos || text.find("youtu.be") != std::string::npos) {
+        platform = SourcePlatform::youtube;
+    } else if (text.find("instagram") != std::string::npos) {
+        platform = SourcePlatform::instagram;
+    }
+    return std::string(rawValue(platform));
 }
 
 int run(const std::filesystem::path& watchlistURL) {
@@ -22,7 +29,7 @@ int run(const std::filesystem::path& watchlistURL) {
     }
     int count = 0;
     for (Show& show : watchlist.shows) {
-        if (show.source != "local") continue;
+        if (show.sourceKind() != ShowSourceKind::local) continue;
         show.source = derivedSource(show);
         show.oneOff = true;
         ++count;
@@ -32,7 +39,7 @@ int run(const std::filesystem::path& watchlistURL) {
         watchlist.saveAtomic(watchlistURL, false);
     } catch (const std::exception& error) {
         Log::warn("Migration", "OneOffBackfillMigration: failed to save watchlist after backfill",
-                  {{"error", error.what()}});
+                  {{"error", LogRedaction::errorLogText(error)}});
         return 0;
     }
     Log::info("Migration", "OneOffBackfillMigration: upgraded " + std::to_string(count) +

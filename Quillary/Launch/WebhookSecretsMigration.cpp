@@ -1,6 +1,7 @@
 #include "Quillary/Launch/WebhookSecretsMigration.hpp"
 
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/State/SettingsStore.hpp"
 
 namespace quillary::app::WebhookSecretsMigration {
@@ -23,7 +24,7 @@ int run(const std::filesystem::path& settingsURL, KeychainStore& secrets) {
             ++moved;
         } catch (const std::exception& error) {
             Log::warn("Privacy", "WebhookSecretsMigration: failed to migrate secret",
-                      {{"id", webhook.id}, {"error", error.what()}});
+                      {{"id", webhook.id}, {"error", LogRedaction::errorLogText(error)}});
         }
     }
     if (moved == 0) return 0;

@@ -230,6 +230,7 @@ void QuillaryUpdaterDriver::persistRemindLater() {
     try {
         SettingsStore::save(updated, settingsURL_);
     } catch (const std::exception&) {
+        // Unsaved, the reminder only comes back at the next check: nothing to tell the user.
     }
     Log::info("Update", "QuillaryUpdaterDriver: remind-later snoozed 24h");
 }
@@ -244,6 +245,7 @@ void QuillaryUpdaterDriver::persistSkip(const std::string& version) {
     try {
         SettingsStore::save(updated, settingsURL_);
     } catch (const std::exception&) {
+        // Unsaved, the skipped version is only offered again at the next check.
     }
     Log::info("Update", "QuillaryUpdaterDriver: skipped version", {{"version", version}});
 }

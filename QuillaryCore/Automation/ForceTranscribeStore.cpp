@@ -1,6 +1,7 @@
 #include "QuillaryCore/Automation/ForceTranscribeStore.hpp"
 
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Foundation/Paths.hpp"
 
 namespace quillary {
@@ -20,7 +21,8 @@ void ForceTranscribeStore::setForced(const std::string& guid) const {
     try {
         defaults->setBool(key(guid), true);
     } catch (const std::exception& error) {
-        Log::error("Pipeline", "Force-transcribe flag could not be stored", {{"guid", guid}, {"error", error.what()}});
+        Log::error("Pipeline", "Force-transcribe flag could not be stored",
+                   {{"guid", guid}, {"error", LogRedaction::errorLogText(error)}});
     }
 }
 
@@ -28,7 +30,8 @@ void ForceTranscribeStore::clear(const std::string& guid) const {
     try {
         defaults->remove(key(guid));
     } catch (const std::exception& error) {
-        Log::error("Pipeline", "Force-transcribe flag could not be cleared", {{"guid", guid}, {"error", error.what()}});
+        Log::error("Pipeline", "Force-transcribe flag could not be cleared",
+                   {{"guid", guid}, {"error", LogRedaction::errorLogText(error)}});
     }
 }
 

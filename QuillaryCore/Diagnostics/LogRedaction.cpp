@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "Platform/SQLite/DatabaseError.hpp"
+#include "Platform/Errors/Error.hpp"
 #include "Platform/Unicode/CaseMapping.hpp"
 #include "Platform/Unicode/Regex.hpp"
 
@@ -53,10 +53,18 @@ std::string scrub(std::string_view text) {
 std::string scrubSnapshot(std::string_view text) { return scrub(text); }
 
 std::string errorLogText(const std::exception& error) {
-    if (const auto* database = dynamic_cast<const platform::sqlite::DatabaseError*>(&error)) {
-        return database->logDescription();
-    }
+    if (const auto* ours = dynamic_cast<const platform::Error*>(&error)) return ours->logDescription();
     return error.what();
+}
+
+std::string errorLogText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& thrown) {
+        return errorLogText(thrown);
+    } catch (...) {
+        return "an unknown error";
+    }
 }
 
 std::string scrubbedError(const std::exception& error) { return scrub(errorLogText(error)); }

@@ -15,9 +15,12 @@ const std::set<std::string>& sensitiveKeys();
 // Web and file addresses, home paths and e-mail addresses replaced.
 std::string scrub(std::string_view text);
 std::string scrubSnapshot(std::string_view text);
-// A caught error's text for the log: a database error's description with its
-// statement, else what() (the text a user is shown).
+// A caught error's text for the log: the logDescription() of the system's
+// own errors, what() of any other.
 std::string errorLogText(const std::exception& error);
+// The same for an error held for later; "an unknown error" for one that is
+// no std::exception.
+std::string errorLogText(const std::exception_ptr& error);
 // The same, scrubbed: tools repeat the signed addresses and cookie paths they
 // were given in their error output.
 std::string scrubbedError(const std::exception& error);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 
 namespace quillary {
 namespace {
@@ -71,8 +72,8 @@ void callHandler(const EventBus::Handler& handler, const Event& event, LogStore&
     try {
         handler(event);
     } catch (const std::exception& failure) {
-        Log::error("EventBus", "EventBus: subscriber handler failed", {{"type", event.type}, {"error", failure.what()}},
-                   logStore);
+        Log::error("EventBus", "EventBus: subscriber handler failed",
+                   {{"type", event.type}, {"error", LogRedaction::errorLogText(failure)}}, logStore);
     } catch (...) {
         Log::error("EventBus", "EventBus: subscriber handler failed", {{"type", event.type}}, logStore);
     }

@@ -59,4 +59,8 @@ JSONValue JSONValue::fromJSON(const nlohmann::json& json) {
     throw JSONValueError(JSONValueErrorCode::cannotDecode);
 }
 
+std::string JSONValueError::logDescription() const {
+    return code_ == JSONValueErrorCode::nonFiniteNumber ? "nonFiniteNumber" : "cannotDecode";
+}
+
 }  // namespace quillary

@@ -21,6 +21,8 @@ class JSONValueError : public platform::Error {
 public:
     explicit JSONValueError(JSONValueErrorCode code);
     JSONValueErrorCode code() const { return code_; }
+    // The case name: cannotDecode or nonFiniteNumber.
+    std::string logDescription() const override;
 
 private:
     JSONValueErrorCode code_;

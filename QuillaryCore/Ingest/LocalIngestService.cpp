@@ -12,7 +12,9 @@
 #include "Platform/Unicode/Whitespace.hpp"
 #include "QuillaryCore/Automation/FolderScan.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Models/EpisodeStatus.hpp"
+#include "QuillaryCore/Models/ShowSourceKind.hpp"
 #include "QuillaryCore/State/StateStore.hpp"
 #include "QuillaryCore/State/WatchlistFileCoordinator.hpp"
 #include "QuillaryCore/State/WatchlistStore.hpp"
@@ -29,6 +31,8 @@ using platform::unicode::trimmingWhitespace;
 constexpr const char* kComponent = "LocalIngest";
 
 const char* flag(bool value) { return value ? "true" : "false"; }
+
+std::string localSource() { return std::string(rawValue(ShowSourceKind::local)); }
 
 // Absolute and without "." or ".." pieces, so one file always gives one guid.
 fs::path normalisedAbsolute(const fs::path& path) {
@@ -86,7 +90,7 @@ LocalIngestService::LocalIngestService(StateStore& store, std::optional<std::fil
 
 std::vector<IngestResult> LocalIngestService::import(const std::vector<std::filesystem::path>& fileURLs) {
     const std::string slug(localFilesBucketSlug);
-    ensureLocalShow(slug, std::string(localFilesBucketTitle), "", std::nullopt, "local");
+    ensureLocalShow(slug, std::string(localFilesBucketTitle), "", std::nullopt, localSource());
     return takeIn(fileURLs, slug);
 }
 
@@ -97,7 +101,7 @@ std::vector<IngestResult> LocalIngestService::importFolder(const std::filesystem
     const fs::path folder = normalisedAbsolute(url);
     const std::string name = (folder.has_filename() ? folder : folder.parent_path()).filename().string();
     const std::string slug = slugForFolderName(name);
-    ensureLocalShow(slug, name.empty() ? std::string(localFilesBucketTitle) : name, "", std::nullopt, "local");
+    ensureLocalShow(slug, name.empty() ? std::string(localFilesBucketTitle) : name, "", std::nullopt, localSource());
     return takeIn(FolderScan::newMediaFiles(url, {}), slug);
 }
 
@@ -200,7 +204,7 @@ std::vector<IngestResult> LocalIngestService::takeIn(const std::vector<std::file
             results.push_back(registerFile(file, showSlug));
         } catch (const std::exception& error) {
             Log::warn(kComponent, "LocalIngestService: failed to register file",
-                      {{"file", file.filename().string()}, {"error", error.what()}});
+                      {{"file", file.filename().string()}, {"error", LogRedaction::errorLogText(error)}});
         }
     }
     return results;

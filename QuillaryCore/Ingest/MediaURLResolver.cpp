@@ -1,5 +1,7 @@
 #include "QuillaryCore/Ingest/MediaURLResolver.hpp"
 
+#include <fmt/format.h>
+
 #include "Platform/Unicode/Characters.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Security/URLSafety.hpp"
@@ -122,6 +124,15 @@ std::vector<ResolvedEntry> MediaURLResolver::parseEnumerateOutput(std::string_vi
         if (auto entry = entryFrom(object)) entries.push_back(std::move(*entry));
     }
     return entries;
+}
+
+std::string MediaURLResolverError::logDescription() const {
+    switch (kind_) {
+        case Kind::ytDlpFailed: return fmt::format("ytDlpFailed({}, \"{}\")", exitCode_, detail_);
+        case Kind::invalidJSON: return fmt::format("invalidJSON(\"{}\")", detail_);
+        case Kind::ytDlpNotInstalled: return "ytDlpNotInstalled";
+    }
+    return "ytDlpNotInstalled";
 }
 
 }  // namespace quillary

@@ -45,6 +45,8 @@ public:
     std::int32_t exitCode() const { return exitCode_; }
     // The standard error of ytDlpFailed, the excerpt of invalidJSON.
     const std::string& detail() const { return detail_; }
+    // The case with its exit status and detail: ytDlpFailed(1, "ERROR: …").
+    std::string logDescription() const override;
 
 private:
     MediaURLResolverError(Kind kind, std::int32_t exitCode, std::string detail, std::string message);

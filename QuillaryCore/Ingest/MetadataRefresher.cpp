@@ -7,6 +7,7 @@
 #include "Platform/Http/Url.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Instagram/InstagramURL.hpp"
+#include "QuillaryCore/Models/ShowSourceKind.hpp"
 #include "QuillaryCore/Security/URLSafetyError.hpp"
 #include "QuillaryCore/Sources/RSSManifest.hpp"
 #include "QuillaryCore/YouTube/YouTubeURL.hpp"
@@ -34,7 +35,7 @@ RefreshedMetadata fetchPodcast(const Show& show, const RedirectValidatingSession
         url = URLSafety::safeURL(show.rss, false, session.policy());
     } catch (const URLSafetyError& error) {
         Log::error(kComponent, "podcast URL safety violation",
-                   {{"slug", show.slug}, {"url", loggedURL}, {"error", error.caseDescription()}});
+                   {{"slug", show.slug}, {"url", loggedURL}, {"error", error.logDescription()}});
         throw;
     }
     if (!platform::http::Url::parse(url)) {
@@ -106,9 +107,10 @@ RefreshedMetadata deriveInstagram(const Show& show) {
 RefreshedMetadata fetch(const Show& show, const YouTubeResolver& youtubeResolver,
                         const RedirectValidatingSession& session, std::stop_token stop) {
     Log::debug(kComponent, "fetch started", {{"slug", show.slug}, {"source", show.source}});
-    if (show.source == "podcast") return fetchPodcast(show, session, stop);
-    if (show.source == "youtube") return fetchYouTube(show, youtubeResolver, stop);
-    if (show.source == "instagram") return deriveInstagram(show);
+    const std::optional<ShowSourceKind> kind = show.sourceKind();
+    if (kind == ShowSourceKind::podcast) return fetchPodcast(show, session, stop);
+    if (kind == ShowSourceKind::youtube) return fetchYouTube(show, youtubeResolver, stop);
+    if (kind == ShowSourceKind::instagram) return deriveInstagram(show);
     Log::warn(kComponent, "unknown source — skipping", {{"slug", show.slug}, {"source", show.source}});
     return {};
 }

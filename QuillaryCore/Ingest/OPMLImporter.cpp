@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Models/ShowSourceKind.hpp"
 #include "QuillaryCore/State/WatchlistFileCoordinator.hpp"
 #include "QuillaryCore/State/WatchlistStore.hpp"
 
@@ -25,7 +26,7 @@ Show podcastShow(const OPMLFeed& feed) {
     show.slug = WatchlistStore::slugify(feed.title);
     show.title = feed.title;
     show.rss = feed.feedURL;
-    show.source = "podcast";
+    show.source = std::string(rawValue(ShowSourceKind::podcast));
     show.backfillMode = "only_new";
     show.backfillN = 10;
     return show;

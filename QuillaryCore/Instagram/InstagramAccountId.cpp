@@ -28,4 +28,6 @@ void InstagramAccountId::requirePlain(std::string_view accountId) {
     if (!isPlain(accountId)) throw InstagramAccountIdError(std::string(accountId));
 }
 
+std::string InstagramAccountIdError::logDescription() const { return "invalid(\"" + accountId_ + "\")"; }
+
 }  // namespace quillary

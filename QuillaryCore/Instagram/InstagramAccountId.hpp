@@ -12,6 +12,8 @@ class InstagramAccountIdError : public platform::Error {
 public:
     explicit InstagramAccountIdError(std::string accountId);
     const std::string& accountId() const { return accountId_; }
+    // invalid("<id>")
+    std::string logDescription() const override;
 
 private:
     std::string accountId_;

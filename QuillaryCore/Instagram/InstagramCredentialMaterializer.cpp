@@ -23,7 +23,12 @@ InstagramCredentialMaterializerError InstagramCredentialMaterializerError::tempF
         "The temporary Instagram cookie file {} could not be created ({}). Check that the temporary folder is "
         "writable and has free space.",
         path.string(), reason);
-    return {Kind::tempFileCreationFailed, std::move(path), message};
+    return {Kind::tempFileCreationFailed, std::move(path), reason, message};
+}
+
+std::string InstagramCredentialMaterializerError::logDescription() const {
+    const char* name = kind_ == Kind::tempFileCreationFailed ? "tempFileCreationFailed" : "scratchFolderCreationFailed";
+    return fmt::format("{}(\"{}\", \"{}\")", name, path_.string(), reason_);
 }
 
 InstagramCredentialMaterializerError InstagramCredentialMaterializerError::scratchFolderCreationFailed(
@@ -32,7 +37,7 @@ InstagramCredentialMaterializerError InstagramCredentialMaterializerError::scrat
         "The private folder for Instagram cookies could not be created in {} ({}). Check that the temporary "
         "folder exists and is writable.",
         path.string(), reason);
-    return {Kind::scratchFolderCreationFailed, std::move(path), message};
+    return {Kind::scratchFolderCreationFailed, std::move(path), reason, message};
 }
 
 std::filesystem::path InstagramCredentialMaterializer::defaultScratchDir() {

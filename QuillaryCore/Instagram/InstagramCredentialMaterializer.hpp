@@ -22,12 +22,16 @@ public:
 
     Kind kind() const { return kind_; }
     const std::filesystem::path& path() const { return path_; }
+    // The case with the path and the system's reason: tempFileCreationFailed("/tmp/…", "…").
+    std::string logDescription() const override;
 
 private:
-    InstagramCredentialMaterializerError(Kind kind, std::filesystem::path path, const std::string& message)
-        : platform::Error(message), kind_(kind), path_(std::move(path)) {}
+    InstagramCredentialMaterializerError(Kind kind, std::filesystem::path path, std::string reason,
+                                         const std::string& message)
+        : platform::Error(message), kind_(kind), path_(std::move(path)), reason_(std::move(reason)) {}
     Kind kind_;
     std::filesystem::path path_;
+    std::string reason_;
 };
 
 // Turns an account's stored credentials into what one downloader run needs.

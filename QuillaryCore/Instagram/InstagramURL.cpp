@@ -110,4 +110,6 @@ std::string rawValue(InstagramURL::Kind kind) {
     return "";
 }
 
+std::string InstagramURLError::logDescription() const { return "unrecognised(\"" + input_ + "\")"; }
+
 }  // namespace quillary

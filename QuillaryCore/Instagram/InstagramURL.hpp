@@ -12,6 +12,8 @@ class InstagramURLError : public platform::Error {
 public:
     explicit InstagramURLError(std::string input);
     const std::string& input() const { return input_; }
+    // unrecognised("<input>")
+    std::string logDescription() const override;
     bool operator==(const InstagramURLError& other) const { return input_ == other.input_; }
 
 private:

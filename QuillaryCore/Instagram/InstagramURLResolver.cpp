@@ -3,8 +3,11 @@
 #include <charconv>
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "Platform/Http/UrlComponents.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Instagram/AccountPool.hpp"
 #include "QuillaryCore/Instagram/InstagramCredentialMaterializer.hpp"
 #include "QuillaryCore/Instagram/InstagramRateState.hpp"
@@ -25,6 +28,11 @@ InstagramURLResolverError InstagramURLResolverError::binaryNotFound() {
     return {Kind::binaryNotFound, 0, "",
             "The media-gallery downloader reelpull was not found, so the Instagram media link cannot be "
             "refreshed. Put reelpull into the tool folder and try again."};
+}
+
+std::string InstagramURLResolverError::logDescription() const {
+    if (kind_ == Kind::binaryNotFound) return "binaryNotFound";
+    return fmt::format("subprocessFailed({}, \"{}\")", exitCode_, stderrText_);
 }
 
 namespace InstagramURLResolver {
@@ -85,7 +93,7 @@ void countRequest(const std::string& accountId, const Episode& episode, TimePoin
         InstagramRateState::spend(accountId, 1, now, store);
     } catch (const std::exception& error) {
         Log::error(kComponent, "IG re-resolve: rate-state spend failed (budget may under-count)",
-                   {{"guid", episode.guid}, {"error", error.what()}});
+                   {{"guid", episode.guid}, {"error", LogRedaction::errorLogText(error)}});
     }
 }
 

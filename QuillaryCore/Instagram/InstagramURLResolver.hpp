@@ -28,6 +28,8 @@ public:
     Kind kind() const { return kind_; }
     std::int32_t exitCode() const { return exitCode_; }
     const std::string& stderrText() const { return stderrText_; }
+    // subprocessFailed(<exit status>, "<standard error>") or binaryNotFound.
+    std::string logDescription() const override;
 
     bool operator==(const InstagramURLResolverError& other) const {
         return kind_ == other.kind_ && exitCode_ == other.exitCode_ && stderrText_ == other.stderrText_;

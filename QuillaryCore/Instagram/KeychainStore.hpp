@@ -21,6 +21,11 @@ public:
 
     KeychainErrorKind kind() const { return kind_; }
     int status() const { return status_; }
+    // unexpectedStatus(<code>) or unexpectedDataFormat.
+    std::string logDescription() const override {
+        if (kind_ == KeychainErrorKind::unexpectedDataFormat) return "unexpectedDataFormat";
+        return "unexpectedStatus(" + std::to_string(status_) + ")";
+    }
     bool operator==(const KeychainError& other) const {
         return kind_ == other.kind_ && (kind_ != KeychainErrorKind::unexpectedStatus || status_ == other.status_);
     }

@@ -1,5 +1,7 @@
 #include "QuillaryCore/Instagram/ReelpullClient.hpp"
 
+#include <fmt/format.h>
+
 namespace quillary {
 
 ReelpullClientError ReelpullClientError::subprocessFailed(std::int32_t exitCode, std::string stderrText) {
@@ -13,6 +15,15 @@ ReelpullClientError ReelpullClientError::outputParsingFailed(std::string message
 
 ReelpullClientError ReelpullClientError::binaryNotFound() {
     return {Kind::binaryNotFound, 0, "", "The media-gallery downloader reelpull was not found in the installation."};
+}
+
+std::string ReelpullClientError::logDescription() const {
+    switch (kind_) {
+        case Kind::subprocessFailed: return fmt::format("subprocessFailed({}, \"{}\")", exitCode_, detail_);
+        case Kind::outputParsingFailed: return fmt::format("outputParsingFailed(\"{}\")", detail_);
+        case Kind::binaryNotFound: return "binaryNotFound";
+    }
+    return "binaryNotFound";
 }
 
 }  // namespace quillary

@@ -22,6 +22,8 @@ public:
     std::int32_t exitCode() const { return exitCode_; }
     // The standard error of subprocessFailed, the message of outputParsingFailed.
     const std::string& detail() const { return detail_; }
+    // The case with its exit status and detail: subprocessFailed(2, "…").
+    std::string logDescription() const override;
 
 private:
     ReelpullClientError(Kind kind, std::int32_t exitCode, std::string detail, std::string message)

@@ -61,4 +61,8 @@ ReelpullItem ReelpullItem::fromJSON(const nlohmann::json& json) {
     return item;
 }
 
+std::string ReelpullItemDecodingError::logDescription() const {
+    return "dataCorrupted(\"" + std::string(what()) + "\")";
+}
+
 }  // namespace quillary

@@ -14,6 +14,8 @@ namespace quillary {
 class ReelpullItemDecodingError : public platform::Error {
 public:
     using platform::Error::Error;
+    // dataCorrupted("<what the decoder found>")
+    std::string logDescription() const override;
 };
 
 // One media file that the media-gallery downloader reported for a post.

@@ -210,4 +210,6 @@ bool Episode::isFinished() const {
     return known && quillary::isFinished(*known);
 }
 
+std::string EpisodeDecodingError::logDescription() const { return "dataCorrupted(\"" + std::string(what()) + "\")"; }
+
 }  // namespace quillary

@@ -18,6 +18,8 @@ namespace quillary {
 class EpisodeDecodingError : public platform::Error {
 public:
     using platform::Error::Error;
+    // dataCorrupted("<what the decoder found>")
+    std::string logDescription() const override;
 };
 
 // One row of the `episodes` table: an item of a followed source plus what the

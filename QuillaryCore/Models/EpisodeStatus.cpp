@@ -90,4 +90,8 @@ bool isFinished(EpisodeStatus status) {
     }
 }
 
+std::string EpisodeStatusDecodingError::logDescription() const {
+    return "dataCorrupted(\"" + std::string(what()) + "\")";
+}
+
 }  // namespace quillary

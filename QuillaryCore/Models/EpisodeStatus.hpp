@@ -29,6 +29,8 @@ enum class EpisodeStatus {
 class EpisodeStatusDecodingError : public platform::Error {
 public:
     using platform::Error::Error;
+    // dataCorrupted("<what the decoder found>")
+    std::string logDescription() const override;
 };
 
 std::string_view rawValue(EpisodeStatus status);

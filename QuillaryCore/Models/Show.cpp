@@ -194,9 +194,12 @@ std::optional<std::string> Show::displayAuthor() const {
     return nonBlank(author);
 }
 
+std::optional<ShowSourceKind> Show::sourceKind() const { return showSourceKindFromRawValue(source); }
+
 std::optional<std::string> Show::displayHandle() const {
-    if (source == "youtube") return youTubeHandle(*this);
-    if (source == "instagram") return instagramHandle(*this);
+    const std::optional<ShowSourceKind> kind = sourceKind();
+    if (kind == ShowSourceKind::youtube) return youTubeHandle(*this);
+    if (kind == ShowSourceKind::instagram) return instagramHandle(*this);
     return std::nullopt;
 }
 

@@ -10,6 +10,7 @@
 
 #include "Platform/YAML/DecodingError.hpp"
 #include "Platform/YAML/Node.hpp"
+#include "QuillaryCore/Models/ShowSourceKind.hpp"
 
 namespace quillary {
 
@@ -24,7 +25,7 @@ struct Show {
     static inline const std::optional<std::string> defaultOutputOverride{};
     static inline const std::string defaultLanguage{};
     static inline const std::string defaultArtworkUrl{};
-    static inline const std::string defaultSource{"podcast"};
+    static inline const std::string defaultSource{rawValue(ShowSourceKind::podcast)};
     static inline const std::string defaultYoutubeTranscriptPref{};
     static constexpr bool defaultSkipShorts = true;
     static constexpr bool defaultIncludeVideos = true;
@@ -59,8 +60,7 @@ struct Show {
     // Empty or "auto" in any case: detect automatically.
     std::string language = defaultLanguage;
     std::string artworkUrl = defaultArtworkUrl;
-    // "podcast", "youtube", "instagram", "ytdlp", "local", or a one-off's
-    // platform word; kept as it is.
+    // A ShowSourceKind text, or a one-off's platform word; kept as it is.
     std::string source = defaultSource;
     std::string youtubeTranscriptPref = defaultYoutubeTranscriptPref;
     bool skipShorts = defaultSkipShorts;
@@ -99,6 +99,9 @@ struct Show {
     // decoding as the YAML entry. Decoding throws platform::yaml::DecodingError.
     nlohmann::ordered_json toJSON() const;
     static Show fromJSON(const nlohmann::json& json);
+
+    // None for a `source` that is none of the five kinds' texts.
+    std::optional<ShowSourceKind> sourceKind() const;
 
     std::string displayName() const;
     std::optional<std::string> displayAuthor() const;

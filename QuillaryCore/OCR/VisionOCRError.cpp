@@ -15,4 +15,9 @@ std::string describe(VisionOCRError::Code code, const std::filesystem::path& url
 VisionOCRError::VisionOCRError(Code code, std::filesystem::path url)
     : platform::Error(describe(code, url)), code_(code), url_(std::move(url)) {}
 
+std::string VisionOCRError::logDescription() const {
+    const char* name = code_ == Code::imageLoadFailed ? "imageLoadFailed" : "cgImageConversionFailed";
+    return std::string(name) + "(\"" + url_.string() + "\")";
+}
+
 }  // namespace quillary

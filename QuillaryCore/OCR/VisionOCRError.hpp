@@ -15,6 +15,8 @@ public:
     VisionOCRError(Code code, std::filesystem::path url);
     Code code() const { return code_; }
     const std::filesystem::path& url() const { return url_; }
+    // imageLoadFailed("<path>") or cgImageConversionFailed("<path>")
+    std::string logDescription() const override;
 
 private:
     Code code_;

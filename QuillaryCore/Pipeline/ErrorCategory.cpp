@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "Platform/Unicode/CaseMapping.hpp"
+#include "QuillaryCore/Pipeline/PipelinePhase.hpp"
+#include "QuillaryCore/Pipeline/ProgressPhase.hpp"
 
 namespace quillary::ErrorCategory {
 namespace {
@@ -20,11 +22,12 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 9> kPhrases{
     {"exceeds", tooLarge},
 }};
 
+// The failing step's name, or the progress phase it was in.
 std::string_view categoryOfPhase(std::string_view phase) {
-    if (phase == "download" || phase == "downloading") return download;
-    if (phase == "transcribe" || phase == "transcribing") return whisper;
-    if (phase == "ocr") return ocr;
-    if (phase == "library") return disk;
+    if (phase == rawValue(PipelinePhase::download) || phase == rawValue(ProgressPhase::downloading)) return download;
+    if (phase == rawValue(PipelinePhase::transcribe) || phase == rawValue(ProgressPhase::transcribing)) return whisper;
+    if (phase == rawValue(PipelinePhase::ocr)) return ocr;
+    if (phase == rawValue(PipelinePhase::library)) return disk;
     return unknown;
 }
 

@@ -7,10 +7,12 @@
 #include "Platform/Errors/ErrorText.hpp"
 #include "Platform/Unicode/Whitespace.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
-#include "QuillaryCore/Ingest/FeedBackoff.hpp"
-#include "QuillaryCore/Security/URLSafety.hpp"
-#include "QuillaryCore/Instagram/RealReelpullClient.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Foundation/Paths.hpp"
+#include "QuillaryCore/Ingest/FeedBackoff.hpp"
+#include "QuillaryCore/Instagram/RealReelpullClient.hpp"
+#include "QuillaryCore/Models/ShowSourceKind.hpp"
+#include "QuillaryCore/Security/URLSafety.hpp"
 #include "QuillaryCore/State/StateStore.hpp"
 #include "QuillaryCore/State/WatchlistFileCoordinator.hpp"
 #include "QuillaryCore/State/WatchlistStore.hpp"
@@ -79,6 +81,16 @@ FeedIngestorError FeedIngestorError::fetchFailed(std::exception_ptr underlying) 
     return {Kind::fetchFailed, std::move(text), std::move(underlying), message};
 }
 
+std::string FeedIngestorError::logDescription() const {
+    switch (kind_) {
+        case Kind::unsupportedSource: return "unsupportedSource(\"" + detail_ + "\")";
+        case Kind::fetchFailed: return "fetchFailed(" + LogRedaction::errorLogText(underlying_) + ")";
+        case Kind::inBackoff: return "inBackoff";
+        case Kind::showDisabled: return "showDisabled";
+    }
+    return "showDisabled";
+}
+
 FeedIngestorError FeedIngestorError::inBackoff() {
     return {Kind::inBackoff, "", nullptr,
             "This show failed to refresh several times in a row and is paused for now; refresh it by hand to try "
@@ -124,13 +136,16 @@ PollResult FeedIngestor::poll(const Show& show, StateStore& store, EpisodeStatus
     }
     Log::info(kComponent, "Poll starting",
               {{"slug", show.slug}, {"source", show.source}, {"feed", URLSafety::loggableURL(show.rss)}});
-    if (show.source == "podcast") return pollPodcast(show, store, newEpisodeStatus, std::move(stop));
-    if (show.source == "youtube") return pollYouTube(show, store, newEpisodeStatus, std::move(stop));
-    if (show.source == "instagram") return pollInstagram(show, store, newEpisodeStatus, std::move(stop));
-    if (show.source == "ytdlp") return pollYtDlp(show, store, newEpisodeStatus, std::move(stop));
-    if (show.source == "local") {
-        Log::debug(kComponent, "Poll skipped — local pseudo-show is not pollable", {{"slug", show.slug}});
-        throw FeedIngestorError::unsupportedSource("local");
+    if (const std::optional<ShowSourceKind> kind = show.sourceKind()) {
+        switch (*kind) {
+            case ShowSourceKind::podcast: return pollPodcast(show, store, newEpisodeStatus, std::move(stop));
+            case ShowSourceKind::youtube: return pollYouTube(show, store, newEpisodeStatus, std::move(stop));
+            case ShowSourceKind::instagram: return pollInstagram(show, store, newEpisodeStatus, std::move(stop));
+            case ShowSourceKind::ytdlp: return pollYtDlp(show, store, newEpisodeStatus, std::move(stop));
+            case ShowSourceKind::local:
+                Log::debug(kComponent, "Poll skipped — local pseudo-show is not pollable", {{"slug", show.slug}});
+                throw FeedIngestorError::unsupportedSource(std::string(rawValue(ShowSourceKind::local)));
+        }
     }
     Log::warn(kComponent, "Poll skipped — unsupported source", {{"slug", show.slug}, {"source", show.source}});
     throw FeedIngestorError::unsupportedSource(show.source);

@@ -44,6 +44,8 @@ public:
     const std::string& detail() const { return detail_; }
     // Set for fetchFailed only.
     const std::exception_ptr& underlying() const { return underlying_; }
+    // The case with its detail; fetchFailed carries the underlying error's own log text.
+    std::string logDescription() const override;
 
 private:
     FeedIngestorError(Kind kind, std::string detail, std::exception_ptr underlying, const std::string& message);

@@ -25,6 +25,7 @@ public:
 
     Kind kind() const { return Kind::malformedURL; }
     const std::string& text() const { return text_; }
+    std::string logDescription() const override { return "malformedURL(\"" + text_ + "\")"; }
 
 private:
     std::string text_;
@@ -50,7 +51,9 @@ PollResult FeedIngestor::pollPodcast(const Show& show, StateStore& store, Episod
     } catch (const URLSafetyError& refusal) {
         quarantine(show.slug, store);
         Log::error(kComponent, "Podcast poll aborted — URL safety violation (feed quarantined)",
-                   {{"slug", show.slug}, {"url", URLSafety::loggableURL(show.rss)}, {"error", refusal.what()}});
+                   {{"slug", show.slug},
+                    {"url", URLSafety::loggableURL(show.rss)},
+                    {"error", LogRedaction::errorLogText(refusal)}});
         throw FeedIngestorError::fetchFailed(std::current_exception());
     }
     if (!platform::http::Url::parse(accepted)) {

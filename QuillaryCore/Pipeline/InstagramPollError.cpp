@@ -18,4 +18,9 @@ InstagramPollError InstagramPollError::noActiveAccount() {
     return {Kind::noActiveAccount, "", "", "No Instagram account is connected; connect one to follow Instagram profiles."};
 }
 
+std::string InstagramPollError::logDescription() const {
+    if (kind_ == Kind::noActiveAccount) return "noActiveAccount";
+    return "rateLimited(\"" + accountId_ + "\", \"" + reason_ + "\")";
+}
+
 }  // namespace quillary

@@ -19,6 +19,8 @@ public:
     Kind kind() const { return kind_; }
     const std::string& accountId() const { return accountId_; }
     const std::string& reason() const { return reason_; }
+    // rateLimited("<account>", "<reason>") or noActiveAccount.
+    std::string logDescription() const override;
 
 private:
     InstagramPollError(Kind kind, std::string accountId, std::string reason, const std::string& message);

@@ -4,9 +4,10 @@
 
 #include "Platform/Unicode/Characters.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Events/EventType.hpp"
-#include "QuillaryCore/Pipeline/Engines/MarkdownLibraryWriter.hpp"
 #include "QuillaryCore/Foundation/Paths.hpp"
+#include "QuillaryCore/Pipeline/Engines/MarkdownLibraryWriter.hpp"
 #include "QuillaryCore/State/SettingsStore.hpp"
 #include "QuillaryCore/State/Watchlist.hpp"
 
@@ -59,7 +60,7 @@ PipelineResult Pipeline::process(const Episode& claimed, std::stop_token stop) c
         store.jobs().beginJob(run.guid, currentPID(), JobRepository::pipelineJobKind);
     } catch (const std::exception& error) {
         Log::error(kComponent, "Pipeline: beginJob failed (reclaim guard weakened for this episode)",
-                   context(run, {{"error", error.what()}}));
+                   context(run, {{"error", LogRedaction::errorLogText(error)}}));
     }
 
     run.settings = readSettings();
@@ -86,7 +87,7 @@ std::optional<Show> Pipeline::showConfig(const std::string& slug) const {
         }
     } catch (const std::exception& error) {
         Log::error(kComponent, "Pipeline: watchlist load failed — proceeding with defaults for this show",
-                   {{"show", slug}, {"error", error.what()}});
+                   {{"show", slug}, {"error", LogRedaction::errorLogText(error)}});
     }
     return std::nullopt;
 }
@@ -108,12 +109,16 @@ void Pipeline::setStatusAndPublish(const Run& run, EpisodeStatus status,
     if (lifecycle && emitter) emitter->emit(std::move(*lifecycle));
 }
 
-void Pipeline::emitProgress(const Run& run, const std::string& phase, double fraction) const {
-    if (!emitter) return;
-    emitter->emit(Event(EventType::episodeProgress, run.show, run.guid, {{"phase", phase}, {"fraction", fraction}}));
+Event Pipeline::progressEvent(const std::string& show, const std::string& guid, ProgressPhase phase, double fraction) {
+    return Event(EventType::episodeProgress, show, guid,
+                 {{"phase", std::string(rawValue(phase))}, {"fraction", fraction}});
 }
 
-void Pipeline::emitModelLoading(const Run& run) const { emitProgress(run, modelLoadingPhase, 0); }
+void Pipeline::emitProgress(const Run& run, ProgressPhase phase, double fraction) const {
+    if (emitter) emitter->emit(progressEvent(run.show, run.guid, phase, fraction));
+}
+
+void Pipeline::emitModelLoading(const Run& run) const { emitProgress(run, ProgressPhase::modelLoading, 0); }
 
 void Pipeline::emitSkippedEvent(const Run& run, const std::string& reason) const {
     if (!emitter) return;
@@ -127,7 +132,7 @@ void Pipeline::indexTranscriptForSearch(const Run& run, const std::string& title
                    context(run, {{"chars", std::to_string(platform::unicode::graphemeCount(content))}}));
     } catch (const std::exception& error) {
         Log::error(kComponent, "Pipeline: transcript FTS index upsert failed (search may miss this episode)",
-                   context(run, {{"error", error.what()}}));
+                   context(run, {{"error", LogRedaction::errorLogText(error)}}));
     }
 }
 
@@ -136,7 +141,7 @@ void Pipeline::endJob(const Run& run) const {
         store.jobs().endJob(run.guid, currentPID(), std::nullopt);
     } catch (const std::exception& error) {
         Log::error(kComponent, "Pipeline: endJob failed (stale job row may linger until it goes stale)",
-                   context(run, {{"error", error.what()}}));
+                   context(run, {{"error", LogRedaction::errorLogText(error)}}));
     }
 }
 

@@ -24,7 +24,9 @@
 #include "QuillaryCore/Pipeline/LibraryWriter.hpp"
 #include "QuillaryCore/Pipeline/PipelineError.hpp"
 #include "QuillaryCore/Pipeline/PipelineEventEmitter.hpp"
+#include "QuillaryCore/Pipeline/PipelinePhase.hpp"
 #include "QuillaryCore/Pipeline/PipelineResult.hpp"
+#include "QuillaryCore/Pipeline/ProgressPhase.hpp"
 #include "QuillaryCore/State/StateStore.hpp"
 #include "QuillaryCore/Transcription/Transcriber.hpp"
 
@@ -50,8 +52,8 @@ public:
     static constexpr int maxAttempts = 3;
     // Engine failures are retried once, on the same stored attempt count.
     static constexpr int transcribeAttemptLimit = 2;
-    static constexpr const char* modelLoadingPhase = "modelLoading";
-    static constexpr const char* diarizingPhase = "diarizing";
+    static constexpr std::string_view modelLoadingPhase = rawValue(ProgressPhase::modelLoading);
+    static constexpr std::string_view diarizingPhase = rawValue(ProgressPhase::diarizing);
 
     // A shared, serialized connection: using it changes nothing of the record.
     mutable StateStore store;
@@ -143,12 +145,11 @@ private:
     void deleteAudio(const Run& run) const;
 
     // Failure handling: each records the outcome and returns the result.
-    PipelineResult handlePipelineError(const PipelineError& error, const std::string& guid,
-                                       const std::string& phase) const;
+    PipelineResult handlePipelineError(const PipelineError& error, const std::string& guid, PipelinePhase phase) const;
     PipelineResult transcribeRetryOnceOrFail(const std::string& guid, const std::string& showSlug,
                                              const std::string& reason) const;
     // Inside a catch block: the current exception, mapped for the phase.
-    PipelineResult failInPhase(const Run& run, const std::string& phase) const;
+    PipelineResult failInPhase(const Run& run, PipelinePhase phase) const;
     // A failure of the transcription step, classified.
     PipelineResult recordTranscriptionFailure(const Run& run, const std::exception_ptr& error) const;
     // The done status; a failed write becomes the finalize failure's result.
@@ -169,7 +170,9 @@ private:
                              const std::optional<std::string>& transcriptOrigin = std::nullopt) const;
     // The status the row holds afterwards: skipped, unless the write failed.
     EpisodeStatus setSkipped(const Run& run, const std::string& reason) const;
-    void emitProgress(const Run& run, const std::string& phase, double fraction) const;
+    // An "episode.progress" event of the run's episode.
+    static Event progressEvent(const std::string& show, const std::string& guid, ProgressPhase phase, double fraction);
+    void emitProgress(const Run& run, ProgressPhase phase, double fraction) const;
     void emitModelLoading(const Run& run) const;
     void emitSkippedEvent(const Run& run, const std::string& reason) const;
     void indexTranscriptForSearch(const Run& run, const std::string& title, const std::string& content) const;

@@ -27,7 +27,8 @@ public:
     const std::string& message() const { return message_; }
     // The case name and its text, as logged: permanent("HTTP 404").
     std::string caseDescription() const;
-    const std::string& logDescription() const { return logDescription_; }
+    // The message as the log gets it; the thrower may give one with more detail.
+    std::string logDescription() const override { return logDescription_; }
 
 private:
     Kind kind_;

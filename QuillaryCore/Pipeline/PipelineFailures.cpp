@@ -59,7 +59,7 @@ std::int64_t Pipeline::storedAttempts(const std::string& guid) const {
     return 0;
 }
 
-PipelineResult Pipeline::failInPhase(const Run& run, const std::string& phase) const {
+PipelineResult Pipeline::failInPhase(const Run& run, PipelinePhase phase) const {
     return handlePipelineError(asPipelineError(std::current_exception()), run.guid, phase);
 }
 
@@ -67,15 +67,16 @@ PipelineResult Pipeline::recordTranscriptionFailure(const Run& run, const std::e
     try {
         std::rethrow_exception(error);
     } catch (const platform::concurrency::CancelledError&) {
-        return handlePipelineError(PipelineError::cancelled("transcription cancelled"), run.guid, "transcribe");
+        return handlePipelineError(PipelineError::cancelled("transcription cancelled"), run.guid,
+                                   PipelinePhase::transcribe);
     } catch (const TimeoutError& timeout) {
         const std::string seconds = fmt::format("{:.0f}", timeout.seconds());
         Log::error(kComponent, "Pipeline: model load timed out — requeue (transient)",
                    context(run, {{"timeoutSec", seconds}}));
         return handlePipelineError(PipelineError::transient("model load timed out after " + seconds + "s"), run.guid,
-                                   "transcribe");
+                                   PipelinePhase::transcribe);
     } catch (const PipelineError& failure) {
-        return handlePipelineError(failure, run.guid, "transcribe");
+        return handlePipelineError(failure, run.guid, PipelinePhase::transcribe);
     } catch (...) {
         return transcribeRetryOnceOrFail(run.guid, run.show, platform::errorText(error));
     }
@@ -89,7 +90,7 @@ std::optional<PipelineResult> Pipeline::recordDone(const Run& run, const std::fi
     } catch (const std::exception& error) {
         const PipelineError failure(PipelineError::Kind::transient, std::string("finalize: ") + error.what(),
                                     "finalize: " + LogRedaction::errorLogText(error));
-        return handlePipelineError(failure, run.guid, "finalize");
+        return handlePipelineError(failure, run.guid, PipelinePhase::finalize);
     }
 }
 
@@ -105,7 +106,8 @@ EpisodeStatus Pipeline::setSkipped(const Run& run, const std::string& reason) co
 }
 
 PipelineResult Pipeline::handlePipelineError(const PipelineError& error, const std::string& guid,
-                                             const std::string& phase) const {
+                                             PipelinePhase failedPhase) const {
+    const std::string phase(rawValue(failedPhase));
     const std::string& message = error.message();
     const std::string logged = LogRedaction::scrub(error.logDescription());
     auto outcome = [&](EpisodeStatus status) { return PipelineResult{guid, status, std::nullopt}; };
@@ -177,8 +179,8 @@ PipelineResult Pipeline::transcribeRetryOnceOrFail(const std::string& guid, cons
                {"show", showSlug},
                {"attempt", fmt::format("{}/{}", attempt, transcribeAttemptLimit)},
                {"reason", LogRedaction::scrub(reason)}});
-    const std::string text = "[transcribe] " + reason;
-    const std::string category = ErrorCategory::classify("transcribe", reason);
+    const std::string text = "[" + std::string(rawValue(PipelinePhase::transcribe)) + "] " + reason;
+    const std::string category = ErrorCategory::classify(rawValue(PipelinePhase::transcribe), reason);
     try {
         store.episodes().recordFailure(guid, text, category, retry);
         return PipelineResult{guid, retry ? EpisodeStatus::pending : EpisodeStatus::failed, std::nullopt};

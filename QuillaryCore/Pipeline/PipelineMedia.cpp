@@ -6,6 +6,7 @@
 
 #include "Platform/Http/Url.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Events/EventType.hpp"
 #include "QuillaryCore/Instagram/InstagramURLResolver.hpp"
 #include "QuillaryCore/Pipeline/Pipeline.hpp"
@@ -66,12 +67,12 @@ std::optional<PipelineResult> Pipeline::downloadStage(Run& run) const {
         Log::info(kComponent, "Download starting", context(run, {{"source", source}}));
         const auto started = std::chrono::steady_clock::now();
         run.media = downloadWithInstagramReResolve(run);
-        emitProgress(run, "downloading", kDownloadShare);
+        emitProgress(run, ProgressPhase::downloading, kDownloadShare);
         recordMedia(run, secondsSince(started));
         setStatusAndPublish(run, EpisodeStatus::downloaded);
         return std::nullopt;
     } catch (...) {
-        return failInPhase(run, "download");
+        return failInPhase(run, PipelinePhase::download);
     }
 }
 
@@ -103,8 +104,7 @@ std::filesystem::path Pipeline::downloadWithInstagramReResolve(const Run& run) c
     const std::string show = run.show;
     EpisodeDownloader::Progress progress = [events, guid, show](double fraction) {
         if (!events) return;
-        events->emit(Event(EventType::episodeProgress, show, guid,
-                           {{"phase", "downloading"}, {"fraction", kDownloadShare * fraction}}));
+        events->emit(progressEvent(show, guid, ProgressPhase::downloading, kDownloadShare * fraction));
     };
 
     try {
@@ -134,7 +134,7 @@ void Pipeline::recordMedia(const Run& run, double seconds) const {
                       context(run, {{"path", run.media.string()}}));
         } catch (const std::exception& error) {
             Log::error(kComponent, "Pipeline: failed to persist mp3_path (retention may miss this file)",
-                       context(run, {{"error", error.what()}}));
+                       context(run, {{"error", LogRedaction::errorLogText(error)}}));
         }
     }
 
@@ -146,20 +146,20 @@ void Pipeline::recordMedia(const Run& run, double seconds) const {
 }
 
 PipelineResult Pipeline::ocrRoute(const Run& run) const {
-    emitProgress(run, "transcribing", kDownloadShare);
+    emitProgress(run, ProgressPhase::transcribing, kDownloadShare);
     std::string text;
     try {
         text = ocrProcessor->process(currentRow(run), run.media, run.stop);
     } catch (...) {
-        return failInPhase(run, "ocr");
+        return failInPhase(run, PipelinePhase::ocr);
     }
     std::filesystem::path transcript;
     try {
         transcript = libraryWriter->write(currentRow(run), std::nullopt, text, run.media);
     } catch (...) {
-        return failInPhase(run, "library");
+        return failInPhase(run, PipelinePhase::library);
     }
-    emitProgress(run, "transcribing", 1.0);
+    emitProgress(run, ProgressPhase::transcribing, 1.0);
     if (auto failed = recordDone(run, transcript, TranscriptOrigin::ocr().storageString())) return *failed;
     Log::info(kComponent, "Episode done (OCR path)", context(run));
 

@@ -7,8 +7,10 @@
 
 #include "Platform/Concurrency/Cancellation.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
-#include "QuillaryCore/Events/EventType.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Diarization/SpeakerAssignment.hpp"
+#include "QuillaryCore/Events/EventType.hpp"
+#include "QuillaryCore/Models/ShowSourceKind.hpp"
 #include "QuillaryCore/Pipeline/Pipeline.hpp"
 #include "QuillaryCore/Sources/CaptionFallback.hpp"
 #include "QuillaryCore/Text/StringPieces.hpp"
@@ -34,7 +36,7 @@ TranscriptGlossaryCorrector::Level correctionLevel(const std::optional<Settings>
 }
 
 bool isYouTubeEpisode(const std::optional<Show>& show, const std::string& mediaURL) {
-    if (show && show->source == "youtube") return true;
+    if (show && show->sourceKind() == ShowSourceKind::youtube) return true;
     return YouTubeLinkRules::mentionsYouTube(mediaURL);
 }
 
@@ -125,13 +127,13 @@ PipelineResult Pipeline::transcribeRoute(const Run& run) const {
 
     std::optional<TranscriptionResult> result;
     if (isYouTubeEpisode(work.show, row.mp3Url)) {
-        emitProgress(run, "transcribing", 0.6);
+        emitProgress(run, ProgressPhase::transcribing, 0.6);
         result = youTubeCaptionResult(captionFetch, row.mp3Url, work.show ? work.show->youtubeTranscriptPref : "",
                                       work.language, run.settings, run.stop);
         if (result) {
             Log::info(kComponent, "Transcript from YouTube captions (skipped Whisper)",
                       context(run, {{"segments", std::to_string(result->segments.size())}}));
-            emitProgress(run, "transcribing", 0.9);
+            emitProgress(run, ProgressPhase::transcribing, 0.9);
         }
     }
     if (!result) {
@@ -160,7 +162,7 @@ std::optional<TranscriptionResult> Pipeline::transcribeWithEngine(const Run& run
     Transcriber::Progress progress = [=](double fraction) mutable {
         const double overall = kDownloadShare + kEngineShare * fraction;
         if (throttle->shouldEmit(overall) && events) {
-            events->emit(Event(EventType::episodeProgress, show, guid, {{"phase", "transcribing"}, {"fraction", overall}}));
+            events->emit(progressEvent(show, guid, ProgressPhase::transcribing, overall));
         }
         if (heartbeat->shouldBeat()) {
             try {
@@ -255,7 +257,7 @@ TranscriptionResult Pipeline::labelSpeakers(const Run& run, TranscriptionResult 
     Log::info("Diarize", "Diarization stage starting",
               context(run, {{"file", run.media.filename().string()},
                             {"asrSegments", std::to_string(result.segments.size())}}));
-    emitProgress(run, diarizingPhase, kDiarizeStart);
+    emitProgress(run, ProgressPhase::diarizing, kDiarizeStart);
 
     std::shared_ptr<PipelineEventEmitter> events = emitter;
     const std::string guid = run.guid;
@@ -264,7 +266,7 @@ TranscriptionResult Pipeline::labelSpeakers(const Run& run, TranscriptionResult 
         if (!events) return;
         const double overall = fraction >= 1 ? kDiarizeStart + kDiarizeShare
                                              : kDiarizeStart + kDiarizeShare * std::max(fraction, 0.0);
-        events->emit(Event(EventType::episodeProgress, show, guid, {{"phase", diarizingPhase}, {"fraction", overall}}));
+        events->emit(progressEvent(show, guid, ProgressPhase::diarizing, overall));
     };
 
     try {
@@ -281,7 +283,7 @@ TranscriptionResult Pipeline::labelSpeakers(const Run& run, TranscriptionResult 
         return TranscriptionResult{result.text, std::move(labelled), result.language, result.origin};
     } catch (const std::exception& error) {
         Log::error("Diarize", "Pipeline: diarization failed — writing speaker-free transcript",
-                   context(run, {{"error", error.what()}}));
+                   context(run, {{"error", LogRedaction::errorLogText(error)}}));
         return result;
     }
 }
@@ -291,9 +293,9 @@ PipelineResult Pipeline::complete(const Run& run, const TranscriptionResult& res
     try {
         transcript = libraryWriter->write(currentRow(run), result, std::nullopt, run.media);
     } catch (...) {
-        return failInPhase(run, "library");
+        return failInPhase(run, PipelinePhase::library);
     }
-    emitProgress(run, "transcribing", 1.0);
+    emitProgress(run, ProgressPhase::transcribing, 1.0);
     std::optional<std::string> origin;
     if (result.origin) origin = result.origin->storageString();
     if (auto failed = recordDone(run, transcript, origin)) return *failed;

@@ -7,6 +7,7 @@
 
 #include "Platform/Unicode/DateTemplate.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Models/EpisodeStatus.hpp"
 #include "QuillaryCore/Pipeline/QueueRunner.hpp"
 
@@ -61,7 +62,7 @@ std::optional<std::vector<Episode>> QueueRunner::readRows(StateReader reader, co
     try {
         return reader.allEpisodes();
     } catch (const std::exception& error) {
-        Log::error(kComponent, failureMessage, {{"error", error.what()}});
+        Log::error(kComponent, failureMessage, {{"error", LogRedaction::errorLogText(error)}});
         return std::nullopt;
     }
 }

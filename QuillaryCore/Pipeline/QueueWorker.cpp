@@ -7,6 +7,7 @@
 
 #include "Platform/Concurrency/ThreadPriority.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Events/EventType.hpp"
 #include "QuillaryCore/Text/StringPieces.hpp"
 
@@ -344,7 +345,7 @@ QueueWorker::DrainExit QueueWorker::drain(std::stop_token stop) {
                                                          std::chrono::system_clock::now());
         } catch (const std::exception& error) {
             Log::error(kComponent, "QueueWorker: DB error claiming next episode — stopping run",
-                       {{"error", error.what()}});
+                       {{"error", LogRedaction::errorLogText(error)}});
             guard.lock();
             break;
         }

@@ -5,9 +5,11 @@
 #include "Platform/Http/UrlComponents.hpp"
 #include "Platform/Unicode/Whitespace.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Ingest/LocalIngestService.hpp"
-#include "QuillaryCore/Models/Settings.hpp"
 #include "QuillaryCore/Models/EpisodeStatus.hpp"
+#include "QuillaryCore/Models/Settings.hpp"
+#include "QuillaryCore/Models/ShowSourceKind.hpp"
 #include "QuillaryCore/Pipeline/Engines/MarkdownLibraryWriter.hpp"
 #include "QuillaryCore/Shows/CreatorAggregator.hpp"
 #include "QuillaryCore/State/StateStore.hpp"
@@ -63,6 +65,10 @@ YouTubeExplorerLibrarySaveError::YouTubeExplorerLibrarySaveError(Kind kind, std:
       kind_(kind),
       guid_(std::move(guid)) {}
 
+std::string YouTubeExplorerLibrarySaveError::logDescription() const {
+    return fmt::format("episodeMissing(\"{}\")", guid_);
+}
+
 IngestResult YouTubeExplorerLibrarySave::save(const ExtractedTranscript& transcript, StateStore& store,
                                               const std::filesystem::path& watchlistURL,
                                               const std::filesystem::path& outputRoot, const Settings& settings) {
@@ -70,8 +76,9 @@ IngestResult YouTubeExplorerLibrarySave::save(const ExtractedTranscript& transcr
     const TranscriptOrigin origin = originOf(transcript);
 
     LocalIngestService intake(store, watchlistURL);
-    IngestResult result = intake.importURL(transcript.title, watchURL(transcript.videoID), slug,
-                                           pseudoShowTitle(transcript), "", transcript.channelName, "youtube");
+    IngestResult result =
+        intake.importURL(transcript.title, watchURL(transcript.videoID), slug, pseudoShowTitle(transcript), "",
+                         transcript.channelName, std::string(rawValue(ShowSourceKind::youtube)));
 
     std::optional<Episode> episode = store.episodes().episode(result.guid);
     if (!episode) {
@@ -111,7 +118,8 @@ void YouTubeExplorerLibrarySave::autoLinkCreatorIfUnambiguous(const std::optiona
         Log::info(kComponent, "YouTube Explorer: auto-linked YouTube channel to " + creator,
                   {{"videoID", videoID}, {"matchedShow", match.slug}, {"creator", creator}});
     } catch (const std::exception& error) {
-        Log::warn(kComponent, "YouTube Explorer: auto-link failed (transcript still saved)", {{"error", error.what()}});
+        Log::warn(kComponent, "YouTube Explorer: auto-link failed (transcript still saved)",
+                  {{"error", LogRedaction::errorLogText(error)}});
     }
 }
 

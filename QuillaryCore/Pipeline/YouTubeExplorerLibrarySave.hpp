@@ -21,6 +21,8 @@ public:
 
     Kind kind() const { return kind_; }
     const std::string& guid() const { return guid_; }
+    // episodeMissing("<guid>")
+    std::string logDescription() const override;
 
 private:
     Kind kind_;

@@ -23,7 +23,7 @@ URLSafetyError URLSafetyError::noHost() {
     return URLSafetyError(Kind::noHost, "", "The address is not valid: it names no host.");
 }
 
-std::string URLSafetyError::caseDescription() const {
+std::string URLSafetyError::logDescription() const {
     switch (kind_) {
         case Kind::refusedScheme: return fmt::format("refusedScheme(\"{}\")", detail_);
         case Kind::privateHost: return fmt::format("privateHost(\"{}\")", detail_);

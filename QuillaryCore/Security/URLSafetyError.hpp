@@ -19,8 +19,8 @@ public:
     Kind kind() const { return kind_; }
     // The lower-cased scheme or the host, for the two cases that carry one.
     const std::string& detail() const { return detail_; }
-    // The case name and its text, as logged: privateHost("10.0.0.1").
-    std::string caseDescription() const;
+    // The case name and its text: privateHost("10.0.0.1").
+    std::string logDescription() const override;
 
 private:
     URLSafetyError(Kind kind, std::string detail, std::string message);

@@ -9,6 +9,7 @@
 #include "Platform/Unicode/Characters.hpp"
 #include "Platform/Unicode/Normalization.hpp"
 #include "Platform/Unicode/Whitespace.hpp"
+#include "QuillaryCore/Models/ShowSourceKind.hpp"
 
 namespace quillary {
 namespace {
@@ -122,7 +123,7 @@ std::vector<Show> CreatorAggregator::matchingShows(std::string_view channelName,
 
     std::vector<Show> matches;
     for (const Show& show : shows) {
-        if (platform::unicode::lowercased(show.source) == "youtube") continue;
+        if (showSourceKindFromRawValue(platform::unicode::lowercased(show.source)) == ShowSourceKind::youtube) continue;
         const std::string candidate = showKey(show);
         if (candidate.empty()) continue;
         if (candidate == channelKey || startAlike(channelWords, words(candidate))) matches.push_back(show);

@@ -52,4 +52,8 @@ ShowProvenance ShowProvenance::fromJSONString(const std::string& text) {
     return provenance;
 }
 
+std::string ShowProvenanceDecodingError::logDescription() const {
+    return "dataCorrupted(\"" + std::string(what()) + "\")";
+}
+
 }  // namespace quillary

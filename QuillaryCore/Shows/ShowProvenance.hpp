@@ -11,6 +11,8 @@ namespace quillary {
 class ShowProvenanceDecodingError : public platform::Error {
 public:
     using platform::Error::Error;
+    // dataCorrupted("<what the decoder found>")
+    std::string logDescription() const override;
 };
 
 // Where a followed show came from, kept in the library database apart from

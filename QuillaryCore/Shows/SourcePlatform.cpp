@@ -1,6 +1,7 @@
 #include "QuillaryCore/Shows/SourcePlatform.hpp"
 
 #include "Platform/Unicode/CaseMapping.hpp"
+#include "QuillaryCore/Models/ShowSourceKind.hpp"
 
 namespace quillary {
 
@@ -24,7 +25,7 @@ std::optional<SourcePlatform> sourcePlatformFromRawValue(std::string_view text) 
 
 SourcePlatform sourcePlatformFromShowSource(std::string_view source) {
     const std::string lowered = platform::unicode::lowercased(source);
-    if (lowered == "ytdlp") return SourcePlatform::youtube;
+    if (showSourceKindFromRawValue(lowered) == ShowSourceKind::ytdlp) return SourcePlatform::youtube;
     return sourcePlatformFromRawValue(lowered).value_or(SourcePlatform::other);
 }
 

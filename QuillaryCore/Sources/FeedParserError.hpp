@@ -15,10 +15,14 @@ public:
     static FeedParserError malformedXML(const std::string& parserMessage);
 
     Kind kind() const { return kind_; }
+    // notAFeed, or malformedXML("<the parser's message>").
+    std::string logDescription() const override;
 
 private:
-    FeedParserError(Kind kind, std::string message) : platform::Error(std::move(message)), kind_(kind) {}
+    FeedParserError(Kind kind, std::string parserMessage, std::string message)
+        : platform::Error(std::move(message)), kind_(kind), parserMessage_(std::move(parserMessage)) {}
     Kind kind_;
+    std::string parserMessage_;
 };
 
 }  // namespace quillary

@@ -11,4 +11,9 @@ RSSManifestError RSSManifestError::unsupportedFeedType() {
                             "This is a JSON Feed, which Quillary cannot read. Use the show's RSS or Atom feed instead.");
 }
 
+std::string RSSManifestError::logDescription() const {
+    if (kind_ == Kind::unsupportedFeedType) return "unsupportedFeedType";
+    return "parseError(\"" + std::string(what()) + "\")";
+}
+
 }  // namespace quillary

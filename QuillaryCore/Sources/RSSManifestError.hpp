@@ -16,6 +16,8 @@ public:
     static RSSManifestError unsupportedFeedType();
 
     Kind kind() const { return kind_; }
+    // parseError("<the parser's description>") or unsupportedFeedType.
+    std::string logDescription() const override;
 
 private:
     RSSManifestError(Kind kind, std::string message) : platform::Error(std::move(message)), kind_(kind) {}

@@ -6,6 +6,7 @@
 #include "Platform/Unicode/UTF8.hpp"
 #include "Platform/Unicode/Whitespace.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Security/URLSafety.hpp"
 #include "QuillaryCore/Text/StringPieces.hpp"
 
@@ -43,11 +44,6 @@ std::optional<std::string> capture(const Regex& regex, std::string_view html, st
     return platform::unicode::trimmingWhitespaceAndNewlines(SpotifyResolver::decodeEntities(*match->groups[group]));
 }
 
-std::string errorText(const std::exception& error) {
-    if (auto* refusal = dynamic_cast<const URLSafetyError*>(&error)) return refusal->caseDescription();
-    return error.what();
-}
-
 }  // namespace
 
 SpotifyResolverError::SpotifyResolverError(Kind kind)
@@ -72,7 +68,8 @@ SpotifyResolved SpotifyResolver::resolve(const std::string& link, std::stop_toke
         body = URLSafety::boundedData(url, URLSafety::maxFeedBytes, timeoutSeconds, std::string(userAgent), session_,
                                       std::move(stop));
     } catch (const std::exception& error) {
-        Log::error(kComponent, "Spotify: page fetch failed", {{"id", parsed->id}, {"error", errorText(error)}});
+        Log::error(kComponent, "Spotify: page fetch failed",
+                   {{"id", parsed->id}, {"error", LogRedaction::errorLogText(error)}});
         throw SpotifyResolverError(SpotifyResolverError::Kind::fetchFailed);
     }
     std::string html = platform::unicode::repairedUTF8(body);
@@ -126,6 +123,15 @@ std::string SpotifyResolver::decodeEntities(std::string_view text) {
         out = StringPieces::replaceAll(out, entity, replacement);
     }
     return out;
+}
+
+std::string SpotifyResolverError::logDescription() const {
+    switch (kind_) {
+        case Kind::notSpotifyURL: return "notSpotifyURL";
+        case Kind::fetchFailed: return "fetchFailed";
+        case Kind::metadataNotFound: return "metadataNotFound";
+    }
+    return "metadataNotFound";
 }
 
 }  // namespace quillary

@@ -23,6 +23,8 @@ public:
     enum class Kind { notSpotifyURL, fetchFailed, metadataNotFound };
     explicit SpotifyResolverError(Kind kind);
     Kind kind() const { return kind_; }
+    // The case name: notSpotifyURL, fetchFailed or metadataNotFound.
+    std::string logDescription() const override;
 
 private:
     Kind kind_;

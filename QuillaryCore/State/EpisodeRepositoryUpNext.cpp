@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Events/EventType.hpp"
 #include "QuillaryCore/Models/EpisodeStatus.hpp"
 #include "QuillaryCore/Models/UpNextRanker.hpp"
@@ -116,7 +117,8 @@ void EpisodeRepository::appendUpNextAuditEvent(std::string_view type, const std:
     try {
         EventRepository(database_).appendEvent(event.type, event.showSlug, event.guid, event.payloadJSONString());
     } catch (const std::exception& error) {
-        Log::error(kComponent, "UpNext: audit event append failed", {{"type", event.type}, {"error", error.what()}});
+        Log::error(kComponent, "UpNext: audit event append failed",
+                   {{"type", event.type}, {"error", LogRedaction::errorLogText(error)}});
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Foundation/Paths.hpp"
 #include "QuillaryCore/State/SettingsStore.hpp"
 
@@ -30,7 +31,7 @@ std::string settingsOutputRoot() {
         return SettingsStore::load(Paths::settingsURL(), false).outputRoot;
     } catch (const std::exception& error) {
         Log::warn("Maintenance", "Settings unreadable — guarding the default output folder",
-                  {{"error", error.what()}});
+                  {{"error", LogRedaction::errorLogText(error)}});
         return Settings::defaultOutputRoot;
     }
 }

@@ -14,6 +14,8 @@ class StateStoreError : public platform::Error {
 public:
     StateStoreError(StateStoreErrorCode code, const std::string& message) : platform::Error(message), code_(code) {}
     StateStoreErrorCode code() const { return code_; }
+    // encodingFailed("<what could not be encoded, and why>")
+    std::string logDescription() const override { return "encodingFailed(\"" + std::string(what()) + "\")"; }
 
 private:
     StateStoreErrorCode code_;

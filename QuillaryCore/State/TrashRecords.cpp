@@ -1,5 +1,7 @@
 #include "QuillaryCore/State/TrashRecords.hpp"
 
+#include <fmt/format.h>
+
 #include <nlohmann/json.hpp>
 
 namespace quillary {
@@ -121,4 +123,15 @@ TrashShowPayload decodeShowPayload(const std::string& text) {
 }
 
 }  // namespace TrashJSON
+std::string TrashError::logDescription() const {
+    const char* name = "refusedPath";
+    switch (kind_) {
+        case Kind::decodingFailed: name = "decodingFailed"; break;
+        case Kind::encodingFailed: name = "encodingFailed"; break;
+        case Kind::folderNotCreated: name = "folderNotCreated"; break;
+        case Kind::refusedPath: name = "refusedPath"; break;
+    }
+    return fmt::format("{}(\"{}\")", name, what());
+}
+
 }  // namespace quillary

@@ -20,6 +20,8 @@ public:
 
     TrashError(Kind kind, const std::string& message) : platform::Error(message), kind_(kind) {}
     Kind kind() const { return kind_; }
+    // The case with its text: decodingFailed("A trashed show is no object").
+    std::string logDescription() const override;
 
 private:
     Kind kind_;

@@ -5,6 +5,7 @@
 #include "Platform/Files/FileIO.hpp"
 #include "Platform/Identifiers/UUID.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Foundation/Paths.hpp"
 #include "QuillaryCore/State/WatchlistStore.hpp"
 #include "QuillaryCore/Text/TimeText.hpp"
@@ -83,7 +84,8 @@ std::vector<TrashFile> TrashStore::moveFilesIntoTrash(const std::string& id, con
             if (!done) throw platform::files::FileError(platform::files::FileError::Kind::move, source, "name taken");
             moved.push_back({source.string(), destination.filename().string()});
         } catch (const platform::files::FileError& error) {
-            Log::warn(kComponent, "Trash: file move failed", {{"src", source.string()}, {"error", error.what()}});
+            Log::warn(kComponent, "Trash: file move failed",
+                      {{"src", source.string()}, {"error", LogRedaction::errorLogText(error)}});
         }
     }
     return moved;
@@ -155,7 +157,8 @@ void TrashStore::restoreFiles(const std::string& id, const std::vector<TrashFile
             }
             throw platform::files::FileError(platform::files::FileError::Kind::move, source, "name taken");
         } catch (const platform::files::FileError& error) {
-            Log::warn(kComponent, "Trash: file restore failed", {{"dest", original.string()}, {"error", error.what()}});
+            Log::warn(kComponent, "Trash: file restore failed",
+                      {{"dest", original.string()}, {"error", LogRedaction::errorLogText(error)}});
         }
     }
 }

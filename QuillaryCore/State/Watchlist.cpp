@@ -15,6 +15,7 @@
 #include "Platform/YAML/KeyedReader.hpp"
 #include "Platform/YAML/Parser.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 
 namespace quillary {
 namespace {
@@ -56,7 +57,7 @@ void backUpUnreadableFile(const fs::path& url, const std::exception& loadError) 
                                     std::nullopt);
     }
     Log::warn(kComponent, "Watchlist: replacing a file that could not be read — backed it up first",
-              {{"error", loadError.what()}, {"backup", backup.filename().string()}});
+              {{"error", LogRedaction::errorLogText(loadError)}, {"backup", backup.filename().string()}});
 }
 
 }  // namespace
@@ -66,6 +67,11 @@ Watchlist::WriteError::WriteError(Kind kind, std::string reason, std::optional<s
       kind_(kind),
       reason_(std::move(reason)),
       backup_(std::move(backup)) {}
+
+std::string Watchlist::WriteError::logDescription() const {
+    const char* name = kind_ == Kind::refusedDestructiveWrite ? "refusedDestructiveWrite" : "unreadableFileNotBackedUp";
+    return fmt::format("{}(\"{}\", backup: {})", name, reason_, backup_.value_or("none"));
+}
 
 bool Watchlist::WriteError::operator==(const WriteError& other) const {
     return kind_ == other.kind_ && reason_ == other.reason_ && backup_ == other.backup_;

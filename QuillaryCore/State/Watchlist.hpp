@@ -26,6 +26,8 @@ struct Watchlist {
         Kind kind() const { return kind_; }
         const std::string& reason() const { return reason_; }
         const std::optional<std::string>& backup() const { return backup_; }
+        // The case with its reason and backup: refusedDestructiveWrite("…", "watchlist.yaml.bak").
+        std::string logDescription() const override;
         bool operator==(const WriteError& other) const;
 
     private:

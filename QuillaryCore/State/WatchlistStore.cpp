@@ -1,5 +1,6 @@
-#include "QuillaryCore/Security/URLSafety.hpp"
 #include "QuillaryCore/State/WatchlistStore.hpp"
+#include "QuillaryCore/Models/ShowSourceKind.hpp"
+#include "QuillaryCore/Security/URLSafety.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -247,7 +248,8 @@ void WatchlistStore::mergeShows(const std::vector<std::string>& slugs, const std
 }
 
 void WatchlistStore::addPodcast(const PodcastAddition& addition, const std::filesystem::path& url) {
-    Show show = newShow(slugify(addition.title), addition.title, addition.feedURL, "podcast");
+    Show show = newShow(slugify(addition.title), addition.title, addition.feedURL,
+                        std::string(rawValue(ShowSourceKind::podcast)));
     show.language = Show::isAutoLanguage(addition.language) ? "" : Show::primaryLanguageSubtag(addition.language);
     show.artworkUrl = addition.artworkURL.value_or("");
     show.backfillMode = std::string(rawValue(addition.backfillMode));
@@ -261,7 +263,8 @@ void WatchlistStore::addPodcast(const PodcastAddition& addition, const std::file
 
 void WatchlistStore::addYouTube(const YouTubeAddition& addition, const std::filesystem::path& url) {
     Show show = newShow(slugify(addition.title), addition.title,
-                        "https://www.youtube.com/feeds/videos.xml?channel_id=" + addition.channelID, "youtube");
+                        "https://www.youtube.com/feeds/videos.xml?channel_id=" + addition.channelID,
+                        std::string(rawValue(ShowSourceKind::youtube)));
     show.language = addition.language == "Auto" ? "" : addition.language;
     show.skipShorts = addition.skipShorts;
     show.includeVideos = addition.includeVideos;
@@ -279,7 +282,7 @@ Show WatchlistStore::addInstagram(const InstagramAddition& addition, const std::
     handle = platform::unicode::lowercased(handle);
     Log::debug("WatchlistStore", "addInstagram: normalised handle", {{"raw", addition.handle}, {"normalised", handle}});
 
-    Show show = newShow(slugify(handle), "@" + handle, "", "instagram");
+    Show show = newShow(slugify(handle), "@" + handle, "", std::string(rawValue(ShowSourceKind::instagram)));
     show.igReels = addition.reels;
     show.igPosts = addition.posts;
     show.igStories = addition.stories;
@@ -304,7 +307,7 @@ Show WatchlistStore::addInstagram(const InstagramAddition& addition, const std::
 
 Show WatchlistStore::addYtDlp(const std::string& channelURL, const std::string& title, const std::string& author,
                               const std::filesystem::path& url) {
-    Show show = newShow(slugify(title), title, channelURL, "ytdlp");
+    Show show = newShow(slugify(title), title, channelURL, std::string(rawValue(ShowSourceKind::ytdlp)));
     show.author = trimmedOrAbsent(author);
     Log::debug("WatchlistStore", "addYtDlp: adding show",
                {{"slug", show.slug}, {"url", URLSafety::loggableURL(channelURL)}});

@@ -37,4 +37,18 @@ BinaryManagerError BinaryManagerError::tooOld(ManagedTool tool, const std::strin
                                       rawValue(tool), found, needed)};
 }
 
+std::string BinaryManagerError::logDescription() const {
+    const char* name = "tooOld";
+    switch (kind_) {
+        case Kind::toolNotManaged: name = "toolNotManaged"; break;
+        case Kind::notInstalled: name = "notInstalled"; break;
+        case Kind::downloadFailed: name = "downloadFailed"; break;
+        case Kind::subprocessFailed: name = "subprocessFailed"; break;
+        case Kind::checksumMismatch: name = "checksumMismatch"; break;
+        case Kind::digestUnknown: name = "digestUnknown"; break;
+        case Kind::tooOld: name = "tooOld"; break;
+    }
+    return fmt::format("{}(\"{}\")", name, what());
+}
+
 }  // namespace quillary

@@ -23,6 +23,8 @@ public:
     static BinaryManagerError tooOld(ManagedTool tool, const std::string& found, const std::string& needed);
 
     Kind kind() const { return kind_; }
+    // The case with its text: checksumMismatch("Checksum mismatch for yt-dlp: …").
+    std::string logDescription() const override;
 
 private:
     BinaryManagerError(Kind kind, const std::string& message) : platform::Error(message), kind_(kind) {}

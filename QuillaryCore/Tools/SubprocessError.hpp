@@ -24,7 +24,7 @@ public:
     const std::vector<std::string>& arguments() const { return arguments_; }
     // The form written to the log: the case, the program's file name and the
     // number of arguments, nothing a user would not want in a shared log.
-    std::string logDescription() const;
+    std::string logDescription() const override;
 
 private:
     SubprocessError(Kind kind, std::string message, std::filesystem::path executable,

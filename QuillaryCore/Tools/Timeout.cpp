@@ -15,6 +15,8 @@ namespace quillary {
 TimeoutError::TimeoutError(double seconds)
     : platform::Error(fmt::format("operation timed out after {:.1f}s", seconds)), seconds_(seconds) {}
 
+std::string TimeoutError::logDescription() const { return fmt::format("timedOut({:.1f}s)", seconds_); }
+
 void withTimeout(double seconds, const std::function<void(std::stop_token)>& operation, std::stop_token stop) {
     if (!(seconds > 0)) {
         operation(stop);

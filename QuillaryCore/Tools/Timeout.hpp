@@ -16,6 +16,8 @@ class TimeoutError : public platform::Error {
 public:
     explicit TimeoutError(double seconds);
     double seconds() const { return seconds_; }
+    // timedOut(600.0s)
+    std::string logDescription() const override;
 
 private:
     double seconds_;

@@ -24,6 +24,16 @@ const char* describe(ToolManifestError::Kind kind) {
 
 ToolManifestError::ToolManifestError(Kind kind) : platform::Error(describe(kind)), kind_(kind) {}
 
+std::string ToolManifestError::logDescription() const {
+    switch (kind_) {
+        case Kind::badSignature: return "badSignature";
+        case Kind::malformed: return "malformed";
+        case Kind::shaMismatch: return "shaMismatch";
+        case Kind::archMismatch: return "archMismatch";
+    }
+    return "malformed";
+}
+
 std::string ToolUpdateManifest::encoded() const {
     return nlohmann::json{{"tool", tool}, {"version", version}, {"url", url}, {"sha256", sha256}}.dump();
 }

@@ -15,6 +15,8 @@ public:
     enum class Kind { badSignature, malformed, shaMismatch, archMismatch };
     explicit ToolManifestError(Kind kind);
     Kind kind() const { return kind_; }
+    // The case name: badSignature, malformed, shaMismatch or archMismatch.
+    std::string logDescription() const override;
     bool operator==(const ToolManifestError& other) const { return kind_ == other.kind_; }
 
 private:

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <mutex>
 
 #include <fmt/format.h>
 
@@ -93,7 +94,9 @@ SusurrantTranscriber::SusurrantTranscriber(std::string model, EngineFactory make
                                    engine->startUp(config, std::move(stop));
                                    return engine;
                                })),
-      loadTimeoutSeconds_(loadTimeoutSeconds) {}
+      loadTimeoutSeconds_(loadTimeoutSeconds),
+      engine_(loadTimeoutSeconds, SharedLoad<susurrant::Susurrant>::StarterStop::stopsTheLoad,
+              [this](double elapsedSeconds) { logLoadTimedOut(elapsedSeconds); }) {}
 
 TranscriptionResult SusurrantTranscriber::transcribe(const std::filesystem::path& audioURL,
                                                      const std::optional<std::string>& language,

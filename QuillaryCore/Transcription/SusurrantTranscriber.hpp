@@ -1,16 +1,15 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "QuillaryCore/Tools/Timeout.hpp"
+#include "QuillaryCore/Transcription/SharedLoad.hpp"
 #include "QuillaryCore/Transcription/Transcriber.hpp"
 #include "QuillaryCore/Transcription/WhisperPromptTokenizing.hpp"
 #include "Susurrant/Core/DecodingOptions.hpp"
@@ -74,28 +73,22 @@ public:
                                                       const std::optional<std::vector<int>>& promptTokens);
 
 private:
-    struct LoadAttempt;
-
     // The package's own repository and download folder, all three models on
     // the processor and graphics, the package's logging kept quiet.
     static susurrant::SusurrantConfig engineConfig(const std::string& model);
 
     std::shared_ptr<susurrant::Susurrant> loadedEngine(std::stop_token stop);
-    // Builds, fetches and loads the engine under the time-out, logging as it goes.
-    std::shared_ptr<susurrant::Susurrant> loadEngine(std::stop_token stop);
+    // Builds, fetches and loads the engine, logging as it goes; runs under the time-out.
+    std::shared_ptr<susurrant::Susurrant> loadEngine(std::stop_token stop) const;
     std::shared_ptr<susurrant::Susurrant> buildEngine(std::stop_token stop) const;
+    void logLoadTimedOut(double elapsedSeconds) const;
     std::optional<std::vector<int>> biasingTokens(const susurrant::Susurrant& engine,
                                                  const std::optional<TranscriptionContext>& context) const;
 
     const std::string modelName_;
     const EngineFactory makeEngine_;
     const double loadTimeoutSeconds_;
-
-    std::mutex lock_;
-    std::condition_variable_any loadFinished_;
-    std::shared_ptr<susurrant::Susurrant> engine_;
-    // The load under way, which later callers wait for.
-    std::shared_ptr<LoadAttempt> attempt_;
+    SharedLoad<susurrant::Susurrant> engine_;  // last, so its load ends before the state it uses goes
 };
 
 }  // namespace quillary

@@ -1,6 +1,7 @@
 #include "QuillaryCore/Transcription/SusurrantTranscriberError.hpp"
 
 #include "Platform/Errors/ErrorText.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 
 namespace quillary {
 
@@ -14,5 +15,9 @@ SusurrantTranscriberError SusurrantTranscriberError::modelLoadFailed(std::string
 SusurrantTranscriberError::SusurrantTranscriberError(std::string message, std::string model,
                                                      std::exception_ptr underlying)
     : platform::Error(std::move(message)), model_(std::move(model)), underlying_(std::move(underlying)) {}
+
+std::string SusurrantTranscriberError::logDescription() const {
+    return "modelLoadFailed(\"" + model_ + "\", " + LogRedaction::errorLogText(underlying_) + ")";
+}
 
 }  // namespace quillary

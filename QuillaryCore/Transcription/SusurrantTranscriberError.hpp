@@ -18,6 +18,8 @@ public:
     Kind kind() const { return Kind::modelLoadFailed; }
     const std::string& model() const { return model_; }
     const std::exception_ptr& underlying() const { return underlying_; }
+    // modelLoadFailed("<model>", <the underlying error's own log text>)
+    std::string logDescription() const override;
 
 private:
     SusurrantTranscriberError(std::string message, std::string model, std::exception_ptr underlying);

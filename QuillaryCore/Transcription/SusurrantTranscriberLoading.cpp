@@ -23,15 +23,6 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 
 }  // namespace
 
-// One load's outcome, shared by every caller that waited for it.
-struct SusurrantTranscriber::LoadAttempt {
-    bool done = false;
-    std::shared_ptr<susurrant::Susurrant> engine;
-    std::exception_ptr failure;
-    // The loading caller was cancelled: its waiters try again themselves.
-    bool cancelled = false;
-};
-
 susurrant::SusurrantConfig SusurrantTranscriber::engineConfig(const std::string& model) {
     susurrant::SusurrantConfig config;
     config.model = model;
@@ -44,55 +35,21 @@ susurrant::SusurrantConfig SusurrantTranscriber::engineConfig(const std::string&
     return config;
 }
 
-bool SusurrantTranscriber::isWarm() {
-    std::lock_guard guard(lock_);
-    return engine_ != nullptr;
-}
+bool SusurrantTranscriber::isWarm() { return engine_.loaded() != nullptr; }
 
 std::shared_ptr<susurrant::Susurrant> SusurrantTranscriber::loadedEngine(std::stop_token stop) {
-    std::unique_lock guard(lock_);
-    while (!engine_ && attempt_) {
-        const std::shared_ptr<LoadAttempt> attempt = attempt_;
-        if (!loadFinished_.wait(guard, stop, [&] { return attempt->done; })) throw CancelledError();
-        if (attempt->failure && !attempt->cancelled) std::rethrow_exception(attempt->failure);
-    }
-    if (engine_) return engine_;
-
-    const auto attempt = std::make_shared<LoadAttempt>();
-    attempt_ = attempt;
-    guard.unlock();
-    try {
-        attempt->engine = loadEngine(stop);
-    } catch (const CancelledError&) {
-        attempt->failure = std::current_exception();
-        attempt->cancelled = true;
-    } catch (...) {
-        attempt->failure = std::current_exception();
-    }
-    guard.lock();
-    attempt->done = true;
-    attempt_.reset();
-    if (attempt->engine) engine_ = attempt->engine;
-    loadFinished_.notify_all();
-    guard.unlock();
-    if (attempt->failure) std::rethrow_exception(attempt->failure);
-    return attempt->engine;
+    return engine_.get([this](const SharedLoad<susurrant::Susurrant>::Progress&,
+                              std::stop_token bound) { return loadEngine(std::move(bound)); },
+                       {}, std::move(stop));
 }
 
-std::shared_ptr<susurrant::Susurrant> SusurrantTranscriber::loadEngine(std::stop_token stop) {
+std::shared_ptr<susurrant::Susurrant> SusurrantTranscriber::loadEngine(std::stop_token stop) const {
     Log::info(kComponent, "Susurrant: loading model (first load compiles it for the GPU \u2014 a few seconds)",
               {{"model", modelName_}, {"timeoutSec", fmt::format("{:.0f}", loadTimeoutSeconds_)}});
     const auto start = std::chrono::steady_clock::now();
     std::shared_ptr<susurrant::Susurrant> engine;
     try {
-        engine = withTimeout<std::shared_ptr<susurrant::Susurrant>>(
-            loadTimeoutSeconds_, [this](std::stop_token token) { return buildEngine(token); }, stop);
-    } catch (const TimeoutError& timeout) {
-        Log::error(kComponent, "Susurrant: model load TIMED OUT \u2014 requeue (transient)",
-                   {{"model", modelName_},
-                    {"elapsedSec", fmt::format("{:.0f}", secondsSince(start))},
-                    {"timeoutSec", fmt::format("{:.0f}", timeout.seconds())}});
-        throw TimeoutError(timeout.seconds());
+        engine = buildEngine(std::move(stop));
     } catch (const CancelledError&) {
         throw;
     } catch (...) {
@@ -110,6 +67,13 @@ std::shared_ptr<susurrant::Susurrant> SusurrantTranscriber::loadEngine(std::stop
                {"revisionPin", "none (M-3 upstream-blocked)"},
                {"seconds", fmt::format("{:.1f}", secondsSince(start))}});
     return engine;
+}
+
+void SusurrantTranscriber::logLoadTimedOut(double elapsedSeconds) const {
+    Log::error(kComponent, "Susurrant: model load TIMED OUT \u2014 requeue (transient)",
+               {{"model", modelName_},
+                {"elapsedSec", fmt::format("{:.0f}", elapsedSeconds)},
+                {"timeoutSec", fmt::format("{:.0f}", loadTimeoutSeconds_)}});
 }
 
 std::shared_ptr<susurrant::Susurrant> SusurrantTranscriber::buildEngine(std::stop_token stop) const {

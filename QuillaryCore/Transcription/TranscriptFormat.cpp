@@ -6,8 +6,9 @@
 #include <fmt/format.h>
 
 #include "Platform/Unicode/Regex.hpp"
-#include "QuillaryCore/Text/TimeText.hpp"
+#include "QuillaryCore/Models/ShowSourceKind.hpp"
 #include "QuillaryCore/Text/StringPieces.hpp"
+#include "QuillaryCore/Text/TimeText.hpp"
 #include "QuillaryCore/Transcription/FrontMatterValue.hpp"
 
 namespace quillary::TranscriptFormat {
@@ -145,7 +146,7 @@ std::string renderEpisodeMarkdown(std::string_view showSlug, std::string_view ti
     auto line = [](std::string_view key, std::string_view value) {
         return fmt::format("{}: {}", key, FrontMatterValue::plainOrQuoted(value));
     };
-    const bool isYouTube = source == "youtube";
+    const bool isYouTube = source == rawValue(ShowSourceKind::youtube);
     const bool hasVideo = isYouTube && youtubeID && !youtubeID->empty();
     const std::string shortLink = hasVideo ? std::string(kYouTubeShortLinkBase) + *youtubeID : std::string();
     std::vector<std::string> header = {"---", line("show_slug", showSlug), line("title", title), line("source", source)};

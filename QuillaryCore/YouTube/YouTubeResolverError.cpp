@@ -14,4 +14,13 @@ YouTubeResolverError YouTubeResolverError::ytdlpMissing() {
     return {Kind::ytdlpMissing, "", "yt-dlp is not installed. Install it from the first-run setup."};
 }
 
+std::string YouTubeResolverError::logDescription() const {
+    switch (kind_) {
+        case Kind::notResolved: return "notResolved(\"" + detail_ + "\")";
+        case Kind::ytdlpFailed: return "ytdlpFailed(\"" + detail_ + "\")";
+        case Kind::ytdlpMissing: return "ytdlpMissing";
+    }
+    return "ytdlpMissing";
+}
+
 }  // namespace quillary

@@ -19,6 +19,8 @@ public:
     Kind kind() const { return kind_; }
     // The input of notResolved, the message of ytdlpFailed.
     const std::string& detail() const { return detail_; }
+    // The case with its detail: notResolved("@name"), ytdlpFailed("…"), ytdlpMissing.
+    std::string logDescription() const override;
 
 private:
     YouTubeResolverError(Kind kind, std::string detail, std::string message)

@@ -166,4 +166,6 @@ std::optional<std::string> YouTubePlaylistURL::playlistID(std::string_view text)
     return value;
 }
 
+std::string YouTubeURLError::logDescription() const { return "unrecognised(\"" + input_ + "\")"; }
+
 }  // namespace quillary

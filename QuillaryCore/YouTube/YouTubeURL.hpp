@@ -13,6 +13,8 @@ class YouTubeURLError : public platform::Error {
 public:
     explicit YouTubeURLError(std::string input);
     const std::string& input() const { return input_; }
+    // unrecognised("<input>")
+    std::string logDescription() const override;
     bool operator==(const YouTubeURLError& other) const { return input_ == other.input_; }
 
 private:

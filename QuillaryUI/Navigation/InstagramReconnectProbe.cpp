@@ -149,6 +149,7 @@ InstagramProbeResult InstagramReconnectProbe::run(const std::string& slug, const
     try {
         InstagramRateState::spend(id, 1, now, *store);
     } catch (const std::exception&) {
+        // An uncounted probe only lets the day's budget run one request over.
     }
     Log::info(component, "Instagram reconnect probe", {{"slug", slug}, {"verdict", verdictName(verdict)}});
     creds->cleanup();

@@ -95,6 +95,7 @@ std::optional<std::string> probeHandle(const std::string& prefill) {
         if (link.kind == InstagramURL::Kind::profile && InstagramURL::isHandle(link.value)) return link.value;
         return std::nullopt;
     } catch (const InstagramURLError&) {
+        // No link: the text may still be a bare handle, read below.
     }
     const std::string handle = text.rfind('@', 0) == 0 ? text.substr(1) : text;
     if (InstagramURL::isHandle(handle)) return handle;

@@ -206,6 +206,7 @@ void StartupSequence::refreshLibraryNewCount(Done next) {
         try {
             defaults_.setString(key, Event::nowISO());
         } catch (const std::exception&) {
+            // Unsaved, the next start is a first run again and counts nothing either.
         }
     }
     const std::string since = defaults_.stringValue(key).value_or(Event::nowISO());

@@ -185,6 +185,7 @@ Result runFull(const Inputs& inputs, const Progress& progress, std::stop_token s
     try {
         store->watchlistHits().deleteOrphanWatchlistHits(inputs.keptTermIDs);
     } catch (const std::exception&) {
+        // Hits of removed terms stay until the next scan removes them.
     }
     std::vector<WatchlistHitRow> all;
     try {

@@ -76,11 +76,9 @@ std::vector<float> FireRedVADModel::runCoreML(const float* features, std::int64_
     std::copy_n(features, numFrames * bands, static_cast<float*>(input.dataPointer()));
     const coreml::MLDictionaryFeatureProvider outputs =
         coremlModel_->prediction(coreml::MLDictionaryFeatureProvider({{"features", input}}));
-    const std::optional<coreml::MLFeatureValue> value = outputs.featureValue("probabilities");
-    if (!value || !value->multiArrayValue() || value->multiArrayValue()->count() < numFrames) {
-        throw AudioModelError::inferenceFailed("VAD", "the model gave no probability for each frame");
-    }
-    const coreml::MLMultiArray array = *value->multiArrayValue();
+    const coreml::MLMultiArray array =
+        ModelLoading::outputArray(outputs, "probabilities", "VAD", "the model gave no probability for each frame",
+                                  numFrames);
     std::vector<float> probabilities(static_cast<std::size_t>(numFrames));
     for (std::int64_t t = 0; t < numFrames; ++t) probabilities[static_cast<std::size_t>(t)] = static_cast<float>(array.value({0, t, 0}));
     return probabilities;

@@ -32,4 +32,13 @@ std::shared_ptr<coreml::MLModel> loadCompiledModel(const std::string& modelId, c
     }
 }
 
+coreml::MLMultiArray outputArray(const coreml::MLFeatureProvider& outputs, const std::string& name,
+                                 const std::string& operation, const std::string& missing, std::int64_t leastCount) {
+    const std::optional<coreml::MLFeatureValue> value = outputs.featureValue(name);
+    if (!value || !value->multiArrayValue() || value->multiArrayValue()->count() < leastCount) {
+        throw AudioModelError::inferenceFailed(operation, missing);
+    }
+    return *value->multiArrayValue();
+}
+
 }  // namespace speechvad::ModelLoading

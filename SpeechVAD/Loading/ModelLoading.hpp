@@ -5,7 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "Platform/CoreML/MLFeatureProvider.hpp"
 #include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/MLMultiArray.hpp"
 
 // What every model of the package does on its way from a folder to memory.
 namespace speechvad::ModelLoading {
@@ -26,5 +28,12 @@ const std::filesystem::path& requireCompiledModel(const std::string& modelId, co
 std::shared_ptr<platform::coreml::MLModel> loadCompiledModel(const std::string& modelId,
                                                              const std::filesystem::path& bundle,
                                                              const std::string& displayName);
+
+// A prediction's output `name` as an array. When the outputs lack it, it is
+// no array or it holds fewer than `leastCount` values, throws
+// AudioModelError::inferenceFailed with `operation` and `missing`.
+platform::coreml::MLMultiArray outputArray(const platform::coreml::MLFeatureProvider& outputs, const std::string& name,
+                                           const std::string& operation, const std::string& missing,
+                                           std::int64_t leastCount = 0);
 
 }  // namespace speechvad::ModelLoading

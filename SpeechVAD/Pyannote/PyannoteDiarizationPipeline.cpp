@@ -1,7 +1,6 @@
 #include "SpeechVAD/Pyannote/PyannoteDiarizationPipeline.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 #include <set>
 #include <utility>
@@ -125,17 +124,6 @@ std::optional<Region> trimToSpeech(Region segment, const std::vector<SpeechSegme
 
 bool asked(const PyannoteDiarizationPipeline::RunProgress& handler, float fraction, const std::string& text) {
     return !handler || handler(fraction, text);
-}
-
-float cosineSimilarity(const std::vector<float>& a, const std::vector<float>& b) {
-    double dot = 0, normA = 0, normB = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        dot += static_cast<double>(a[i]) * b[i];
-        normA += static_cast<double>(a[i]) * a[i];
-        normB += static_cast<double>(b[i]) * b[i];
-    }
-    const double norms = std::sqrt(normA) * std::sqrt(normB);
-    return !a.empty() && norms > 0 ? static_cast<float>(dot / norms) : 0.0f;
 }
 
 PyannoteDiarizationPipeline::Stages modelStages(const std::shared_ptr<SegmentationModel>& segmentation,
@@ -280,7 +268,7 @@ std::vector<SpeechSegment> PyannoteDiarizationPipeline::extractSpeaker(const std
                 "PyannoteDiarizationPipeline", "the target embedding has " + std::to_string(targetEmbedding.size()) +
                                                    " values, the speakers' have " + std::to_string(embedding.size()));
         }
-        const float similarity = cosineSimilarity(embedding, targetEmbedding);
+        const float similarity = WeSpeakerModel::cosineSimilarity(embedding, targetEmbedding);
         if (similarity > best) {
             best = similarity;
             chosen = static_cast<std::int64_t>(k);

@@ -38,9 +38,7 @@ std::shared_ptr<SileroVADModel> loadCoreML(const std::string& id, const std::fil
 }
 
 coreml::MLMultiArray outputArray(const coreml::MLFeatureProvider& outputs, const std::string& name) {
-    const std::optional<coreml::MLFeatureValue> value = outputs.featureValue(name);
-    if (!value || !value->multiArrayValue()) throw AudioModelError::inferenceFailed("VAD", "the model gave no " + name);
-    return *value->multiArrayValue();
+    return ModelLoading::outputArray(outputs, name, "VAD", "the model gave no " + name);
 }
 
 }  // namespace

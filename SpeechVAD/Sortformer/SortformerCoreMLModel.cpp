@@ -2,13 +2,12 @@
 
 #include <algorithm>
 
-#include "AudioCommon/Errors/AudioModelError.hpp"
+#include "SpeechVAD/Loading/ModelLoading.hpp"
 
 namespace speechvad {
 namespace {
 
 namespace coreml = platform::coreml;
-using audiocommon::AudioModelError;
 
 coreml::MLMultiArray makeMultiArray(const std::vector<float>& values, std::vector<std::int64_t> shape) {
     coreml::MLMultiArray array(std::move(shape), coreml::MLMultiArrayDataType::float32);
@@ -22,11 +21,7 @@ coreml::MLMultiArray length(std::int64_t value) {
 }
 
 coreml::MLMultiArray output(const coreml::MLFeatureProvider& outputs, const std::string& name) {
-    const std::optional<coreml::MLFeatureValue> value = outputs.featureValue(name);
-    if (!value || !value->multiArrayValue()) {
-        throw AudioModelError::inferenceFailed("Sortformer", "the model gave no array named " + name);
-    }
-    return *value->multiArrayValue();
+    return ModelLoading::outputArray(outputs, name, "Sortformer", "the model gave no array named " + name);
 }
 
 std::vector<float> floats(const coreml::MLMultiArray& array) {

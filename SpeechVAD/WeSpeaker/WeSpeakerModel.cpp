@@ -84,11 +84,8 @@ std::vector<float> WeSpeakerModel::embedCoreML(const MelFeatures& features) cons
 
     const coreml::MLDictionaryFeatureProvider outputs =
         coremlModel_->prediction(coreml::MLDictionaryFeatureProvider({{"mel", mel}}));
-    const std::optional<coreml::MLFeatureValue> value = outputs.featureValue("embedding");
-    if (!value || !value->multiArrayValue() || value->multiArrayValue()->count() < 256) {
-        throw AudioModelError::inferenceFailed("SpeakerEmbedding", "Missing 'embedding' output");
-    }
-    const coreml::MLMultiArray output = *value->multiArrayValue();
+    const coreml::MLMultiArray output =
+        ModelLoading::outputArray(outputs, "embedding", "SpeakerEmbedding", "Missing 'embedding' output", 256);
     std::vector<float> embedding(256);
     double sum = 0;
     for (std::int64_t i = 0; i < 256; ++i) {
@@ -104,14 +101,16 @@ std::vector<float> WeSpeakerModel::embedCoreML(const MelFeatures& features) cons
 
 float WeSpeakerModel::cosineSimilarity(const std::vector<float>& a, const std::vector<float>& b) {
     if (a.empty() || a.size() != b.size()) return 0;
-    float dot = 0, na = 0, nb = 0;
+    // Summed in double: 256 products in float lose the last digits a
+    // speaker choice between close candidates can turn on.
+    double dot = 0, normA = 0, normB = 0;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        dot += a[i] * b[i];
-        na += a[i] * a[i];
-        nb += b[i] * b[i];
+        dot += static_cast<double>(a[i]) * b[i];
+        normA += static_cast<double>(a[i]) * a[i];
+        normB += static_cast<double>(b[i]) * b[i];
     }
-    const float norm = std::sqrt(na) * std::sqrt(nb);
-    return norm > 0 ? dot / norm : 0;
+    const double norms = std::sqrt(normA) * std::sqrt(normB);
+    return norms > 0 ? static_cast<float>(dot / norms) : 0.0f;
 }
 
 void WeSpeakerModel::unload() {

@@ -9,9 +9,9 @@
 #include "Platform/Concurrency/Cancellation.hpp"
 #include "QuillaryCore/Diagnostics/LogStore.hpp"
 #include "QuillaryParakeet/ParakeetTranscriber.hpp"
-#include "tests/QuillaryParakeet/LogLines.hpp"
 #include "tests/QuillaryParakeet/ParakeetTestSupport.hpp"
 #include "tests/QuillaryParakeet/ScriptedTranscriber.hpp"
+#include "tests/TestSupport/LogLines.hpp"
 #include "tests/TestSupport/TempDir.hpp"
 #include "tests/TidewaterAudio/Shared/AudioTestSupport.hpp"
 
@@ -81,7 +81,7 @@ TEST_F(LanguageRoutingTranscriberTest, LanguagesParakeetLacksGoStraightToTheBack
     EXPECT_TRUE(parakeet->languages.empty());
     EXPECT_THAT(whisper->languages, ElementsAre("ja", "   "));
     EXPECT_THAT(whisper->contexts, ElementsAre(context, context));
-    const auto lines = parakeettests::logLines("Transcriber");
+    const auto lines = testsupport::logLines("Transcriber");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].message, "Language ja ∉ Parakeet-25 → Whisper");
     EXPECT_EQ(lines[0].context, (LogContext{{"lang", "ja"}}));
@@ -103,7 +103,7 @@ TEST_F(LanguageRoutingTranscriberTest, AVerifiedRunIsKeptAndParakeetStaysLoaded)
     EXPECT_THAT(parakeet->languages, ElementsAre("de-AT"));
     EXPECT_TRUE(whisper->languages.empty());
     EXPECT_EQ(confidenceQuestions, 1);
-    EXPECT_TRUE(parakeettests::logLines("Transcriber").empty());
+    EXPECT_TRUE(testsupport::logLines("Transcriber").empty());
 }
 
 struct VerificationCase {
@@ -130,7 +130,7 @@ TEST_P(VerificationTest, ConfidenceAndLanguageDecide) {
     EXPECT_EQ(result.text, "from the backup");
     EXPECT_THAT(whisper->languages, ElementsAre(std::nullopt));
     EXPECT_THAT(whisper->contexts, ElementsAre(context));
-    const auto lines = parakeettests::logLines("Transcriber");
+    const auto lines = testsupport::logLines("Transcriber");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].message, "Parakeet output failed verification → re-run Whisper (auto-detect)");
     EXPECT_EQ(lines[0].context,
@@ -168,7 +168,7 @@ TEST_F(LanguageRoutingTranscriberTest, AParakeetErrorRunsTheBackupWithTheCallers
     EXPECT_THAT(whisper->languages, ElementsAre("de"));
     EXPECT_EQ(parakeet->releases, 0);
     EXPECT_EQ(confidenceQuestions, 0);
-    const auto lines = parakeettests::logLines("Transcriber");
+    const auto lines = testsupport::logLines("Transcriber");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].level, quillary::LogLevel::warn);
     EXPECT_EQ(lines[0].message, "Parakeet failed → Whisper");

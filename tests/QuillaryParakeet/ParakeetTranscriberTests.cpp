@@ -14,8 +14,8 @@
 #include "QuillaryCore/Diagnostics/LogStore.hpp"
 #include "QuillaryParakeet/ParakeetCueGrouping.hpp"
 #include "QuillaryParakeet/ParakeetWordAssembly.hpp"
-#include "tests/QuillaryParakeet/LogLines.hpp"
 #include "tests/QuillaryParakeet/ParakeetTestSupport.hpp"
+#include "tests/TestSupport/LogLines.hpp"
 #include "tests/TestSupport/TempDir.hpp"
 #include "tests/TidewaterAudio/Shared/AudioTestSupport.hpp"
 
@@ -155,7 +155,7 @@ TEST_F(ParakeetTranscriberTest, TranscribesAsTheToolkitDoesOnTheAdaptersScale) {
     }
     EXPECT_EQ(values[values.size() - 4], 0.55) << "a finished load reports its end";
 
-    const auto lines = parakeettests::logLines("ParakeetTranscriber");
+    const auto lines = testsupport::logLines("ParakeetTranscriber");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].message, "ParakeetTranscriber: model loaded");
     EXPECT_EQ(lines[0].context[0], std::make_pair(std::string("version"), std::string("v3")));
@@ -227,7 +227,7 @@ TEST_F(ParakeetTranscriberTest, ThreeCallersShareOneLoad) {
     EXPECT_EQ(runs[1].get(), first);
     EXPECT_EQ(runs[2].get(), first);
     EXPECT_EQ(gate.loads, 1);
-    EXPECT_EQ(parakeettests::logLines("ParakeetTranscriber").size(), 1u);
+    EXPECT_EQ(testsupport::logLines("ParakeetTranscriber").size(), 1u);
 }
 
 struct FailedLoadCase {
@@ -284,7 +284,7 @@ TEST_P(ParakeetFailedLoadTest, EveryWaiterFailsAndTheNextCallLoadsAgain) {
     EXPECT_FALSE(transcriber.isWarm());
     EXPECT_EQ(loads, 1);
 
-    const auto lines = parakeettests::logLines("ParakeetTranscriber");
+    const auto lines = testsupport::logLines("ParakeetTranscriber");
     if (GetParam().ending == GatedLoader::Ending::waitForTheTimeOut) {
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].level, quillary::LogLevel::error);
@@ -344,7 +344,7 @@ TEST_F(ParakeetTranscriberTest, ReleasingKeepsALoadRunningAndDropsALoadedModel) 
     transcriber.releaseModel();
     EXPECT_FALSE(transcriber.isWarm());
     transcriber.releaseModel();
-    const auto lines = parakeettests::logLines("ParakeetTranscriber");
+    const auto lines = testsupport::logLines("ParakeetTranscriber");
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const auto& line) {
                                 return line.message ==
@@ -361,7 +361,7 @@ TEST_F(ParakeetTranscriberTest, PrewarmFillsTheCacheButNoTranscriber) {
     ParakeetTranscriber::prewarmModel(progress.callback());
     ASSERT_FALSE(progress.values().empty());
     EXPECT_EQ(progress.values().back(), 1.0);
-    const auto lines = parakeettests::logLines("ParakeetTranscriber");
+    const auto lines = testsupport::logLines("ParakeetTranscriber");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].message, "ParakeetTranscriber: pre-downloading model (Setup)");
     EXPECT_EQ(lines[1].message, "ParakeetTranscriber: model pre-download complete");

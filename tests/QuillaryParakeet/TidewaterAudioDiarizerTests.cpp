@@ -11,7 +11,7 @@
 #include "QuillaryCore/Diagnostics/LogStore.hpp"
 #include "TidewaterAudio/Diarizer/Offline/Core/OfflineDiarizerModels.hpp"
 #include "TidewaterAudio/Shared/Download/ModelHub.hpp"
-#include "tests/QuillaryParakeet/LogLines.hpp"
+#include "tests/TestSupport/LogLines.hpp"
 #include "tests/TestSupport/TempDir.hpp"
 #include "tests/TidewaterAudio/Diarizer/Offline/OfflineTestSupport.hpp"
 
@@ -125,7 +125,7 @@ TEST_F(TidewaterAudioDiarizerTest, TwoSpeakersBecomeZeroAndOneWithRisingProgress
     EXPECT_GT(reports.front(), 0);
     EXPECT_DOUBLE_EQ(reports.back(), 1.0);
 
-    const auto lines = parakeettests::logLines("Diarize");
+    const auto lines = testsupport::logLines("Diarize");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].message, "Diarization started");
     EXPECT_EQ(lines[0].context, (quillary::LogContext{{"file", "episode.wav"}}));
@@ -144,7 +144,7 @@ TEST_F(TidewaterAudioDiarizerTest, ToolkitErrorsAndCancellationPassThroughUnlogg
     std::stop_source stop;
     stop.request_stop();
     EXPECT_THROW(diarizer.diarize(twoSpeakers(), {}, stop.get_token()), platform::concurrency::CancelledError);
-    for (const auto& line : parakeettests::logLines("Diarize")) EXPECT_EQ(line.message, "Diarization started");
+    for (const auto& line : testsupport::logLines("Diarize")) EXPECT_EQ(line.message, "Diarization started");
 }
 
 }  // namespace

@@ -6,13 +6,13 @@
 #include "QuillaryCore/Pipeline/PipelineError.hpp"
 #include "QuillaryQwen/QwenTranscriber.hpp"
 #include "tests/QuillaryQwen/FakeTranscriber.hpp"
-#include "tests/QuillaryQwen/LogLines.hpp"
+#include "tests/TestSupport/LogLines.hpp"
 #include "tests/TestSupport/TempDir.hpp"
 
 using namespace quillary;
 using namespace quillary::qwen;
 using quillary::qwen::testing::FakeTranscriber;
-using quillary::qwen::testing::LogLines;
+using testsupport::LogLines;
 
 namespace {
 

@@ -7,13 +7,14 @@
 
 #include "Platform/XDG/XDGPaths.hpp"
 #include "QuillaryQwen/QwenCacheLock.hpp"
-#include "tests/QuillaryQwen/LogLines.hpp"
 #include "tests/QuillaryQwen/TinyQwenModels.hpp"
+#include "tests/TestSupport/LogLines.hpp"
 
 using namespace quillary;
 using namespace quillary::qwen;
 using namespace quillary::qwen::testing;
 using audiocommon::testing::ScopedEnvironment;
+using testsupport::LogLines;
 
 namespace fs = std::filesystem;
 

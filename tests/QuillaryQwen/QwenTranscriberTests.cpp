@@ -9,17 +9,18 @@
 
 #include "Platform/AVAudio/AVAudioError.hpp"
 #include "QuillaryQwen/QwenProvisioning.hpp"
-#include "Qwen3ASR/Model/AudioWindows.hpp"
 #include "QuillaryQwen/QwenTranscriberError.hpp"
-#include "tests/QuillaryQwen/LogLines.hpp"
+#include "Qwen3ASR/Model/AudioWindows.hpp"
 #include "tests/QuillaryQwen/QwenAudioFiles.hpp"
 #include "tests/QuillaryQwen/TinyQwenModels.hpp"
 #include "tests/Qwen3ASR/TinyModels.hpp"
+#include "tests/TestSupport/LogLines.hpp"
 
 using namespace quillary;
 using namespace quillary::qwen;
 using namespace quillary::qwen::testing;
 using platform::concurrency::CancelledError;
+using testsupport::LogLines;
 
 namespace fs = std::filesystem;
 

@@ -14,6 +14,8 @@
 #include "Platform/Unicode/CaseMapping.hpp"
 #include "Platform/Unicode/Characters.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
+#include "QuillaryCore/Models/ShowSourceKind.hpp"
 #include "QuillaryCore/Pipeline/Engines/URLSessionDownloader.hpp"
 #include "QuillaryCore/Pipeline/PipelineError.hpp"
 #include "QuillaryCore/Text/StringPieces.hpp"
@@ -254,8 +256,8 @@ fs::path MarkdownLibraryWriter::writePodcastTranscript(const Episode& episode,
             logSidecar("Library: wrote .csv sidecar", sidecar(".csv"), segments.size());
         }
         if (sidecars.okf) {
-            atomicWrite(renderOKF(episode, youtube ? "youtube" : "podcast", segments, speakers, transcript->text),
-                        sidecar(".okf.md"));
+            const std::string source(rawValue(youtube ? ShowSourceKind::youtube : ShowSourceKind::podcast));
+            atomicWrite(renderOKF(episode, source, segments, speakers, transcript->text), sidecar(".okf.md"));
         }
     }
     mirrorToExportRoots(markdown, showFolderName, slug + ".md");
@@ -286,7 +288,7 @@ void MarkdownLibraryWriter::mirrorToExportRoots(const std::string& content, cons
             Log::debug("Export", "Knowledge-Hub: exported transcript", {{"dest", destination.string()}});
         } catch (const std::exception& error) {
             Log::warn("Export", "Knowledge-Hub: export failed (skipped)",
-                      {{"dest", destination.string()}, {"error", error.what()}});
+                      {{"dest", destination.string()}, {"error", LogRedaction::errorLogText(error)}});
         }
     }
 }

@@ -13,6 +13,7 @@
 #include "Platform/Concurrency/Cancellation.hpp"
 #include "Platform/Errors/ErrorText.hpp"
 #include "Platform/Identifiers/UUID.hpp"
+#include "QuillaryCore/Models/ShowSourceKind.hpp"
 #include "QuillaryCore/Pipeline/PipelineError.hpp"
 #include "QuillaryCore/Tools/Timeout.hpp"
 #include "QuillaryCore/Transcription/SusurrantTranscriptionEngine.hpp"
@@ -65,8 +66,8 @@ std::int64_t fileSize(const fs::path& file) {
 std::string markdownFor(const Episode& episode, const std::string& source, const std::string& srt,
                         const std::optional<std::string>& language) {
     const auto now = TranscriptFormat::Clock::now();
-    if (source == "youtube") {
-        return TranscriptFormat::renderEpisodeMarkdown(episode.showSlug, episode.title, srt, "youtube", std::nullopt,
+    if (source == rawValue(ShowSourceKind::youtube)) {
+        return TranscriptFormat::renderEpisodeMarkdown(episode.showSlug, episode.title, srt, source, std::nullopt,
                                                        std::nullopt, std::nullopt, episode.pubDate, now, {});
     }
     const std::map<std::string, std::string> meta = {{"guid", episode.guid},

@@ -58,8 +58,9 @@ std::filesystem::path URLSessionDownloader::download(const MediaDownloadRequest&
     try {
         URLSafety::safeURL(episode.mediaUrl, false, session_.policy());
     } catch (const URLSafetyError& error) {
-        Log::error(kComponent, "Download rejected — unsafe URL", {{"guid", episode.guid}, {"error", error.caseDescription()}});
-        throw PipelineError::permanent("URL safety check failed: " + error.caseDescription());
+        Log::error(kComponent, "Download rejected — unsafe URL",
+                   {{"guid", episode.guid}, {"error", error.logDescription()}});
+        throw PipelineError::permanent("URL safety check failed: " + error.logDescription());
     }
     if (!platform::http::Url::parse(episode.mediaUrl)) {
         throw PipelineError::permanent("Malformed URL: " + URLSafety::loggableURL(episode.mediaUrl));

@@ -173,4 +173,6 @@ std::string render(const ExtractedTranscript& transcript, const std::string& for
 YouTubeTranscriptError::YouTubeTranscriptError(std::string link)
     : platform::Error("\"" + link + "\" is a YouTube link but not to one video."), link_(std::move(link)) {}
 
+std::string YouTubeTranscriptError::logDescription() const { return "notAVideoURL(\"" + link_ + "\")"; }
+
 }  // namespace quillary

@@ -17,6 +17,8 @@ class YouTubeTranscriptError : public platform::Error {
 public:
     explicit YouTubeTranscriptError(std::string link);
     const std::string& link() const { return link_; }
+    // notAVideoURL("<link>")
+    std::string logDescription() const override;
 
 private:
     std::string link_;

@@ -11,6 +11,7 @@
 #include "Platform/Unicode/UTF8.hpp"
 #include "Platform/Unicode/Whitespace.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Security/URLSafety.hpp"
 #include "QuillaryCore/Tools/HardenedArguments.hpp"
 #include "QuillaryCore/YouTube/YtDlpJSON.hpp"
@@ -198,7 +199,7 @@ std::optional<std::string> YtDlpCaptionFetcher::fetchTrackViaHTTP(const CaptionT
         body = URLSafety::boundedData(url, maxCaptionBytes, timeoutSeconds, std::nullopt, session, std::move(stop));
     } catch (const std::exception& error) {
         Log::warn("Captions", "YtDlpCaptionFetcher.fetchTrackViaHTTP: request failed",
-                  {{"language", track.languageCode}, {"error", error.what()}});
+                  {{"language", track.languageCode}, {"error", LogRedaction::errorLogText(error)}});
         return std::nullopt;
     }
     if (platform::unicode::isValidUTF8(body) && trimmed(body).starts_with("WEBVTT")) return body;

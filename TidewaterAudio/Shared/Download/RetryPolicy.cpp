@@ -88,6 +88,7 @@ void RetryPolicy::waitOrThrow(std::exception_ptr error, int attempt, const std::
         error = withHint.underlying();
         hint = withHint.retryAfter();
     } catch (...) {
+        // Any other error carries no hint; it is judged below as it is.
     }
     if (attempt >= maxAttempts || !isRetryable(error)) std::rethrow_exception(error);
 

@@ -283,6 +283,7 @@ TEST(AVAudioFileTest, SendsFFmpegMessagesToTheSinkOnly) {
         AVAudioFile file(folder / "garbled.mp3");
         readAll(file);
     } catch (const AVAudioError&) {
+        // Whether the decoder gives up or reads on, only its stderr is checked.
     }
     std::string written = testing::internal::GetCapturedStderr();
     FFmpegLog::setSink(nullptr);

@@ -144,6 +144,7 @@ TEST_F(InstagramCredentialMaterializerTest, NoExitPathLeavesAFileBehind) {
         file = *creds.cookiesPath;
         throw std::runtime_error("the caller failed");
     } catch (const std::runtime_error&) {
+        // The failure itself is the point: the file must be gone after it.
     }
     EXPECT_FALSE(file.empty());
     EXPECT_FALSE(fs::exists(file.parent_path()));

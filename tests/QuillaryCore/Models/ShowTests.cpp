@@ -137,6 +137,30 @@ TEST(Show, EncodesEveryFieldInOrderAndReadsBackEqual) {
     EXPECT_NE(other, show);
 }
 
+// The stored texts are what watchlist.yaml holds: compared exactly, and a
+// one-off's platform word is no kind.
+TEST(Show, TheSourceKindIsOneOfTheFiveStoredTextsExactly) {
+    const std::vector<std::pair<std::string, std::optional<ShowSourceKind>>> cases = {
+        {"podcast", ShowSourceKind::podcast},
+        {"youtube", ShowSourceKind::youtube},
+        {"instagram", ShowSourceKind::instagram},
+        {"ytdlp", ShowSourceKind::ytdlp},
+        {"local", ShowSourceKind::local},
+        {"YouTube", std::nullopt},
+        {"other", std::nullopt},
+        {"", std::nullopt},
+        {" podcast", std::nullopt}};
+    for (const auto& [text, kind] : cases) {
+        Show show;
+        show.source = text;
+        EXPECT_EQ(show.sourceKind(), kind) << text;
+        if (kind) {
+            EXPECT_EQ(rawValue(*kind), text);
+        }
+    }
+    EXPECT_EQ(Show().sourceKind(), ShowSourceKind::podcast);
+}
+
 TEST(Show, DisplayHandleComesFromTheLink) {
     EXPECT_EQ(youtubeShow("https://www.youtube.com/@SomeHost", std::nullopt).displayHandle(), "@SomeHost");
     EXPECT_EQ(youtubeShow("https://www.youtube.com/@SomeHost/videos", std::nullopt).displayHandle(), "@SomeHost");

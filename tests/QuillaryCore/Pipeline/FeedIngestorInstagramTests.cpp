@@ -57,6 +57,7 @@ std::optional<InstagramPollError> accountRefusal(const FeedIngestorError& error)
     } catch (const InstagramPollError& refusal) {
         return refusal;
     } catch (...) {
+        // Any other underlying error is no account refusal.
     }
     return std::nullopt;
 }
@@ -234,6 +235,7 @@ TEST_F(FeedIngestorInstagramTest, AFailingEpisodeWriteEndsThePollWithTheDatabase
     try {
         poll(ingestor(fakeReelpullFactory()));
     } catch (const FeedIngestorError&) {
+        // Wrapped, as it should be.
     } catch (const std::exception&) {
         unwrapped = true;
     }

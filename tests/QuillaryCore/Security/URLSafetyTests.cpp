@@ -68,7 +68,7 @@ TEST(URLSafety, SafeUrlRefusalsComeInTheirOrder) {
         URLSafety::safeURL("FTP://x", false);
     } catch (const URLSafetyError& error) {
         EXPECT_EQ(error.detail(), "ftp");
-        EXPECT_EQ(error.caseDescription(), "refusedScheme(\"ftp\")");
+        EXPECT_EQ(error.logDescription(), "refusedScheme(\"ftp\")");
     }
 }
 

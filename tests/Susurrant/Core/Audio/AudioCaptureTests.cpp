@@ -239,6 +239,7 @@ TEST(AudioCaptureTest, TheDefaultInputOfAMachineWithoutSoundIsAClearError) {
         probe.inputFormat();
         GTEST_SKIP() << "this machine has a sound input";
     } catch (const AudioDeviceError&) {
+        // No input here, which is what the test needs.
     }
     AudioProcessor processor;
     try {

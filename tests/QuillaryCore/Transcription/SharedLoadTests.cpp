@@ -1,19 +1,19 @@
-#include "QuillaryQwen/SharedLoad.hpp"
+#include "QuillaryCore/Transcription/SharedLoad.hpp"
 
 #include <condition_variable>
 #include <thread>
 
 #include <gtest/gtest.h>
 
-using namespace quillary::qwen;
 using platform::concurrency::CancelledError;
+using SharedInt = quillary::SharedLoad<int>;
 
 namespace {
 
 // A load the test lets finish: it waits until released, then answers or fails as told.
 class HeldLoad {
 public:
-    std::shared_ptr<int> operator()(std::stop_token stop) {
+    std::shared_ptr<int> operator()(const SharedInt::Progress&, std::stop_token stop) {
         std::unique_lock guard(lock_);
         ++started_;
         changed_.notify_all();
@@ -46,14 +46,14 @@ private:
 }  // namespace
 
 TEST(SharedLoadTest, AWaiterThatIsStoppedLeavesTheLoadRunning) {
-    SharedLoad<int> shared;
+    SharedInt shared(0, SharedInt::StarterStop::stopsTheLoad);
     HeldLoad load;
     std::shared_ptr<int> first;
-    std::jthread loader([&] { first = shared.get(std::ref(load), {}); });
+    std::jthread loader([&] { first = shared.get(std::ref(load), {}, {}); });
     load.waitUntilStarted(1);
 
     std::stop_source stop;
-    std::jthread waiter([&] { EXPECT_THROW(shared.get(std::ref(load), stop.get_token()), CancelledError); });
+    std::jthread waiter([&] { EXPECT_THROW(shared.get(std::ref(load), {}, stop.get_token()), CancelledError); });
     stop.request_stop();
     waiter.join();
 
@@ -66,13 +66,13 @@ TEST(SharedLoadTest, AWaiterThatIsStoppedLeavesTheLoadRunning) {
 }
 
 TEST(SharedLoadTest, WhenTheLoadingCallerIsStoppedAWaiterLoadsForItself) {
-    SharedLoad<int> shared;
+    SharedInt shared(0, SharedInt::StarterStop::stopsTheLoad);
     HeldLoad load;
     std::stop_source loaderStop;
-    std::jthread loader([&] { EXPECT_THROW(shared.get(std::ref(load), loaderStop.get_token()), CancelledError); });
+    std::jthread loader([&] { EXPECT_THROW(shared.get(std::ref(load), {}, loaderStop.get_token()), CancelledError); });
     load.waitUntilStarted(1);
     std::shared_ptr<int> waited;
-    std::jthread waiter([&] { waited = shared.get(std::ref(load), {}); });
+    std::jthread waiter([&] { waited = shared.get(std::ref(load), {}, {}); });
 
     loaderStop.request_stop();
     loader.join();
@@ -81,4 +81,23 @@ TEST(SharedLoadTest, WhenTheLoadingCallerIsStoppedAWaiterLoadsForItself) {
     waiter.join();
     ASSERT_TRUE(waited);
     EXPECT_EQ(*waited, 42);
+}
+
+TEST(SharedLoadTest, ALoadThatOutlivesItsStarterEndsForTheNextCaller) {
+    SharedInt shared(0, SharedInt::StarterStop::leavesTheLoadRunning);
+    HeldLoad load;
+    std::stop_source starterStop;
+    std::jthread starter(
+        [&] { EXPECT_THROW(shared.get(std::ref(load), {}, starterStop.get_token()), CancelledError); });
+    load.waitUntilStarted(1);
+    starterStop.request_stop();
+    starter.join();
+
+    std::shared_ptr<int> later;
+    std::jthread caller([&] { later = shared.get(std::ref(load), {}, {}); });
+    load.release();
+    caller.join();
+    ASSERT_TRUE(later);
+    EXPECT_EQ(*later, 42);
+    EXPECT_EQ(load.started(), 1);
 }
