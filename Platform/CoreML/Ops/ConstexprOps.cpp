@@ -117,6 +117,59 @@ std::vector<std::int64_t> unpackIndices(const Tensor& bytes, std::int64_t count,
     return indices;
 }
 
+// How the per-block lookup tables of the palettized forms lie over data of
+// `dataShape`: the table tensor is the grid of blocks followed by
+// [palettes, vector size], and each data element names one palette entry,
+// a vector of values laid along `vectorAxis` of the output.
+struct PaletteTables {
+    std::int64_t palettes = 0;
+    std::int64_t vectorSize = 0;
+    int vectorAxis = 0;
+    std::vector<std::int64_t> block;
+    Shape outShape;
+    std::vector<std::int64_t> outStrides;
+    std::vector<std::int64_t> tableStrides;
+
+    struct Placement {
+        std::int64_t table;
+        std::int64_t out;
+    };
+
+    // Where entry `entry` of the table for the data element at `at` begins,
+    // and where its first value goes in the output.
+    Placement place(const std::vector<std::int64_t>& at, std::int64_t entry) const {
+        if (entry < 0 || entry >= palettes) throw OpError(fmt::format("index {} is outside a table of {}", entry, palettes));
+        std::int64_t tableIndex = 0;
+        std::int64_t outOffset = 0;
+        for (std::size_t k = 0; k < block.size(); ++k) {
+            tableIndex += at[k] / block[k] * tableStrides[k];
+            outOffset += (static_cast<int>(k) == vectorAxis ? at[k] * vectorSize : at[k]) * outStrides[k];
+        }
+        return {(tableIndex * palettes + entry) * vectorSize, outOffset};
+    }
+
+    std::int64_t vectorStride() const { return outStrides[static_cast<std::size_t>(vectorAxis)]; }
+};
+
+PaletteTables paletteTables(const Tensor& lut, const Shape& dataShape, const OpArguments& arguments, const char* dataName) {
+    const int rank = static_cast<int>(dataShape.size());
+    if (lut.rank() != rank + 2) throw OpError(fmt::format("the lookup table needs two more dimensions than the {}", dataName));
+    PaletteTables tables;
+    tables.palettes = lut.shape[static_cast<std::size_t>(rank)];
+    tables.vectorSize = lut.shape[static_cast<std::size_t>(rank + 1)];
+    tables.vectorAxis = tables.vectorSize > 1 ? normalizeAxis(arguments.integer("vector_axis"), rank) : 0;
+    tables.block.resize(static_cast<std::size_t>(rank));
+    for (std::size_t k = 0; k < dataShape.size(); ++k) {
+        if (lut.shape[k] <= 0 || dataShape[k] % lut.shape[k] != 0) throw OpError(fmt::format("the tables do not divide the {} into blocks", dataName));
+        tables.block[k] = dataShape[k] / lut.shape[k];
+    }
+    tables.outShape = dataShape;
+    tables.outShape[static_cast<std::size_t>(tables.vectorAxis)] *= tables.vectorSize;
+    tables.outStrides = rowMajorStrides(tables.outShape);
+    tables.tableStrides = rowMajorStrides(Shape(lut.shape.begin(), lut.shape.begin() + rank));
+    return tables;
+}
+
 // The older form: one table of 2^bits values, indices packed into uint8 bytes
 // and the output shape given. The blockwise form: indices of a sub-byte type
 // with the output's shape, and tables [blocks..., 2^bits, vector size].
@@ -136,36 +189,13 @@ std::vector<Tensor> lutToDense(const OpArguments& arguments) {
         });
         return single(std::move(out));
     }
-    const int rank = indices.rank();
-    if (lut.rank() != rank + 2) throw OpError("the lookup table needs two more dimensions than the indices");
-    const std::int64_t palettes = lut.shape[static_cast<std::size_t>(rank)];
-    const std::int64_t vectorSize = lut.shape[static_cast<std::size_t>(rank + 1)];
-    const int vectorAxis = vectorSize > 1 ? normalizeAxis(arguments.integer("vector_axis"), rank) : 0;
-    std::vector<std::int64_t> block(static_cast<std::size_t>(rank));
-    for (int d = 0; d < rank; ++d) {
-        const std::size_t k = static_cast<std::size_t>(d);
-        if (lut.shape[k] <= 0 || indices.shape[k] % lut.shape[k] != 0) throw OpError("the tables do not divide the indices into blocks");
-        block[k] = indices.shape[k] / lut.shape[k];
-    }
-    Shape shape = indices.shape;
-    shape[static_cast<std::size_t>(vectorAxis)] *= vectorSize;
-    const std::vector<std::int64_t> outStrides = rowMajorStrides(shape);
-    const std::vector<std::int64_t> tableStrides = rowMajorStrides(Shape(lut.shape.begin(), lut.shape.begin() + rank));
-    Tensor out = Tensor::make(lut.type, shape);
+    const PaletteTables tables = paletteTables(lut, indices.shape, arguments, "indices");
+    Tensor out = Tensor::make(lut.type, tables.outShape);
     withStorage(lut, out, [&](const auto& table, auto& target) {
         forEachCoordinate(indices.shape, [&](std::int64_t i, const std::vector<std::int64_t>& at) {
-            const std::int64_t entry = indices.intAt(i);
-            if (entry < 0 || entry >= palettes) throw OpError(fmt::format("index {} is outside a table of {}", entry, palettes));
-            std::int64_t tableIndex = 0;
-            std::int64_t outOffset = 0;
-            for (int d = 0; d < rank; ++d) {
-                const std::size_t k = static_cast<std::size_t>(d);
-                tableIndex += at[k] / block[k] * tableStrides[k];
-                outOffset += (d == vectorAxis ? at[k] * vectorSize : at[k]) * outStrides[k];
-            }
-            for (std::int64_t v = 0; v < vectorSize; ++v) {
-                target[static_cast<std::size_t>(outOffset + v * outStrides[static_cast<std::size_t>(vectorAxis)])] =
-                    table[static_cast<std::size_t>((tableIndex * palettes + entry) * vectorSize + v)];
+            const PaletteTables::Placement placed = tables.place(at, indices.intAt(i));
+            for (std::int64_t v = 0; v < tables.vectorSize; ++v) {
+                target[static_cast<std::size_t>(placed.out + v * tables.vectorStride())] = table[static_cast<std::size_t>(placed.table + v)];
             }
         });
     });
@@ -181,45 +211,23 @@ std::vector<Tensor> lutToSparse(const OpArguments& arguments) {
     const Tensor& mask = arguments.tensor("indices_mask");
     const Tensor& indices = arguments.tensor("indices_nonzero_data");
     const Tensor& lut = arguments.tensor("lut");
-    const int rank = mask.rank();
-    if (lut.rank() != rank + 2) throw OpError("the lookup table needs two more dimensions than the mask");
-    const std::int64_t palettes = lut.shape[static_cast<std::size_t>(rank)];
-    const std::int64_t vectorSize = lut.shape[static_cast<std::size_t>(rank + 1)];
-    const int vectorAxis = vectorSize > 1 ? normalizeAxis(arguments.integer("vector_axis"), rank) : 0;
-    std::vector<std::int64_t> block(static_cast<std::size_t>(rank));
-    for (int d = 0; d < rank; ++d) {
-        const std::size_t k = static_cast<std::size_t>(d);
-        if (lut.shape[k] <= 0 || mask.shape[k] % lut.shape[k] != 0) throw OpError("the tables do not divide the mask into blocks");
-        block[k] = mask.shape[k] / lut.shape[k];
-    }
-    Shape shape = mask.shape;
-    shape[static_cast<std::size_t>(vectorAxis)] *= vectorSize;
-    const std::vector<std::int64_t> outStrides = rowMajorStrides(shape);
-    const std::vector<std::int64_t> tableStrides = rowMajorStrides(Shape(lut.shape.begin(), lut.shape.begin() + rank));
-    Tensor outMask = Tensor::makeInt(ElementType::uint1, shape);
-    Tensor dense = Tensor::make(lut.type, shape);
+    const PaletteTables tables = paletteTables(lut, mask.shape, arguments, "mask");
+    Tensor outMask = Tensor::makeInt(ElementType::uint1, tables.outShape);
+    Tensor dense = Tensor::make(lut.type, tables.outShape);
     std::int64_t next = 0;
     withStorage(lut, dense, [&](const auto& table, auto& target) {
         forEachCoordinate(mask.shape, [&](std::int64_t i, const std::vector<std::int64_t>& at) {
             if (mask.intAt(i) == 0) return;
             if (next >= indices.count()) throw OpError("the mask sets more values than indices_nonzero_data holds");
-            const std::int64_t entry = indices.intAt(next++);
-            if (entry < 0 || entry >= palettes) throw OpError(fmt::format("index {} is outside a table of {}", entry, palettes));
-            std::int64_t tableIndex = 0;
-            std::int64_t outOffset = 0;
-            for (int d = 0; d < rank; ++d) {
-                const std::size_t k = static_cast<std::size_t>(d);
-                tableIndex += at[k] / block[k] * tableStrides[k];
-                outOffset += (d == vectorAxis ? at[k] * vectorSize : at[k]) * outStrides[k];
-            }
-            for (std::int64_t v = 0; v < vectorSize; ++v) {
-                const auto position = static_cast<std::size_t>(outOffset + v * outStrides[static_cast<std::size_t>(vectorAxis)]);
+            const PaletteTables::Placement placed = tables.place(at, indices.intAt(next++));
+            for (std::int64_t v = 0; v < tables.vectorSize; ++v) {
+                const auto position = static_cast<std::size_t>(placed.out + v * tables.vectorStride());
                 outMask.ints[position] = 1;
-                target[position] = table[static_cast<std::size_t>((tableIndex * palettes + entry) * vectorSize + v)];
+                target[position] = table[static_cast<std::size_t>(placed.table + v)];
             }
         });
     });
-    Tensor values = Tensor::make(lut.type, {next * vectorSize});
+    Tensor values = Tensor::make(lut.type, {next * tables.vectorSize});
     std::size_t written = 0;
     withStorage(dense, values, [&](const auto& source, auto& target) {
         for (std::size_t i = 0; i < outMask.ints.size(); ++i) {
