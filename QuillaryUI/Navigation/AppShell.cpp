@@ -175,7 +175,10 @@ AppShell::~AppShell() {
     tasks_->waitForDone();
 }
 
-void AppShell::setLiveData(LiveDataLoader& liveData) { reactions_->setLiveData(liveData); }
+void AppShell::setLiveData(LiveDataLoader& liveData) {
+    liveData_ = &liveData;
+    reactions_->setLiveData(liveData);
+}
 
 void AppShell::setQueue(std::shared_ptr<ShellQueue> queue) {
     queue_ = std::move(queue);
@@ -268,7 +271,7 @@ void AppShell::syncCommandPalette() {
             state_.showCommandPalette = false;
             refresh();
         };
-        QWidget* sheet = CommandPaletteHost::makeSheet([close](bool shown) { if (!shown) close(); }, nullptr);
+        QWidget* sheet = CommandPaletteHost::makeSheet([close](bool shown) { if (!shown) close(); }, liveData_);
         commandPalette_ = new ModalOverlay(close, sheet, this);
         commandPalette_->show();
     }
