@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Foundation/Paths.hpp"
 #include "QuillaryCore/Models/BackfillPolicy.hpp"
 #include "QuillaryCore/State/SettingsStore.hpp"
@@ -97,7 +98,7 @@ void IngestCoordinator::runBackfill(const Show& show, bool initial, std::functio
                           context);
             } catch (const std::exception& error) {
                 Log::error(kBackfill, initial ? "Initial backfill failed at subscribe" : "Backfill re-apply after reconnect failed",
-                           {{"show", show.slug}, {"error", error.what()}});
+                           {{"show", show.slug}, {"error", LogRedaction::errorLogText(error)}});
             }
             return job;
         },

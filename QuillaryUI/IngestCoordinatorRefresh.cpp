@@ -4,6 +4,7 @@
 #include "QuillaryUI/IngestCoordinator.hpp"
 
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Foundation/Paths.hpp"
 #include "QuillaryCore/Shows/ProvenanceStore.hpp"
 #include "QuillaryCore/Shows/SourcePlatform.hpp"
@@ -64,7 +65,7 @@ IngestCoordinator::RefreshOutcome IngestCoordinator::runRefresh(const std::optio
             shows = Watchlist::load(Paths::watchlistURL()).shows;
         } catch (const std::exception& error) {
             // Nothing to poll is not "all refreshed": the user hears about it.
-            Log::error(kComponent, "refreshAll: followed shows unreadable — nothing polled", {{"error", error.what()}});
+            Log::error(kComponent, "refreshAll: followed shows unreadable — nothing polled", {{"error", LogRedaction::errorLogText(error)}});
             outcome.unreadableWatchlist = true;
             return outcome;
         }

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Foundation/Paths.hpp"
 #include "QuillaryCore/Models/ShowSourceKind.hpp"
 #include "QuillaryCore/State/WatchlistStore.hpp"
@@ -19,7 +20,7 @@ std::optional<StateStore> openProductionStore() {
         return StateStore(Paths::stateDatabaseURL(), true);
     } catch (const std::exception& error) {
         Log::error(kComponent, "IngestCoordinator: production state DB unavailable — ingest aborted (no data written)",
-                   {{"path", Paths::stateDatabaseURL().string()}, {"error", error.what()}});
+                   {{"path", Paths::stateDatabaseURL().string()}, {"error", LogRedaction::errorLogText(error)}});
         return std::nullopt;
     }
 }
@@ -48,7 +49,7 @@ bool persistChannelMetaIfNeeded(const std::optional<RSSManifest::ChannelMeta>& m
         WatchlistStore store = WatchlistStore::load(Paths::watchlistURL());
         store.updateMetadata(show.slug, refreshed, Paths::watchlistURL());
     } catch (const std::exception& error) {
-        Log::error(kComponent, "Failed to persist refreshed show metadata", {{"slug", show.slug}, {"error", error.what()}});
+        Log::error(kComponent, "Failed to persist refreshed show metadata", {{"slug", show.slug}, {"error", LogRedaction::errorLogText(error)}});
         return false;
     }
     Log::info(kComponent, "Show metadata refreshed from feed",
@@ -74,7 +75,7 @@ void deferNewEpisodesIfNeeded(const std::vector<NewEpisode>& episodes, const Sho
             ++deferred;
         } catch (const std::exception& error) {
             Log::error(kComponent, "Failed to set .deferred on new episode",
-                       {{"guid", episode.guid}, {"show", show.slug}, {"error", error.what()}});
+                       {{"guid", episode.guid}, {"show", show.slug}, {"error", LogRedaction::errorLogText(error)}});
         }
     }
     Log::info(kComponent, "New episodes deferred (auto-download OFF)",

@@ -6,6 +6,7 @@
 #include <QVariantMap>
 
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Foundation/Paths.hpp"
 #include "QuillaryCore/State/SettingsStore.hpp"
 #include "QuillaryUI/Localisation/L.hpp"
@@ -87,7 +88,7 @@ void LiveDataLoader::applySettings(const Settings& settings) {
         try {
             SettingsStore::save(settings, url);
         } catch (const std::exception& error) {
-            Log::error(kComponent, "Settings: persist-on-change failed", {{"error", error.what()}});
+            Log::error(kComponent, "Settings: persist-on-change failed", {{"error", LogRedaction::errorLogText(error)}});
         }
     });
 }

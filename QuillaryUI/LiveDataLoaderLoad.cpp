@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Foundation/Paths.hpp"
 #include "QuillaryCore/Models/EpisodeStatus.hpp"
 #include "QuillaryCore/Pipeline/LibraryIndex.hpp"
@@ -193,7 +194,7 @@ std::shared_ptr<LibraryViewModel> LiveDataLoader::makeLibraryModel(const LoadedD
             // The text reaches FTS5 only as a bound, quoted match expression.
             return store->searchIndex().searchTranscripts(query, kSearchLimit);
         } catch (const std::exception& error) {
-            Log::error(kLibraryComponent, "Library search: FTS query failed", {{"query", query}, {"error", error.what()}});
+            Log::error(kLibraryComponent, "Library search: FTS query failed", {{"query", query}, {"error", LogRedaction::errorLogText(error)}});
             return std::vector<TranscriptHit>{};
         }
     };
@@ -294,7 +295,7 @@ std::set<std::string> LiveDataLoader::fullTranscriptCheck(const std::vector<Epis
                       {{"candidates", std::to_string(toPersist.size())}, {"written", std::to_string(written)}});
         } catch (const std::exception& error) {
             Log::warn(kLibraryComponent, "Library: could not persist resolved transcript paths — next load will re-scan",
-                      {{"error", error.what()}});
+                      {{"error", LogRedaction::errorLogText(error)}});
         }
     }
     if (!absent.empty()) {
@@ -304,7 +305,7 @@ std::set<std::string> LiveDataLoader::fullTranscriptCheck(const std::vector<Epis
                       {{"count", std::to_string(absent.size())}});
         } catch (const std::exception& error) {
             Log::warn(kLibraryComponent, "Library: could not persist transcript-absent set — next load will re-scan",
-                      {{"error", error.what()}});
+                      {{"error", LogRedaction::errorLogText(error)}});
         }
     }
     return guidsOf(found);

@@ -15,4 +15,8 @@ std::string describe(SnapshotError::Kind kind, bool dark) {
 
 SnapshotError::SnapshotError(Kind kind, bool dark) : platform::Error(describe(kind, dark)), kind_(kind), dark_(dark) {}
 
+std::string SnapshotError::logDescription() const {
+    return std::string(kind_ == Kind::renderFailed ? "renderFailed" : "encodeFailed") + (dark_ ? "(dark)" : "(light)");
+}
+
 }  // namespace quillary::ui

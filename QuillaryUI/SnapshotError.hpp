@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "Platform/Errors/Error.hpp"
 
 namespace quillary::ui {
@@ -12,6 +14,7 @@ public:
     SnapshotError(Kind kind, bool dark);
     Kind kind() const { return kind_; }
     bool dark() const { return dark_; }
+    std::string logDescription() const override;
 
 private:
     Kind kind_;

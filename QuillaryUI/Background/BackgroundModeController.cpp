@@ -1,6 +1,7 @@
 #include "QuillaryUI/Background/BackgroundModeController.hpp"
 
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 
 namespace quillary::ui {
 namespace {
@@ -51,14 +52,14 @@ void BackgroundModeController::applyLoginItem(bool firstRunComplete) {
         try {
             loginItem_->registerItem();
         } catch (const std::exception& error) {
-            Log::error("Automation", "Login item register failed", {{"error", error.what()}});
+            Log::error("Automation", "Login item register failed", {{"error", LogRedaction::errorLogText(error)}});
         }
         return;
     }
     try {
         loginItem_->unregisterItem();
     } catch (const std::exception& error) {
-        Log::error("Automation", "Login item unregister failed", {{"error", error.what()}});
+        Log::error("Automation", "Login item unregister failed", {{"error", LogRedaction::errorLogText(error)}});
     }
 }
 

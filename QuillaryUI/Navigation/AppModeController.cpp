@@ -2,6 +2,7 @@
 
 #include "Platform/UserDefaults/UserDefaults.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 
 namespace quillary::ui {
 namespace {
@@ -11,7 +12,7 @@ void persist(Write write) {
     try {
         write();
     } catch (const std::exception& error) {
-        Log::warn("AppShell", "AppModeController: could not store the app mode", {{"error", error.what()}});
+        Log::warn("AppShell", "AppModeController: could not store the app mode", {{"error", LogRedaction::errorLogText(error)}});
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "Platform/UserDefaults/UserDefaults.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Events/Event.hpp"
 #include "QuillaryCore/Foundation/Paths.hpp"
 #include "QuillaryCore/Instagram/SystemKeychainStore.hpp"
@@ -66,7 +67,7 @@ AppShell::AppShell(platform::userdefaults::UserDefaults& defaults, QWidget* pare
               try {
                   defaults_.setBool(ytExtensionHintDismissedKey, true);
               } catch (const std::exception& error) {
-                  Log::warn("AppShell", "AppShell: could not store a navigation preference", {{"error", error.what()}});
+                  Log::warn("AppShell", "AppShell: could not store a navigation preference", {{"error", LogRedaction::errorLogText(error)}});
               }
               refresh();
           },

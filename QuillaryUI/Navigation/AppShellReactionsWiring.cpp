@@ -4,6 +4,7 @@
 
 #include "Platform/UserDefaults/UserDefaults.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Events/Event.hpp"
 #include "QuillaryCore/Foundation/Paths.hpp"
 #include "QuillaryCore/Power/PowerCoordinator.hpp"
@@ -194,7 +195,7 @@ void AppShellReactionsWiring::refreshLibraryNewCount(Done done) {
         try {
             shell_.defaults.setString(libraryLastOpenedKey, Event::nowISO());
         } catch (const std::exception& error) {
-            Log::warn("AppShell", "AppShell: could not store a navigation preference", {{"error", error.what()}});
+            Log::warn("AppShell", "AppShell: could not store a navigation preference", {{"error", LogRedaction::errorLogText(error)}});
         }
     }
     const std::string since = shell_.defaults.stringValue(libraryLastOpenedKey).value_or(Event::nowISO());

@@ -7,6 +7,7 @@
 #include "Platform/Unicode/CaseMapping.hpp"
 #include "Platform/XDG/XDGPaths.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Foundation/Paths.hpp"
 #include "QuillaryCore/Instagram/AccountPool.hpp"
 #include "QuillaryCore/Instagram/InstagramCredentialMaterializer.hpp"
@@ -140,7 +141,7 @@ InstagramProbeResult InstagramReconnectProbe::run(const std::string& slug, const
                                                                    environment.cookieParent));
     } catch (const std::exception& error) {
         Log::warn(component, "IG reconnect probe — credential materialization failed",
-                  {{"slug", slug}, {"error", error.what()}});
+                  {{"slug", slug}, {"error", LogRedaction::errorLogText(error)}});
         return InstagramProbeResult::indeterminate;
     }
     const RealReelpullClient client(environment.tools(), {}, creds->cookiesPath, creds->browserSpec, creds->userAgent,

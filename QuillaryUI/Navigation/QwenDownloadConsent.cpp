@@ -6,6 +6,7 @@
 
 #include "Platform/UserDefaults/UserDefaults.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Transcription/EngineSelector.hpp"
 #include "QuillaryQwen/QwenProvisioning.hpp"
 #include "QuillaryQwen/QwenTranscriber.hpp"
@@ -79,7 +80,7 @@ void QwenDownloadConsent::download() {
         defaults_.setBool(consentedKey, true);
     } catch (const std::exception& error) {
         Log::warn("Provisioning", "Qwen3 download consent could not be stored — the next launch asks again",
-                  {{"error", error.what()}});
+                  {{"error", LogRedaction::errorLogText(error)}});
     }
     if (pending_ && startDownload_) startDownload_(*pending_);
 }

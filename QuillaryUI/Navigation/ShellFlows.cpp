@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryUI/Localisation/L.hpp"
 #include "QuillaryUI/Navigation/ShellReactions.hpp"
 #include "QuillaryUI/Navigation/ShellState.hpp"
@@ -27,7 +28,7 @@ void ShellFlows::firstRunAccepted() {
         if (services_.saveSettings) services_.saveSettings();
         Log::info("AppShell", "First-run wizard: disclaimer acceptance persisted");
     } catch (const std::exception& error) {
-        Log::error("AppShell", "First-run wizard: failed to persist disclaimer acceptance", {{"error", error.what()}});
+        Log::error("AppShell", "First-run wizard: failed to persist disclaimer acceptance", {{"error", LogRedaction::errorLogText(error)}});
     }
     if (services_.applyBackgroundMode) services_.applyBackgroundMode();
 }

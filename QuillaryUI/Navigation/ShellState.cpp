@@ -5,6 +5,7 @@
 
 #include "Platform/UserDefaults/UserDefaults.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 
 namespace quillary::ui {
 namespace {
@@ -20,7 +21,7 @@ void remember(Write write) {
     try {
         write();
     } catch (const std::exception& error) {
-        Log::warn("AppShell", "AppShell: could not store a navigation preference", {{"error", error.what()}});
+        Log::warn("AppShell", "AppShell: could not store a navigation preference", {{"error", LogRedaction::errorLogText(error)}});
     }
 }
 

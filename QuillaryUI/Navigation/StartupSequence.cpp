@@ -7,6 +7,7 @@
 #include "Platform/Concurrency/MainQueue.hpp"
 #include "Platform/UserDefaults/UserDefaults.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Distribution/SystemSnapshot.hpp"
 #include "QuillaryCore/Events/Event.hpp"
 #include "QuillaryCore/Navigation/StartupTabMigration.hpp"
@@ -131,7 +132,7 @@ void StartupSequence::offerQwenDownload(Done next) {
                 return needed(settings);
             } catch (const std::exception& error) {
                 Log::warn("Provisioning", "Startup: could not tell whether the Qwen3 model is on this computer",
-                          {{"error", error.what()}});
+                          {{"error", LogRedaction::errorLogText(error)}});
                 return std::nullopt;
             }
         },
@@ -238,7 +239,7 @@ void StartupSequence::decideWhatsNewAndResume() {
         try {
             defaults_.setString("whatsNew.lastSeenVersion", currentVersion_);
         } catch (const std::exception& error) {
-            Log::error("WhatsNew", "WhatsNew: could not store the baseline version", {{"error", error.what()}});
+            Log::error("WhatsNew", "WhatsNew: could not store the baseline version", {{"error", LogRedaction::errorLogText(error)}});
         }
         Log::info("WhatsNew", "WhatsNew: fresh install — baseline persisted, no sheet", {{"version", currentVersion_}});
     }

@@ -10,6 +10,7 @@
 #include "Platform/Files/FileIO.hpp"
 #include "Platform/Unicode/UTF8.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Events/Event.hpp"
 #include "QuillaryCore/Knowledge/WatchlistScanner.hpp"
 #include "QuillaryCore/Pipeline/LibraryIndex.hpp"
@@ -127,7 +128,7 @@ void persistPaths(StateStore& store, const std::map<std::string, std::string>& p
                   {{"candidates", std::to_string(paths.size())}, {"written", std::to_string(written)}});
     } catch (const std::exception& error) {
         Log::warn("Watchlist", "Watchlist scan: could not persist resolved transcript paths — next scan will re-resolve",
-                  {{"error", error.what()}});
+                  {{"error", LogRedaction::errorLogText(error)}});
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Platform/UserDefaults/UserDefaults.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 
 namespace quillary::ui {
 
@@ -11,7 +12,7 @@ void UpdateResumeMarker::set() {
     try {
         defaults_.setBool(key, true);
     } catch (const std::exception& error) {
-        Log::error("Update", "Update: could not write the resume marker", {{"error", error.what()}});
+        Log::error("Update", "Update: could not write the resume marker", {{"error", LogRedaction::errorLogText(error)}});
     }
 }
 
@@ -19,7 +20,7 @@ void UpdateResumeMarker::clear() {
     try {
         defaults_.remove(key);
     } catch (const std::exception& error) {
-        Log::error("Update", "Update: could not remove the resume marker", {{"error", error.what()}});
+        Log::error("Update", "Update: could not remove the resume marker", {{"error", LogRedaction::errorLogText(error)}});
     }
 }
 

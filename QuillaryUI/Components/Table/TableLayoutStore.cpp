@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Foundation/Paths.hpp"
 #include "QuillaryCore/State/SettingsStore.hpp"
 
@@ -33,7 +34,7 @@ void save(const std::string& table, const TableLayout& layout, const std::filesy
         SettingsStore::save(settings, settingsURL);
         Log::debug("Tables", "Table layout saved", {{"table", table}});
     } catch (const std::exception& error) {
-        Log::error("Tables", "TableLayoutStore: save failed", {{"table", table}, {"error", error.what()}});
+        Log::error("Tables", "TableLayoutStore: save failed", {{"table", table}, {"error", LogRedaction::errorLogText(error)}});
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "Platform/UserDefaults/UserDefaults.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Foundation/Paths.hpp"
 #include "QuillaryUI/Components/SecondaryButton.hpp"
 #include "QuillaryUI/Components/TextButton.hpp"
@@ -122,7 +123,7 @@ void DeferredSection::setExpanded(bool expanded) {
     try {
         userDefaults().setBool(expandedKey, expanded);
     } catch (const std::exception& failure) {
-        Log::warn("Queue", "DeferredSection: expansion not saved", {{"error", failure.what()}});
+        Log::warn("Queue", "DeferredSection: expansion not saved", {{"error", LogRedaction::errorLogText(failure)}});
     }
     rebuild();
 }
