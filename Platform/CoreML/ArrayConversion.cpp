@@ -107,6 +107,25 @@ Tensor tensorFromArray(const MLMultiArray& array, ElementType type) {
     return tensor;
 }
 
+Tensor tensorViewingArray(const MLMultiArray& array, ElementType type) {
+    const bool floatsAsStored = isFloatType(type) && type != ElementType::fp16 && array.dataType() == MLMultiArrayDataType::float32;
+    const bool intsAsStored = !isFloatType(type) && type != ElementType::boolean && type != ElementType::string &&
+                              array.dataType() == MLMultiArrayDataType::int32;
+    if (!array.isContiguous() || array.count() == 0 || !(floatsAsStored || intsAsStored)) return tensorFromArray(array, type);
+    // The copy of the array shares its storage and keeps it alive.
+    const auto owner = std::make_shared<const MLMultiArray>(array);
+    const auto count = static_cast<std::size_t>(array.count());
+    Tensor tensor;
+    tensor.type = type;
+    tensor.shape = array.shape();
+    if (floatsAsStored) {
+        tensor.floats = FloatStorage::borrowing(owner, static_cast<const float*>(array.dataPointer()), count);
+    } else {
+        tensor.ints = IntStorage::borrowing(owner, static_cast<const std::int32_t*>(array.dataPointer()), count);
+    }
+    return tensor;
+}
+
 void copyTensorToArray(const Tensor& tensor, MLMultiArray& array) {
     if (tensor.count() == 0) return;
     void* data = array.dataPointer();

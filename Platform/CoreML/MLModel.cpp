@@ -143,12 +143,20 @@ MLDictionaryFeatureProvider MLModel::predict(const MLFeatureProvider& input, MLS
                                           folder, programInput.name));
         }
         checkShape(folder, programInput, array->shape());
-        Tensor tensor = tensorFromArray(*array, programInput.type.element);
+        Tensor tensor = tensorViewingArray(*array, programInput.type.element);
         if (!programInput.type.isTensor) tensor.shape.clear();
         inputs[programInput.name] = std::make_shared<const Tensor>(std::move(tensor));
     }
 
-    const std::map<std::string, TensorPtr> results = program_->run(inputs, states);
+    std::map<std::string, TensorPtr> results = program_->run(inputs, states);
+    // An output that reads an input in place is copied first: writing an
+    // earlier output into an array the caller also passed in would change it.
+    for (auto& [name, result] : results) {
+        if (!result->isBorrowed()) continue;
+        auto owned = std::make_shared<Tensor>(*result);
+        owned->ownStorage();
+        result = std::move(owned);
+    }
     std::map<std::string, MLFeatureValue> features;
     for (const ProgramOutput& output : program_->outputs()) {
         const Tensor& tensor = *results.at(output.name);

@@ -691,6 +691,8 @@ void Program::runKernel(const ProgramStep& step, Execution& execution) const {
         } else {
             state = results.front();
         }
+        // The state outlives the prediction, and so the input arrays it might read.
+        state.ownStorage();
         state.type = type;
     }
     results.resize(step.outputSlots.size());

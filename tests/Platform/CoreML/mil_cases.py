@@ -1473,7 +1473,8 @@ def state_cases():
 def reuse_case(frames=5, width=8):
     """Cross-attention as a decoder step writes it: keys and values projected from `memory`, which stays the same
     over several predictions while the query input `x` changes, until the memory changes too. The keys are also
-    returned, and the gated values are written over in place by the product with `x`, their last reader."""
+    returned, and the gated values are written over in place by the product with `x`, their last reader. The
+    memory's rows are returned reshaped: a view of the input itself, kept for reuse too."""
     p = Program()
     memory = p.input("memory", randn(frames, width))
     x = p.input("x", randn(1, width))
@@ -1485,9 +1486,9 @@ def reuse_case(frames=5, width=8):
         keys = m.astype(np.float64) @ wk.value.T
         gate = np.tanh(m.astype(np.float64) @ wv.value.T + bias.value)
         weights = softmax(q @ keys.T / math.sqrt(width), -1)
-        return keys, weights @ gate, gate * xt
+        return keys, weights @ gate, gate * xt, m.reshape(-1)
 
-    keys_ref, attended_ref, gated_ref = outputs(memory.value, x.value)
+    keys_ref, attended_ref, gated_ref, rows_ref = outputs(memory.value, x.value)
     q = p.op("linear", x.value @ wq.value.T, "fp32", x=x, weight=wq)
     keys = p.op("linear", keys_ref, "fp32", _name="keys", x=memory, weight=wk)
     gate = p.op("tanh", np.tanh(memory.value @ wv.value.T + bias.value), "fp32",
@@ -1497,7 +1498,8 @@ def reuse_case(frames=5, width=8):
     weights = p.op("softmax", softmax(scaled.value, -1), "fp32", x=scaled, axis=-1)
     attended = p.op("matmul", attended_ref, "fp32", _name="attended", x=weights, y=gate)
     gated = p.op("mul", gated_ref, "fp32", _name="gated", x=gate, y=x)
-    for var in (keys, attended, gated):
+    rows = p.op("reshape", rows_ref, "fp32", _name="memory_rows", x=memory, shape=[frames * width])
+    for var in (keys, attended, gated, rows):
         p.output(var, atol=1e-5, rtol=1e-5)
     first, second = memory.value, randn(frames, width)
     queries = [x.value, randn(1, width), randn(1, width), randn(1, width)]
@@ -1506,7 +1508,7 @@ def reuse_case(frames=5, width=8):
         expected = outputs(m, xt)
         steps_data.append(([("memory", "fp32", m), ("x", "fp32", xt)],
                            [(name, "fp32", value.astype(np.float32), 1e-5, 1e-5)
-                            for name, value in zip(("keys", "attended", "gated"), expected)]))
+                            for name, value in zip(("keys", "attended", "gated", "memory_rows"), expected)]))
     return Steps(p, steps_data)
 
 
