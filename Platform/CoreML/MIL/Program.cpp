@@ -12,6 +12,7 @@
 #include "Platform/Accelerate/VectorMath.hpp"
 #include "Platform/CoreML/CoreMLError.hpp"
 #include "Platform/CoreML/MIL/OpProfile.hpp"
+#include "Platform/CoreML/MIL/StepFusion.hpp"
 #include "Platform/CoreML/MIL/WeightFile.hpp"
 #include "Platform/CoreML/Ops/AttentionOps.hpp"
 
@@ -64,6 +65,9 @@ public:
             program_.outputs_.push_back(ProgramOutput{name, declaredTypes_[name], withFloats(found->second, name)});
         }
         fuseAttention();
+        StepFusion fusion(program_.steps_, program_.outputs_);
+        fusion.joinLinearActivations();
+        fusion.joinSumsAndNorms();
         planReleases();
         planStateReads();
         planReuse();

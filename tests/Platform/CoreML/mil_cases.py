@@ -606,7 +606,56 @@ def norm_cases():
     window = np.stack([sq[:, max(0, ch - 1): ch + 2].sum(axis=1) for ch in range(4)], axis=1)
     ref = c.value / (2.0 + 0.3 / 3 * window) ** 0.6
     p.output(p.op("local_response_norm", ref.astype(np.float32), "fp32", x=c, size=3, alpha=0.3, beta=0.6, k=2.0), atol=1e-6)
-    return {"norm": p}
+    return {"norm": p, "joined_chains": joined_chains_program()}
+
+
+def gelu_tanh(v):
+    return 0.5 * v * (1 + np.tanh(math.sqrt(2 / math.pi) * (v + 0.044715 * v ** 3)))
+
+
+def joined_chains_program():
+    """Chains the executor joins into one step, and near misses it must leave apart: a linear layer read only by
+    a gelu (fp16 weights over one row, read directly, and over many rows, split over the pool; fp32 weights without
+    bias, in tanh mode), a linear layer also returned; a sum read by its layer norm over the last axis and by later
+    steps, a broadcast sum, and a norm over another axis."""
+    p = Program()
+    for rows, outputs, inputs, mode in ((1, 40, 24, "EXACT"), (64, 96, 48, "EXACT"), (64, 96, 48, "TANH_APPROXIMATION")):
+        x = p.input(p.fresh("x"), randn(rows, inputs))
+        x16 = p.op("cast", x.value.astype(np.float16).astype(np.float32), "fp16", x=x, dtype="fp16")
+        w = p.const(randn(outputs, inputs, scale=0.3), "fp16", blob=True)
+        b = p.const(randn(outputs, scale=0.5), "fp16", blob=True)
+        pre = x16.value @ w.value.T + b.value
+        h = p.op("linear", pre, "fp16", x=x16, weight=w, bias=b)
+        g = p.op("gelu", gelu_exact(pre) if mode == "EXACT" else gelu_tanh(pre), "fp16", x=h, mode=mode)
+        p.output(p.op("cast", g.value, "fp32", x=g, dtype="fp32"), atol=1e-4, rtol=1e-4)
+    x = p.input("plain", randn(2, 5, 8))
+    w = p.const(randn(6, 8, scale=0.3))
+    h = p.op("linear", x.value @ w.value.T, "fp32", x=x, weight=w)
+    p.output(p.op("gelu", gelu_tanh(h.value), "fp32", x=h, mode="TANH_APPROXIMATION"), atol=1e-5)
+    returned = p.op("linear", x.value @ w.value.T, "fp32", x=x, weight=w)
+    p.output(returned, atol=1e-5)
+    p.output(p.op("gelu", gelu_exact(returned.value), "fp32", x=returned), atol=1e-5)
+
+    a = p.input("a", randn(3, 7, 16))
+    r = p.input("r", randn(3, 7, 16))
+    gamma, beta = p.const(randn(16)), p.const(randn(16))
+    total = p.op("add", a.value + r.value, "fp32", x=a, y=r)
+    p.output(p.op("layer_norm", layer_norm(total.value, -1, gamma.value, beta.value, 1e-5), "fp32", x=total, axes=[-1],
+                  gamma=gamma, beta=beta, epsilon=1e-5), atol=1e-5)
+    p.output(p.op("mul", total.value * 2, "fp32", x=total, y=2.0), atol=1e-5)
+    returned_sum = p.op("add", total.value + a.value, "fp32", x=total, y=a)
+    p.output(returned_sum, atol=1e-5)
+    p.output(p.op("layer_norm", layer_norm(returned_sum.value, 2, 1.0, 0.0, 1e-5), "fp32", x=returned_sum, axes=[2]),
+             atol=1e-5)
+    row = p.const(randn(16))
+    broadcast = p.op("add", a.value + row.value, "fp32", x=a, y=row)
+    p.output(p.op("layer_norm", layer_norm(broadcast.value, -1, 1.0, 0.0, 1e-3), "fp32", x=broadcast, axes=[-1],
+                  epsilon=1e-3), atol=1e-5)
+    across = p.op("add", a.value - r.value, "fp32", x=a, y=p.op("mul", -r.value, "fp32", x=r, y=-1.0))
+    g7 = p.const(randn(7))
+    p.output(p.op("layer_norm", layer_norm(across.value, 1, g7.value.reshape(7, 1), 0.0, 1e-5), "fp32", x=across,
+                  axes=[1], gamma=g7), atol=1e-5)
+    return p
 
 
 # ------------------------------------------------------------ linear algebra
