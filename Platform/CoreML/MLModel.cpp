@@ -9,6 +9,7 @@
 #include <fmt/ranges.h>
 
 #include "Platform/CoreML/ArrayConversion.hpp"
+#include "Platform/CoreML/ConvertedInputs.hpp"
 #include "Platform/CoreML/CoreMLError.hpp"
 #include "Platform/CoreML/MIL/MILParser.hpp"
 #include "Platform/CoreML/MIL/Program.hpp"
@@ -76,6 +77,7 @@ MLModel::MLModel(const std::filesystem::path& contentsOf, const MLModelConfigura
                                       modelName, functionName, fmt::join(names, ", ")));
     }
     program_ = std::make_unique<Program>(function->second, folder_, modelName);
+    converted_ = std::make_unique<ConvertedInputs>();
     description_ = readModelDescription(folder_, *program_);
     ++loadedModels;
 }
@@ -143,7 +145,12 @@ MLDictionaryFeatureProvider MLModel::predict(const MLFeatureProvider& input, MLS
                                           folder, programInput.name));
         }
         checkShape(folder, programInput, array->shape());
-        Tensor tensor = tensorViewingArray(*array, programInput.type.element);
+        const ElementType type = programInput.type.element;
+        if (programInput.type.isTensor && !storedAsTensor(*array, type) && program_->reusesInput(programInput.name)) {
+            inputs[programInput.name] = converted_->tensorFor(programInput.name, *array, type);
+            continue;
+        }
+        Tensor tensor = tensorViewingArray(*array, type);
         if (!programInput.type.isTensor) tensor.shape.clear();
         inputs[programInput.name] = std::make_shared<const Tensor>(std::move(tensor));
     }

@@ -589,6 +589,11 @@ Program::Program(const ParsedFunction& function, const std::filesystem::path& mo
 
 bool Program::isControlFlow(std::string_view operation) { return operation == "cond" || operation == "while_loop"; }
 
+bool Program::reusesInput(const std::string& name) const {
+    return std::any_of(reuseInputs_.begin(), reuseInputs_.end(),
+                       [&](int input) { return inputs_[static_cast<std::size_t>(input)].name == name; });
+}
+
 struct Program::Execution {
     std::vector<TensorPtr> slots;
     std::vector<Tensor*> states;  // by slot, for the state inputs

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/CoreML/ArrayConversion.hpp"
+#include "Platform/CoreML/ConvertedInputs.hpp"
 #include "Platform/CoreML/MIL/MILParser.hpp"
 #include "Platform/CoreML/MIL/Program.hpp"
 #include "Platform/CoreML/MIL/ReusedValues.hpp"
@@ -96,6 +97,24 @@ TEST_F(ReusedValuesTest, InputsAreReadInPlaceAndNothingKeptFollowsTheCallersArra
     float* values = static_cast<float*>(memory.dataPointer());
     std::fill(values, values + memory.count(), std::numeric_limits<float>::quiet_NaN());
     coremltests::checkOutputs(caseFolder, model.prediction(coremltests::caseInputs(caseFolder, step(1))), step(1));
+}
+
+// A half-precision input given again with the same bytes, in another array
+// or in the same one, is the tensor converted the first time; bytes changed
+// in place are converted anew.
+TEST(ConvertedInputsTest, ConvertsAnInputAgainOnlyWhenItsBytesChange) {
+    ConvertedInputs converted;
+    MLMultiArray first({2, 3}, MLMultiArrayDataType::float16, 1.5);
+    const TensorPtr once = converted.tensorFor("memory", first, ElementType::fp16);
+    EXPECT_EQ(once->toFloats(), std::vector<float>(6, 1.5f));
+    EXPECT_EQ(converted.tensorFor("memory", first, ElementType::fp16), once);
+    EXPECT_EQ(converted.tensorFor("memory", MLMultiArray({2, 3}, MLMultiArrayDataType::float16, 1.5), ElementType::fp16), once);
+    first.setValue(4, -2.0);
+    const TensorPtr changed = converted.tensorFor("memory", first, ElementType::fp16);
+    EXPECT_NE(changed, once);
+    EXPECT_EQ(changed->floatAt(4), -2.0f);
+    EXPECT_NE(converted.tensorFor("memory", MLMultiArray({3, 2}, MLMultiArrayDataType::float16, 1.5), ElementType::fp16), changed);
+    EXPECT_NE(converted.tensorFor("memory", first, ElementType::fp32), changed);
 }
 
 TEST(IdenticalTensorsTest, ComparesTypeShapeAndBits) {
