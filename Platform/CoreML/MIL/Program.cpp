@@ -66,7 +66,7 @@ public:
         }
         fuseAttention();
         StepFusion fusion(program_.steps_, program_.outputs_);
-        fusion.joinLinearActivations();
+        fusion.joinActivations();
         fusion.joinSumsAndNorms();
         planReleases();
         planStateReads();

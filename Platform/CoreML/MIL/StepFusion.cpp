@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/CoreML/Ops/ConvolutionOps.hpp"
 #include "Platform/CoreML/Ops/LinearOps.hpp"
 #include "Platform/CoreML/Ops/NormalizationOps.hpp"
 
@@ -117,16 +118,17 @@ void StepFusion::removeJoined() {
     findReaders();
 }
 
-void StepFusion::joinLinearActivations() {
-    for (ProgramStep& linear : steps_) {
-        if (!isSimple(linear, "linear")) continue;
-        ProgramStep* gelu = onlyReader(linear);
-        if (gelu == nullptr || !joinableGelu(*gelu, linear.outputSlots.front())) continue;
-        if (gelu->arguments.count("mode")) linear.arguments["mode"] = gelu->arguments.at("mode");
-        linear.type = "linear + gelu";
-        linear.kernel = linearGelu;
-        linear.outputSlots = gelu->outputSlots;
-        linear.outputTypes = gelu->outputTypes;
+void StepFusion::joinActivations() {
+    for (ProgramStep& product : steps_) {
+        const bool linear = isSimple(product, "linear");
+        if (!linear && !isSimple(product, "conv")) continue;
+        ProgramStep* gelu = onlyReader(product);
+        if (gelu == nullptr || !joinableGelu(*gelu, product.outputSlots.front())) continue;
+        if (gelu->arguments.count("mode")) product.arguments["mode"] = gelu->arguments.at("mode");
+        product.type += " + gelu";
+        product.kernel = linear ? linearGelu : convGelu;
+        product.outputSlots = gelu->outputSlots;
+        product.outputTypes = gelu->outputTypes;
         joined_[static_cast<std::size_t>(gelu - steps_.data())] = true;
     }
     removeJoined();

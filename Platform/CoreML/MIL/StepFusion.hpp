@@ -9,16 +9,16 @@
 namespace platform::coreml {
 
 // Joins, at load, chains of a function's steps that one kernel computes in
-// fewer passes over memory than one pass per operation: a linear layer and
-// the gelu that alone reads it (linearGelu), a sum and the layer norm over
-// its last axis that reads it (addLayerNorm, which also gives the sum to its
-// other readers). Only the function's own steps are joined, not those of
-// nested blocks.
+// fewer passes over memory than one pass per operation: a linear layer or a
+// convolution and the gelu that alone reads it (linearGelu, convGelu), a sum
+// and the layer norm over its last axis that reads it (addLayerNorm, which
+// also gives the sum to its other readers). Only the function's own steps
+// are joined, not those of nested blocks.
 class StepFusion {
 public:
     StepFusion(std::vector<ProgramStep>& steps, const std::vector<ProgramOutput>& outputs);
 
-    void joinLinearActivations();
+    void joinActivations();
     void joinSumsAndNorms();
 
 private:

@@ -14,7 +14,7 @@ namespace {
 
 using namespace platform::coreml;
 
-TEST(StepFusionTest, JoinsLinearLayersWithTheirGeluAndSumsWithTheirNorm) {
+TEST(StepFusionTest, JoinsProductsWithTheirGeluAndSumsWithTheirNorm) {
     const testsupport::TempDir folder;
     const auto cases = coremltests::generateCases(folder.path(), "norm");
     const auto chains = std::find_if(cases.begin(), cases.end(), [](const auto& c) { return c.filename() == "joined_chains"; });
@@ -22,9 +22,10 @@ TEST(StepFusionTest, JoinsLinearLayersWithTheirGeluAndSumsWithTheirNorm) {
     const ParsedProgram parsed =
         parseMILProgram(testsupport::readFile(*chains / "model.mil"), "joined_chains", [](std::string_view) { return true; });
     const Program program(parsed.functions.at("main"), *chains, "joined_chains");
-    // 26 operations: four linear layers joined with their gelu (not the one
-    // also returned) and three sums with their norm (not the norm over axis 1).
-    EXPECT_EQ(program.stepCount(), 26u - 4u - 3u);
+    // 30 operations: four linear layers and two convolutions joined with
+    // their gelu (not the linear layer also returned) and three sums with
+    // their norm (not the norm over axis 1).
+    EXPECT_EQ(program.stepCount(), 30u - 6u - 3u);
 }
 
 }  // namespace

@@ -616,8 +616,9 @@ def gelu_tanh(v):
 def joined_chains_program():
     """Chains the executor joins into one step, and near misses it must leave apart: a linear layer read only by
     a gelu (fp16 weights over one row, read directly, and over many rows, split over the pool; fp32 weights without
-    bias, in tanh mode), a linear layer also returned; a sum read by its layer norm over the last axis and by later
-    steps, a broadcast sum, and a norm over another axis."""
+    bias, in tanh mode), a linear layer also returned; a grouped and a depthwise convolution read only by a gelu; a
+    sum read by its layer norm over the last axis and by later steps, a returned sum, a broadcast sum, and a norm
+    over another axis."""
     p = Program()
     for rows, outputs, inputs, mode in ((1, 40, 24, "EXACT"), (64, 96, 48, "EXACT"), (64, 96, 48, "TANH_APPROXIMATION")):
         x = p.input(p.fresh("x"), randn(rows, inputs))
@@ -635,6 +636,14 @@ def joined_chains_program():
     returned = p.op("linear", x.value @ w.value.T, "fp32", x=x, weight=w)
     p.output(returned, atol=1e-5)
     p.output(p.op("gelu", gelu_exact(returned.value), "fp32", x=returned), atol=1e-5)
+
+    signal = p.input("signal", randn(1, 4, 12))
+    for groups, mode in ((2, "EXACT"), (4, "TANH_APPROXIMATION")):
+        wc, bc = randn(8, 4 // groups, 3, scale=0.4), randn(8)
+        pre = conv_ref(signal.value, wc, (1,), [(1, 1)], (1,), groups, bc)
+        c = p.op("conv", pre, "fp32", x=signal, weight=p.const(wc), bias=p.const(bc), strides=[1], pad_type="custom",
+                 pad=[1, 1], dilations=[1], groups=groups)
+        p.output(p.op("gelu", gelu_exact(pre) if mode == "EXACT" else gelu_tanh(pre), "fp32", x=c, mode=mode), atol=1e-5)
 
     a = p.input("a", randn(3, 7, 16))
     r = p.input("r", randn(3, 7, 16))
@@ -843,6 +852,17 @@ def conv_cases():
     b4 = randn(6)
     p.output(p.op("conv", conv_ref(x4.value, dw2, (2,), [(3, 1)], (2,), 3, b4), "fp32", x=x4, weight=p.const(dw2),
                   bias=p.const(b4), strides=[2], pad_type="custom", pad=[3, 1], dilations=[2], groups=3), atol=1e-5)
+    # Long signals through few filters, unfolded a block of positions at a time (blocks end inside output lines),
+    # strided, padded and grouped; and a 2-D one.
+    xl = p.input("long", randn(1, 4, 100000))
+    wl, bl = randn(8, 2, 30, scale=0.2), randn(8)
+    p.output(p.op("conv", conv_ref(xl.value, wl, (2,), [(4, 3)], (1,), 2, bl), "fp32", x=xl, weight=p.const(wl),
+                  bias=p.const(bl), strides=[2], pad_type="custom", pad=[4, 3], dilations=[1], groups=2), atol=1e-4)
+    xw = p.input("wide", randn(1, 4, 80, 801))
+    ww = randn(6, 4, 3, 3, scale=0.2)
+    p.output(p.op("conv", conv_ref(xw.value, ww, (1, 1), [(1, 1), (1, 1)], (1, 1), 1), "fp32", x=xw,
+                  weight=p.const(ww), strides=[1, 1], pad_type="custom", pad=[1, 1, 1, 1], dilations=[1, 1],
+                  groups=1), atol=1e-4)
     # Transposed convolutions: weights are [in, out / groups, kernel...].
     wt = randn(4, 3, 4)
     p.output(p.op("conv_transpose", conv_transpose_ref(x1.value, wt, (2,), [(1, 1)], (1,), 1), "fp32", x=x1,
