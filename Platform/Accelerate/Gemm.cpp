@@ -91,9 +91,14 @@ void scaleByBeta(std::int64_t m, std::int64_t n, float* c, std::int64_t ldc, flo
 }  // namespace
 
 void gemm(bool transposeA, bool transposeB, std::int64_t m, std::int64_t n, std::int64_t k, const float* a,
-          std::int64_t lda, const float* b, std::int64_t ldb, float* c, std::int64_t ldc, float beta, bool parallel) {
+          std::int64_t lda, const float* b, std::int64_t ldb, float* c, std::int64_t ldc, float beta, bool parallel,
+          const TileFinish& finish) {
     if (m == 0 || n == 0) return;
-    if (k == 0) return scaleByBeta(m, n, c, ldc, beta);
+    if (k == 0) {
+        scaleByBeta(m, n, c, ldc, beta);
+        if (finish) finish(0, m, 0, n);
+        return;
+    }
     useSingleThreadedBlas();
     lda = std::max<std::int64_t>(lda, 1);
     ldb = std::max<std::int64_t>(ldb, 1);
@@ -101,6 +106,7 @@ void gemm(bool transposeA, bool transposeB, std::int64_t m, std::int64_t n, std:
     auto& pool = concurrency::ThreadPool::shared();
     if (!parallel || pool.workerCount() == 0 || m * n * k < kParallelWork) {
         serialGemm(transposeA, transposeB, m, n, k, a, lda, b, ldb, c, ldc, beta);
+        if (finish) finish(0, m, 0, n);
         return;
     }
     const Tiling tiling = parallelTiling(m, n, k, static_cast<std::int64_t>(pool.workerCount()) + 1);
@@ -111,14 +117,19 @@ void gemm(bool transposeA, bool transposeB, std::int64_t m, std::int64_t n, std:
             const float* bTile = transposeB ? b + t.column * ldb : b + t.column;
             serialGemm(transposeA, transposeB, t.rowEnd - t.row, t.columnEnd - t.column, k, aTile, lda, bTile, ldb,
                        c + t.row * ldc + t.column, ldc, beta);
+            if (finish) finish(t.row, t.rowEnd, t.column, t.columnEnd);
         }
     });
 }
 
 void gemmHalfWeights(std::int64_t m, std::int64_t n, std::int64_t k, const float* a, const std::uint16_t* w, float* c,
-                     float beta) {
+                     float beta, const TileFinish& finish) {
     if (m == 0 || n == 0) return;
-    if (k == 0) return scaleByBeta(m, n, c, n, beta);
+    if (k == 0) {
+        scaleByBeta(m, n, c, n, beta);
+        if (finish) finish(0, m, 0, n);
+        return;
+    }
     useSingleThreadedBlas();
     auto& pool = concurrency::ThreadPool::shared();
     if (m <= kDirectRows) {
@@ -127,16 +138,17 @@ void gemmHalfWeights(std::int64_t m, std::int64_t n, std::int64_t k, const float
             const auto columns = static_cast<std::int64_t>(last - first);
             if (beta == 0.0f) {
                 dotHalfRows(a, m, w + column * k, columns, k, c + column, n);
-                return;
-            }
-            std::vector<float> products(static_cast<std::size_t>(m * columns));
-            dotHalfRows(a, m, w + column * k, columns, k, products.data(), columns);
-            for (std::int64_t i = 0; i < m; ++i) {
-                for (std::int64_t j = 0; j < columns; ++j) {
-                    float& out = c[i * n + column + j];
-                    out = out * beta + products[static_cast<std::size_t>(i * columns + j)];
+            } else {
+                std::vector<float> products(static_cast<std::size_t>(m * columns));
+                dotHalfRows(a, m, w + column * k, columns, k, products.data(), columns);
+                for (std::int64_t i = 0; i < m; ++i) {
+                    for (std::int64_t j = 0; j < columns; ++j) {
+                        float& out = c[i * n + column + j];
+                        out = out * beta + products[static_cast<std::size_t>(i * columns + j)];
+                    }
                 }
             }
+            if (finish) finish(0, m, column, column + columns);
         });
         return;
     }
@@ -151,6 +163,7 @@ void gemmHalfWeights(std::int64_t m, std::int64_t n, std::int64_t k, const float
             halfToFloat(w + t.column * k, weights.data(), (t.columnEnd - t.column) * k);
             serialGemm(false, true, t.rowEnd - t.row, t.columnEnd - t.column, k, a + t.row * k, k, weights.data(), k,
                        c + t.row * n + t.column, n, beta);
+            if (finish) finish(t.row, t.rowEnd, t.column, t.columnEnd);
         }
     });
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Platform/Accelerate/VectorMath.hpp"
+#include "Platform/Concurrency/ThreadPool.hpp"
 #include "Platform/CoreML/Float16.hpp"
 
 namespace platform::coreml {
@@ -67,7 +68,13 @@ Tensor tensorFromArray(const MLMultiArray& array, ElementType type) {
                 break;
             case MLMultiArrayDataType::float16:
                 if (dense) {
-                    accelerate::halfToFloat(static_cast<const std::uint16_t*>(data), out, tensor.count());
+                    // A decoder's caches are converted on every step: over the pool.
+                    const auto* halves = static_cast<const std::uint16_t*>(data);
+                    concurrency::ThreadPool::shared().parallelFor(0, static_cast<std::size_t>(tensor.count()), 1 << 16,
+                                                                  [&](std::size_t first, std::size_t last) {
+                                                                      accelerate::halfToFloat(halves + first, out + first,
+                                                                                              static_cast<std::int64_t>(last - first));
+                                                                  });
                 } else {
                     forEachOffset(array, [&](std::int64_t i, std::int64_t at) {
                         out[i] = halfToFloat(static_cast<const std::uint16_t*>(data)[at]);
@@ -103,6 +110,29 @@ Tensor tensorFromArray(const MLMultiArray& array, ElementType type) {
         if (type == ElementType::boolean) {
             for (std::int32_t& value : tensor.ints) value = value != 0;
         }
+    }
+    return tensor;
+}
+
+bool storedAsTensor(const MLMultiArray& array, ElementType type) {
+    const bool floats = isFloatType(type) && type != ElementType::fp16 && array.dataType() == MLMultiArrayDataType::float32;
+    const bool ints = !isFloatType(type) && type != ElementType::boolean && type != ElementType::string &&
+                      array.dataType() == MLMultiArrayDataType::int32;
+    return array.isContiguous() && (floats || ints);
+}
+
+Tensor tensorViewingArray(const MLMultiArray& array, ElementType type) {
+    if (array.count() == 0 || !storedAsTensor(array, type)) return tensorFromArray(array, type);
+    // The copy of the array shares its storage and keeps it alive.
+    const auto owner = std::make_shared<const MLMultiArray>(array);
+    const auto count = static_cast<std::size_t>(array.count());
+    Tensor tensor;
+    tensor.type = type;
+    tensor.shape = array.shape();
+    if (isFloatType(type)) {
+        tensor.floats = FloatStorage::borrowing(owner, static_cast<const float*>(array.dataPointer()), count);
+    } else {
+        tensor.ints = IntStorage::borrowing(owner, static_cast<const std::int32_t*>(array.dataPointer()), count);
     }
     return tensor;
 }

@@ -9,6 +9,15 @@ namespace platform::coreml {
 // (rounded to half precision when `type` is fp16).
 Tensor tensorFromArray(const MLMultiArray& array, ElementType type);
 
+// Whether the array's elements are stored as `type` stores them: dense
+// float32 for a floating type that is not fp16, dense int32 for an integer type.
+bool storedAsTensor(const MLMultiArray& array, ElementType type);
+
+// The same tensor reading the array's elements in place where they are
+// stored as `type` stores them: a prediction's input, valid while the
+// array's storage is unchanged. Anything else is copied.
+Tensor tensorViewingArray(const MLMultiArray& array, ElementType type);
+
 // The array type a model output of `type` is given back in.
 MLMultiArrayDataType arrayTypeFor(ElementType type);
 

@@ -10,6 +10,7 @@
 #include <fmt/ranges.h>
 
 #include "Platform/CoreML/ArrayConversion.hpp"
+#include "Platform/CoreML/ConvertedInputs.hpp"
 #include "Platform/CoreML/CoreMLError.hpp"
 #include "Platform/CoreML/MIL/ListValue.hpp"
 #include "Platform/CoreML/MIL/MILParser.hpp"
@@ -95,6 +96,7 @@ MLModel::MLModel(const std::filesystem::path& contentsOf, const MLModelConfigura
                                       modelName, functionName, fmt::join(names, ", ")));
     }
     program_ = std::make_unique<Program>(function->second, folder_, modelName);
+    converted_ = std::make_unique<ConvertedInputs>();
     description_ = readModelDescription(folder_, *program_);
     ++loadedModels;
 }
@@ -162,12 +164,25 @@ MLDictionaryFeatureProvider MLModel::predict(const MLFeatureProvider& input, MLS
                                           folder, programInput.name));
         }
         checkShape(folder, programInput, array->shape());
-        Tensor tensor = tensorFromArray(*array, programInput.type.element);
+        const ElementType type = programInput.type.element;
+        if (programInput.type.isTensor && !storedAsTensor(*array, type) && program_->reusesInput(programInput.name)) {
+            inputs[programInput.name] = converted_->tensorFor(programInput.name, *array, type);
+            continue;
+        }
+        Tensor tensor = tensorViewingArray(*array, type);
         if (!programInput.type.isTensor) tensor.shape.clear();
         inputs[programInput.name] = std::make_shared<const Tensor>(std::move(tensor));
     }
 
-    const std::map<std::string, TensorPtr> results = program_->run(inputs, states);
+    std::map<std::string, TensorPtr> results = program_->run(inputs, states);
+    // An output that reads an input in place is copied first: writing an
+    // earlier output into an array the caller also passed in would change it.
+    for (auto& [name, result] : results) {
+        if (!result->isBorrowed()) continue;
+        auto owned = std::make_shared<Tensor>(*result);
+        owned->ownStorage();
+        result = std::move(owned);
+    }
     std::map<std::string, MLFeatureValue> features;
     for (const ProgramOutput& output : program_->outputs()) {
         const Tensor& tensor = *results.at(output.name);

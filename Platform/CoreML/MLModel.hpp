@@ -13,6 +13,7 @@
 
 namespace platform::coreml {
 
+class ConvertedInputs;
 class Program;
 
 // A compiled ML Program model folder (model.mil and its weights), loaded once
@@ -53,6 +54,7 @@ private:
     std::filesystem::path folder_;
     MLModelConfiguration configuration_;
     std::unique_ptr<Program> program_;
+    std::unique_ptr<ConvertedInputs> converted_;
     MLModelDescription description_;
 };
 

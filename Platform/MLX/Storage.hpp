@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace platform::mlx {
@@ -17,9 +19,18 @@ public:
     Storage& operator=(const Storage&) = delete;
 
     const std::byte* data() const { return data_; }
-    // Only for buffers of our own, written once while an operation builds its result.
+    // Only for buffers of our own, written while an operation builds its
+    // result, or where no array reads yet (appendAlong).
     std::byte* mutableData() { return owned_; }
     std::size_t size() const { return size_; }
+
+    // A buffer appendAlong grows along one axis knows the length, along that
+    // axis, of the longest array over it: only that array appends in place.
+    // -1 for every other buffer.
+    std::int64_t appendedLength() const { return appendedLength_.load(); }
+    void markAppended(std::int64_t length) { appendedLength_.store(length); }
+    // Moves the claim from `from` to `to` when no other append did first.
+    bool claimAppend(std::int64_t from, std::int64_t to) { return appendedLength_.compare_exchange_strong(from, to); }
 
 private:
     Storage() = default;
@@ -28,6 +39,7 @@ private:
     const std::byte* data_ = nullptr;
     std::size_t size_ = 0;
     std::shared_ptr<const void> owner_;
+    std::atomic<std::int64_t> appendedLength_{-1};
 };
 
 }  // namespace platform::mlx

@@ -50,8 +50,8 @@ std::pair<MLXArray, std::pair<MLXArray, MLXArray>> TextAttention::operator()(
     const int offset = cache ? static_cast<int>(cache->first.dim(2)) : 0;
     q = mlx::fast::rope(q, headDim_, false, ropeTheta_, 1.0f, offset);
     k = mlx::fast::rope(k, headDim_, false, ropeTheta_, 1.0f, offset);
-    MLXArray keys = cache ? mlx::concatenate({cache->first, k}, 2) : k.contiguous();
-    MLXArray values = cache ? mlx::concatenate({cache->second, v}, 2) : v.contiguous();
+    MLXArray keys = cache ? mlx::appendAlong(cache->first, k, 2) : k.contiguous();
+    MLXArray values = cache ? mlx::appendAlong(cache->second, v, 2) : v.contiguous();
     AttentionMask attention = mask.array    ? AttentionMask::fromArray(*mask.array)
                               : mask.causal ? AttentionMask::causal()
                                             : AttentionMask::none();

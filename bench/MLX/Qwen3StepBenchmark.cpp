@@ -1,7 +1,8 @@
 // One generated token through a Qwen3-0.6B-shaped decoder on the MLX layer:
 // 28 layers of width 1024, 16 query and 8 key/value heads of width 128, an
 // MLP of 3072, 4-bit weights in groups of 64 with bf16 scales and biases, the
-// tied 151936-word head, against a cache of 512 positions. Prints the weight
+// tied 151936-word head, against a cache of 512 positions that grows by one
+// position a step, as decoding grows it. Prints the weight
 // bytes read per step as a share of the read bandwidth measured in this run.
 //
 //   Qwen3StepBench [--threads N] [--steps N]
@@ -61,9 +62,9 @@ MLXArray layerStep(Layer& layer, const MLXArray& x, int offset) {
     const MLXArray v = transpose(reshape(project(h, layer.v), {1, 1, kKvHeads, kHead}), {0, 2, 1, 3});
     q = fast::rope(transpose(q, {0, 2, 1, 3}), kHead, false, 1000000.0f, 1.0f, offset);
     k = fast::rope(transpose(k, {0, 2, 1, 3}), kHead, false, 1000000.0f, 1.0f, offset);
-    const MLXArray keys = concatenate({layer.keys, k}, 2);
-    const MLXArray values = concatenate({layer.values, v}, 2);
-    const MLXArray attended = fast::scaledDotProductAttention(q, keys, values, scale);
+    layer.keys = appendAlong(layer.keys, k, 2);
+    layer.values = appendAlong(layer.values, v, 2);
+    const MLXArray attended = fast::scaledDotProductAttention(q, layer.keys, layer.values, scale);
     const MLXArray merged = reshape(transpose(attended, {0, 2, 1, 3}), {1, 1, kHeads * kHead});
     const MLXArray y = x + project(merged, layer.o);
     const MLXArray n = fast::rmsNorm(y, layer.postNorm, 1e-6f);
@@ -129,7 +130,7 @@ int main(int argc, char** argv) {
     for (int step = 0; step <= steps; ++step) {
         MLXArray x = random::uniform(-1, 1, {1, 1, kWidth});
         const auto start = std::chrono::steady_clock::now();
-        for (Layer& layer : layers) x = layerStep(layer, x, static_cast<int>(kCached));
+        for (Layer& layer : layers) x = layerStep(layer, x, static_cast<int>(kCached) + step);
         const MLXArray logits = project(fast::rmsNorm(x, finalNorm, 1e-6f), head);
         eval(logits);
         (step == 0 ? first : times.emplace_back()) = msSince(start);

@@ -13,6 +13,7 @@
 #include "Platform/CoreML/CoreMLError.hpp"
 #include "Platform/CoreML/MIL/ListValue.hpp"
 #include "Platform/CoreML/MIL/OpProfile.hpp"
+#include "Platform/CoreML/MIL/StepFusion.hpp"
 #include "Platform/CoreML/MIL/WeightFile.hpp"
 #include "Platform/CoreML/Ops/AttentionOps.hpp"
 
@@ -95,6 +96,9 @@ public:
             program_.outputs_.push_back(ProgramOutput{name, declaredTypes_[name], withFloats(found->second, name)});
         }
         fuseAttention();
+        StepFusion fusion(program_.steps_, program_.outputs_);
+        fusion.joinActivations();
+        fusion.joinSumsAndNorms();
         planReleases();
         planStateReads();
         planReuse();
@@ -616,6 +620,11 @@ Program::Program(const ParsedFunction& function, const std::filesystem::path& mo
 
 bool Program::isControlFlow(std::string_view operation) { return operation == "cond" || operation == "while_loop"; }
 
+bool Program::reusesInput(const std::string& name) const {
+    return std::any_of(reuseInputs_.begin(), reuseInputs_.end(),
+                       [&](int input) { return inputs_[static_cast<std::size_t>(input)].name == name; });
+}
+
 struct Program::Execution {
     std::vector<TensorPtr> slots;
     std::vector<Tensor*> states;  // by slot, for the state inputs
@@ -722,6 +731,8 @@ void Program::runKernel(const ProgramStep& step, Execution& execution) const {
         } else {
             state = results.front();
         }
+        // The state outlives the prediction, and so the input arrays it might read.
+        state.ownStorage();
         state.type = type;
     }
     results.resize(step.outputSlots.size());

@@ -65,6 +65,8 @@ public:
     const std::vector<ProgramInput>& inputs() const { return inputs_; }
     const std::vector<ProgramOutput>& outputs() const { return outputs_; }
     std::size_t stepCount() const { return steps_.size(); }
+    // Whether a prediction keeps what it computed from this input alone for the next.
+    bool reusesInput(const std::string& name) const;
 
     // Operations the program runs itself rather than through a kernel.
     static bool isControlFlow(std::string_view operation);

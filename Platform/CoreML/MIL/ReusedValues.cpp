@@ -8,7 +8,17 @@ namespace {
 
 template <typename Storage>
 bool sameBits(const Storage& a, const Storage& b) {
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(a.front())) == 0);
+    return a.size() == b.size() &&
+           (a.empty() || a.data() == b.data() || std::memcmp(a.data(), b.data(), a.size() * sizeof(a.front())) == 0);
+}
+
+// The value itself, or a copy of its own when it reads memory the caller
+// owns, which may change once the prediction has returned.
+TensorPtr owned(TensorPtr value) {
+    if (!value || !value->isBorrowed()) return value;
+    auto copy = std::make_shared<Tensor>(*value);
+    copy->ownStorage();
+    return copy;
 }
 
 }  // namespace
@@ -30,7 +40,8 @@ std::optional<SlotValues> ReusedValues::find(std::size_t index, const Tensor& in
 }
 
 void ReusedValues::remember(std::size_t index, TensorPtr input, SlotValues values) {
-    Remembered remembered{std::move(input), std::move(values)};
+    for (SlotValue& value : values) value.second = owned(std::move(value.second));
+    Remembered remembered{owned(std::move(input)), std::move(values)};
     std::lock_guard guard(lock_);
     std::swap(remembered_.at(index), remembered);
     // The values replaced are freed after the lock is let go.

@@ -42,9 +42,9 @@ Tensor Tensor::makeUnfilled(ElementType type, Shape shape) {
     tensor.shape = std::move(shape);
     const auto count = static_cast<std::size_t>(tensor.count());
     if (isFloatType(type)) {
-        tensor.floats.resize(count);
+        tensor.floats = FloatStorage(count);
     } else {
-        tensor.ints.resize(count);
+        tensor.ints = IntStorage(count);
     }
     return tensor;
 }
@@ -77,6 +77,11 @@ std::int64_t Tensor::intAt(std::int64_t index) const {
     const float value = floats[static_cast<std::size_t>(index)];
     if (!std::isfinite(value)) return 0;
     return static_cast<std::int64_t>(std::clamp(value, -4.0e18f, 4.0e18f));
+}
+
+void Tensor::ownStorage() {
+    floats.ownElements();
+    ints.ownElements();
 }
 
 std::vector<float> Tensor::toFloats() const {

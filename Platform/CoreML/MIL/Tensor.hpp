@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "Platform/CoreML/MIL/ElementType.hpp"
-#include "Platform/CoreML/MIL/TensorMemory.hpp"
+#include "Platform/CoreML/MIL/TensorStorage.hpp"
 
 namespace platform::coreml {
 
 using Shape = std::vector<std::int64_t>;
-using FloatStorage = std::vector<float, TensorAllocator<float>>;
-using IntStorage = std::vector<std::int32_t, TensorAllocator<std::int32_t>>;
+using FloatStorage = TensorStorage<float>;
+using IntStorage = TensorStorage<std::int32_t>;
 
 struct ListValue;
 
@@ -21,6 +21,7 @@ std::string shapeText(const Shape& shape);
 
 // A value while a program runs: dense, row-major. Floating types live in
 // `floats`, integer and boolean types in `ints`, a text constant in `text`.
+// Copies share their elements until one of them is written (TensorStorage).
 // An fp16 matrix that only linear layers and gather read stays in the mapped
 // weight file instead: `halves` holds it and `floats` is empty. A list value
 // (make_list and the list operations) has `list` and no values of its own;
@@ -52,6 +53,10 @@ struct Tensor {
 
     float floatAt(std::int64_t index) const;
     std::int64_t intAt(std::int64_t index) const;
+    // Elements read in place from memory that something else owns.
+    bool isBorrowed() const { return floats.isBorrowed() || ints.isBorrowed(); }
+    // Borrowed elements copied into memory of the tensor's own.
+    void ownStorage();
     // The whole tensor as numbers, whatever its storage.
     std::vector<float> toFloats() const;
     std::vector<std::int64_t> toInts() const;

@@ -7,6 +7,7 @@
 #include "Platform/Concurrency/ThreadPool.hpp"
 #include "Platform/CoreML/Ops/ConvolutionWindow.hpp"
 #include "Platform/Accelerate/Gemm.hpp"
+#include "Platform/Accelerate/VectorMath.hpp"
 #include "Platform/CoreML/Ops/OpRegistry.hpp"
 
 namespace platform::coreml {
@@ -31,49 +32,54 @@ OutputSpan reachedOutputs(const ConvolutionWindow& w, std::int64_t j) {
     return {std::min(first, last), last};
 }
 
-// Unfolds the windows of `channels` input volumes into columns:
-// row (c, k, i, j), column (od, oh, ow).
+// Row `r` = (c, k, i, j) of the unfolded columns over output positions
+// [first, first + count): input channel c's value under tap (k, i, j) of
+// each position's window, zero where the window reads padding.
+void unfoldRow(const float* input, const ConvolutionWindow& w, std::int64_t r, std::int64_t first, std::int64_t count,
+               float* row) {
+    const std::int64_t j = r % w.kernelWidth;
+    const std::int64_t i = (r / w.kernelWidth) % w.kernelHeight;
+    const std::int64_t k = (r / (w.kernelWidth * w.kernelHeight)) % w.kernelDepth;
+    const float* volume = input + r / w.taps() * w.inVolume();
+    const std::int64_t outPlane = w.outHeight * w.outWidth;
+    const OutputSpan span = reachedOutputs(w, j);
+    // One output line (fixed od, oh) at a time: columns [start, end) of it.
+    for (std::int64_t position = first; position < first + count;) {
+        const std::int64_t od = position / outPlane;
+        const std::int64_t oh = position / w.outWidth % w.outHeight;
+        const std::int64_t start = position % w.outWidth;
+        const std::int64_t end = std::min(w.outWidth, start + first + count - position);
+        float* line = row + (position - first);  // column `start` of the line
+        position += end - start;
+        const std::int64_t id = od * w.strideDepth - w.padFront + k * w.dilationDepth;
+        const std::int64_t ih = oh * w.strideHeight - w.padTop + i * w.dilationHeight;
+        if (id < 0 || id >= w.inDepth || ih < 0 || ih >= w.inHeight) {
+            std::fill(line, line + (end - start), 0.0f);
+            continue;
+        }
+        const std::int64_t copyFirst = std::clamp(span.first, start, end);
+        const std::int64_t copyLast = std::clamp(span.last, copyFirst, end);
+        std::fill(line, line + (copyFirst - start), 0.0f);
+        // The input column output column ow reads is at + ow * stride.
+        const std::int64_t at = (id * w.inHeight + ih) * w.inWidth + j * w.dilationWidth - w.padLeft;
+        if (w.strideWidth == 1) {
+            std::copy(volume + at + copyFirst, volume + at + copyLast, line + (copyFirst - start));
+        } else {
+            for (std::int64_t ow = copyFirst; ow < copyLast; ++ow) line[ow - start] = volume[at + ow * w.strideWidth];
+        }
+        std::fill(line + (copyLast - start), line + (end - start), 0.0f);
+    }
+}
+
+// Unfolds the windows of `channels` input volumes into columns: row
+// (c, k, i, j), column (od, oh, ow), rows over the thread pool.
 void unfold(const float* input, std::int64_t channels, const ConvolutionWindow& w, float* columns) {
     const std::int64_t rows = channels * w.taps();
-    const std::int64_t outPlane = w.outHeight * w.outWidth;
+    const std::int64_t positions = w.outVolume();
     concurrency::ThreadPool::shared().parallelFor(0, static_cast<std::size_t>(rows), 4, [&](std::size_t first, std::size_t last) {
         for (std::size_t row = first; row < last; ++row) {
-            const std::int64_t r = static_cast<std::int64_t>(row);
-            const std::int64_t j = r % w.kernelWidth;
-            const std::int64_t i = (r / w.kernelWidth) % w.kernelHeight;
-            const std::int64_t k = (r / (w.kernelWidth * w.kernelHeight)) % w.kernelDepth;
-            const std::int64_t c = r / w.taps();
-            const float* volume = input + c * w.inVolume();
-            for (std::int64_t od = 0; od < w.outDepth; ++od) {
-                const std::int64_t id = od * w.strideDepth - w.padFront + k * w.dilationDepth;
-                float* target = columns + r * w.outVolume() + od * outPlane;
-                if (id < 0 || id >= w.inDepth) {
-                    std::fill(target, target + outPlane, 0.0f);
-                    continue;
-                }
-                const float* plane = volume + id * w.inHeight * w.inWidth;
-                const OutputSpan span = reachedOutputs(w, j);
-                for (std::int64_t oh = 0; oh < w.outHeight; ++oh) {
-                    const std::int64_t ih = oh * w.strideHeight - w.padTop + i * w.dilationHeight;
-                    float* line = target + oh * w.outWidth;
-                    if (ih < 0 || ih >= w.inHeight) {
-                        std::fill(line, line + w.outWidth, 0.0f);
-                        continue;
-                    }
-                    std::fill(line, line + span.first, 0.0f);
-                    if (span.first < span.last) {
-                        const float* source = plane + ih * w.inWidth + span.first * w.strideWidth + j * w.dilationWidth - w.padLeft;
-                        if (w.strideWidth == 1) {
-                            std::copy(source, source + (span.last - span.first), line + span.first);
-                        } else {
-                            for (std::int64_t ow = span.first; ow < span.last; ++ow) {
-                                line[ow] = source[(ow - span.first) * w.strideWidth];
-                            }
-                        }
-                    }
-                    std::fill(line + span.last, line + w.outWidth, 0.0f);
-                }
-            }
+            const auto r = static_cast<std::int64_t>(row);
+            unfoldRow(input, w, r, 0, positions, columns + r * positions);
         }
     });
 }
@@ -151,10 +157,84 @@ void addBias(const OpArguments& arguments, Tensor& out, std::int64_t channels) {
     }
 }
 
-// By unfolded columns and one matrix product per batch and group, added
-// onto the bias; a 1×1 kernel with unit stride and no padding multiplies the
-// input directly.
-std::vector<Tensor> conv(const OpArguments& arguments) {
+using Activation = void (*)(const float* in, float* out, std::int64_t count);
+
+// The bias of each output channel (or none) and an activation (or none),
+// applied to each tile of a product as it is finished: rows of the tile are
+// output channels `firstChannel` on, columns are output positions.
+accelerate::TileFinish channelFinish(const std::vector<float>& bias, Activation activation, float* out,
+                                     std::int64_t positions, std::int64_t firstChannel) {
+    if (bias.empty() && activation == nullptr) return {};
+    return [&bias, activation, out, positions, firstChannel](std::int64_t row, std::int64_t rowEnd, std::int64_t column,
+                                                             std::int64_t columnEnd) {
+        for (std::int64_t channel = row; channel < rowEnd; ++channel) {
+            float* line = out + channel * positions + column;
+            if (!bias.empty()) {
+                const float value = bias[static_cast<std::size_t>(firstChannel + channel)];
+                for (std::int64_t j = 0; j < columnEnd - column; ++j) line[j] += value;
+            }
+            if (activation != nullptr) activation(line, line, columnEnd - column);
+        }
+    };
+}
+
+std::vector<float> biasValues(const OpArguments& arguments, std::int64_t channels) {
+    const Tensor* bias = arguments.optionalTensor("bias");
+    if (bias == nullptr) return {};
+    if (bias->count() != channels) throw OpError(fmt::format("bias has {} values for {} channels", bias->count(), channels));
+    return bias->toFloats();
+}
+
+// Unfolded columns many times the size of the weights (a long signal
+// through few filters) are made a block of output positions at a time, each
+// block multiplied while it is in the cache; the whole unfolded copy, the
+// input times the kernel's taps, is never made. Otherwise (many filters over
+// a short signal) one large product over all positions packs the weights fewer times.
+constexpr std::int64_t kBlockFloats = 1 << 18;
+constexpr std::int64_t kLargeColumns = 1 << 21;
+
+bool unfoldsInBlocks(std::int64_t patch, std::int64_t positions, std::int64_t filters) {
+    const std::int64_t columns = patch * positions;
+    return columns > kLargeColumns && filters * patch * 16 <= columns;
+}
+
+void convolveInBlocks(const Tensor& x, const Tensor& weight, const ConvolutionWindow& w, std::int64_t groups,
+                      const std::vector<float>& bias, Activation activation, Tensor& out) {
+    const std::int64_t inChannels = x.shape[1];
+    const std::int64_t outChannels = weight.shape[0];
+    const std::int64_t groupIn = inChannels / groups;
+    const std::int64_t groupOut = outChannels / groups;
+    const std::int64_t patch = groupIn * w.taps();
+    const std::int64_t positions = w.outVolume();
+    const std::int64_t blockColumns = std::min(positions, std::max<std::int64_t>(256, kBlockFloats / patch));
+    const std::int64_t blocks = (positions + blockColumns - 1) / blockColumns;
+    const std::int64_t tasks = x.shape[0] * groups * blocks;
+    const float* input = x.floats.data();
+    const float* filters = weight.floats.data();
+    float* result = out.floats.data();
+    concurrency::ThreadPool::shared().parallelFor(0, static_cast<std::size_t>(tasks), 1, [&](std::size_t first, std::size_t last) {
+        // Each thread's block stays allocated for the next convolution.
+        thread_local std::vector<float> columns;
+        columns.resize(static_cast<std::size_t>(patch * blockColumns));
+        for (auto task = static_cast<std::int64_t>(first); task < static_cast<std::int64_t>(last); ++task) {
+            const std::int64_t block = task % blocks;
+            const std::int64_t g = task / blocks % groups;
+            const std::int64_t n = task / (blocks * groups);
+            const std::int64_t start = block * blockColumns;
+            const std::int64_t count = std::min(blockColumns, positions - start);
+            const float* volume = input + (n * inChannels + g * groupIn) * w.inVolume();
+            for (std::int64_t r = 0; r < patch; ++r) unfoldRow(volume, w, r, start, count, columns.data() + r * count);
+            float* target = result + (n * outChannels + g * groupOut) * positions + start;
+            accelerate::gemm(false, false, groupOut, count, patch, filters + g * groupOut * patch, patch, columns.data(), count,
+                             target, positions, 0.0f, false, channelFinish(bias, activation, target, positions, g * groupOut));
+        }
+    });
+}
+
+// By unfolded columns and one matrix product per batch and group, each tile
+// of it finished with the bias (and the activation fused at load); a 1×1
+// kernel with unit stride and no padding multiplies the input directly.
+Tensor convolve(const OpArguments& arguments, Activation activation) {
     const Tensor& x = arguments.tensor("x");
     const Tensor& weight = arguments.tensor("weight");
     checkFloat(x, "x");
@@ -172,29 +252,46 @@ std::vector<Tensor> conv(const OpArguments& arguments) {
     const Shape kernel(weight.shape.begin() + 2, weight.shape.end());
     const ConvolutionWindow w = convolutionWindow(arguments, spatial, kernel, false, false);
     Tensor out = Tensor::makeUnfilled(x.type, windowOutputShape(x.shape, outChannels, w));
-    fillWithBias(arguments, out, outChannels);
     const std::int64_t groupIn = inChannels / groups;
     const std::int64_t groupOut = outChannels / groups;
     if (groupIn == 1 && groups > 1) {
+        fillWithBias(arguments, out, outChannels);
         convolveDepthwise(x, weight, w, groupOut, out);
-        return single(std::move(out));
+        if (activation != nullptr) {
+            float* values = out.floats.data();
+            concurrency::ThreadPool::shared().parallelFor(0, static_cast<std::size_t>(out.count()), 1 << 14,
+                                                          [&](std::size_t first, std::size_t last) {
+                                                              activation(values + first, values + first,
+                                                                         static_cast<std::int64_t>(last - first));
+                                                          });
+        }
+        return out;
     }
+    const std::vector<float> bias = biasValues(arguments, outChannels);
     const std::int64_t patch = groupIn * w.taps();
     const std::int64_t inPlane = w.inVolume();
     const std::int64_t outPlane = w.outVolume();
     const bool direct = w.taps() == 1 && w.strideDepth == 1 && w.strideHeight == 1 && w.strideWidth == 1 && !w.hasPadding();
-    std::vector<float> columns(direct ? 0 : static_cast<std::size_t>(patch * outPlane));
+    if (!direct && unfoldsInBlocks(patch, outPlane, groupOut)) {
+        convolveInBlocks(x, weight, w, groups, bias, activation, out);
+        return out;
+    }
+    // From the tensor memory, which keeps freed large blocks: no page faults for it on the next prediction.
+    FloatStorage columns(direct ? 0 : static_cast<std::size_t>(patch * outPlane));
     for (std::int64_t n = 0; n < x.shape[0]; ++n) {
         for (std::int64_t g = 0; g < groups; ++g) {
             const float* input = x.floats.data() + (n * inChannels + g * groupIn) * inPlane;
+            float* target = out.floats.data() + (n * outChannels + g * groupOut) * outPlane;
             if (!direct) unfold(input, groupIn, w, columns.data());
             accelerate::gemm(false, false, groupOut, outPlane, patch, weight.floats.data() + g * groupOut * patch, patch,
-                 direct ? input : columns.data(), outPlane, out.floats.data() + (n * outChannels + g * groupOut) * outPlane,
-                 outPlane, 1.0f);
+                             direct ? input : columns.data(), outPlane, target, outPlane, 0.0f, true,
+                             channelFinish(bias, activation, target, outPlane, g * groupOut));
         }
     }
-    return single(std::move(out));
+    return out;
 }
+
+std::vector<Tensor> conv(const OpArguments& arguments) { return single(convolve(arguments, nullptr)); }
 
 // Adds one kernel tap's contribution, laid out over the input positions,
 // onto the output positions it reaches.
@@ -272,6 +369,13 @@ std::vector<Tensor> convTranspose(const OpArguments& arguments) {
 }
 
 }  // namespace
+
+std::vector<Tensor> convGelu(const OpArguments& arguments) {
+    const std::string mode = arguments.text("mode", "EXACT");
+    if (mode == "EXACT") return single(convolve(arguments, accelerate::geluExact));
+    if (mode == "TANH_APPROXIMATION") return single(convolve(arguments, accelerate::geluTanh));
+    throw OpError(fmt::format("gelu mode '{}' cannot be joined to a convolution", mode));
+}
 
 void registerConvolutionOps(OpRegistry& registry) {
     registry.add("conv", conv);

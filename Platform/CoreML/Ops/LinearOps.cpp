@@ -8,6 +8,7 @@
 #include "Platform/Concurrency/ThreadPool.hpp"
 #include "Platform/CoreML/Ops/Broadcast.hpp"
 #include "Platform/Accelerate/Gemm.hpp"
+#include "Platform/Accelerate/VectorMath.hpp"
 #include "Platform/CoreML/Ops/OpRegistry.hpp"
 #include "Platform/CoreML/Ops/Permute.hpp"
 
@@ -21,7 +22,11 @@ const Tensor& floatArgument(const OpArguments& arguments, const std::string& nam
     return value;
 }
 
-std::vector<Tensor> linear(const OpArguments& arguments) {
+using Activation = void (*)(const float* in, float* out, std::int64_t count);
+
+// x·weightᵀ + bias, then `activation` (if any), both applied to each tile of
+// the product by the thread that computed it.
+Tensor linearProduct(const OpArguments& arguments, Activation activation) {
     const Tensor& x = floatArgument(arguments, "x");
     const Tensor& weight = arguments.tensor("weight");
     if (!weight.isFloat()) throw OpError("'weight' must hold floating-point values");
@@ -36,18 +41,30 @@ std::vector<Tensor> linear(const OpArguments& arguments) {
     Shape shape = x.shape;
     shape.back() = n;
     Tensor out = Tensor::makeUnfilled(x.type, shape);
-    if (bias != nullptr) {
-        const std::vector<float> values = bias->toFloats();
-        for (std::int64_t row = 0; row < m; ++row) std::copy(values.begin(), values.end(), out.floats.begin() + row * n);
+    const std::vector<float> biasValues = bias != nullptr ? bias->toFloats() : std::vector<float>();
+    float* result = out.floats.data();
+    accelerate::TileFinish finish;
+    if (bias != nullptr || activation != nullptr) {
+        finish = [&](std::int64_t row, std::int64_t rowEnd, std::int64_t column, std::int64_t columnEnd) {
+            for (std::int64_t i = row; i < rowEnd; ++i) {
+                float* line = result + i * n + column;
+                if (bias != nullptr) {
+                    const float* values = biasValues.data() + column;
+                    for (std::int64_t j = 0; j < columnEnd - column; ++j) line[j] += values[j];
+                }
+                if (activation != nullptr) activation(line, line, columnEnd - column);
+            }
+        };
     }
-    const float beta = bias ? 1.0f : 0.0f;
     if (weight.halves) {
-        accelerate::gemmHalfWeights(m, n, k, x.floats.data(), weight.halves.get(), out.floats.data(), beta);
+        accelerate::gemmHalfWeights(m, n, k, x.floats.data(), weight.halves.get(), result, 0.0f, finish);
     } else {
-        accelerate::gemm(false, true, m, n, k, x.floats.data(), k, weight.floats.data(), k, out.floats.data(), n, beta);
+        accelerate::gemm(false, true, m, n, k, x.floats.data(), k, weight.floats.data(), k, result, n, 0.0f, true, finish);
     }
-    return single(std::move(out));
+    return out;
 }
+
+std::vector<Tensor> linear(const OpArguments& arguments) { return single(linearProduct(arguments, nullptr)); }
 
 // Batched product of [..., M, K] and [..., K, N] with broadcast batch dimensions.
 Tensor batchedProduct(const Tensor& x, const Tensor& y, bool transposeX, bool transposeY) {
@@ -176,6 +193,13 @@ std::vector<Tensor> einsum(const OpArguments& arguments) {
 }
 
 }  // namespace
+
+std::vector<Tensor> linearGelu(const OpArguments& arguments) {
+    const std::string mode = arguments.text("mode", "EXACT");
+    if (mode == "EXACT") return single(linearProduct(arguments, accelerate::geluExact));
+    if (mode == "TANH_APPROXIMATION") return single(linearProduct(arguments, accelerate::geluTanh));
+    throw OpError(fmt::format("gelu mode '{}' cannot be joined to a linear layer", mode));
+}
 
 void registerLinearOps(OpRegistry& registry) {
     registry.add("linear", linear);

@@ -8,6 +8,7 @@
 
 #include "Platform/Concurrency/ThreadPool.hpp"
 #include "Platform/CoreML/Ops/AxisLayout.hpp"
+#include "Platform/CoreML/Ops/Broadcast.hpp"
 #include "Platform/CoreML/Ops/OpRegistry.hpp"
 #include "Platform/CoreML/Ops/Permute.hpp"
 
@@ -28,29 +29,60 @@ std::vector<float> optionalValues(const OpArguments& arguments, const std::strin
     return value->toFloats();
 }
 
+// The mean of a run and the inverse of its standard deviation, summed in
+// double precision in eight running sums, a shape the compiler vectorizes.
+struct RunMoments {
+    float mean;
+    float inverseDeviation;
+};
+
+RunMoments momentsOf(const float* x, std::int64_t length, float epsilon) {
+    constexpr int lanes = 8;
+    double sums[lanes] = {};
+    std::int64_t i = 0;
+    for (; i + lanes <= length; i += lanes) {
+        for (int lane = 0; lane < lanes; ++lane) sums[lane] += x[i + lane];
+    }
+    double total = 0;
+    for (; i < length; ++i) total += x[i];
+    for (double sum : sums) total += sum;
+    const double mean = total / static_cast<double>(length);
+    double squares[lanes] = {};
+    for (i = 0; i + lanes <= length; i += lanes) {
+        for (int lane = 0; lane < lanes; ++lane) squares[lane] += (x[i + lane] - mean) * (x[i + lane] - mean);
+    }
+    double variance = 0;
+    for (; i < length; ++i) variance += (x[i] - mean) * (x[i] - mean);
+    for (double square : squares) variance += square;
+    variance /= static_cast<double>(length);
+    return {static_cast<float>(mean), static_cast<float>(1.0 / std::sqrt(variance + epsilon))};
+}
+
+// Runs per parallel chunk: about 8192 values.
+std::size_t runGrain(std::int64_t length) {
+    return static_cast<std::size_t>(std::max<std::int64_t>(1, 8192 / std::max<std::int64_t>(1, length)));
+}
+
 // Normalizes each run of `length` contiguous values; `scale` and `shift`
 // hold one value per position in the run (layer norm) or per run (instance
 // norm, where `perRun` is set and runs are indexed modulo the channel count).
 void normalizeRuns(const float* in, float* out, std::int64_t runs, std::int64_t length, float epsilon,
                    const std::vector<float>& scale, const std::vector<float>& shift, bool perRun) {
-    const std::size_t grain = static_cast<std::size_t>(std::max<std::int64_t>(1, 8192 / std::max<std::int64_t>(1, length)));
-    concurrency::ThreadPool::shared().parallelFor(0, static_cast<std::size_t>(runs), grain, [&](std::size_t first, std::size_t last) {
+    concurrency::ThreadPool::shared().parallelFor(0, static_cast<std::size_t>(runs), runGrain(length), [&](std::size_t first, std::size_t last) {
         for (std::size_t run = first; run < last; ++run) {
             const float* x = in + static_cast<std::int64_t>(run) * length;
             float* y = out + static_cast<std::int64_t>(run) * length;
-            double mean = 0;
-            for (std::int64_t i = 0; i < length; ++i) mean += x[i];
-            mean /= static_cast<double>(length);
-            double variance = 0;
-            for (std::int64_t i = 0; i < length; ++i) variance += (x[i] - mean) * (x[i] - mean);
-            variance /= static_cast<double>(length);
-            const float inverse = static_cast<float>(1.0 / std::sqrt(variance + epsilon));
-            const float center = static_cast<float>(mean);
+            const RunMoments moments = momentsOf(x, length, epsilon);
             if (perRun) {
                 const std::size_t channel = run % scale.size();
-                for (std::int64_t i = 0; i < length; ++i) y[i] = (x[i] - center) * inverse * scale[channel] + shift[channel];
+                for (std::int64_t i = 0; i < length; ++i) {
+                    y[i] = (x[i] - moments.mean) * moments.inverseDeviation * scale[channel] + shift[channel];
+                }
             } else {
-                for (std::int64_t i = 0; i < length; ++i) y[i] = (x[i] - center) * inverse * scale[static_cast<std::size_t>(i)] + shift[static_cast<std::size_t>(i)];
+                for (std::int64_t i = 0; i < length; ++i) {
+                    y[i] = (x[i] - moments.mean) * moments.inverseDeviation * scale[static_cast<std::size_t>(i)] +
+                           shift[static_cast<std::size_t>(i)];
+                }
             }
         }
     });
@@ -191,6 +223,45 @@ std::vector<Tensor> localResponseNorm(const OpArguments& arguments) {
 }
 
 }  // namespace
+
+std::vector<Tensor> addLayerNorm(const OpArguments& arguments) {
+    const Tensor& x = arguments.tensor("x");
+    const Tensor& y = arguments.tensor("y");
+    if (!x.isFloat() || !y.isFloat()) throw OpError("a sum and its layer norm need floating-point operands");
+    const Shape shape = broadcastShapes(x.shape, y.shape);
+    const std::int64_t length = shape.empty() ? 1 : shape.back();
+    const std::vector<float> gamma = optionalValues(arguments, "gamma", length, 1.0f);
+    const std::vector<float> beta = optionalValues(arguments, "beta", length, 0.0f);
+    const float epsilon = arguments.number("epsilon", 1e-5f);
+    Tensor freshSum;
+    Tensor& sum = arguments.floatOutput(freshSum, x.shape == shape ? "x" : "y", x.type, shape);
+    Tensor norm = Tensor::makeUnfilled(x.type, shape);
+    const std::int64_t runs = length == 0 ? 0 : elementCount(shape) / length;
+    float* sums = sum.floats.data();
+    float* normalized = norm.floats.data();
+    if (x.shape != shape || y.shape != shape) {
+        broadcastBinary(shape, x.shape, x.floats.data(), y.shape, y.floats.data(), sums, [](float a, float b) { return a + b; });
+        normalizeRuns(sums, normalized, runs, length, epsilon, gamma, beta, false);
+    } else {
+        const float* a = x.floats.data();
+        const float* b = y.floats.data();
+        concurrency::ThreadPool::shared().parallelFor(0, static_cast<std::size_t>(runs), runGrain(length), [&](std::size_t first, std::size_t last) {
+            for (auto run = static_cast<std::int64_t>(first); run < static_cast<std::int64_t>(last); ++run) {
+                const std::int64_t base = run * length;
+                for (std::int64_t i = 0; i < length; ++i) sums[base + i] = a[base + i] + b[base + i];
+                const RunMoments moments = momentsOf(sums + base, length, epsilon);
+                for (std::int64_t i = 0; i < length; ++i) {
+                    normalized[base + i] = (sums[base + i] - moments.mean) * moments.inverseDeviation *
+                                               gamma[static_cast<std::size_t>(i)] + beta[static_cast<std::size_t>(i)];
+                }
+            }
+        });
+    }
+    std::vector<Tensor> results;
+    results.push_back(std::move(sum));
+    results.push_back(std::move(norm));
+    return results;
+}
 
 void registerNormalizationOps(OpRegistry& registry) {
     registry.add("layer_norm", layerNorm);

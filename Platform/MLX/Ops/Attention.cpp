@@ -1,6 +1,7 @@
 #include "Platform/MLX/Ops/Attention.hpp"
 
 #include "Platform/Accelerate/Gemm.hpp"
+#include "Platform/Accelerate/VectorMath.hpp"
 #include "Platform/MLX/ArrayAccess.hpp"
 #include "Platform/MLX/MLXError.hpp"
 #include "Platform/MLX/Ops/Elementwise.hpp"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace platform::mlx::fast {
 
@@ -117,48 +119,103 @@ float dot(const float* a, const float* b, std::int64_t count) {
     return total;
 }
 
-// The inputs of one attention call, as row-major float32.
+// Keys or values [B, heads, length, depth] read where they are: float32,
+// bfloat16 or float16 rows of adjacent elements, with any other strides (a
+// cache that grows in place leaves room between its heads).
+class HeadRows {
+public:
+    // The rows where they are, or of a float32 copy for another element type or layout.
+    static HeadRows inPlaceOrConverted(const MLXArray& a) {
+        const bool typed = a.dtype() == Dtype::float32 || a.dtype() == Dtype::bfloat16 || a.dtype() == Dtype::float16;
+        if (!typed || (a.dim(3) > 1 && a.strides()[3] != 1)) return HeadRows(a.astype(Dtype::float32).contiguous());
+        return HeadRows(a);
+    }
+
+    // Row j of head (b, head) as floats: in place for float32, else converted into `scratch`.
+    const float* row(std::int64_t b, std::int64_t head, std::int64_t j, float* scratch) const {
+        const std::int64_t at = offset_ + b * strides_[0] + head * strides_[1] + j * strides_[2];
+        if (dtype_ == Dtype::float32) return reinterpret_cast<const float*>(base_) + at;
+        const std::uint16_t* bits = reinterpret_cast<const std::uint16_t*>(base_) + at;
+        if (dtype_ == Dtype::float16) {
+            accelerate::halfToFloat(bits, scratch, depth_);
+        } else {
+            for (std::int64_t d = 0; d < depth_; ++d) scratch[d] = detail::convertValue<float>(detail::BFloat16{bits[d]});
+        }
+        return scratch;
+    }
+
+private:
+    explicit HeadRows(const MLXArray& a)
+        : keep_(a), base_(a.storage()->data()), dtype_(a.dtype()), strides_(a.strides()), offset_(a.offset()),
+          depth_(a.dim(3)) {}
+
+    MLXArray keep_;
+    const std::byte* base_;
+    Dtype dtype_;
+    Strides strides_;
+    std::int64_t offset_;
+    std::int64_t depth_;
+};
+
+// The inputs of one attention call: queries as row-major float32; keys and
+// values as row-major float32 for the blocked products, or read in place
+// for the direct loops.
 struct AttentionInputs {
     Geometry g;
     std::int64_t repeats;  // query heads per key/value head
     detail::FloatBuffer queries;
-    detail::FloatBuffer keys;
-    detail::FloatBuffer values;
+    std::optional<detail::FloatBuffer> keys;
+    std::optional<detail::FloatBuffer> values;
+    std::optional<HeadRows> keyRows;
+    std::optional<HeadRows> valueRows;
     std::optional<MaskView> mask;
     bool causal;
     float scale;
 
     const float* keysOf(std::int64_t b, std::int64_t kvHead) const {
-        return keys.data() + (b * g.kvHeads + kvHead) * g.keyLength * g.depth;
+        return keys->data() + (b * g.kvHeads + kvHead) * g.keyLength * g.depth;
     }
     const float* valuesOf(std::int64_t b, std::int64_t kvHead) const {
-        return values.data() + (b * g.kvHeads + kvHead) * g.keyLength * g.valueDepth;
+        return values->data() + (b * g.kvHeads + kvHead) * g.keyLength * g.valueDepth;
     }
     RowMasking masking(std::int64_t b, std::int64_t head, std::int64_t i) const {
         return rowMasking(g, scale, causal, mask, b, head, i);
     }
 };
 
-// One task per query row: scores by dot products, softmax, weighted sum of values.
+// One task per key/value head: each key and value row is read (and
+// converted) once for all the query rows of the heads sharing it, their
+// scores by dot products, softmax, and the weighted sum of the values.
 void attendDirect(const AttentionInputs& in, float* out) {
     const Geometry& g = in.g;
-    const std::int64_t tasks = g.batch * g.queryHeads * g.queryLength;
-    detail::forRange(tasks, g.keyLength * (g.depth + g.valueDepth), [&](std::int64_t begin, std::int64_t end) {
-        std::vector<float> scores(static_cast<std::size_t>(g.keyLength));
+    const std::int64_t rows = in.repeats * g.queryLength;  // adjacent in q's layout
+    const std::int64_t tasks = g.batch * g.kvHeads;
+    detail::forRange(tasks, rows * g.keyLength * (g.depth + g.valueDepth), [&](std::int64_t begin, std::int64_t end) {
+        std::vector<float> scores(static_cast<std::size_t>(rows * g.keyLength));
+        std::vector<float> scratch(static_cast<std::size_t>(std::max(g.depth, g.valueDepth)));
         for (std::int64_t task = begin; task < end; ++task) {
-            const std::int64_t i = task % g.queryLength;
-            const std::int64_t head = (task / g.queryLength) % g.queryHeads;
-            const std::int64_t b = task / (g.queryLength * g.queryHeads);
-            const float* query = in.queries.data() + task * g.depth;
-            const float* keys = in.keysOf(b, head / in.repeats);
-            const float* values = in.valuesOf(b, head / in.repeats);
-            for (std::int64_t j = 0; j < g.keyLength; ++j) scores[j] = dot(query, keys + j * g.depth, g.depth);
-            softmaxRow(scores.data(), in.masking(b, head, i));
-            float* target = out + task * g.valueDepth;
-            std::fill(target, target + g.valueDepth, 0.0f);
+            const std::int64_t b = task / g.kvHeads;
+            const std::int64_t kvHead = task % g.kvHeads;
+            const std::int64_t firstRow = (b * g.queryHeads + kvHead * in.repeats) * g.queryLength;
             for (std::int64_t j = 0; j < g.keyLength; ++j) {
-                const float* value = values + j * g.valueDepth;
-                for (std::int64_t d = 0; d < g.valueDepth; ++d) target[d] += scores[j] * value[d];
+                const float* key = in.keyRows->row(b, kvHead, j, scratch.data());
+                for (std::int64_t r = 0; r < rows; ++r) {
+                    scores[r * g.keyLength + j] = dot(in.queries.data() + (firstRow + r) * g.depth, key, g.depth);
+                }
+            }
+            for (std::int64_t r = 0; r < rows; ++r) {
+                const std::int64_t head = kvHead * in.repeats + r / g.queryLength;
+                softmaxRow(scores.data() + r * g.keyLength, in.masking(b, head, r % g.queryLength));
+            }
+            float* target = out + firstRow * g.valueDepth;
+            std::fill(target, target + rows * g.valueDepth, 0.0f);
+            for (std::int64_t j = 0; j < g.keyLength; ++j) {
+                const float* value = in.valueRows->row(b, kvHead, j, scratch.data());
+                for (std::int64_t r = 0; r < rows; ++r) {
+                    const float weight = scores[r * g.keyLength + j];
+                    float* line = target + r * g.valueDepth;
+                    for (std::int64_t d = 0; d < g.valueDepth; ++d) line[d] += weight * value[d];
+                }
             }
         }
     });
@@ -203,20 +260,31 @@ MLXArray scaledDotProductAttention(const MLXArray& q, const MLXArray& k, const M
     if (mask.mode == AttentionMask::Mode::array && !mask.array) {
         throw MLXError(MLXError::Kind::invalidArgument, "Attention mask mode 'array' without an array");
     }
-    const AttentionInputs inputs{g,
-                                 g.queryHeads / g.kvHeads,
-                                 detail::FloatBuffer(q),
-                                 detail::FloatBuffer(k),
-                                 detail::FloatBuffer(v),
-                                 mask.mode == AttentionMask::Mode::array ? std::optional<MaskView>(prepareMask(*mask.array, g))
-                                                                         : std::nullopt,
-                                 mask.mode == AttentionMask::Mode::causal,
-                                 scale};
+    AttentionInputs inputs{g,
+                           g.queryHeads / g.kvHeads,
+                           detail::FloatBuffer(q),
+                           std::nullopt,
+                           std::nullopt,
+                           std::nullopt,
+                           std::nullopt,
+                           mask.mode == AttentionMask::Mode::array ? std::optional<MaskView>(prepareMask(*mask.array, g))
+                                                                   : std::nullopt,
+                           mask.mode == AttentionMask::Mode::causal,
+                           scale};
+    // A few query rows per head (decoding one token) are cheaper as plain
+    // loops over the pool than as many tiny BLAS calls, and read the cache
+    // where it is rather than a float32 copy of all of it.
+    const bool direct = inputs.repeats * g.queryLength <= kDirectRows;
+    if (direct) {
+        inputs.keyRows = HeadRows::inPlaceOrConverted(k);
+        inputs.valueRows = HeadRows::inPlaceOrConverted(v);
+    } else {
+        inputs.keys.emplace(k);
+        inputs.values.emplace(v);
+    }
     const Shape outShape{g.batch, g.queryHeads, g.queryLength, g.valueDepth};
     return detail::makeFloatArray(outShape, detail::floatResultType(q.dtype()), [&](float* out) {
-        // A few query rows per head (decoding one token) are cheaper as plain
-        // loops over the pool than as many tiny BLAS calls.
-        if (inputs.repeats * g.queryLength <= kDirectRows) {
+        if (direct) {
             attendDirect(inputs, out);
         } else {
             attendBlocked(inputs, out);

@@ -210,6 +210,72 @@ MLXArray concatenate(const std::vector<MLXArray>& arrays, int axis) {
     return result;
 }
 
+namespace {
+
+// Positions a growable buffer gains at a time: a cache gets one per decoded token.
+constexpr std::int64_t kGrowthStep = 256;
+
+// The length along `axis` the buffer under `a` has room for, when `a` is an
+// array that appendAlong made: the row-major layout of its shape with that
+// axis longer, from the buffer's start. Zero otherwise.
+std::int64_t roomAlong(const MLXArray& a, int axis) {
+    if (a.offset() != 0 || a.storage()->appendedLength() != a.shape()[axis]) return 0;
+    const Strides& strides = a.strides();
+    const std::int64_t step = strides[axis];
+    const std::int64_t capacity = axis == 0 ? static_cast<std::int64_t>(a.storage()->size() / a.itemSize()) / std::max<std::int64_t>(step, 1)
+                                            : strides[axis - 1] / std::max<std::int64_t>(step, 1);
+    Shape full = a.shape();
+    full[axis] = capacity;
+    return rowMajorStrides(full) == strides ? capacity : 0;
+}
+
+// `a` copied into a new buffer with room along `axis` for `length` positions
+// or more, of which the first `length` are claimed.
+MLXArray growableCopy(const MLXArray& a, int axis, std::int64_t length) {
+    Shape full = a.shape();
+    full[axis] = (length + kGrowthStep - 1) / kGrowthStep * kGrowthStep;
+    const Strides strides = rowMajorStrides(full);
+    auto storage = Storage::allocate(static_cast<std::size_t>(shapeSize(full)) * a.itemSize());
+    storage->markAppended(length);
+    detail::visitDtype(a.dtype(), [&](auto tag) {
+        using T = decltype(tag);
+        const std::vector<T> values = detail::readVector<T>(a);
+        detail::writeStrided(reinterpret_cast<T*>(storage->mutableData()), a.shape(), strides, values.data());
+    });
+    return MLXArray::view(std::move(storage), a.shape(), strides, 0, a.dtype());
+}
+
+}  // namespace
+
+MLXArray appendAlong(const MLXArray& base, const MLXArray& tail, int axis) {
+    const int at = normalizeAxis(axis, base.ndim(), "appendAlong");
+    Shape expected = base.shape();
+    expected[at] = tail.ndim() == base.ndim() ? tail.shape()[at] : 0;
+    if (tail.shape() != expected) {
+        throw shapeError(fmt::format("appendAlong: shape {} does not extend {} along axis {}", shapeText(tail.shape()),
+                                     shapeText(base.shape()), axis));
+    }
+    const Dtype type = promoteTypes(base.dtype(), tail.dtype());
+    const std::int64_t length = base.shape()[at];
+    const std::int64_t longer = length + tail.shape()[at];
+    const bool inPlace = base.dtype() == type && roomAlong(base, at) >= longer && base.storage()->claimAppend(length, longer);
+    const MLXArray grown = inPlace ? base : growableCopy(base.astype(type), at, longer);
+    // Only this call writes past `length`: the buffer's claim moved on, and
+    // every other array over it ends at or before `length`.
+    if (tail.size() > 0) {
+        const MLXArray part = tail.astype(type);
+        detail::visitDtype(type, [&](auto tag) {
+            using T = decltype(tag);
+            T* start = reinterpret_cast<T*>(grown.storage()->mutableData()) + length * grown.strides()[at];
+            const std::vector<T> values = detail::readVector<T>(part);
+            detail::writeStrided(start, part.shape(), grown.strides(), values.data());
+        });
+    }
+    Shape shape = base.shape();
+    shape[at] = longer;
+    return MLXArray::view(grown.storage(), shape, grown.strides(), 0, type);
+}
+
 MLXArray stack(const std::vector<MLXArray>& arrays, int axis) {
     if (arrays.empty()) throw MLXError(MLXError::Kind::invalidArgument, "stack: no arrays given");
     for (const MLXArray& a : arrays) {

@@ -25,6 +25,12 @@ MLXArray broadcastTo(const MLXArray& a, const Shape& shape);
 
 // Arrays of one type after promotion, equal in every axis but `axis`.
 MLXArray concatenate(const std::vector<MLXArray>& arrays, int axis = 0);
+// concatenate({base, tail}, axis) for a cache that grows a little at a time:
+// the result is a view into a buffer with room for more along `axis`, and
+// when `base` is the longest such view of its buffer the tail is written
+// into that room, copying nothing of `base`. Arrays stay values: no array
+// made before sees a change.
+MLXArray appendAlong(const MLXArray& base, const MLXArray& tail, int axis);
 MLXArray stack(const std::vector<MLXArray>& arrays, int axis = 0);
 // `sections` equal parts, or cut before each index in `indices`. Views.
 std::vector<MLXArray> split(const MLXArray& a, int sections, int axis = 0);

@@ -1,6 +1,7 @@
 // Values a program computes from one input alone are reused by the next
 // prediction given that input again: against numpy over a memory that stays,
 // changes and comes back, and the reuse itself seen in the results' storage.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/CoreML/ArrayConversion.hpp"
+#include "Platform/CoreML/ConvertedInputs.hpp"
 #include "Platform/CoreML/MIL/MILParser.hpp"
 #include "Platform/CoreML/MIL/Program.hpp"
 #include "Platform/CoreML/MIL/ReusedValues.hpp"
@@ -72,6 +74,47 @@ TEST_F(ReusedValuesTest, ReusesWhatTheSameMemoryGaveAndComputesAnewWhenItChanges
     const auto firstAgain = run(*executor, 3);
     EXPECT_NE(firstAgain.at("keys").get(), otherMemory.at("keys").get());
     EXPECT_TRUE(identicalTensors(*firstAgain.at("keys"), *first.at("keys")));
+}
+
+// Float32 inputs are read where the caller's arrays hold them: a reshape of
+// one is the array's own memory. What a prediction keeps for the next owns
+// its values, so an array the caller fills anew afterwards changes nothing
+// kept: the next prediction, given the old memory in another array, still
+// matches numpy, the reshaped memory included.
+TEST_F(ReusedValuesTest, InputsAreReadInPlaceAndNothingKeptFollowsTheCallersArray) {
+    const MLDictionaryFeatureProvider first = coremltests::caseInputs(caseFolder, step(0));
+    const MLMultiArray memory = *first.featureValue("memory")->multiArrayValue();
+    const auto executor = program();
+    std::map<std::string, TensorPtr> tensors;
+    for (const char* name : {"memory", "x"}) {
+        tensors[name] = std::make_shared<const Tensor>(tensorViewingArray(*first.featureValue(name)->multiArrayValue(),
+                                                                          ElementType::fp32));
+    }
+    EXPECT_EQ(executor->run(tensors).at("memory_rows")->floats.data(), memory.dataPointer());
+
+    const MLModel model(caseFolder);
+    coremltests::checkOutputs(caseFolder, model.prediction(first), step(0));
+    float* values = static_cast<float*>(memory.dataPointer());
+    std::fill(values, values + memory.count(), std::numeric_limits<float>::quiet_NaN());
+    coremltests::checkOutputs(caseFolder, model.prediction(coremltests::caseInputs(caseFolder, step(1))), step(1));
+}
+
+// A half-precision input given again with the same bytes, in another array
+// or in the same one, is the tensor converted the first time; bytes changed
+// in place are converted anew.
+TEST(ConvertedInputsTest, ConvertsAnInputAgainOnlyWhenItsBytesChange) {
+    ConvertedInputs converted;
+    MLMultiArray first({2, 3}, MLMultiArrayDataType::float16, 1.5);
+    const TensorPtr once = converted.tensorFor("memory", first, ElementType::fp16);
+    EXPECT_EQ(once->toFloats(), std::vector<float>(6, 1.5f));
+    EXPECT_EQ(converted.tensorFor("memory", first, ElementType::fp16), once);
+    EXPECT_EQ(converted.tensorFor("memory", MLMultiArray({2, 3}, MLMultiArrayDataType::float16, 1.5), ElementType::fp16), once);
+    first.setValue(4, -2.0);
+    const TensorPtr changed = converted.tensorFor("memory", first, ElementType::fp16);
+    EXPECT_NE(changed, once);
+    EXPECT_EQ(changed->floatAt(4), -2.0f);
+    EXPECT_NE(converted.tensorFor("memory", MLMultiArray({3, 2}, MLMultiArrayDataType::float16, 1.5), ElementType::fp16), changed);
+    EXPECT_NE(converted.tensorFor("memory", first, ElementType::fp32), changed);
 }
 
 TEST(IdenticalTensorsTest, ComparesTypeShapeAndBits) {

@@ -621,7 +621,65 @@ def norm_cases():
     window = np.stack([sq[:, max(0, ch - 1): ch + 2].sum(axis=1) for ch in range(4)], axis=1)
     ref = c.value / (2.0 + 0.3 / 3 * window) ** 0.6
     p.output(p.op("local_response_norm", ref.astype(np.float32), "fp32", x=c, size=3, alpha=0.3, beta=0.6, k=2.0), atol=1e-6)
-    return {"norm": p}
+    return {"norm": p, "joined_chains": joined_chains_program()}
+
+
+def gelu_tanh(v):
+    return 0.5 * v * (1 + np.tanh(math.sqrt(2 / math.pi) * (v + 0.044715 * v ** 3)))
+
+
+def joined_chains_program():
+    """Chains the executor joins into one step, and near misses it must leave apart: a linear layer read only by
+    a gelu (fp16 weights over one row, read directly, and over many rows, split over the pool; fp32 weights without
+    bias, in tanh mode), a linear layer also returned; a grouped and a depthwise convolution read only by a gelu; a
+    sum read by its layer norm over the last axis and by later steps, a returned sum, a broadcast sum, and a norm
+    over another axis."""
+    p = Program()
+    for rows, outputs, inputs, mode in ((1, 40, 24, "EXACT"), (64, 96, 48, "EXACT"), (64, 96, 48, "TANH_APPROXIMATION")):
+        x = p.input(p.fresh("x"), randn(rows, inputs))
+        x16 = p.op("cast", x.value.astype(np.float16).astype(np.float32), "fp16", x=x, dtype="fp16")
+        w = p.const(randn(outputs, inputs, scale=0.3), "fp16", blob=True)
+        b = p.const(randn(outputs, scale=0.5), "fp16", blob=True)
+        pre = x16.value @ w.value.T + b.value
+        h = p.op("linear", pre, "fp16", x=x16, weight=w, bias=b)
+        g = p.op("gelu", gelu_exact(pre) if mode == "EXACT" else gelu_tanh(pre), "fp16", x=h, mode=mode)
+        p.output(p.op("cast", g.value, "fp32", x=g, dtype="fp32"), atol=1e-4, rtol=1e-4)
+    x = p.input("plain", randn(2, 5, 8))
+    w = p.const(randn(6, 8, scale=0.3))
+    h = p.op("linear", x.value @ w.value.T, "fp32", x=x, weight=w)
+    p.output(p.op("gelu", gelu_tanh(h.value), "fp32", x=h, mode="TANH_APPROXIMATION"), atol=1e-5)
+    returned = p.op("linear", x.value @ w.value.T, "fp32", x=x, weight=w)
+    p.output(returned, atol=1e-5)
+    p.output(p.op("gelu", gelu_exact(returned.value), "fp32", x=returned), atol=1e-5)
+
+    signal = p.input("signal", randn(1, 4, 12))
+    for groups, mode in ((2, "EXACT"), (4, "TANH_APPROXIMATION")):
+        wc, bc = randn(8, 4 // groups, 3, scale=0.4), randn(8)
+        pre = conv_ref(signal.value, wc, (1,), [(1, 1)], (1,), groups, bc)
+        c = p.op("conv", pre, "fp32", x=signal, weight=p.const(wc), bias=p.const(bc), strides=[1], pad_type="custom",
+                 pad=[1, 1], dilations=[1], groups=groups)
+        p.output(p.op("gelu", gelu_exact(pre) if mode == "EXACT" else gelu_tanh(pre), "fp32", x=c, mode=mode), atol=1e-5)
+
+    a = p.input("a", randn(3, 7, 16))
+    r = p.input("r", randn(3, 7, 16))
+    gamma, beta = p.const(randn(16)), p.const(randn(16))
+    total = p.op("add", a.value + r.value, "fp32", x=a, y=r)
+    p.output(p.op("layer_norm", layer_norm(total.value, -1, gamma.value, beta.value, 1e-5), "fp32", x=total, axes=[-1],
+                  gamma=gamma, beta=beta, epsilon=1e-5), atol=1e-5)
+    p.output(p.op("mul", total.value * 2, "fp32", x=total, y=2.0), atol=1e-5)
+    returned_sum = p.op("add", total.value + a.value, "fp32", x=total, y=a)
+    p.output(returned_sum, atol=1e-5)
+    p.output(p.op("layer_norm", layer_norm(returned_sum.value, 2, 1.0, 0.0, 1e-5), "fp32", x=returned_sum, axes=[2]),
+             atol=1e-5)
+    row = p.const(randn(16))
+    broadcast = p.op("add", a.value + row.value, "fp32", x=a, y=row)
+    p.output(p.op("layer_norm", layer_norm(broadcast.value, -1, 1.0, 0.0, 1e-3), "fp32", x=broadcast, axes=[-1],
+                  epsilon=1e-3), atol=1e-5)
+    across = p.op("add", a.value - r.value, "fp32", x=a, y=p.op("mul", -r.value, "fp32", x=r, y=-1.0))
+    g7 = p.const(randn(7))
+    p.output(p.op("layer_norm", layer_norm(across.value, 1, g7.value.reshape(7, 1), 0.0, 1e-5), "fp32", x=across,
+                  axes=[1], gamma=g7), atol=1e-5)
+    return p
 
 
 # ------------------------------------------------------------ linear algebra
@@ -809,6 +867,17 @@ def conv_cases():
     b4 = randn(6)
     p.output(p.op("conv", conv_ref(x4.value, dw2, (2,), [(3, 1)], (2,), 3, b4), "fp32", x=x4, weight=p.const(dw2),
                   bias=p.const(b4), strides=[2], pad_type="custom", pad=[3, 1], dilations=[2], groups=3), atol=1e-5)
+    # Long signals through few filters, unfolded a block of positions at a time (blocks end inside output lines),
+    # strided, padded and grouped; and a 2-D one.
+    xl = p.input("long", randn(1, 4, 100000))
+    wl, bl = randn(8, 2, 30, scale=0.2), randn(8)
+    p.output(p.op("conv", conv_ref(xl.value, wl, (2,), [(4, 3)], (1,), 2, bl), "fp32", x=xl, weight=p.const(wl),
+                  bias=p.const(bl), strides=[2], pad_type="custom", pad=[4, 3], dilations=[1], groups=2), atol=1e-4)
+    xw = p.input("wide", randn(1, 4, 80, 801))
+    ww = randn(6, 4, 3, 3, scale=0.2)
+    p.output(p.op("conv", conv_ref(xw.value, ww, (1, 1), [(1, 1), (1, 1)], (1, 1), 1), "fp32", x=xw,
+                  weight=p.const(ww), strides=[1, 1], pad_type="custom", pad=[1, 1, 1, 1], dilations=[1, 1],
+                  groups=1), atol=1e-4)
     # Transposed convolutions: weights are [in, out / groups, kernel...].
     wt = randn(4, 3, 4)
     p.output(p.op("conv_transpose", conv_transpose_ref(x1.value, wt, (2,), [(1, 1)], (1,), 1), "fp32", x=x1,
@@ -1516,7 +1585,8 @@ def state_cases():
 def reuse_case(frames=5, width=8):
     """Cross-attention as a decoder step writes it: keys and values projected from `memory`, which stays the same
     over several predictions while the query input `x` changes, until the memory changes too. The keys are also
-    returned, and the gated values are written over in place by the product with `x`, their last reader."""
+    returned, and the gated values are written over in place by the product with `x`, their last reader. The
+    memory's rows are returned reshaped: a view of the input itself, kept for reuse too."""
     p = Program()
     memory = p.input("memory", randn(frames, width))
     x = p.input("x", randn(1, width))
@@ -1528,9 +1598,9 @@ def reuse_case(frames=5, width=8):
         keys = m.astype(np.float64) @ wk.value.T
         gate = np.tanh(m.astype(np.float64) @ wv.value.T + bias.value)
         weights = softmax(q @ keys.T / math.sqrt(width), -1)
-        return keys, weights @ gate, gate * xt
+        return keys, weights @ gate, gate * xt, m.reshape(-1)
 
-    keys_ref, attended_ref, gated_ref = outputs(memory.value, x.value)
+    keys_ref, attended_ref, gated_ref, rows_ref = outputs(memory.value, x.value)
     q = p.op("linear", x.value @ wq.value.T, "fp32", x=x, weight=wq)
     keys = p.op("linear", keys_ref, "fp32", _name="keys", x=memory, weight=wk)
     gate = p.op("tanh", np.tanh(memory.value @ wv.value.T + bias.value), "fp32",
@@ -1540,7 +1610,8 @@ def reuse_case(frames=5, width=8):
     weights = p.op("softmax", softmax(scaled.value, -1), "fp32", x=scaled, axis=-1)
     attended = p.op("matmul", attended_ref, "fp32", _name="attended", x=weights, y=gate)
     gated = p.op("mul", gated_ref, "fp32", _name="gated", x=gate, y=x)
-    for var in (keys, attended, gated):
+    rows = p.op("reshape", rows_ref, "fp32", _name="memory_rows", x=memory, shape=[frames * width])
+    for var in (keys, attended, gated, rows):
         p.output(var, atol=1e-5, rtol=1e-5)
     first, second = memory.value, randn(frames, width)
     queries = [x.value, randn(1, width), randn(1, width), randn(1, width)]
@@ -1549,7 +1620,7 @@ def reuse_case(frames=5, width=8):
         expected = outputs(m, xt)
         steps_data.append(([("memory", "fp32", m), ("x", "fp32", xt)],
                            [(name, "fp32", value.astype(np.float32), 1e-5, 1e-5)
-                            for name, value in zip(("keys", "attended", "gated"), expected)]))
+                            for name, value in zip(("keys", "attended", "gated", "memory_rows"), expected)]))
     return Steps(p, steps_data)
 
 

@@ -43,3 +43,32 @@ TEST(Indexing, SplitSqueezeExpandAndBroadcast) {
     EXPECT_THROW(take(x, MLXArray(std::vector<std::int32_t>{2}, {1}), 0), MLXError);
     EXPECT_THROW(concatenate({x, zeros({3, 5})}, 0), MLXError);
 }
+
+// A cache grown one position at a time: each step equals concatenate, the
+// longest array grows in the buffer it has, and every earlier array keeps
+// its values, also when a second continuation branches off an earlier one.
+TEST(Indexing, AppendAlongGrowsInPlaceAndLeavesEarlierArraysAlone) {
+    random::seed(3);
+    const MLXArray base = random::uniform(-1, 1, {1, 2, 3, 4});
+    const auto position = [] { return random::uniform(-1, 1, {1, 2, 1, 4}); };
+    const MLXArray t1 = position(), t2 = position(), t3 = position();
+    const MLXArray a1 = appendAlong(base, t1, 2);
+    const MLXArray a2 = appendAlong(a1, t2, 2);
+    EXPECT_EQ(a2.storage(), a1.storage());
+    const MLXArray branch = appendAlong(a1, t3, -2);
+    EXPECT_NE(branch.storage(), a1.storage());
+    EXPECT_EQ(a1.toVector<float>(), concatenate({base, t1}, 2).toVector<float>());
+    EXPECT_EQ(a2.toVector<float>(), concatenate({base, t1, t2}, 2).toVector<float>());
+    EXPECT_EQ(branch.toVector<float>(), concatenate({base, t1, t3}, 2).toVector<float>());
+    MLXArray grown = base;
+    std::vector<MLXArray> parts{base};
+    for (int i = 0; i < 300; ++i) {
+        parts.push_back(position());
+        grown = appendAlong(grown, parts.back(), 2);
+    }
+    EXPECT_EQ(grown.toVector<float>(), concatenate(parts, 2).toVector<float>());
+    const MLXArray promoted = appendAlong(base.astype(Dtype::bfloat16), t1, 2);
+    EXPECT_EQ(promoted.dtype(), Dtype::float32);
+    EXPECT_TRUE(allClose(promoted, concatenate({base.astype(Dtype::bfloat16), t1}, 2)));
+    EXPECT_THROW(appendAlong(base, zeros({1, 3, 1, 4}), 2), MLXError);
+}

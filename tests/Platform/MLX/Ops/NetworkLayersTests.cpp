@@ -53,6 +53,29 @@ TEST(NetworkLayers, GroupedQueryAttentionWithEveryMaskKind) {
     EXPECT_THROW(fast::scaledDotProductAttention(ref["k"], ref["q"], ref["q"], scale), MLXError);  // 2 heads over 4
 }
 
+// Decoding reads the cache where it is: half-precision keys and values, and
+// a cache grown in place (with room between its heads), give what a float32
+// copy of them gives, bit for bit.
+TEST(NetworkLayers, OneQueryReadsTypedAndGrownCachesInPlace) {
+    random::seed(12);
+    const MLXArray q = random::uniform(-1, 1, {1, 4, 1, 8});
+    MLXArray k = random::uniform(-1, 1, {1, 2, 5, 8});
+    MLXArray v = random::uniform(-1, 1, {1, 2, 5, 6});
+    for (int i = 0; i < 3; ++i) {
+        k = appendAlong(k, random::uniform(-1, 1, {1, 2, 1, 8}), 2);
+        v = appendAlong(v, random::uniform(-1, 1, {1, 2, 1, 6}), 2);
+    }
+    ASSERT_FALSE(k.isContiguous());
+    const auto attend = [&](const MLXArray& keys, const MLXArray& values) {
+        return fast::scaledDotProductAttention(q, keys, values, 0.35f, fast::AttentionMask::fromArray(zeros({1, 8}))).toVector<float>();
+    };
+    EXPECT_EQ(attend(k, v), attend(k.contiguous(), v.contiguous()));
+    for (const Dtype type : {Dtype::bfloat16, Dtype::float16}) {
+        const MLXArray kt = k.astype(type), vt = v.astype(type);
+        EXPECT_EQ(attend(kt, vt), attend(kt.astype(Dtype::float32), vt.astype(Dtype::float32))) << dtypeName(type);
+    }
+}
+
 TEST(NetworkLayers, LongQueryBlocksAgreeWithOneQueryAtATime) {
     // 20 queries per head go through the blocked BLAS path, one query through
     // the direct loops (checked against numpy above); both must agree.
