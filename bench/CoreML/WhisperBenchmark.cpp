@@ -26,6 +26,7 @@
 #include "Platform/CoreML/MLModel.hpp"
 #include "bench/Support/MachineRates.hpp"
 #include "bench/Support/OpProfileReport.hpp"
+#include "bench/Support/ResidentMemory.hpp"
 
 namespace {
 
@@ -67,6 +68,15 @@ std::vector<bench::GemmShape> encoderProducts(const EncoderShape& s) {
             {kFrames, kFrames, head, s.heads}, {kFrames, head, kFrames, s.heads}};
 }
 
+// One window's working set: the float32 tensors a layer holds at its widest
+// point, attention (the residual stream, its norm, q, k, v and the attention
+// output, frames × width each; the scores and their softmax, heads × frames²
+// each), with the window's input and output. The executor computes in float32.
+double encoderWindowBytes(const EncoderShape& s) {
+    const double f = kFrames, w = static_cast<double>(s.width);
+    return 4 * (static_cast<double>(s.mels) * 2 * f + 6 * f * w + 2 * static_cast<double>(s.heads) * f * f + f * w);
+}
+
 bench::Timing torchTiming(const std::string& arguments) {
     std::istringstream output(bench::commandOutput(fmt::format("/usr/bin/python3 '{}' {}", kScript, arguments)));
     bench::Timing timing;
@@ -81,8 +91,10 @@ bench::Timing encoderTiming(const EncoderShape& shape, int repeats) {
     bench::commandOutput(fmt::format("/usr/bin/python3 '{}' encoder '{}' {}", kScript, folder.string(), shape.name));
     bench::Timing timing;
     {
+        bench::ModelMemory memory;
         const auto loadStart = Clock::now();
         const MLModel model(folder);
+        memory.loaded();
         std::printf("  %-15s loaded in %.0f ms\n", shape.name.c_str(), msSince(loadStart));
         MLMultiArray mel({1, shape.mels, 2 * kFrames}, MLMultiArrayDataType::float32);
         float* values = static_cast<float*>(mel.dataPointer());
@@ -101,6 +113,8 @@ bench::Timing encoderTiming(const EncoderShape& shape, int repeats) {
             warm.push_back(msSince(start));
         }
         timing.steadyMs = bench::median(warm);
+        memory.print(shape.name, static_cast<double>(std::filesystem::file_size(folder / "weights" / "weight.bin")),
+                     encoderWindowBytes(shape));
         bench::printOpProfile(shape.name + " encoder", repeats);
     }
     std::filesystem::remove_all(root);
@@ -130,6 +144,16 @@ EncoderResult benchEncoder(const EncoderShape& shape, const Options& options) {
     return result;
 }
 
+// The decoder's working set: its states (each layer's self-attention caches of
+// 448 positions and the window's cross-attention keys and values, float32 in
+// the executor), one layer's caches written anew beside those read, and the
+// logits.
+double decoderWindowBytes() {
+    const double width = 1280, layers = 4, context = 448, vocabulary = 51866;
+    const double layerCaches = 2 * width * context;
+    return 4 * (layers * (layerCaches + 2 * width * kFrames) + layerCaches + vocabulary);
+}
+
 // The decoder step: 100 tokens into a fresh cache, as one window's text.
 bench::Timing decoderTiming(int steps, std::uintmax_t& weightBytes) {
     const std::filesystem::path root = bench::temporaryFolder("quillary-decoder");
@@ -138,7 +162,9 @@ bench::Timing decoderTiming(int steps, std::uintmax_t& weightBytes) {
     weightBytes = std::filesystem::file_size(folder / "weights" / "weight.bin");
     bench::Timing timing;
     {
+        bench::ModelMemory memory;
         const MLModel model(folder);
+        memory.loaded();
         MLState state = model.newState();
         std::vector<double> warm;
         for (int step = 0; step <= steps; ++step) {
@@ -155,6 +181,7 @@ bench::Timing decoderTiming(int steps, std::uintmax_t& weightBytes) {
             if (step == 0) OpProfile::reset();
         }
         timing.steadyMs = bench::median(warm);
+        memory.print("decoder", static_cast<double>(weightBytes), decoderWindowBytes());
         bench::printOpProfile("decoder step", steps);
     }
     std::filesystem::remove_all(root);
