@@ -16,6 +16,7 @@
 
 #include "Platform/MLX/MLX.hpp"
 #include "bench/Support/MachineRates.hpp"
+#include "bench/Support/ResidentMemory.hpp"
 
 using namespace platform::mlx;
 
@@ -29,6 +30,7 @@ constexpr std::int64_t kWidth = 1024, kHeads = 16, kKvHeads = 8, kHead = 128, kM
 struct Weight {
     QuantizedArrays q;
     std::int64_t bytes = 0;
+    std::int64_t parameters = 0;
 };
 
 // Random packed levels with scales and biases in the range a quantized
@@ -41,7 +43,7 @@ Weight quantizedWeight(std::int64_t outputs, std::int64_t inputs) {
     for (std::int64_t i = 0; i < words.size(); ++i) packed[i] = static_cast<std::uint32_t>(generator());
     const MLXArray scales = random::uniform(0.001, 0.01, {outputs, inputs / kGroupSize}).astype(Dtype::bfloat16);
     const MLXArray biases = random::uniform(-0.05, 0.0, {outputs, inputs / kGroupSize}).astype(Dtype::bfloat16);
-    return {{words, scales, biases}, outputs * inputs / 2 + 2 * 2 * outputs * inputs / kGroupSize};
+    return {{words, scales, biases}, outputs * inputs / 2 + 2 * 2 * outputs * inputs / kGroupSize, outputs * inputs};
 }
 
 MLXArray project(const MLXArray& x, const Weight& w) {
@@ -91,6 +93,12 @@ double projectionsMs(const std::vector<Layer>& layers, const Weight& head, int r
     return bench::median(times);
 }
 
+// The step's working set: the key-value caches at their final length (float32)
+// and the logits.
+double stepWindowBytes(int steps) {
+    return 4.0 * static_cast<double>(kLayers * 2 * kKvHeads * (kCached + steps + 1) * kHead + kVocabulary);
+}
+
 double msSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
@@ -108,8 +116,9 @@ int main(int argc, char** argv) {
     setenv("QUILLARY_THREADS", std::to_string(threads).c_str(), 1);
     std::printf("CPU %s, %d threads\n", bench::cpuModel().c_str(), threads);
     random::seed(5);
+    bench::ModelMemory memory;
     std::vector<Layer> layers(kLayers);
-    std::int64_t bytes = 0;
+    std::int64_t bytes = 0, parameters = 0;
     for (Layer& layer : layers) {
         layer.q = quantizedWeight(kHeads * kHead, kWidth);
         layer.k = quantizedWeight(kKvHeads * kHead, kWidth);
@@ -120,11 +129,17 @@ int main(int argc, char** argv) {
         layer.down = quantizedWeight(kWidth, kMlp);
         layer.keys = random::uniform(-1, 1, {1, kKvHeads, kCached, kHead});
         layer.values = random::uniform(-1, 1, {1, kKvHeads, kCached, kHead});
-        for (const Weight* w : {&layer.q, &layer.k, &layer.v, &layer.o, &layer.gate, &layer.up, &layer.down}) bytes += w->bytes;
+        for (const Weight* w : {&layer.q, &layer.k, &layer.v, &layer.o, &layer.gate, &layer.up, &layer.down}) {
+            bytes += w->bytes;
+            parameters += w->parameters;
+        }
+        parameters += 2 * kWidth + kHead;
     }
     const Weight head = quantizedWeight(kVocabulary, kWidth);
     bytes += head.bytes;
+    parameters += head.parameters + kWidth;
     const MLXArray finalNorm = ones({kWidth});
+    memory.loaded();
     std::vector<double> times;
     double first = 0;
     for (int step = 0; step <= steps; ++step) {
@@ -136,6 +151,7 @@ int main(int argc, char** argv) {
         (step == 0 ? first : times.emplace_back()) = msSince(start);
     }
     const double steady = bench::median(times);
+    memory.print("Qwen3-0.6B step", 2.0 * static_cast<double>(parameters), stepWindowBytes(steps));
     const double bandwidth = bench::readBandwidth(threads);
     const double effective = static_cast<double>(bytes) / (steady / 1000) / 1e9;
     std::printf("  Qwen3-0.6B 4-bit step  first %.1f ms  steady %.2f ms  %.0f MB of weights at %.1f GB/s = %.0f %% of "

@@ -2,15 +2,21 @@
 // front end, the 18-layer audio encoder (896 wide, float32), the prefill of
 // the prompt around its 390 audio rows and 100 generated tokens through the
 // 28-layer 4-bit decoder with its tied 151936-word head. The weights are
-// random, made here at start-up. Prints each stage and the real-time factor,
+// random, written at start-up by a child process into safetensors files that
+// the model then loads, mapped, as it loads its real files (the child's memory
+// is not ours). Prints each stage, the model's resident memory, the real-time factor,
 // and what one hour of audio (120 windows) costs, next to the machine's own
 // OpenBLAS rate on the encoder's products in the same run (a shared machine's
 // figures mean something only as ratios).
 //
 //   Qwen3ASRBench [--threads N] [--steps N]
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,6 +26,7 @@
 #include "Qwen3ASR/Model/Qwen3ASRModel.hpp"
 #include "Qwen3ASR/Model/Qwen3TokenDecoding.hpp"
 #include "bench/Support/MachineRates.hpp"
+#include "bench/Support/ResidentMemory.hpp"
 
 using namespace platform::mlx;
 using namespace qwen3asr;
@@ -51,6 +58,54 @@ void randomize(mlxcommon::Module& module, std::mt19937& random) {
     module.update(update);
 }
 
+// In a child process, so that making the weights leaves nothing in ours: the
+// encoder's and the decoder's random weights, by their parameter paths.
+void writeWeights(const std::filesystem::path& folder) {
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        std::mt19937 random(7);
+        random::seed(7);
+        Qwen3AudioEncoder encoder(ASRModelSizes::audioConfig(ASRModelSize::small));
+        randomize(encoder, random);
+        saveSafetensors(folder / "encoder.safetensors", encoder.parameters());
+        QuantizedTextModel decoder(ASRModelSizes::textConfig(ASRModelSize::small, 4));
+        randomize(decoder, random);
+        saveSafetensors(folder / "decoder.safetensors", decoder.parameters());
+        std::_Exit(0);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "writing the random weights into %s failed\n", folder.c_str());
+        std::exit(1);
+    }
+}
+
+// Parameters, not bytes: a packed word holds 32 / bits weights, and the
+// quantization's scales and biases are no parameters of their own.
+double parameterCount(const mlxcommon::Module& module, int bits) {
+    double count = 0;
+    for (const auto& [path, array] : module.parameters()) {
+        if (array.dtype() == Dtype::uint32) count += static_cast<double>(array.size()) * 32 / bits;
+        else if (!path.ends_with("scales") && !path.ends_with("biases")) count += static_cast<double>(array.size());
+    }
+    return count;
+}
+
+// One window's working set, the larger of its two stages in float32: the
+// stem's first convolution over the window's chunks of 100 mel frames, its
+// output and that output's gelu; or the decoder's key-value cache at its final
+// length with the prefill's widest products (gate and up over the prompt) and
+// the logits.
+double windowBytes(const Qwen3AudioEncoderConfig& audio, const TextDecoderConfig& text, std::int64_t prompt, int steps) {
+    const double chunks = 3000.0 / (2 * static_cast<double>(audio.nWindow));
+    const double stem = 2 * chunks * 64 * static_cast<double>(audio.nWindow) * static_cast<double>(audio.downsampleHiddenSize);
+    const double positions = static_cast<double>(prompt + steps);
+    const double cache = 2 * static_cast<double>(text.numLayers * text.numKVHeads * text.headDim) * positions;
+    const double prefill = 2 * static_cast<double>(prompt * text.intermediateSize);
+    return 4 * std::max(stem, cache + prefill + static_cast<double>(text.vocabSize));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,12 +118,19 @@ int main(int argc, char** argv) {
     setenv("QUILLARY_THREADS", std::to_string(threads).c_str(), 1);
     std::printf("CPU %s, %d threads\n", bench::cpuModel().c_str(), threads);
 
+    const std::filesystem::path folder = bench::temporaryFolder("quillary-qwen3asr");
+    writeWeights(folder);
     std::mt19937 random(7);
     random::seed(7);
+    bench::ModelMemory memory;
     Qwen3ASRModel model(ASRModelSizes::audioConfig(ASRModelSize::small), ASRModelSizes::textConfig(ASRModelSize::small, 4));
-    randomize(model.audioEncoder(), random);
+    model.audioEncoder().update(loadSafetensors(folder / "encoder.safetensors"));
     auto decoder = std::make_shared<QuantizedTextModel>(model.textConfig());
-    randomize(*decoder, random);
+    decoder->update(loadSafetensors(folder / "decoder.safetensors"));
+    memory.loaded();
+    const int bits = static_cast<int>(model.textConfig().bits);
+    const double parameters =
+        parameterCount(model.audioEncoder(), bits) + parameterCount(*decoder, bits);
 
     std::vector<float> audio(16000 * 30);
     std::normal_distribution<float> noise(0.0f, 0.1f);
@@ -98,6 +160,8 @@ int main(int argc, char** argv) {
         token = Qwen3TokenDecoding::pickNextToken(Qwen3TokenDecoding::step(*decoder, token, stepCache), {}, Qwen3DecodingOptions{});
     const double stepSeconds = secondsSince(start) / steps;
 
+    memory.print("Qwen3-ASR-0.6B", 2 * parameters, windowBytes(model.audioEncoder().config(), model.textConfig(), length, steps));
+    std::filesystem::remove_all(folder);
     const double window = melSeconds + encoderSeconds + prefillSeconds + steps * stepSeconds;
     std::printf("log-mel (30 s)           %8.3f s\n", melSeconds);
     std::printf("audio encoder (%lld rows) %8.3f s\n", static_cast<long long>(audioEmbeds.dim(1)), encoderSeconds);
