@@ -36,17 +36,19 @@ test: build-test build-tsan
 	@cd $(TSAN_DIR) && TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$(CURDIR)/tests/ThreadSanitizer.supp" \
 		ctest --output-on-failure -j $(JOBS) --timeout 300
 
-# The model-runtime benchmarks at full Whisper and Qwen3 sizes, each against
-# references measured in the same run (THREADS threads, 8 unless given).
+# The model-runtime benchmarks at full Whisper, Qwen3 and Parakeet sizes, each
+# against references measured in the same run (THREADS threads, 8 unless given).
 BENCH_DIR := build/bench
 THREADS ?= 8
 bench: assets
 	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLARY_TESTS=OFF -DQUILLARY_BENCH=ON >/dev/null
-	@cmake --build $(BENCH_DIR) -j $(JOBS) --target WhisperBench WhisperTranscribeBench Qwen3StepBench Qwen3ASRBench
+	@cmake --build $(BENCH_DIR) -j $(JOBS) --target WhisperBench WhisperTranscribeBench Qwen3StepBench Qwen3ASRBench \
+		ParakeetEncoderBench
 	@$(BENCH_DIR)/bench/WhisperBench --threads $(THREADS)
 	@$(BENCH_DIR)/bench/WhisperTranscribeBench --threads $(THREADS)
 	@$(BENCH_DIR)/bench/Qwen3StepBench --threads $(THREADS)
 	@$(BENCH_DIR)/bench/Qwen3ASRBench --threads $(THREADS)
+	@$(BENCH_DIR)/bench/ParakeetEncoderBench --threads $(THREADS)
 
 # The desktop entry (links of the quillary scheme, the application menu)
 # points at this checkout's release build.

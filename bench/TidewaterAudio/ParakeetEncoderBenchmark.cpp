@@ -1,50 +1,152 @@
-// Times the encoder of a Parakeet-0.6B-shaped program (24 FastConformer-style
-// layers of width 1024, random fp16 weights) on one 15-second chunk. The
-// bundle is generated here and removed afterwards.
+// The encoder of a Parakeet-0.6B-shaped program (a stride-8 convolution stem,
+// 24 FastConformer-style layers of width 1024) on one 15-second chunk through
+// the Core ML executor, against the machine's sgemm rate at the encoder's
+// product sizes and against the same network with the same weights in
+// PyTorch's CPU float32, all measured in this run, with the model's resident
+// memory against 1.5 times its fp16 weights plus the chunk's working set.
+//
+//   ParakeetEncoderBench [--threads N] [--repeats N] [--skip-torch]
+//
+// Weights are random fp16, written at start by parakeet_encoder.py.
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
-#include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
 #include "Platform/CoreML/MLModel.hpp"
+#include "bench/Support/MachineRates.hpp"
+#include "bench/Support/ResidentMemory.hpp"
 
 namespace {
 
 using namespace platform::coreml;
+using Clock = std::chrono::steady_clock;
 
-std::filesystem::path makeEncoder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quillary-parakeet-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    const std::string script = std::string(QUILLARY_SOURCE_DIR) + "/bench/TidewaterAudio/parakeet_encoder.py";
-    const std::string command = fmt::format("/usr/bin/python3 '{}' '{}/Encoder.mlmodelc'", script, pattern);
-    if (std::system(command.c_str()) != 0) std::abort();
-    return std::filesystem::path(pattern);
+const std::string kScript = std::string(QUILLARY_SOURCE_DIR) + "/bench/TidewaterAudio/parakeet_encoder.py";
+constexpr double kWidth = 1024, kHeads = 8, kLayers = 24, kFrames = 188, kMels = 128, kSamples = 1501;
+// A chunk carries 12.88 s of new audio (a stride of 206080 samples).
+constexpr double kChunkSeconds = 12.88;
+
+struct Options {
+    int threads = 8;
+    int repeats = 5;
+    bool torch = true;
+};
+
+double msSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+// The multiply-adds of parakeet_encoder.py's program, two FLOPs each; the
+// element-wise operations are left out.
+double encoderFlops() {
+    const double w = kWidth, f = kFrames;
+    const double stem = 256 * 751 * kMels * 3 + 256 * 376 * 3 + 256 * 376 * 256 + 256 * 188 * 3 + 256 * 188 * 256 +
+                        f * w * 256;
+    // Two half feed-forwards (w → 4w → w), q, k, v, out and the convolution
+    // module's two products (w → 2w, w → w), the scores and their use, the depthwise kernel of 9.
+    const double layer = 2 * 8 * f * w * w + 4 * f * w * w + 3 * f * w * w + 2 * f * f * w + f * w * 9;
+    return 2 * (stem + kLayers * layer);
 }
 
-void parakeetEncoderChunk(benchmark::State& state) {
-    const std::filesystem::path folder = makeEncoder();
+// The products one layer makes, at its sizes.
+std::vector<bench::GemmShape> encoderProducts() {
+    const auto f = static_cast<std::int64_t>(kFrames), w = static_cast<std::int64_t>(kWidth);
+    const auto heads = static_cast<std::int64_t>(kHeads), head = w / heads;
+    return {{f, 4 * w, w, 2}, {f, w, 4 * w, 2}, {f, w, w, 5}, {f, 2 * w, w, 1}, {f, f, head, heads}, {f, head, f, heads}};
+}
+
+// The chunk's working set: the float32 tensors a layer holds at its widest
+// point, a half feed-forward (the residual stream, its norm, the 4 × wide
+// product and its silu) with the attention's scores and their softmax, and
+// the chunk's input and output.
+double chunkWindowBytes() {
+    const double f = kFrames, w = kWidth;
+    return 4 * (kMels * kSamples + 2 * f * w + 2 * f * 4 * w + 2 * kHeads * f * f + f * w);
+}
+
+bench::Timing torchTiming(const Options& options) {
+    std::istringstream output(bench::commandOutput(
+        fmt::format("/usr/bin/python3 '{}' torch {} {}", kScript, options.threads, std::max(1, options.repeats / 2))));
+    bench::Timing timing;
+    output >> timing.firstMs >> timing.steadyMs;
+    return timing;
+}
+
+// First call and the median of the warm calls of one chunk.
+bench::Timing encoderTiming(const Options& options) {
+    const std::filesystem::path root = bench::temporaryFolder("quillary-parakeet");
+    const std::filesystem::path folder = root / "Encoder.mlmodelc";
+    bench::commandOutput(fmt::format("/usr/bin/python3 '{}' '{}'", kScript, folder.string()));
+    bench::Timing timing;
     {
-        const MLModel model(folder / "Encoder.mlmodelc");
-        MLMultiArray mel({1, 128, 1501}, MLMultiArrayDataType::float32);
-        for (std::int64_t i = 0; i < mel.count(); ++i) mel.setValue(i, std::sin(0.01 * static_cast<double>(i)));
+        bench::ModelMemory memory;
+        const auto loadStart = Clock::now();
+        const MLModel model(folder);
+        memory.loaded();
+        std::printf("  encoder  loaded in %.0f ms\n", msSince(loadStart));
+        MLMultiArray mel({1, static_cast<std::int64_t>(kMels), static_cast<std::int64_t>(kSamples)},
+                         MLMultiArrayDataType::float32);
+        float* values = static_cast<float*>(mel.dataPointer());
+        for (std::int64_t i = 0; i < mel.count(); ++i) values[i] = static_cast<float>(std::sin(0.01 * static_cast<double>(i)));
         const MLDictionaryFeatureProvider input({{"mel", mel}});
-        double chunk = 0;
-        for (auto _ : state) {
+        auto start = Clock::now();
+        model.prediction(input);
+        timing.firstMs = msSince(start);
+        std::vector<double> warm;
+        for (int i = 0; i < options.repeats; ++i) {
             // Another chunk each time: the executor reuses what an identical input gave.
-            mel.setValue(0, ++chunk);
-            benchmark::DoNotOptimize(model.prediction(input));
+            values[0] = static_cast<float>(i + 1);
+            start = Clock::now();
+            model.prediction(input);
+            warm.push_back(msSince(start));
         }
-        // A chunk carries 12.88 s of new audio (stride 206080 samples).
-        state.counters["chunks_per_hour"] = 3600.0 / 12.88;
+        timing.steadyMs = bench::median(warm);
+        memory.print("encoder", static_cast<double>(std::filesystem::file_size(folder / "weights" / "weight.bin")),
+                     chunkWindowBytes());
     }
-    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(root);
+    return timing;
 }
 
-BENCHMARK(parakeetEncoderChunk)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+Options parse(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--threads" && i + 1 < argc) options.threads = std::atoi(argv[++i]);
+        else if (argument == "--repeats" && i + 1 < argc) options.repeats = std::max(1, std::atoi(argv[++i]));
+        else if (argument == "--skip-torch") options.torch = false;
+        else {
+            std::fprintf(stderr, "usage: ParakeetEncoderBench [--threads N] [--repeats N] [--skip-torch]\n");
+            std::exit(2);
+        }
+    }
+    return options;
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    const Options options = parse(argc, argv);
+    // Before anything starts the shared pool.
+    setenv("QUILLARY_THREADS", std::to_string(options.threads).c_str(), 1);
+    std::printf("CPU %s, %d threads\n", bench::cpuModel().c_str(), options.threads);
+    std::fflush(stdout);
+    const bench::Timing ours = encoderTiming(options);
+    const bench::Timing torch = options.torch ? torchTiming(options) : bench::Timing{};
+    const double rate = bench::sgemmRate(encoderProducts(), options.threads);
+    const double achieved = encoderFlops() / (ours.steadyMs / 1000) / 1e9;
+    std::printf("  encoder  first %7.0f ms  steady %7.1f ms  %.1f GFLOP/chunk at %6.1f GFLOP/s = %3.0f %% of sgemm "
+                "%6.1f GFLOP/s | PyTorch %8.1f ms (first %.0f): ours %.2fx faster\n",
+                ours.firstMs, ours.steadyMs, encoderFlops() / 1e9, achieved, 100 * achieved / rate, rate, torch.steadyMs,
+                torch.firstMs, torch.steadyMs / ours.steadyMs);
+    const double chunks = 3600 / kChunkSeconds;
+    std::printf("  an hour of audio (%.0f chunks): encoder %.0f s, real-time factor %.4f (PyTorch %.4f)\n", chunks,
+                chunks * ours.steadyMs / 1000, chunks * ours.steadyMs / 1000 / 3600,
+                chunks * torch.steadyMs / 1000 / 3600);
+    return 0;
+}
