@@ -85,6 +85,14 @@ MLXArray MLXArray::allocate(Shape shape, Dtype dtype) {
     return MLXArray(std::move(storage), std::move(shape), std::move(strides), 0, dtype);
 }
 
+MLXArray MLXArray::allocateZeroed(Shape shape, Dtype dtype) {
+    checkShape(shape);
+    std::shared_ptr<Storage> storage =
+        Storage::allocateZeroed(static_cast<std::size_t>(shapeSize(shape)) * mlx::itemSize(dtype));
+    Strides strides = rowMajorStrides(shape);
+    return MLXArray(std::move(storage), std::move(shape), std::move(strides), 0, dtype);
+}
+
 MLXArray MLXArray::view(std::shared_ptr<Storage> storage, Shape shape, Strides strides, std::int64_t offset,
                         Dtype dtype) {
     return MLXArray(std::move(storage), std::move(shape), std::move(strides), offset, dtype);

@@ -33,6 +33,8 @@ public:
     static MLXArray fromBytes(const void* bytes, Shape shape, Dtype dtype);
     // Uninitialised row-major storage for an operation's result.
     static MLXArray allocate(Shape shape, Dtype dtype);
+    // Row-major storage holding zeros (Storage::allocateZeroed).
+    static MLXArray allocateZeroed(Shape shape, Dtype dtype);
     // A window into existing storage; offset and strides count elements.
     static MLXArray view(std::shared_ptr<Storage> storage, Shape shape, Strides strides, std::int64_t offset,
                          Dtype dtype);

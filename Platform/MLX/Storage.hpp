@@ -12,6 +12,10 @@ namespace platform::mlx {
 class Storage {
 public:
     static std::shared_ptr<Storage> allocate(std::size_t bytes);
+    // A buffer of our own holding zeros. A large one is fresh pages from the
+    // system, which take memory only once written: a model's parameters are
+    // zeros until its weights replace them, and so cost nothing meanwhile.
+    static std::shared_ptr<Storage> allocateZeroed(std::size_t bytes);
     static std::shared_ptr<Storage> borrow(std::shared_ptr<const void> owner, const std::byte* data,
                                            std::size_t bytes);
     ~Storage();
@@ -38,6 +42,7 @@ private:
     std::byte* owned_ = nullptr;
     const std::byte* data_ = nullptr;
     std::size_t size_ = 0;
+    bool freshPages_ = false;  // owned_ is mapped from the system, not from BufferCache
     std::shared_ptr<const void> owner_;
     std::atomic<std::int64_t> appendedLength_{-1};
 };

@@ -12,11 +12,7 @@ MLXArray full(const Shape& shape, double value, Dtype dtype) {
     return broadcastTo(MLXArray::scalar(value, dtype), shape).contiguous();
 }
 
-MLXArray zeros(const Shape& shape, Dtype dtype) {
-    MLXArray result = MLXArray::allocate(shape, dtype);
-    if (result.nbytes() > 0) std::memset(result.storage()->mutableData(), 0, result.nbytes());
-    return result;
-}
+MLXArray zeros(const Shape& shape, Dtype dtype) { return MLXArray::allocateZeroed(shape, dtype); }
 
 MLXArray ones(const Shape& shape, Dtype dtype) { return full(shape, 1.0, dtype); }
 MLXArray zerosLike(const MLXArray& a) { return zeros(a.shape(), a.dtype()); }

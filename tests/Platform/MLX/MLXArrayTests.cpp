@@ -3,8 +3,10 @@
 #include "Platform/MLX/MLX.hpp"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace platform::mlx;
 
@@ -113,6 +115,28 @@ TEST(MLXArray, FreedLargeBuffersAreKeptUpToTheCacheLimit) {
     { const MLXArray big = full({floats}, 1.0f); }
     memory::clearCache();
     EXPECT_EQ(memory::cacheMemory(), 0u);
+}
+
+TEST(MLXArray, LargeZerosAreZeroWhateverTheCacheKeptAndAreNotKept) {
+    memory::clearCache();
+    const std::int64_t floats = 1 << 19;  // 2 MiB, a size the cache keeps
+    { const MLXArray ones = full({floats}, 1.0f); }
+    ASSERT_GE(memory::cacheMemory(), static_cast<std::size_t>(floats) * 4);
+    const std::size_t kept = memory::cacheMemory();
+    {
+        MLXArray placeholder = zeros({floats});
+        const std::vector<float> values = placeholder.toVector<float>();
+        EXPECT_EQ(std::count(values.begin(), values.end(), 0.0f), floats);
+        placeholder.mutableData<float>()[floats - 1] = 3.0f;
+        EXPECT_EQ(placeholder.toVector<float>()[floats - 1], 3.0f);
+        // Its pages are the system's own, not the kept buffer of ones.
+        EXPECT_EQ(memory::cacheMemory(), kept);
+    }
+    EXPECT_EQ(memory::cacheMemory(), kept);
+    EXPECT_EQ(zeros({floats}).toVector<float>()[floats - 1], 0.0f);
+    const MLXArray small = zeros({16}, Dtype::int32);
+    EXPECT_EQ(small.toVector<std::int32_t>(), std::vector<std::int32_t>(16, 0));
+    memory::clearCache();
 }
 
 TEST(MLXArray, MemoryCountersFollowLiveBuffers) {
