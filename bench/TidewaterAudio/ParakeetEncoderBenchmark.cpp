@@ -88,7 +88,7 @@ bench::Timing encoderTiming(const Options& options) {
         const auto loadStart = Clock::now();
         const MLModel model(folder);
         memory.loaded();
-        std::printf("  encoder  loaded in %.0f ms\n", msSince(loadStart));
+        std::printf("  %-15s loaded in %.0f ms\n", "encoder", msSince(loadStart));
         MLMultiArray mel({1, static_cast<std::int64_t>(kMels), static_cast<std::int64_t>(kSamples)},
                          MLMultiArrayDataType::float32);
         float* values = static_cast<float*>(mel.dataPointer());
@@ -140,13 +140,17 @@ int main(int argc, char** argv) {
     const bench::Timing torch = options.torch ? torchTiming(options) : bench::Timing{};
     const double rate = bench::sgemmRate(encoderProducts(), options.threads);
     const double achieved = encoderFlops() / (ours.steadyMs / 1000) / 1e9;
-    std::printf("  encoder  first %7.0f ms  steady %7.1f ms  %.1f GFLOP/chunk at %6.1f GFLOP/s = %3.0f %% of sgemm "
-                "%6.1f GFLOP/s | PyTorch %8.1f ms (first %.0f): ours %.2fx faster\n",
-                ours.firstMs, ours.steadyMs, encoderFlops() / 1e9, achieved, 100 * achieved / rate, rate, torch.steadyMs,
-                torch.firstMs, torch.steadyMs / ours.steadyMs);
+    std::printf("  %-15s first %7.0f ms  steady %7.1f ms  %.1f GFLOP a chunk at %6.1f GFLOP/s = %3.0f %% of sgemm "
+                "%6.1f GFLOP/s\n",
+                "encoder", ours.firstMs, ours.steadyMs, encoderFlops() / 1e9, achieved, 100 * achieved / rate, rate);
     const double chunks = 3600 / kChunkSeconds;
-    std::printf("  an hour of audio (%.0f chunks): encoder %.0f s, real-time factor %.4f (PyTorch %.4f)\n", chunks,
-                chunks * ours.steadyMs / 1000, chunks * ours.steadyMs / 1000 / 3600,
-                chunks * torch.steadyMs / 1000 / 3600);
+    const double hour = chunks * ours.steadyMs / 1000;
+    if (options.torch) {
+        std::printf("  %-15s first %7.0f ms  steady %7.1f ms: ours %.2fx faster\n", "PyTorch", torch.firstMs,
+                    torch.steadyMs, torch.steadyMs / ours.steadyMs);
+    }
+    std::printf("  an hour of audio (%.0f chunks): encoder %.0f s, real-time factor %.4f", chunks, hour, hour / 3600);
+    if (options.torch) std::printf(" (PyTorch %.4f)", chunks * torch.steadyMs / 1000 / 3600);
+    std::printf("\n");
     return 0;
 }
