@@ -16,6 +16,7 @@
 #include "Platform/CoreML/MIL/StepFusion.hpp"
 #include "Platform/CoreML/MIL/WeightFile.hpp"
 #include "Platform/CoreML/Ops/AttentionOps.hpp"
+#include "Platform/CoreML/Ops/SliceOps.hpp"
 
 namespace platform::coreml {
 
@@ -101,6 +102,7 @@ public:
         fusion.joinSumsAndNorms();
         planReleases();
         planStateReads();
+        planStateUpdates();
         planReuse();
     }
 
@@ -399,6 +401,54 @@ private:
             }
             if (untouched) step.readsStateInPlace = state;
         }
+    }
+
+    // A slice_update of a state read in place whose result goes back into
+    // that state writes its few values into the state itself, and the
+    // write_state has nothing left to do: a decoder's cache takes one new
+    // position a step, not a copy of the whole cache. Nothing may read the
+    // state as it was after the update, nor write the state while the
+    // update's result is still read.
+    void planStateUpdates() {
+        const std::vector<int> lastUse = lastUses();
+        std::vector<ProgramStep>& steps = program_.steps_;
+        const int stepCount = static_cast<int>(steps.size());
+        std::map<int, int> readInPlace;  // result slot of an in-place read_state → its state
+        for (int i = 0; i < stepCount; ++i) {
+            ProgramStep& step = steps[static_cast<std::size_t>(i)];
+            if (step.readsStateInPlace >= 0) readInPlace[step.outputSlots.front()] = step.readsStateInPlace;
+            if (step.type != "slice_update" || step.outputSlots.size() != 1) continue;
+            const auto x = step.arguments.find("x");
+            if (x == step.arguments.end() || x->second.values.size() != 1) continue;
+            const int read = x->second.values.front().slot;
+            const auto state = readInPlace.find(read);
+            if (state == readInPlace.end() || lastUse[static_cast<std::size_t>(read)] != i || usesOf(step, read) != 1) continue;
+            const int result = step.outputSlots.front();
+            const int last = lastUse[static_cast<std::size_t>(result)];
+            if (last >= stepCount) continue;
+            int writer = -1;
+            bool untouched = true;
+            for (int j = i + 1; j <= last && untouched; ++j) {
+                const ProgramStep& later = steps[static_cast<std::size_t>(j)];
+                if (later.stateSlot == state->second && writer < 0 && later.type == "write_state" &&
+                    later.outputSlots.empty() && later.arguments.count("data") &&
+                    later.arguments.at("data").values.size() == 1 && later.arguments.at("data").values.front().slot == result) {
+                    writer = j;
+                    continue;
+                }
+                untouched = later.stateSlot != state->second && later.blocks.empty();
+            }
+            if (!untouched || writer < 0 || step.outputTypes.front().element != declaredStateType(state->second)) continue;
+            step.updatesStateInPlace = state->second;
+            steps[static_cast<std::size_t>(writer)].writesNothing = true;
+        }
+    }
+
+    ElementType declaredStateType(int slot) const {
+        for (const ProgramInput& input : program_.inputs_) {
+            if (input.slot == slot) return input.type.element;
+        }
+        return ElementType::fp32;
     }
 
     // Which input alone each step computes from, and which of those values
@@ -708,8 +758,15 @@ void Program::runSteps(const std::vector<ProgramStep>& steps, Execution& executi
 }
 
 void Program::runKernel(const ProgramStep& step, Execution& execution) const {
+    if (step.writesNothing) return;
     if (step.readsStateInPlace >= 0) {
         Tensor* state = execution.states[static_cast<std::size_t>(step.readsStateInPlace)];
+        execution.slots[static_cast<std::size_t>(step.outputSlots.front())] = TensorPtr(TensorPtr(), state);
+        return;
+    }
+    if (step.updatesStateInPlace >= 0) {
+        Tensor* state = execution.states[static_cast<std::size_t>(step.updatesStateInPlace)];
+        writeSlice(OpArguments(step.arguments, execution.slots), state->shape, *state);
         execution.slots[static_cast<std::size_t>(step.outputSlots.front())] = TensorPtr(TensorPtr(), state);
         return;
     }

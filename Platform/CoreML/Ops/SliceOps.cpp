@@ -64,8 +64,8 @@ std::vector<bool> masks(const OpArguments& arguments, const std::string& name, s
 // Python slicing per dimension: negative positions count from the end, masks
 // take the whole extent, positions are clamped to the dimension. The shape
 // of the result, squeezed dimensions left out, goes to resultShape.
-std::vector<DimensionSlice> indexSlices(const OpArguments& arguments, const Tensor& x, Shape& resultShape) {
-    const std::size_t rank = x.shape.size();
+std::vector<DimensionSlice> indexSlices(const OpArguments& arguments, const Shape& shape, Shape& resultShape) {
+    const std::size_t rank = shape.size();
     const std::vector<std::int64_t> begin = arguments.integers("begin");
     const std::vector<std::int64_t> end = arguments.integers("end");
     std::vector<std::int64_t> stride = arguments.integers("stride", std::vector<std::int64_t>(rank, 1));
@@ -77,7 +77,7 @@ std::vector<DimensionSlice> indexSlices(const OpArguments& arguments, const Tens
     const std::vector<bool> squeezeMask = masks(arguments, "squeeze_mask", rank);
     std::vector<DimensionSlice> slices(rank);
     for (std::size_t d = 0; d < rank; ++d) {
-        const std::int64_t size = x.shape[d];
+        const std::int64_t size = shape[d];
         const std::int64_t step = stride[d];
         if (step == 0) throw OpError("a stride cannot be 0");
         std::int64_t first = begin[d];
@@ -108,31 +108,14 @@ std::vector<DimensionSlice> indexSlices(const OpArguments& arguments, const Tens
 std::vector<Tensor> sliceByIndex(const OpArguments& arguments) {
     const Tensor& x = arguments.tensor("x");
     Shape resultShape;
-    const std::vector<DimensionSlice> slices = indexSlices(arguments, x, resultShape);
+    const std::vector<DimensionSlice> slices = indexSlices(arguments, x.shape, resultShape);
     return single(gatherSlices(x, slices, resultShape));
 }
 
 // x with the part slice_by_index would take replaced by update.
 std::vector<Tensor> sliceUpdate(const OpArguments& arguments) {
-    const Tensor& x = arguments.tensor("x");
-    const Tensor& update = arguments.tensor("update");
-    Shape resultShape;
-    const std::vector<DimensionSlice> slices = indexSlices(arguments, x, resultShape);
-    if (update.shape != resultShape) {
-        throw OpError(fmt::format("the update has shape {} for a slice of shape {}", shapeText(update.shape), shapeText(resultShape)));
-    }
-    if (update.isFloat() != x.isFloat()) throw OpError("the update and x must both be floating-point or both integer");
-    Shape shape;
-    for (const DimensionSlice& slice : slices) shape.push_back(slice.count);
-    const std::vector<std::int64_t> strides = rowMajorStrides(x.shape);
-    Tensor out = x;
-    withStorage(update, out, [&](const auto& values, auto& target) {
-        forEachCoordinate(shape, [&](std::int64_t i, const std::vector<std::int64_t>& at) {
-            std::int64_t offset = 0;
-            for (std::size_t d = 0; d < at.size(); ++d) offset += (slices[d].start + at[d] * slices[d].step) * strides[d];
-            target[static_cast<std::size_t>(offset)] = values[static_cast<std::size_t>(i)];
-        });
-    });
+    Tensor out = arguments.movableTensor("x");
+    writeSlice(arguments, out.shape, out);
     return single(std::move(out));
 }
 
@@ -157,6 +140,27 @@ std::vector<Tensor> sliceBySize(const OpArguments& arguments) {
 }
 
 }  // namespace
+
+void writeSlice(const OpArguments& arguments, const Shape& shape, Tensor& target) {
+    const Tensor& update = arguments.tensor("update");
+    Shape resultShape;
+    const std::vector<DimensionSlice> slices = indexSlices(arguments, shape, resultShape);
+    if (update.shape != resultShape) {
+        throw OpError(fmt::format("the update has shape {} for a slice of shape {}", shapeText(update.shape), shapeText(resultShape)));
+    }
+    if (update.isFloat() != target.isFloat()) throw OpError("the update and x must both be floating-point or both integer");
+    Shape counts;
+    for (const DimensionSlice& slice : slices) counts.push_back(slice.count);
+    const std::vector<std::int64_t> strides = rowMajorStrides(shape);
+    withStorage(update, target, [&](const auto& values, auto& storage) {
+        auto* elements = storage.data();
+        forEachCoordinate(counts, [&](std::int64_t i, const std::vector<std::int64_t>& at) {
+            std::int64_t offset = 0;
+            for (std::size_t d = 0; d < at.size(); ++d) offset += (slices[d].start + at[d] * slices[d].step) * strides[d];
+            elements[offset] = values[static_cast<std::size_t>(i)];
+        });
+    });
+}
 
 void registerSliceOps(OpRegistry& registry) {
     registry.add("slice_by_index", sliceByIndex);
