@@ -559,7 +559,9 @@ private:
     void fuseAttentionFrom(std::vector<ProgramStep>& steps, std::size_t first, const OnlyReader& onlyReader,
                            std::vector<bool>& removed) {
         ProgramStep& scores = steps[first];
-        if (!isProduct(scores, false, true) || scores.outputTypes.front().shape.size() < 2) return;
+        // Keys come as [..., S, E] (transpose_y) or already turned, [..., E, S].
+        const bool keysTurned = isProduct(scores, false, false);
+        if ((!keysTurned && !isProduct(scores, false, true)) || scores.outputTypes.front().shape.size() < 2) return;
         ProgramStep* scaled = onlyReader(scores);
         const std::optional<float> scale = scaled ? scaleOf(*scaled, scores.outputSlots.front()) : std::nullopt;
         if (!scale) return;
@@ -574,7 +576,9 @@ private:
         }
         if (next == nullptr || next->type != "softmax" || !isLastAxis(*next, scores.outputTypes.front().shape.size())) return;
         ProgramStep* product = onlyReader(*next);
-        if (product == nullptr || !isProduct(*product, false, false) ||
+        // Values come as [..., S, Ev], or turned, [..., Ev, S], with transpose_y.
+        const bool valuesTurned = product != nullptr && isProduct(*product, false, true);
+        if (product == nullptr || (!valuesTurned && !isProduct(*product, false, false)) ||
             product->arguments.at("x").values.front().slot != next->outputSlots.front()) {
             return;
         }
@@ -584,6 +588,8 @@ private:
         arguments["value"].values = product->arguments.at("y").values;
         arguments["scale"].values = {Binding{-1, std::make_shared<const Tensor>(scalarFloat(*scale))}};
         if (mask) arguments["attn_mask"].values = {*mask};
+        if (keysTurned) arguments["keys_turned"].values = {Binding{-1, std::make_shared<const Tensor>(Tensor::scalarInt(1))}};
+        if (valuesTurned) arguments["values_turned"].values = {Binding{-1, std::make_shared<const Tensor>(Tensor::scalarInt(1))}};
         for (ProgramStep* step : {&scores, scaled, masked, next}) {
             if (step != nullptr) removed[static_cast<std::size_t>(step - steps.data())] = true;
         }

@@ -26,6 +26,8 @@ struct AttentionInputs {
     const Tensor& value;
     const Tensor* mask;
     float scale;
+    bool keysTurned = false;    // key as [..., E, S]
+    bool valuesTurned = false;  // value as [..., Ev, S]
 };
 
 // softmax(Q·Kᵀ·scale + mask)·V over query [..., L, E], key [..., S, E] and
@@ -44,9 +46,9 @@ Tensor attend(const AttentionInputs& inputs) {
     const std::size_t rank = query.shape.size();
     const std::int64_t l = query.shape[rank - 2];
     const std::int64_t e = query.shape[rank - 1];
-    const std::int64_t s = key.shape[rank - 2];
-    const std::int64_t ev = value.shape[rank - 1];
-    if (key.shape[rank - 1] != e || value.shape[rank - 2] != s) {
+    const std::int64_t s = key.shape[inputs.keysTurned ? rank - 1 : rank - 2];
+    const std::int64_t ev = value.shape[inputs.valuesTurned ? rank - 2 : rank - 1];
+    if (key.shape[inputs.keysTurned ? rank - 2 : rank - 1] != e || value.shape[inputs.valuesTurned ? rank - 1 : rank - 2] != s) {
         throw OpError(fmt::format("query {}, key {} and value {} do not fit", shapeText(query.shape), shapeText(key.shape), shapeText(value.shape)));
     }
     const Shape qBatch(query.shape.begin(), query.shape.end() - 2);
@@ -93,8 +95,8 @@ Tensor attend(const AttentionInputs& inputs) {
             if (mask != nullptr) maskOffset += index * maskStrides[axis];
         }
         scores.resize(static_cast<std::size_t>(rows * s));
-        accelerate::gemm(false, true, rows, s, e, query.floats.data() + (qOffset * l + first) * e, e,
-                         key.floats.data() + kOffset * s * e, e, scores.data(), s, 0.0f, false);
+        accelerate::gemm(false, !inputs.keysTurned, rows, s, e, query.floats.data() + (qOffset * l + first) * e, e,
+                         key.floats.data() + kOffset * s * e, inputs.keysTurned ? s : e, scores.data(), s, 0.0f, false);
         for (std::int64_t i = 0; i < rows; ++i) {
             float* row = scores.data() + i * s;
             if (mask == nullptr) {
@@ -107,8 +109,8 @@ Tensor attend(const AttentionInputs& inputs) {
             }
             accelerate::softmaxRow(row, s);
         }
-        accelerate::gemm(false, false, rows, ev, s, scores.data(), s, value.floats.data() + vOffset * s * ev, ev,
-                         out.floats.data() + (b * l + first) * ev, ev, 0.0f, false);
+        accelerate::gemm(false, inputs.valuesTurned, rows, ev, s, scores.data(), s, value.floats.data() + vOffset * s * ev,
+                         inputs.valuesTurned ? s : ev, out.floats.data() + (b * l + first) * ev, ev, 0.0f, false);
     };
     concurrency::ThreadPool::shared().parallelFor(0, static_cast<std::size_t>(batches * blocks), 1,
                                                   [&](std::size_t first, std::size_t last) {
@@ -133,7 +135,8 @@ std::vector<Tensor> fusedAttention(const OpArguments& arguments) {
     const Tensor& scale = arguments.tensor("scale");
     if (scale.count() != 1) throw OpError("the attention scale must be one value");
     return single(attend({arguments.tensor("query"), arguments.tensor("key"), arguments.tensor("value"),
-                          arguments.optionalTensor("attn_mask"), scale.floatAt(0)}));
+                          arguments.optionalTensor("attn_mask"), scale.floatAt(0), arguments.flag("keys_turned", false),
+                          arguments.flag("values_turned", false)}));
 }
 
 void registerAttentionOps(OpRegistry& registry) {

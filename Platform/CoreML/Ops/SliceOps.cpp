@@ -1,6 +1,7 @@
 #include "Platform/CoreML/Ops/SliceOps.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -18,8 +19,41 @@ struct DimensionSlice {
     std::int64_t count = 0;
 };
 
-// Row by row along the last dimension, which a unit step copies whole.
+// Where the elements of a slice lie in one unbroken run of x (a layer of a
+// stacked cache, say): single positions along the outer dimensions, a unit
+// step range along one, the inner ones whole. Nothing when they do not.
+std::optional<std::int64_t> contiguousStart(const Shape& shape, const std::vector<DimensionSlice>& slices) {
+    const std::vector<std::int64_t> strides = rowMajorStrides(shape);
+    std::int64_t start = 0;
+    std::size_t d = 0;
+    while (d < slices.size() && slices[d].count == 1) start += slices[d].start * strides[d++];
+    if (d < slices.size()) {
+        if (slices[d].step != 1) return std::nullopt;
+        start += slices[d].start * strides[d];
+        for (++d; d < slices.size(); ++d) {
+            if (slices[d].start != 0 || slices[d].step != 1 || slices[d].count != shape[d]) return std::nullopt;
+        }
+    }
+    return start;
+}
+
+// Row by row along the last dimension, which a unit step copies whole; an
+// unbroken run shares x's elements instead.
 Tensor gatherSlices(const Tensor& x, const std::vector<DimensionSlice>& slices, Shape resultShape) {
+    const std::optional<std::int64_t> start = elementCount(resultShape) > 0 ? contiguousStart(x.shape, slices) : std::nullopt;
+    if (start) {
+        Tensor part;
+        part.type = x.type;
+        part.shape = std::move(resultShape);
+        const auto offset = static_cast<std::size_t>(*start);
+        const auto count = static_cast<std::size_t>(part.count());
+        if (x.isFloat()) {
+            part.floats = x.floats.slice(offset, count);
+        } else {
+            part.ints = x.ints.slice(offset, count);
+        }
+        return part;
+    }
     Shape shape;
     for (const DimensionSlice& slice : slices) shape.push_back(slice.count);
     const std::vector<std::int64_t> strides = rowMajorStrides(x.shape);

@@ -446,6 +446,9 @@ def slice_cases():
         ([2, 0, 0], [3, 5, 6], [1, 2, 3], None, None, [True, False, False], v[2, ::2, ::3]),
         ([-3, -4, 1], [-1, 100, 4], [1, 1, 1], None, None, None, v[-3:-1, -4:100, 1:4]),
         ([0, 4, 0], [4, -100, 6], [2, -2, 1], None, None, None, v[0:4:2, 4:-100:-2, :]),
+        # One unbroken run of x's elements.
+        ([1, 0, 0], [3, 5, 6], [1, 1, 1], None, None, None, v[1:3]),
+        ([2, 1, 0], [3, 4, 6], [1, 1, 1], None, None, [True, False, False], v[2, 1:4, :]),
     ]
     for begin, end, stride, bmask, emask, smask, expected in cases:
         arguments = {"x": x, "begin": begin, "end": end, "stride": stride}
@@ -1329,17 +1332,23 @@ def attention_cases():
 
 def attention_chain_program():
     """Attention written as matmul, scaling, mask, softmax and matmul, as converted programs write it: over more
-    query rows than one block, with a broadcast additive mask, by division instead of product, and with the scores
-    also returned (so they must exist)."""
+    query rows than one block, with a broadcast additive mask, by division instead of product, with the scores
+    also returned (so they must exist), and with keys given as [E, S] and values as [Ev, S] (a decoder's caches)."""
     p = Program()
     q = p.input("q", randn(1, 2, 70, 8))
     k = p.input("k", randn(1, 2, 9, 8))
     v = p.input("v", randn(1, 2, 9, 5))
     mask = p.input("mask", np.where(np.tril(np.ones((70, 9), bool), k=-40), 0, -1e4).reshape(1, 1, 70, 9))
 
-    def chain(scale_op, factor, with_mask, keep_scores):
+    k_turned = p.input("k_turned", np.ascontiguousarray(np.swapaxes(k.value, -1, -2)))
+    v_turned = p.input("v_turned", np.ascontiguousarray(np.swapaxes(v.value, -1, -2)))
+
+    def chain(scale_op, factor, with_mask, keep_scores, turned=False):
         raw = q.value @ np.swapaxes(k.value, -1, -2)
-        scores = p.op("matmul", raw, "fp32", x=q, y=k, transpose_x=False, transpose_y=True)
+        if turned:
+            scores = p.op("matmul", raw, "fp32", x=q, y=k_turned, transpose_x=False, transpose_y=False)
+        else:
+            scores = p.op("matmul", raw, "fp32", x=q, y=k, transpose_x=False, transpose_y=True)
         c = p.const(np.float32(factor), "fp32")
         scaled_ref = raw * factor if scale_op == "mul" else raw / factor
         scaled = p.op(scale_op, scaled_ref, "fp32", x=scores, y=c)
@@ -1348,11 +1357,16 @@ def attention_chain_program():
         weights = p.op("softmax", softmax(scaled.value, -1), "fp32", x=scaled, axis=-1)
         if keep_scores:
             p.output(weights, atol=1e-5)
-        p.output(p.op("matmul", weights.value @ v.value, "fp32", x=weights, y=v), atol=1e-5)
+        if turned:
+            p.output(p.op("matmul", weights.value @ v.value, "fp32", x=weights, y=v_turned, transpose_x=False,
+                          transpose_y=True), atol=1e-5)
+        else:
+            p.output(p.op("matmul", weights.value @ v.value, "fp32", x=weights, y=v), atol=1e-5)
 
     chain("mul", 0.35, True, False)
     chain("real_div", 2.5, False, False)
     chain("mul", 0.35, True, True)
+    chain("mul", 0.35, True, False, turned=True)
     return p
 
 
