@@ -99,6 +99,7 @@ public:
         fuseAttention();
         StepFusion fusion(program_.steps_, program_.outputs_);
         fusion.joinActivations();
+        fusion.joinProductSums();
         fusion.joinSumsAndNorms();
         planReleases();
         planStateReads();

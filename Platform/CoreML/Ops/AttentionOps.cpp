@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "Platform/Accelerate/Dot.hpp"
 #include "Platform/Accelerate/Gemm.hpp"
 #include "Platform/Accelerate/VectorMath.hpp"
 #include "Platform/Concurrency/ThreadPool.hpp"
@@ -95,8 +96,18 @@ Tensor attend(const AttentionInputs& inputs) {
             if (mask != nullptr) maskOffset += index * maskStrides[axis];
         }
         scores.resize(static_cast<std::size_t>(rows * s));
-        accelerate::gemm(false, !inputs.keysTurned, rows, s, e, query.floats.data() + (qOffset * l + first) * e, e,
-                         key.floats.data() + kOffset * s * e, inputs.keysTurned ? s : e, scores.data(), s, 0.0f, false);
+        const float* queries = query.floats.data() + (qOffset * l + first) * e;
+        const float* keys = key.floats.data() + kOffset * s * e;
+        const float* values = value.floats.data() + vOffset * s * ev;
+        float* results = out.floats.data() + (b * l + first) * ev;
+        if (rows == 1) {
+            // A decoder step: keys [S, E] times the query, or turned keys [E, S] transposed times it.
+            accelerate::matrixVector(inputs.keysTurned, inputs.keysTurned ? e : s, inputs.keysTurned ? s : e, keys,
+                                     inputs.keysTurned ? s : e, queries, scores.data());
+        } else {
+            accelerate::gemm(false, !inputs.keysTurned, rows, s, e, queries, e, keys, inputs.keysTurned ? s : e,
+                             scores.data(), s, 0.0f, false);
+        }
         for (std::int64_t i = 0; i < rows; ++i) {
             float* row = scores.data() + i * s;
             if (mask == nullptr) {
@@ -109,8 +120,13 @@ Tensor attend(const AttentionInputs& inputs) {
             }
             accelerate::softmaxRow(row, s);
         }
-        accelerate::gemm(false, inputs.valuesTurned, rows, ev, s, scores.data(), s, value.floats.data() + vOffset * s * ev,
-                         inputs.valuesTurned ? s : ev, out.floats.data() + (b * l + first) * ev, ev, 0.0f, false);
+        if (rows == 1) {
+            accelerate::matrixVector(!inputs.valuesTurned, inputs.valuesTurned ? ev : s, inputs.valuesTurned ? s : ev, values,
+                                     inputs.valuesTurned ? s : ev, scores.data(), results);
+        } else {
+            accelerate::gemm(false, inputs.valuesTurned, rows, ev, s, scores.data(), s, values, inputs.valuesTurned ? s : ev,
+                             results, ev, 0.0f, false);
+        }
     };
     concurrency::ThreadPool::shared().parallelFor(0, static_cast<std::size_t>(batches * blocks), 1,
                                                   [&](std::size_t first, std::size_t last) {

@@ -636,7 +636,7 @@ def joined_chains_program():
     a gelu (fp16 weights over one row, read directly, and over many rows, split over the pool; fp32 weights without
     bias, in tanh mode), a linear layer also returned; a grouped and a depthwise convolution read only by a gelu; a
     sum read by its layer norm over the last axis and by later steps, a returned sum, a broadcast sum, and a norm
-    over another axis."""
+    over another axis; a sum of two products, and one whose product is also returned."""
     p = Program()
     for rows, outputs, inputs, mode in ((1, 40, 24, "EXACT"), (64, 96, 48, "EXACT"), (64, 96, 48, "TANH_APPROXIMATION")):
         x = p.input(p.fresh("x"), randn(rows, inputs))
@@ -682,6 +682,19 @@ def joined_chains_program():
     g7 = p.const(randn(7))
     p.output(p.op("layer_norm", layer_norm(across.value, 1, g7.value.reshape(7, 1), 0.0, 1e-5), "fp32", x=across,
                   axes=[1], gamma=g7), atol=1e-5)
+
+    # A cache blended with a new column through masks: two products read only by their sum; and the same with one
+    # product also returned, which stays apart.
+    column = p.input("column", randn(3, 7, 1))
+    fresh = p.input("fresh", (np.arange(16) == 5).astype(np.float32).reshape(1, 1, 16))
+    kept = p.op("sub", 1.0 - fresh.value, "fp32", x=1.0, y=fresh)
+    old = p.op("mul", a.value * kept.value, "fp32", x=a, y=kept)
+    new = p.op("mul", column.value * fresh.value, "fp32", x=column, y=fresh)
+    p.output(p.op("add", old.value + new.value, "fp32", x=old, y=new), atol=1e-6)
+    returned_product = p.op("mul", r.value * kept.value, "fp32", x=r, y=kept)
+    p.output(returned_product, atol=1e-6)
+    other = p.op("mul", column.value * kept.value, "fp32", x=column, y=kept)
+    p.output(p.op("add", returned_product.value + other.value, "fp32", x=returned_product, y=other), atol=1e-6)
     return p
 
 
