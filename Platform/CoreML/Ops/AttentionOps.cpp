@@ -31,6 +31,85 @@ struct AttentionInputs {
     bool valuesTurned = false;  // value as [..., Ev, S]
 };
 
+// Keys scored by one part of a single-query attention: enough that few
+// heads still keep every thread busy, few enough to stay cheap to merge.
+constexpr std::int64_t kMinimumPart = 128;
+
+struct SingleQueryShape {
+    std::int64_t batches, s, e, ev;
+    std::size_t maskAxis;  // the scores' row axis in the mask strides
+};
+
+// One query row per batch (a decoder step): each batch's keys are cut into
+// `parts` scored in parallel, each part's softmax left unnormalised against
+// its own largest score, and the parts then merged, exactly as one softmax
+// over all the keys.
+template <typename OffsetsOf>
+void attendOneQuery(const AttentionInputs& inputs, const SingleQueryShape& shape, const std::vector<float>& bias,
+                    const std::vector<std::int64_t>& maskStrides, const OffsetsOf& offsetsOf, Tensor& out,
+                    std::int64_t parts) {
+    const auto [batches, s, e, ev, d] = shape;
+    std::vector<float> partResults(static_cast<std::size_t>(batches * parts * ev));
+    std::vector<float> partLargest(static_cast<std::size_t>(batches * parts));
+    std::vector<float> partTotals(static_cast<std::size_t>(batches * parts));
+    concurrency::ThreadPool::shared().parallelFor(0, static_cast<std::size_t>(batches * parts), 1, [&](std::size_t first, std::size_t last) {
+        std::vector<float> scores;
+        for (std::size_t task = first; task < last; ++task) {
+            const std::int64_t b = static_cast<std::int64_t>(task) / parts;
+            const std::int64_t part = static_cast<std::int64_t>(task) % parts;
+            const std::int64_t from = part * s / parts;
+            const std::int64_t count = (part + 1) * s / parts - from;
+            const auto offsets = offsetsOf(b);
+            const float* query = inputs.query.floats.data() + offsets.q * e;
+            const float* keys = inputs.key.floats.data() + offsets.k * s * e;
+            const float* values = inputs.value.floats.data() + offsets.v * s * ev;
+            scores.resize(static_cast<std::size_t>(count));
+            if (inputs.keysTurned) {
+                accelerate::matrixVector(true, e, count, keys + from, s, query, scores.data());
+            } else {
+                accelerate::matrixVector(false, count, e, keys + from * e, e, query, scores.data());
+            }
+            float largest = -std::numeric_limits<float>::infinity();
+            for (std::int64_t j = 0; j < count; ++j) {
+                float& score = scores[static_cast<std::size_t>(j)];
+                score *= inputs.scale;
+                if (inputs.mask != nullptr) score += bias[static_cast<std::size_t>(offsets.mask + (from + j) * maskStrides[d + 1])];
+                largest = std::max(largest, score);
+            }
+            const float shift = std::isinf(largest) && largest < 0 ? 0.0f : largest;
+            for (float& score : scores) score -= shift;
+            accelerate::vexp(scores.data(), scores.data(), count);
+            float total = 0.0f;
+            for (float weight : scores) total += weight;
+            float* result = partResults.data() + task * static_cast<std::size_t>(ev);
+            if (inputs.valuesTurned) {
+                accelerate::matrixVector(false, ev, count, values + from, s, scores.data(), result);
+            } else {
+                accelerate::matrixVector(true, count, ev, values + from * ev, ev, scores.data(), result);
+            }
+            partLargest[task] = largest;
+            partTotals[task] = total;
+        }
+    });
+    for (std::int64_t b = 0; b < batches; ++b) {
+        const auto at = static_cast<std::size_t>(b * parts);
+        const float largest = *std::max_element(partLargest.begin() + static_cast<std::ptrdiff_t>(at),
+                                                partLargest.begin() + static_cast<std::ptrdiff_t>(at + static_cast<std::size_t>(parts)));
+        float* result = out.floats.data() + b * ev;
+        std::fill(result, result + ev, 0.0f);
+        float total = 0.0f;
+        for (std::int64_t part = 0; part < parts; ++part) {
+            const std::size_t index = at + static_cast<std::size_t>(part);
+            // A part whose keys are all masked out adds nothing.
+            const float factor = std::isinf(partLargest[index]) ? 0.0f : std::exp(partLargest[index] - largest);
+            total += partTotals[index] * factor;
+            const float* partial = partResults.data() + index * static_cast<std::size_t>(ev);
+            for (std::int64_t c = 0; c < ev; ++c) result[c] += partial[c] * factor;
+        }
+        for (std::int64_t c = 0; c < ev; ++c) result[c] /= total;
+    }
+}
+
 // softmax(Q·Kᵀ·scale + mask)·V over query [..., L, E], key [..., S, E] and
 // value [..., S, Ev]. A boolean mask keeps the positions where it is true;
 // any other mask is added to the scores. Batch dimensions broadcast. Blocks of
@@ -81,20 +160,35 @@ Tensor attend(const AttentionInputs& inputs) {
     const std::int64_t batches = elementCount(batch);
     const std::int64_t blocks = (l + kQueryBlock - 1) / kQueryBlock;
     const std::size_t d = rank - 2;
-    auto attendBlock = [&](std::int64_t task, std::vector<float>& scores) {
-        const std::int64_t b = task / blocks;
-        const std::int64_t first = task % blocks * kQueryBlock;
-        const std::int64_t rows = std::min(kQueryBlock, l - first);
-        std::int64_t qOffset = 0, kOffset = 0, vOffset = 0, maskOffset = 0;
+    struct Offsets {
+        std::int64_t q = 0, k = 0, v = 0, mask = 0;
+    };
+    auto offsetsOf = [&](std::int64_t b) {
+        Offsets offsets;
         std::int64_t remaining = b;
         for (std::size_t axis = batch.size(); axis-- > 0;) {
             const std::int64_t index = remaining % batch[axis];
             remaining /= batch[axis];
-            qOffset += index * qStrides[axis];
-            kOffset += index * kStrides[axis];
-            vOffset += index * vStrides[axis];
-            if (mask != nullptr) maskOffset += index * maskStrides[axis];
+            offsets.q += index * qStrides[axis];
+            offsets.k += index * kStrides[axis];
+            offsets.v += index * vStrides[axis];
+            if (mask != nullptr) offsets.mask += index * maskStrides[axis];
         }
+        return offsets;
+    };
+    auto& pool = concurrency::ThreadPool::shared();
+    const std::int64_t threads = static_cast<std::int64_t>(pool.workerCount()) + 1;
+    if (l == 1 && batches < 4 * threads && s >= 2 * kMinimumPart) {
+        attendOneQuery(inputs, {batches, s, e, ev, d}, bias, maskStrides, offsetsOf, out,
+                       std::min((4 * threads + batches - 1) / batches, s / kMinimumPart));
+        return out;
+    }
+    auto attendBlock = [&](std::int64_t task, std::vector<float>& scores) {
+        const std::int64_t b = task / blocks;
+        const std::int64_t first = task % blocks * kQueryBlock;
+        const std::int64_t rows = std::min(kQueryBlock, l - first);
+        const Offsets offsets = offsetsOf(b);
+        const std::int64_t qOffset = offsets.q, kOffset = offsets.k, vOffset = offsets.v, maskOffset = offsets.mask;
         scores.resize(static_cast<std::size_t>(rows * s));
         const float* queries = query.floats.data() + (qOffset * l + first) * e;
         const float* keys = key.floats.data() + kOffset * s * e;
@@ -128,7 +222,7 @@ Tensor attend(const AttentionInputs& inputs) {
                              results, ev, 0.0f, false);
         }
     };
-    concurrency::ThreadPool::shared().parallelFor(0, static_cast<std::size_t>(batches * blocks), 1,
+    pool.parallelFor(0, static_cast<std::size_t>(batches * blocks), 1,
                                                   [&](std::size_t first, std::size_t last) {
                                                       std::vector<float> scores;
                                                       for (std::size_t task = first; task < last; ++task) {

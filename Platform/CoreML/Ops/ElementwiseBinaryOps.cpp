@@ -199,9 +199,11 @@ std::vector<Tensor> sumOfProducts(const OpArguments& arguments) {
     if (total == 0) return single(std::move(out));
     const std::size_t grain = static_cast<std::size_t>(std::max<std::int64_t>(1, static_cast<std::int64_t>(elementwiseGrain) / inner));
     concurrency::ThreadPool::shared().parallelFor(0, static_cast<std::size_t>(total / inner), grain, [&](std::size_t first, std::size_t last) {
+        // An operand repeated along the row is spread into a row of its own,
+        // so the loop below reads four plain rows.
+        std::vector<float> spread[4];
         for (std::size_t row = first; row < last; ++row) {
             const float* at[4];
-            std::int64_t step[4];
             for (int i = 0; i < 4; ++i) {
                 std::int64_t offset = 0;
                 std::int64_t remaining = static_cast<std::int64_t>(row);
@@ -210,12 +212,13 @@ std::vector<Tensor> sumOfProducts(const OpArguments& arguments) {
                     remaining /= shape[d];
                 }
                 at[i] = values[i] + offset;
-                step[i] = rank == 0 ? 0 : strides[i][rank - 1];
+                if (rank == 0 || strides[i][rank - 1] == 0) {
+                    spread[i].assign(static_cast<std::size_t>(inner), *at[i]);
+                    at[i] = spread[i].data();
+                }
             }
             float* line = target + static_cast<std::int64_t>(row) * inner;
-            for (std::int64_t j = 0; j < inner; ++j) {
-                line[j] = at[0][j * step[0]] * at[1][j * step[1]] + at[2][j * step[2]] * at[3][j * step[3]];
-            }
+            for (std::int64_t j = 0; j < inner; ++j) line[j] = at[0][j] * at[1][j] + at[2][j] * at[3][j];
         }
     });
     return single(std::move(out));

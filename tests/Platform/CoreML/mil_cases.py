@@ -1340,6 +1340,17 @@ def attention_cases():
     a = p.input("a", additive)
     p.output(p.op("scaled_dot_product_attention", attention_ref(q.value, k.value, v.value, additive), "fp32",
                   query=q, key=k, value=v, attn_mask=a))
+    # One query over many keys, as a decoder step: the keys are scored in parts and merged, here with the later
+    # keys all masked out, so a whole part adds nothing.
+    q1 = p.input("q1", randn(1, 2, 1, 8))
+    k1 = p.input("k1", randn(1, 2, 300, 8))
+    v1 = p.input("v1", randn(1, 2, 300, 5))
+    p.output(p.op("scaled_dot_product_attention", attention_ref(q1.value, k1.value, v1.value), "fp32", query=q1, key=k1,
+                  value=v1), atol=1e-5)
+    early = (np.arange(300) < 100).reshape(1, 1, 1, 300)
+    m1 = p.input("m1", early, "bool")
+    p.output(p.op("scaled_dot_product_attention", attention_ref(q1.value, k1.value, v1.value, early), "fp32", query=q1,
+                  key=k1, value=v1, attn_mask=m1), atol=1e-5)
     return {"attention": p, "attention_chain": attention_chain_program()}
 
 
@@ -1380,6 +1391,17 @@ def attention_chain_program():
     chain("real_div", 2.5, False, False)
     chain("mul", 0.35, True, True)
     chain("mul", 0.35, True, False, turned=True)
+
+    # One query against many turned keys and values, as a decoder's cross-attention: scored in parts and merged.
+    q1 = p.input("q1", randn(1, 2, 1, 8))
+    k1 = p.input("k1_turned", randn(1, 2, 8, 300))
+    v1 = p.input("v1_turned", randn(1, 2, 5, 300))
+    raw = q1.value @ k1.value
+    scores = p.op("matmul", raw, "fp32", x=q1, y=k1, transpose_x=False, transpose_y=False)
+    scaled = p.op("mul", raw * 0.35, "fp32", x=scores, y=p.const(np.float32(0.35), "fp32"))
+    weights = p.op("softmax", softmax(scaled.value, -1), "fp32", x=scaled, axis=-1)
+    p.output(p.op("matmul", weights.value @ np.swapaxes(v1.value, -1, -2), "fp32", x=weights, y=v1, transpose_x=False,
+                  transpose_y=True), atol=1e-5)
     return p
 
 
