@@ -179,8 +179,10 @@ Tensor attend(const AttentionInputs& inputs) {
     auto& pool = concurrency::ThreadPool::shared();
     const std::int64_t threads = static_cast<std::int64_t>(pool.workerCount()) + 1;
     if (l == 1 && batches < 4 * threads && s >= 2 * kMinimumPart) {
+        // The pool hands out at most four chunks per thread: some six tasks
+        // per thread keep its chunks even.
         attendOneQuery(inputs, {batches, s, e, ev, d}, bias, maskStrides, offsetsOf, out,
-                       std::min((4 * threads + batches - 1) / batches, s / kMinimumPart));
+                       std::min((6 * threads + batches - 1) / batches, s / kMinimumPart));
         return out;
     }
     auto attendBlock = [&](std::int64_t task, std::vector<float>& scores) {
