@@ -409,7 +409,7 @@ private:
     // write_state has nothing left to do: a decoder's cache takes one new
     // position a step, not a copy of the whole cache. Nothing may read the
     // state as it was after the update, nor write the state while the
-    // update's result is still read.
+    // update's result is still read, nor read the state before the write.
     void planStateUpdates() {
         const std::vector<int> lastUse = lastUses();
         std::vector<ProgramStep>& steps = program_.steps_;
@@ -424,6 +424,11 @@ private:
             const int read = x->second.values.front().slot;
             const auto state = readInPlace.find(read);
             if (state == readInPlace.end() || lastUse[static_cast<std::size_t>(read)] != i || usesOf(step, read) != 1) continue;
+            // Another read of the state itself, still read from here on, would see the update.
+            const bool otherReadAlive = std::any_of(readInPlace.begin(), readInPlace.end(), [&](const auto& other) {
+                return other.first != read && other.second == state->second && lastUse[static_cast<std::size_t>(other.first)] >= i;
+            });
+            if (otherReadAlive) continue;
             const int result = step.outputSlots.front();
             const int last = lastUse[static_cast<std::size_t>(result)];
             if (last >= stepCount) continue;
@@ -437,7 +442,9 @@ private:
                     writer = j;
                     continue;
                 }
-                untouched = later.stateSlot != state->second && later.blocks.empty();
+                // Before the write, a read of the state must still see it as it was.
+                untouched = later.stateSlot != state->second && later.blocks.empty() &&
+                            (writer >= 0 || usesOf(later, state->second) == 0);
             }
             if (!untouched || writer < 0 || step.outputTypes.front().element != declaredStateType(state->second)) continue;
             step.updatesStateInPlace = state->second;

@@ -1627,8 +1627,41 @@ def read_across_write_case():
     return Steps(p, steps_data)
 
 
+def update_beside_reads_case():
+    """A slice_update of a state written back to it, while other reads of the state still need it as it was: one
+    read before the update and used after it (state "first"), one read after the update but before the write
+    (state "second"). Both keep the values from before the update."""
+    p = Program(opset="ios18")
+    x = p.input("x", randn(1))
+    outputs = []
+    for name in ("first", "second"):
+        state = p.state(name, (4,))
+        current = p.op("read_state", np.zeros(4, np.float32), "fp32", input=state)
+        early = p.op("read_state", np.zeros(4, np.float32), "fp32", input=state) if name == "first" else None
+        updated = p.op("slice_update", np.zeros(4, np.float32), "fp32", x=current, update=x, begin=[1], end=[2])
+        late = early if early is not None else p.op("read_state", np.zeros(4, np.float32), "fp32", input=state)
+        p.output(p.op("mul", np.zeros(4, np.float32), "fp32", _name=f"{name}_before", x=late, y=1.0))
+        p.statement(f'write_state(data = {updated.name}, input = {name})[name = string("write_{name}")];')
+        after = p.op("read_state", np.zeros(4, np.float32), "fp32", input=state)
+        p.output(p.op("mul", np.zeros(4, np.float32), "fp32", _name=f"{name}_after", x=after, y=1.0))
+        outputs.append(name)
+    held = np.zeros(4, np.float32)
+    steps_data = []
+    for _ in range(3):
+        xt = randn(1)
+        now = held.copy()
+        now[1] = xt[0]
+        expected = []
+        for name in outputs:
+            expected += [(f"{name}_before", "fp32", held.copy(), 0, 0), (f"{name}_after", "fp32", now.copy(), 0, 0)]
+        steps_data.append(([("x", "fp32", xt)], expected))
+        held = now
+    return Steps(p, steps_data)
+
+
 def state_cases():
-    return {"kv_cache": kv_cache_case(), "counter": counter_case(), "read_across_write": read_across_write_case()}
+    return {"kv_cache": kv_cache_case(), "counter": counter_case(), "read_across_write": read_across_write_case(),
+            "update_beside_reads": update_beside_reads_case()}
 
 
 def reuse_case(frames=5, width=8):
