@@ -31,4 +31,11 @@ double dot(const double* a, const double* b, std::int64_t count) {
     return sum;
 }
 
+void matrixVector(bool transpose, std::int64_t rows, std::int64_t columns, const float* a, std::int64_t lda,
+                  const float* x, float* y) {
+    if (rows == 0 || columns == 0) return;
+    cblas_sgemv(CblasRowMajor, transpose ? CblasTrans : CblasNoTrans, static_cast<blasint>(rows),
+                static_cast<blasint>(columns), 1.0f, a, static_cast<blasint>(std::max<std::int64_t>(lda, 1)), x, 1, 0.0f, y, 1);
+}
+
 }  // namespace platform::accelerate

@@ -51,7 +51,8 @@ MLMultiArrayDataType arrayTypeFor(ElementType type) {
 }
 
 Tensor tensorFromArray(const MLMultiArray& array, ElementType type) {
-    Tensor tensor = Tensor::make(type, array.shape());
+    // Every path below writes every element.
+    Tensor tensor = Tensor::makeUnfilled(type, array.shape());
     // An empty tensor has no storage to copy into.
     if (tensor.count() == 0) return tensor;
     const void* data = array.dataPointer();
@@ -150,9 +151,19 @@ void copyTensorToArray(const Tensor& tensor, MLMultiArray& array) {
             }
             break;
         case MLMultiArrayDataType::float16:
-            forEachOffset(array, [&](std::int64_t i, std::int64_t at) {
-                static_cast<std::uint16_t*>(data)[at] = floatToHalf(tensor.floatAt(i));
-            });
+            if (dense && tensor.isFloat()) {
+                // A decoder's logits, every step: over the pool.
+                auto* halves = static_cast<std::uint16_t*>(data);
+                const float* values = tensor.floats.data();
+                concurrency::ThreadPool::shared().parallelFor(0, static_cast<std::size_t>(tensor.count()), 1 << 14,
+                                                              [&](std::size_t first, std::size_t last) {
+                                                                  floatToHalf(values + first, halves + first, last - first);
+                                                              });
+            } else {
+                forEachOffset(array, [&](std::int64_t i, std::int64_t at) {
+                    static_cast<std::uint16_t*>(data)[at] = floatToHalf(tensor.floatAt(i));
+                });
+            }
             break;
         case MLMultiArrayDataType::float64:
             // Integers go straight to double, which holds every 32-bit value.

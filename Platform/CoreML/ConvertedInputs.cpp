@@ -2,13 +2,14 @@
 
 #include <cstring>
 
+#include "Platform/Concurrency/ThreadPool.hpp"
 #include "Platform/CoreML/ArrayConversion.hpp"
 
 namespace platform::coreml {
 
 namespace {
 
-bool sameBytes(const std::vector<std::byte>& bytes, const MLMultiArray& array) {
+bool sameBytes(const TensorStorage<std::byte>& bytes, const MLMultiArray& array) {
     const std::size_t size = static_cast<std::size_t>(array.count()) * elementSize(array.dataType());
     return bytes.size() == size && (size == 0 || std::memcmp(bytes.data(), array.dataPointer(), size) == 0);
 }
@@ -33,7 +34,14 @@ TensorPtr ConvertedInputs::tensorFor(const std::string& name, const MLMultiArray
     converted->dataType = array.dataType();
     converted->shape = array.shape();
     const auto* data = static_cast<const std::byte*>(array.dataPointer());
-    if (data != nullptr) converted->bytes.assign(data, data + static_cast<std::size_t>(array.count()) * elementSize(array.dataType()));
+    if (data != nullptr) {
+        const std::size_t size = static_cast<std::size_t>(array.count()) * elementSize(array.dataType());
+        converted->bytes = TensorStorage<std::byte>(size);
+        std::byte* copy = converted->bytes.data();
+        concurrency::ThreadPool::shared().parallelFor(0, size, std::size_t{1} << 18, [&](std::size_t first, std::size_t last) {
+            std::memcpy(copy + first, data + first, last - first);
+        });
+    }
     converted->tensor = std::make_shared<const Tensor>(tensorFromArray(array, type));
     std::lock_guard guard(lock_);
     last_[name] = converted;

@@ -28,7 +28,9 @@ private:
     struct Converted {
         MLMultiArrayDataType dataType;
         std::vector<std::int64_t> shape;
-        std::vector<std::byte> bytes;
+        // In kept tensor memory: a decoder's caches change on every step, and
+        // fresh memory for their copies would be faulted in every time.
+        TensorStorage<std::byte> bytes;
         TensorPtr tensor;
     };
 

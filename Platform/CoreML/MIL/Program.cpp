@@ -16,6 +16,7 @@
 #include "Platform/CoreML/MIL/StepFusion.hpp"
 #include "Platform/CoreML/MIL/WeightFile.hpp"
 #include "Platform/CoreML/Ops/AttentionOps.hpp"
+#include "Platform/CoreML/Ops/SliceOps.hpp"
 
 namespace platform::coreml {
 
@@ -98,9 +99,11 @@ public:
         fuseAttention();
         StepFusion fusion(program_.steps_, program_.outputs_);
         fusion.joinActivations();
+        fusion.joinProductSums();
         fusion.joinSumsAndNorms();
         planReleases();
         planStateReads();
+        planStateUpdates();
         planReuse();
     }
 
@@ -401,6 +404,61 @@ private:
         }
     }
 
+    // A slice_update of a state read in place whose result goes back into
+    // that state writes its few values into the state itself, and the
+    // write_state has nothing left to do: a decoder's cache takes one new
+    // position a step, not a copy of the whole cache. Nothing may read the
+    // state as it was after the update, nor write the state while the
+    // update's result is still read, nor read the state before the write.
+    void planStateUpdates() {
+        const std::vector<int> lastUse = lastUses();
+        std::vector<ProgramStep>& steps = program_.steps_;
+        const int stepCount = static_cast<int>(steps.size());
+        std::map<int, int> readInPlace;  // result slot of an in-place read_state → its state
+        for (int i = 0; i < stepCount; ++i) {
+            ProgramStep& step = steps[static_cast<std::size_t>(i)];
+            if (step.readsStateInPlace >= 0) readInPlace[step.outputSlots.front()] = step.readsStateInPlace;
+            if (step.type != "slice_update" || step.outputSlots.size() != 1) continue;
+            const auto x = step.arguments.find("x");
+            if (x == step.arguments.end() || x->second.values.size() != 1) continue;
+            const int read = x->second.values.front().slot;
+            const auto state = readInPlace.find(read);
+            if (state == readInPlace.end() || lastUse[static_cast<std::size_t>(read)] != i || usesOf(step, read) != 1) continue;
+            // Another read of the state itself, still read from here on, would see the update.
+            const bool otherReadAlive = std::any_of(readInPlace.begin(), readInPlace.end(), [&](const auto& other) {
+                return other.first != read && other.second == state->second && lastUse[static_cast<std::size_t>(other.first)] >= i;
+            });
+            if (otherReadAlive) continue;
+            const int result = step.outputSlots.front();
+            const int last = lastUse[static_cast<std::size_t>(result)];
+            if (last >= stepCount) continue;
+            int writer = -1;
+            bool untouched = true;
+            for (int j = i + 1; j <= last && untouched; ++j) {
+                const ProgramStep& later = steps[static_cast<std::size_t>(j)];
+                if (later.stateSlot == state->second && writer < 0 && later.type == "write_state" &&
+                    later.outputSlots.empty() && later.arguments.count("data") &&
+                    later.arguments.at("data").values.size() == 1 && later.arguments.at("data").values.front().slot == result) {
+                    writer = j;
+                    continue;
+                }
+                // Before the write, a read of the state must still see it as it was.
+                untouched = later.stateSlot != state->second && later.blocks.empty() &&
+                            (writer >= 0 || usesOf(later, state->second) == 0);
+            }
+            if (!untouched || writer < 0 || step.outputTypes.front().element != declaredStateType(state->second)) continue;
+            step.updatesStateInPlace = state->second;
+            steps[static_cast<std::size_t>(writer)].writesNothing = true;
+        }
+    }
+
+    ElementType declaredStateType(int slot) const {
+        for (const ProgramInput& input : program_.inputs_) {
+            if (input.slot == slot) return input.type.element;
+        }
+        return ElementType::fp32;
+    }
+
     // Which input alone each step computes from, and which of those values
     // steps computing from more than that read: the values a prediction
     // keeps for the next. Random draws, states and control flow are never
@@ -509,7 +567,9 @@ private:
     void fuseAttentionFrom(std::vector<ProgramStep>& steps, std::size_t first, const OnlyReader& onlyReader,
                            std::vector<bool>& removed) {
         ProgramStep& scores = steps[first];
-        if (!isProduct(scores, false, true) || scores.outputTypes.front().shape.size() < 2) return;
+        // Keys come as [..., S, E] (transpose_y) or already turned, [..., E, S].
+        const bool keysTurned = isProduct(scores, false, false);
+        if ((!keysTurned && !isProduct(scores, false, true)) || scores.outputTypes.front().shape.size() < 2) return;
         ProgramStep* scaled = onlyReader(scores);
         const std::optional<float> scale = scaled ? scaleOf(*scaled, scores.outputSlots.front()) : std::nullopt;
         if (!scale) return;
@@ -524,7 +584,9 @@ private:
         }
         if (next == nullptr || next->type != "softmax" || !isLastAxis(*next, scores.outputTypes.front().shape.size())) return;
         ProgramStep* product = onlyReader(*next);
-        if (product == nullptr || !isProduct(*product, false, false) ||
+        // Values come as [..., S, Ev], or turned, [..., Ev, S], with transpose_y.
+        const bool valuesTurned = product != nullptr && isProduct(*product, false, true);
+        if (product == nullptr || (!valuesTurned && !isProduct(*product, false, false)) ||
             product->arguments.at("x").values.front().slot != next->outputSlots.front()) {
             return;
         }
@@ -534,6 +596,8 @@ private:
         arguments["value"].values = product->arguments.at("y").values;
         arguments["scale"].values = {Binding{-1, std::make_shared<const Tensor>(scalarFloat(*scale))}};
         if (mask) arguments["attn_mask"].values = {*mask};
+        if (keysTurned) arguments["keys_turned"].values = {Binding{-1, std::make_shared<const Tensor>(Tensor::scalarInt(1))}};
+        if (valuesTurned) arguments["values_turned"].values = {Binding{-1, std::make_shared<const Tensor>(Tensor::scalarInt(1))}};
         for (ProgramStep* step : {&scores, scaled, masked, next}) {
             if (step != nullptr) removed[static_cast<std::size_t>(step - steps.data())] = true;
         }
@@ -708,8 +772,15 @@ void Program::runSteps(const std::vector<ProgramStep>& steps, Execution& executi
 }
 
 void Program::runKernel(const ProgramStep& step, Execution& execution) const {
+    if (step.writesNothing) return;
     if (step.readsStateInPlace >= 0) {
         Tensor* state = execution.states[static_cast<std::size_t>(step.readsStateInPlace)];
+        execution.slots[static_cast<std::size_t>(step.outputSlots.front())] = TensorPtr(TensorPtr(), state);
+        return;
+    }
+    if (step.updatesStateInPlace >= 0) {
+        Tensor* state = execution.states[static_cast<std::size_t>(step.updatesStateInPlace)];
+        writeSlice(OpArguments(step.arguments, execution.slots), state->shape, *state);
         execution.slots[static_cast<std::size_t>(step.outputSlots.front())] = TensorPtr(TensorPtr(), state);
         return;
     }

@@ -39,6 +39,8 @@ struct ProgramStep {
     std::vector<ProgramBlock> blocks;
     int stateSlot = -1;  // the state the step's first result is written to
     int readsStateInPlace = -1;  // read_state whose result is the state itself (nothing writes it meanwhile)
+    int updatesStateInPlace = -1;  // slice_update of a state read in place, written into the state itself
+    bool writesNothing = false;    // write_state of the value its state already holds
     // The input whose values alone (with constants) the step computes from,
     // by its place among the inputs that have such steps, or -1.
     int reuseGroup = -1;

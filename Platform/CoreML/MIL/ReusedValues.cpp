@@ -1,15 +1,31 @@
 #include "Platform/CoreML/MIL/ReusedValues.hpp"
 
+#include <atomic>
 #include <cstring>
+
+#include "Platform/Concurrency/ThreadPool.hpp"
 
 namespace platform::coreml {
 
 namespace {
 
+// A window's encoder output is compared on every decoder step: in parallel.
+bool sameBytes(const void* a, const void* b, std::size_t size) {
+    constexpr std::size_t grain = std::size_t{1} << 18;
+    if (size < 2 * grain) return std::memcmp(a, b, size) == 0;
+    std::atomic<bool> same{true};
+    concurrency::ThreadPool::shared().parallelFor(0, size, grain, [&](std::size_t first, std::size_t last) {
+        if (same.load(std::memory_order_relaxed) &&
+            std::memcmp(static_cast<const char*>(a) + first, static_cast<const char*>(b) + first, last - first) != 0) {
+            same.store(false, std::memory_order_relaxed);
+        }
+    });
+    return same.load();
+}
+
 template <typename Storage>
 bool sameBits(const Storage& a, const Storage& b) {
-    return a.size() == b.size() &&
-           (a.empty() || a.data() == b.data() || std::memcmp(a.data(), b.data(), a.size() * sizeof(a.front())) == 0);
+    return a.size() == b.size() && (a.empty() || a.data() == b.data() || sameBytes(a.data(), b.data(), a.size() * sizeof(a.front())));
 }
 
 // The value itself, or a copy of its own when it reads memory the caller

@@ -1,10 +1,12 @@
 #include "Platform/CoreML/MIL/StepFusion.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "Platform/CoreML/Ops/ConvolutionOps.hpp"
+#include "Platform/CoreML/Ops/ElementwiseBinaryOps.hpp"
 #include "Platform/CoreML/Ops/LinearOps.hpp"
 #include "Platform/CoreML/Ops/NormalizationOps.hpp"
 
@@ -132,6 +134,40 @@ void StepFusion::joinActivations() {
         joined_[static_cast<std::size_t>(gelu - steps_.data())] = true;
     }
     removeJoined();
+}
+
+// The sum takes the two products' operands and computes both itself.
+void StepFusion::joinProductSums() {
+    for (ProgramStep& sum : steps_) {
+        if (!isSimple(sum, "add") || !takesOnly(sum, {"x", "y"}) || !argument(sum, "x") || !argument(sum, "y")) continue;
+        const ValueType& type = sum.outputTypes.front();
+        if (!type.isTensor || !isFloatType(type.element)) continue;
+        ProgramStep* products[2] = {producerOf(argument(sum, "x")->slot), producerOf(argument(sum, "y")->slot)};
+        bool joinable = products[0] != nullptr && products[1] != nullptr && products[0] != products[1];
+        for (ProgramStep* product : products) {
+            joinable = joinable && isSimple(*product, "mul") && takesOnly(*product, {"x", "y"}) && argument(*product, "x") &&
+                       argument(*product, "y") && isFloatType(product->outputTypes.front().element) &&
+                       onlyReader(*product) == &sum;
+        }
+        if (!joinable) continue;
+        BoundArguments arguments;
+        arguments["a"] = products[0]->arguments.at("x");
+        arguments["b"] = products[0]->arguments.at("y");
+        arguments["c"] = products[1]->arguments.at("x");
+        arguments["d"] = products[1]->arguments.at("y");
+        sum.arguments = std::move(arguments);
+        sum.type = "mul + mul + add";
+        sum.kernel = sumOfProducts;
+        for (ProgramStep* product : products) joined_[static_cast<std::size_t>(product - steps_.data())] = true;
+    }
+    removeJoined();
+}
+
+ProgramStep* StepFusion::producerOf(int slot) {
+    for (ProgramStep& step : steps_) {
+        if (std::find(step.outputSlots.begin(), step.outputSlots.end(), slot) != step.outputSlots.end()) return &step;
+    }
+    return nullptr;
 }
 
 // The norm moves up to the sum: it reads only the sum and constants, which

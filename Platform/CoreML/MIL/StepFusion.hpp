@@ -12,7 +12,8 @@ namespace platform::coreml {
 // fewer passes over memory than one pass per operation: a linear layer or a
 // convolution and the gelu that alone reads it (linearGelu, convGelu), a sum
 // and the layer norm over its last axis that reads it (addLayerNorm, which
-// also gives the sum to its other readers). Only the function's own steps
+// also gives the sum to its other readers), a sum of two products that
+// nothing else reads (sumOfProducts). Only the function's own steps
 // are joined, not those of nested blocks.
 class StepFusion {
 public:
@@ -20,6 +21,7 @@ public:
 
     void joinActivations();
     void joinSumsAndNorms();
+    void joinProductSums();
 
 private:
     // The steps reading each slot, by index; the step count stands for the
@@ -28,6 +30,8 @@ private:
     const std::vector<std::size_t>& readersOf(int slot) const;
     // The one step that reads the only result of `step`, or none.
     ProgramStep* onlyReader(const ProgramStep& step);
+    // The step computing `slot`, or none (an input, a block's parameter).
+    ProgramStep* producerOf(int slot);
     void removeJoined();
 
     std::vector<ProgramStep>& steps_;

@@ -9,7 +9,9 @@ namespace platform::coreml {
 
 namespace {
 
-constexpr std::size_t largeBlock = std::size_t{1} << 20;
+// From this size the C library maps fresh pages for each block (and faults
+// them in again on every operation), so blocks this large are kept here.
+constexpr std::size_t largeBlock = std::size_t{64} << 10;
 constexpr std::size_t keptLimit = std::size_t{256} << 20;
 constexpr std::size_t alignment = 64;
 

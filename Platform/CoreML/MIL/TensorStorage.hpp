@@ -62,6 +62,15 @@ public:
         return storage;
     }
 
+    // `count` elements from `offset` on, sharing this storage's block (and
+    // copied on the first write like any other copy).
+    TensorStorage slice(std::size_t offset, std::size_t count) const {
+        TensorStorage part(*this);
+        part.data_ = data_ + offset;
+        part.size_ = part.capacity_ = count;
+        return part;
+    }
+
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
 

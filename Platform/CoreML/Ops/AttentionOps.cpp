@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "Platform/Accelerate/Dot.hpp"
 #include "Platform/Accelerate/Gemm.hpp"
 #include "Platform/Accelerate/VectorMath.hpp"
 #include "Platform/Concurrency/ThreadPool.hpp"
@@ -26,7 +27,88 @@ struct AttentionInputs {
     const Tensor& value;
     const Tensor* mask;
     float scale;
+    bool keysTurned = false;    // key as [..., E, S]
+    bool valuesTurned = false;  // value as [..., Ev, S]
 };
+
+// Keys scored by one part of a single-query attention: enough that few
+// heads still keep every thread busy, few enough to stay cheap to merge.
+constexpr std::int64_t kMinimumPart = 128;
+
+struct SingleQueryShape {
+    std::int64_t batches, s, e, ev;
+    std::size_t maskAxis;  // the scores' row axis in the mask strides
+};
+
+// One query row per batch (a decoder step): each batch's keys are cut into
+// `parts` scored in parallel, each part's softmax left unnormalised against
+// its own largest score, and the parts then merged, exactly as one softmax
+// over all the keys.
+template <typename OffsetsOf>
+void attendOneQuery(const AttentionInputs& inputs, const SingleQueryShape& shape, const std::vector<float>& bias,
+                    const std::vector<std::int64_t>& maskStrides, const OffsetsOf& offsetsOf, Tensor& out,
+                    std::int64_t parts) {
+    const auto [batches, s, e, ev, d] = shape;
+    std::vector<float> partResults(static_cast<std::size_t>(batches * parts * ev));
+    std::vector<float> partLargest(static_cast<std::size_t>(batches * parts));
+    std::vector<float> partTotals(static_cast<std::size_t>(batches * parts));
+    concurrency::ThreadPool::shared().parallelFor(0, static_cast<std::size_t>(batches * parts), 1, [&](std::size_t first, std::size_t last) {
+        std::vector<float> scores;
+        for (std::size_t task = first; task < last; ++task) {
+            const std::int64_t b = static_cast<std::int64_t>(task) / parts;
+            const std::int64_t part = static_cast<std::int64_t>(task) % parts;
+            const std::int64_t from = part * s / parts;
+            const std::int64_t count = (part + 1) * s / parts - from;
+            const auto offsets = offsetsOf(b);
+            const float* query = inputs.query.floats.data() + offsets.q * e;
+            const float* keys = inputs.key.floats.data() + offsets.k * s * e;
+            const float* values = inputs.value.floats.data() + offsets.v * s * ev;
+            scores.resize(static_cast<std::size_t>(count));
+            if (inputs.keysTurned) {
+                accelerate::matrixVector(true, e, count, keys + from, s, query, scores.data());
+            } else {
+                accelerate::matrixVector(false, count, e, keys + from * e, e, query, scores.data());
+            }
+            float largest = -std::numeric_limits<float>::infinity();
+            for (std::int64_t j = 0; j < count; ++j) {
+                float& score = scores[static_cast<std::size_t>(j)];
+                score *= inputs.scale;
+                if (inputs.mask != nullptr) score += bias[static_cast<std::size_t>(offsets.mask + (from + j) * maskStrides[d + 1])];
+                largest = std::max(largest, score);
+            }
+            const float shift = std::isinf(largest) && largest < 0 ? 0.0f : largest;
+            for (float& score : scores) score -= shift;
+            accelerate::vexp(scores.data(), scores.data(), count);
+            float total = 0.0f;
+            for (float weight : scores) total += weight;
+            float* result = partResults.data() + task * static_cast<std::size_t>(ev);
+            if (inputs.valuesTurned) {
+                accelerate::matrixVector(false, ev, count, values + from, s, scores.data(), result);
+            } else {
+                accelerate::matrixVector(true, count, ev, values + from * ev, ev, scores.data(), result);
+            }
+            partLargest[task] = largest;
+            partTotals[task] = total;
+        }
+    });
+    for (std::int64_t b = 0; b < batches; ++b) {
+        const auto at = static_cast<std::size_t>(b * parts);
+        const float largest = *std::max_element(partLargest.begin() + static_cast<std::ptrdiff_t>(at),
+                                                partLargest.begin() + static_cast<std::ptrdiff_t>(at + static_cast<std::size_t>(parts)));
+        float* result = out.floats.data() + b * ev;
+        std::fill(result, result + ev, 0.0f);
+        float total = 0.0f;
+        for (std::int64_t part = 0; part < parts; ++part) {
+            const std::size_t index = at + static_cast<std::size_t>(part);
+            // A part whose keys are all masked out adds nothing.
+            const float factor = std::isinf(partLargest[index]) ? 0.0f : std::exp(partLargest[index] - largest);
+            total += partTotals[index] * factor;
+            const float* partial = partResults.data() + index * static_cast<std::size_t>(ev);
+            for (std::int64_t c = 0; c < ev; ++c) result[c] += partial[c] * factor;
+        }
+        for (std::int64_t c = 0; c < ev; ++c) result[c] /= total;
+    }
+}
 
 // softmax(Q·Kᵀ·scale + mask)·V over query [..., L, E], key [..., S, E] and
 // value [..., S, Ev]. A boolean mask keeps the positions where it is true;
@@ -44,9 +126,9 @@ Tensor attend(const AttentionInputs& inputs) {
     const std::size_t rank = query.shape.size();
     const std::int64_t l = query.shape[rank - 2];
     const std::int64_t e = query.shape[rank - 1];
-    const std::int64_t s = key.shape[rank - 2];
-    const std::int64_t ev = value.shape[rank - 1];
-    if (key.shape[rank - 1] != e || value.shape[rank - 2] != s) {
+    const std::int64_t s = key.shape[inputs.keysTurned ? rank - 1 : rank - 2];
+    const std::int64_t ev = value.shape[inputs.valuesTurned ? rank - 2 : rank - 1];
+    if (key.shape[inputs.keysTurned ? rank - 2 : rank - 1] != e || value.shape[inputs.valuesTurned ? rank - 1 : rank - 2] != s) {
         throw OpError(fmt::format("query {}, key {} and value {} do not fit", shapeText(query.shape), shapeText(key.shape), shapeText(value.shape)));
     }
     const Shape qBatch(query.shape.begin(), query.shape.end() - 2);
@@ -78,23 +160,50 @@ Tensor attend(const AttentionInputs& inputs) {
     const std::int64_t batches = elementCount(batch);
     const std::int64_t blocks = (l + kQueryBlock - 1) / kQueryBlock;
     const std::size_t d = rank - 2;
-    auto attendBlock = [&](std::int64_t task, std::vector<float>& scores) {
-        const std::int64_t b = task / blocks;
-        const std::int64_t first = task % blocks * kQueryBlock;
-        const std::int64_t rows = std::min(kQueryBlock, l - first);
-        std::int64_t qOffset = 0, kOffset = 0, vOffset = 0, maskOffset = 0;
+    struct Offsets {
+        std::int64_t q = 0, k = 0, v = 0, mask = 0;
+    };
+    auto offsetsOf = [&](std::int64_t b) {
+        Offsets offsets;
         std::int64_t remaining = b;
         for (std::size_t axis = batch.size(); axis-- > 0;) {
             const std::int64_t index = remaining % batch[axis];
             remaining /= batch[axis];
-            qOffset += index * qStrides[axis];
-            kOffset += index * kStrides[axis];
-            vOffset += index * vStrides[axis];
-            if (mask != nullptr) maskOffset += index * maskStrides[axis];
+            offsets.q += index * qStrides[axis];
+            offsets.k += index * kStrides[axis];
+            offsets.v += index * vStrides[axis];
+            if (mask != nullptr) offsets.mask += index * maskStrides[axis];
         }
+        return offsets;
+    };
+    auto& pool = concurrency::ThreadPool::shared();
+    const std::int64_t threads = static_cast<std::int64_t>(pool.workerCount()) + 1;
+    if (l == 1 && batches < 4 * threads && s >= 2 * kMinimumPart) {
+        // The pool hands out at most four chunks per thread: some six tasks
+        // per thread keep its chunks even.
+        attendOneQuery(inputs, {batches, s, e, ev, d}, bias, maskStrides, offsetsOf, out,
+                       std::min((6 * threads + batches - 1) / batches, s / kMinimumPart));
+        return out;
+    }
+    auto attendBlock = [&](std::int64_t task, std::vector<float>& scores) {
+        const std::int64_t b = task / blocks;
+        const std::int64_t first = task % blocks * kQueryBlock;
+        const std::int64_t rows = std::min(kQueryBlock, l - first);
+        const Offsets offsets = offsetsOf(b);
+        const std::int64_t qOffset = offsets.q, kOffset = offsets.k, vOffset = offsets.v, maskOffset = offsets.mask;
         scores.resize(static_cast<std::size_t>(rows * s));
-        accelerate::gemm(false, true, rows, s, e, query.floats.data() + (qOffset * l + first) * e, e,
-                         key.floats.data() + kOffset * s * e, e, scores.data(), s, 0.0f, false);
+        const float* queries = query.floats.data() + (qOffset * l + first) * e;
+        const float* keys = key.floats.data() + kOffset * s * e;
+        const float* values = value.floats.data() + vOffset * s * ev;
+        float* results = out.floats.data() + (b * l + first) * ev;
+        if (rows == 1) {
+            // A decoder step: keys [S, E] times the query, or turned keys [E, S] transposed times it.
+            accelerate::matrixVector(inputs.keysTurned, inputs.keysTurned ? e : s, inputs.keysTurned ? s : e, keys,
+                                     inputs.keysTurned ? s : e, queries, scores.data());
+        } else {
+            accelerate::gemm(false, !inputs.keysTurned, rows, s, e, queries, e, keys, inputs.keysTurned ? s : e,
+                             scores.data(), s, 0.0f, false);
+        }
         for (std::int64_t i = 0; i < rows; ++i) {
             float* row = scores.data() + i * s;
             if (mask == nullptr) {
@@ -107,10 +216,15 @@ Tensor attend(const AttentionInputs& inputs) {
             }
             accelerate::softmaxRow(row, s);
         }
-        accelerate::gemm(false, false, rows, ev, s, scores.data(), s, value.floats.data() + vOffset * s * ev, ev,
-                         out.floats.data() + (b * l + first) * ev, ev, 0.0f, false);
+        if (rows == 1) {
+            accelerate::matrixVector(!inputs.valuesTurned, inputs.valuesTurned ? ev : s, inputs.valuesTurned ? s : ev, values,
+                                     inputs.valuesTurned ? s : ev, scores.data(), results);
+        } else {
+            accelerate::gemm(false, inputs.valuesTurned, rows, ev, s, scores.data(), s, values, inputs.valuesTurned ? s : ev,
+                             results, ev, 0.0f, false);
+        }
     };
-    concurrency::ThreadPool::shared().parallelFor(0, static_cast<std::size_t>(batches * blocks), 1,
+    pool.parallelFor(0, static_cast<std::size_t>(batches * blocks), 1,
                                                   [&](std::size_t first, std::size_t last) {
                                                       std::vector<float> scores;
                                                       for (std::size_t task = first; task < last; ++task) {
@@ -133,7 +247,8 @@ std::vector<Tensor> fusedAttention(const OpArguments& arguments) {
     const Tensor& scale = arguments.tensor("scale");
     if (scale.count() != 1) throw OpError("the attention scale must be one value");
     return single(attend({arguments.tensor("query"), arguments.tensor("key"), arguments.tensor("value"),
-                          arguments.optionalTensor("attn_mask"), scale.floatAt(0)}));
+                          arguments.optionalTensor("attn_mask"), scale.floatAt(0), arguments.flag("keys_turned", false),
+                          arguments.flag("values_turned", false)}));
 }
 
 void registerAttentionOps(OpRegistry& registry) {

@@ -13,7 +13,8 @@ void registerAttentionOps(OpRegistry& registry);
 
 // softmax(query·keyᵀ·scale + attn_mask)·value in one step, the form the
 // executor gives a program's chain of matmul, scaling, mask, softmax and
-// matmul. Arguments: query, key, value, scale (a scalar), optional attn_mask.
+// matmul. Arguments: query, key, value, scale (a scalar), optional attn_mask,
+// and keys_turned / values_turned when key is [..., E, S] and value [..., Ev, S].
 std::vector<Tensor> fusedAttention(const OpArguments& arguments);
 
 }  // namespace platform::coreml

@@ -160,7 +160,69 @@ std::vector<Tensor> select(const OpArguments& arguments) {
     return single(std::move(out));
 }
 
+// An operand's values as floats, converted when they are integers.
+const float* floatValues(const Tensor& operand, std::vector<float>& converted) {
+    if (operand.isFloat()) return operand.floats.data();
+    converted = operand.toFloats();
+    return converted.data();
+}
+
 }  // namespace
+
+std::vector<Tensor> sumOfProducts(const OpArguments& arguments) {
+    const char* names[] = {"a", "b", "c", "d"};
+    const Tensor* operands[4];
+    for (int i = 0; i < 4; ++i) operands[i] = &arguments.tensor(names[i]);
+    const Shape shape = broadcastShapes(broadcastShapes(operands[0]->shape, operands[1]->shape),
+                                        broadcastShapes(operands[2]->shape, operands[3]->shape));
+    std::vector<float> converted[4];
+    const float* values[4];
+    std::vector<std::int64_t> strides[4];
+    for (int i = 0; i < 4; ++i) {
+        values[i] = floatValues(*operands[i], converted[i]);
+        strides[i] = broadcastStrides(operands[i]->shape, shape);
+    }
+    const char* reused = "a";
+    for (const char* name : names) {
+        if (arguments.tensor(name).shape == shape) {
+            reused = name;
+            break;
+        }
+    }
+    const ElementType type = operands[0]->isFloat() ? operands[0]->type : ElementType::fp32;
+    Tensor fresh;
+    Tensor& out = arguments.floatOutput(fresh, reused, type, shape);
+    float* target = out.floats.data();
+    const std::int64_t total = elementCount(shape);
+    const std::size_t rank = shape.size();
+    const std::int64_t inner = rank == 0 ? 1 : shape.back();
+    if (total == 0) return single(std::move(out));
+    const std::size_t grain = static_cast<std::size_t>(std::max<std::int64_t>(1, static_cast<std::int64_t>(elementwiseGrain) / inner));
+    concurrency::ThreadPool::shared().parallelFor(0, static_cast<std::size_t>(total / inner), grain, [&](std::size_t first, std::size_t last) {
+        // An operand repeated along the row is spread into a row of its own,
+        // so the loop below reads four plain rows.
+        std::vector<float> spread[4];
+        for (std::size_t row = first; row < last; ++row) {
+            const float* at[4];
+            for (int i = 0; i < 4; ++i) {
+                std::int64_t offset = 0;
+                std::int64_t remaining = static_cast<std::int64_t>(row);
+                for (std::size_t d = rank > 0 ? rank - 1 : 0; d-- > 0;) {
+                    offset += remaining % shape[d] * strides[i][d];
+                    remaining /= shape[d];
+                }
+                at[i] = values[i] + offset;
+                if (rank == 0 || strides[i][rank - 1] == 0) {
+                    spread[i].assign(static_cast<std::size_t>(inner), *at[i]);
+                    at[i] = spread[i].data();
+                }
+            }
+            float* line = target + static_cast<std::int64_t>(row) * inner;
+            for (std::int64_t j = 0; j < inner; ++j) line[j] = at[0][j] * at[1][j] + at[2][j] * at[3][j];
+        }
+    });
+    return single(std::move(out));
+}
 
 void registerElementwiseBinaryOps(OpRegistry& registry) {
     registry.add("add", add);

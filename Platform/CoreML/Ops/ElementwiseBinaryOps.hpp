@@ -1,8 +1,17 @@
 #pragma once
 
+#include <vector>
+
+#include "Platform/CoreML/Ops/OpArguments.hpp"
+
 namespace platform::coreml {
 
 class OpRegistry;
+
+// a·b + c·d, all four broadcasting, in one pass: the form the executor gives
+// a sum of two products read by nothing else (a cache blended with this
+// step's column through its masks).
+std::vector<Tensor> sumOfProducts(const OpArguments& arguments);
 
 // add, sub, mul, real_div, pow, maximum, minimum, floor_div, mod, the
 // comparisons, logical_and/or/xor and select, all broadcasting.

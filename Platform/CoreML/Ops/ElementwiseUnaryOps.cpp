@@ -131,10 +131,13 @@ std::vector<Tensor> cast(const OpArguments& arguments) {
     if (name == "fp64") target = ElementType::fp32;
     if (!target || *target == ElementType::string) throw OpError(fmt::format("cannot cast to '{}'", name));
     Tensor out = Tensor::makeUnfilled(*target, x.shape);
-    if (out.isFloat()) {
-        const std::vector<float> values = x.toFloats();
+    if (out.isFloat() && x.isFloat()) {
         const bool toHalf = *target == ElementType::fp16;
-        mapElements(x.count(), values.data(), out.floats.data(), [toHalf](float v) { return toHalf ? roundToHalf(v) : v; });
+        mapElements(x.count(), x.floats.data(), out.floats.data(), [toHalf](float v) { return toHalf ? roundToHalf(v) : v; });
+    } else if (out.isFloat()) {
+        const bool toHalf = *target == ElementType::fp16;
+        mapElements(x.count(), x.ints.data(), out.floats.data(),
+                    [toHalf](std::int32_t v) { return toHalf ? roundToHalf(static_cast<float>(v)) : static_cast<float>(v); });
     } else if (x.isFloat()) {
         const ElementType type = *target;
         mapElements(x.count(), x.floats.data(), out.ints.data(), [type](float v) { return toInteger(v, type); });

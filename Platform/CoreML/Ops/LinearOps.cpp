@@ -7,6 +7,7 @@
 
 #include "Platform/Concurrency/ThreadPool.hpp"
 #include "Platform/CoreML/Ops/Broadcast.hpp"
+#include "Platform/Accelerate/Dot.hpp"
 #include "Platform/Accelerate/Gemm.hpp"
 #include "Platform/Accelerate/VectorMath.hpp"
 #include "Platform/CoreML/Ops/OpRegistry.hpp"
@@ -104,8 +105,15 @@ Tensor batchedProduct(const Tensor& x, const Tensor& y, bool transposeX, bool tr
             xOffset += index * xStrides[d];
             yOffset += index * yStrides[d];
         }
+        const float* yMatrixStart = y.floats.data() + yOffset * yMatrix;
+        if (m == 1 && perThread) {
+            // One row (a decoder's query against a cache): y read once, never packed.
+            accelerate::matrixVector(!transposeY, transposeY ? n : kx, transposeY ? kx : n, yMatrixStart, yShape.back(),
+                                     x.floats.data() + xOffset * xMatrix, out.floats.data() + b * n);
+            return;
+        }
         accelerate::gemm(transposeX, transposeY, m, n, kx, x.floats.data() + xOffset * xMatrix, xShape.back(),
-             y.floats.data() + yOffset * yMatrix, yShape.back(), out.floats.data() + b * m * n, n, 0.0f, !perThread);
+             yMatrixStart, yShape.back(), out.floats.data() + b * m * n, n, 0.0f, !perThread);
     };
     if (!perThread) {
         for (std::int64_t b = 0; b < batches; ++b) multiply(b);

@@ -1,6 +1,7 @@
 #include "Platform/CoreML/Ops/SliceOps.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -18,8 +19,41 @@ struct DimensionSlice {
     std::int64_t count = 0;
 };
 
-// Row by row along the last dimension, which a unit step copies whole.
+// Where the elements of a slice lie in one unbroken run of x (a layer of a
+// stacked cache, say): single positions along the outer dimensions, a unit
+// step range along one, the inner ones whole. Nothing when they do not.
+std::optional<std::int64_t> contiguousStart(const Shape& shape, const std::vector<DimensionSlice>& slices) {
+    const std::vector<std::int64_t> strides = rowMajorStrides(shape);
+    std::int64_t start = 0;
+    std::size_t d = 0;
+    while (d < slices.size() && slices[d].count == 1) start += slices[d].start * strides[d++];
+    if (d < slices.size()) {
+        if (slices[d].step != 1) return std::nullopt;
+        start += slices[d].start * strides[d];
+        for (++d; d < slices.size(); ++d) {
+            if (slices[d].start != 0 || slices[d].step != 1 || slices[d].count != shape[d]) return std::nullopt;
+        }
+    }
+    return start;
+}
+
+// Row by row along the last dimension, which a unit step copies whole; an
+// unbroken run shares x's elements instead.
 Tensor gatherSlices(const Tensor& x, const std::vector<DimensionSlice>& slices, Shape resultShape) {
+    const std::optional<std::int64_t> start = elementCount(resultShape) > 0 ? contiguousStart(x.shape, slices) : std::nullopt;
+    if (start) {
+        Tensor part;
+        part.type = x.type;
+        part.shape = std::move(resultShape);
+        const auto offset = static_cast<std::size_t>(*start);
+        const auto count = static_cast<std::size_t>(part.count());
+        if (x.isFloat()) {
+            part.floats = x.floats.slice(offset, count);
+        } else {
+            part.ints = x.ints.slice(offset, count);
+        }
+        return part;
+    }
     Shape shape;
     for (const DimensionSlice& slice : slices) shape.push_back(slice.count);
     const std::vector<std::int64_t> strides = rowMajorStrides(x.shape);
@@ -64,8 +98,8 @@ std::vector<bool> masks(const OpArguments& arguments, const std::string& name, s
 // Python slicing per dimension: negative positions count from the end, masks
 // take the whole extent, positions are clamped to the dimension. The shape
 // of the result, squeezed dimensions left out, goes to resultShape.
-std::vector<DimensionSlice> indexSlices(const OpArguments& arguments, const Tensor& x, Shape& resultShape) {
-    const std::size_t rank = x.shape.size();
+std::vector<DimensionSlice> indexSlices(const OpArguments& arguments, const Shape& shape, Shape& resultShape) {
+    const std::size_t rank = shape.size();
     const std::vector<std::int64_t> begin = arguments.integers("begin");
     const std::vector<std::int64_t> end = arguments.integers("end");
     std::vector<std::int64_t> stride = arguments.integers("stride", std::vector<std::int64_t>(rank, 1));
@@ -77,7 +111,7 @@ std::vector<DimensionSlice> indexSlices(const OpArguments& arguments, const Tens
     const std::vector<bool> squeezeMask = masks(arguments, "squeeze_mask", rank);
     std::vector<DimensionSlice> slices(rank);
     for (std::size_t d = 0; d < rank; ++d) {
-        const std::int64_t size = x.shape[d];
+        const std::int64_t size = shape[d];
         const std::int64_t step = stride[d];
         if (step == 0) throw OpError("a stride cannot be 0");
         std::int64_t first = begin[d];
@@ -108,31 +142,14 @@ std::vector<DimensionSlice> indexSlices(const OpArguments& arguments, const Tens
 std::vector<Tensor> sliceByIndex(const OpArguments& arguments) {
     const Tensor& x = arguments.tensor("x");
     Shape resultShape;
-    const std::vector<DimensionSlice> slices = indexSlices(arguments, x, resultShape);
+    const std::vector<DimensionSlice> slices = indexSlices(arguments, x.shape, resultShape);
     return single(gatherSlices(x, slices, resultShape));
 }
 
 // x with the part slice_by_index would take replaced by update.
 std::vector<Tensor> sliceUpdate(const OpArguments& arguments) {
-    const Tensor& x = arguments.tensor("x");
-    const Tensor& update = arguments.tensor("update");
-    Shape resultShape;
-    const std::vector<DimensionSlice> slices = indexSlices(arguments, x, resultShape);
-    if (update.shape != resultShape) {
-        throw OpError(fmt::format("the update has shape {} for a slice of shape {}", shapeText(update.shape), shapeText(resultShape)));
-    }
-    if (update.isFloat() != x.isFloat()) throw OpError("the update and x must both be floating-point or both integer");
-    Shape shape;
-    for (const DimensionSlice& slice : slices) shape.push_back(slice.count);
-    const std::vector<std::int64_t> strides = rowMajorStrides(x.shape);
-    Tensor out = x;
-    withStorage(update, out, [&](const auto& values, auto& target) {
-        forEachCoordinate(shape, [&](std::int64_t i, const std::vector<std::int64_t>& at) {
-            std::int64_t offset = 0;
-            for (std::size_t d = 0; d < at.size(); ++d) offset += (slices[d].start + at[d] * slices[d].step) * strides[d];
-            target[static_cast<std::size_t>(offset)] = values[static_cast<std::size_t>(i)];
-        });
-    });
+    Tensor out = arguments.movableTensor("x");
+    writeSlice(arguments, out.shape, out);
     return single(std::move(out));
 }
 
@@ -157,6 +174,27 @@ std::vector<Tensor> sliceBySize(const OpArguments& arguments) {
 }
 
 }  // namespace
+
+void writeSlice(const OpArguments& arguments, const Shape& shape, Tensor& target) {
+    const Tensor& update = arguments.tensor("update");
+    Shape resultShape;
+    const std::vector<DimensionSlice> slices = indexSlices(arguments, shape, resultShape);
+    if (update.shape != resultShape) {
+        throw OpError(fmt::format("the update has shape {} for a slice of shape {}", shapeText(update.shape), shapeText(resultShape)));
+    }
+    if (update.isFloat() != target.isFloat()) throw OpError("the update and x must both be floating-point or both integer");
+    Shape counts;
+    for (const DimensionSlice& slice : slices) counts.push_back(slice.count);
+    const std::vector<std::int64_t> strides = rowMajorStrides(shape);
+    withStorage(update, target, [&](const auto& values, auto& storage) {
+        auto* elements = storage.data();
+        forEachCoordinate(counts, [&](std::int64_t i, const std::vector<std::int64_t>& at) {
+            std::int64_t offset = 0;
+            for (std::size_t d = 0; d < at.size(); ++d) offset += (slices[d].start + at[d] * slices[d].step) * strides[d];
+            elements[offset] = values[static_cast<std::size_t>(i)];
+        });
+    });
+}
 
 void registerSliceOps(OpRegistry& registry) {
     registry.add("slice_by_index", sliceByIndex);

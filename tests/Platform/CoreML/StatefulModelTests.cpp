@@ -21,7 +21,7 @@ protected:
         for (const auto& caseFolder : coremltests::generateCases(folder.path(), "state")) {
             cases[caseFolder.filename().string()] = caseFolder;
         }
-        ASSERT_EQ(cases.size(), 3u);
+        ASSERT_EQ(cases.size(), 4u);
     }
 
     // Runs every step_N.json of the case on one state, checking each prediction.
@@ -51,6 +51,12 @@ TEST_F(StatefulModelTest, AValueReadBeforeAWriteKeepsWhatWasRead) {
     const MLModel model(cases.at("read_across_write"));
     MLState state = model.newState();
     runSteps(cases.at("read_across_write"), model, state);
+}
+
+TEST_F(StatefulModelTest, ACacheUpdateLeavesOtherReadsOfTheStateAsTheyWere) {
+    const MLModel model(cases.at("update_beside_reads"));
+    MLState state = model.newState();
+    runSteps(cases.at("update_beside_reads"), model, state);
 }
 
 TEST_F(StatefulModelTest, KeepsEachStateApart) {

@@ -22,10 +22,11 @@ TEST(StepFusionTest, JoinsProductsWithTheirGeluAndSumsWithTheirNorm) {
     const ParsedProgram parsed =
         parseMILProgram(testsupport::readFile(*chains / "model.mil"), "joined_chains", [](std::string_view) { return true; });
     const Program program(parsed.functions.at("main"), *chains, "joined_chains");
-    // 30 operations: four linear layers and two convolutions joined with
-    // their gelu (not the linear layer also returned) and three sums with
-    // their norm (not the norm over axis 1).
-    EXPECT_EQ(program.stepCount(), 30u - 6u - 3u);
+    // 37 operations: four linear layers and two convolutions joined with
+    // their gelu (not the linear layer also returned), three sums with
+    // their norm (not the norm over axis 1) and one sum with its two
+    // products (not the sum of a returned product).
+    EXPECT_EQ(program.stepCount(), 37u - 6u - 3u - 2u);
 }
 
 }  // namespace

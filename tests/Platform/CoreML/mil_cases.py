@@ -446,6 +446,9 @@ def slice_cases():
         ([2, 0, 0], [3, 5, 6], [1, 2, 3], None, None, [True, False, False], v[2, ::2, ::3]),
         ([-3, -4, 1], [-1, 100, 4], [1, 1, 1], None, None, None, v[-3:-1, -4:100, 1:4]),
         ([0, 4, 0], [4, -100, 6], [2, -2, 1], None, None, None, v[0:4:2, 4:-100:-2, :]),
+        # One unbroken run of x's elements.
+        ([1, 0, 0], [3, 5, 6], [1, 1, 1], None, None, None, v[1:3]),
+        ([2, 1, 0], [3, 4, 6], [1, 1, 1], None, None, [True, False, False], v[2, 1:4, :]),
     ]
     for begin, end, stride, bmask, emask, smask, expected in cases:
         arguments = {"x": x, "begin": begin, "end": end, "stride": stride}
@@ -633,7 +636,7 @@ def joined_chains_program():
     a gelu (fp16 weights over one row, read directly, and over many rows, split over the pool; fp32 weights without
     bias, in tanh mode), a linear layer also returned; a grouped and a depthwise convolution read only by a gelu; a
     sum read by its layer norm over the last axis and by later steps, a returned sum, a broadcast sum, and a norm
-    over another axis."""
+    over another axis; a sum of two products, and one whose product is also returned."""
     p = Program()
     for rows, outputs, inputs, mode in ((1, 40, 24, "EXACT"), (64, 96, 48, "EXACT"), (64, 96, 48, "TANH_APPROXIMATION")):
         x = p.input(p.fresh("x"), randn(rows, inputs))
@@ -679,6 +682,19 @@ def joined_chains_program():
     g7 = p.const(randn(7))
     p.output(p.op("layer_norm", layer_norm(across.value, 1, g7.value.reshape(7, 1), 0.0, 1e-5), "fp32", x=across,
                   axes=[1], gamma=g7), atol=1e-5)
+
+    # A cache blended with a new column through masks: two products read only by their sum; and the same with one
+    # product also returned, which stays apart.
+    column = p.input("column", randn(3, 7, 1))
+    fresh = p.input("fresh", (np.arange(16) == 5).astype(np.float32).reshape(1, 1, 16))
+    kept = p.op("sub", 1.0 - fresh.value, "fp32", x=1.0, y=fresh)
+    old = p.op("mul", a.value * kept.value, "fp32", x=a, y=kept)
+    new = p.op("mul", column.value * fresh.value, "fp32", x=column, y=fresh)
+    p.output(p.op("add", old.value + new.value, "fp32", x=old, y=new), atol=1e-6)
+    returned_product = p.op("mul", r.value * kept.value, "fp32", x=r, y=kept)
+    p.output(returned_product, atol=1e-6)
+    other = p.op("mul", column.value * kept.value, "fp32", x=column, y=kept)
+    p.output(p.op("add", returned_product.value + other.value, "fp32", x=returned_product, y=other), atol=1e-6)
     return p
 
 
@@ -1324,22 +1340,39 @@ def attention_cases():
     a = p.input("a", additive)
     p.output(p.op("scaled_dot_product_attention", attention_ref(q.value, k.value, v.value, additive), "fp32",
                   query=q, key=k, value=v, attn_mask=a))
+    # One query over many keys, as a decoder step: the keys are scored in parts and merged, here with the later
+    # keys all masked out, so a whole part adds nothing.
+    q1 = p.input("q1", randn(1, 2, 1, 8))
+    k1 = p.input("k1", randn(1, 2, 300, 8))
+    v1 = p.input("v1", randn(1, 2, 300, 5))
+    p.output(p.op("scaled_dot_product_attention", attention_ref(q1.value, k1.value, v1.value), "fp32", query=q1, key=k1,
+                  value=v1), atol=1e-5)
+    early = (np.arange(300) < 100).reshape(1, 1, 1, 300)
+    m1 = p.input("m1", early, "bool")
+    p.output(p.op("scaled_dot_product_attention", attention_ref(q1.value, k1.value, v1.value, early), "fp32", query=q1,
+                  key=k1, value=v1, attn_mask=m1), atol=1e-5)
     return {"attention": p, "attention_chain": attention_chain_program()}
 
 
 def attention_chain_program():
     """Attention written as matmul, scaling, mask, softmax and matmul, as converted programs write it: over more
-    query rows than one block, with a broadcast additive mask, by division instead of product, and with the scores
-    also returned (so they must exist)."""
+    query rows than one block, with a broadcast additive mask, by division instead of product, with the scores
+    also returned (so they must exist), and with keys given as [E, S] and values as [Ev, S] (a decoder's caches)."""
     p = Program()
     q = p.input("q", randn(1, 2, 70, 8))
     k = p.input("k", randn(1, 2, 9, 8))
     v = p.input("v", randn(1, 2, 9, 5))
     mask = p.input("mask", np.where(np.tril(np.ones((70, 9), bool), k=-40), 0, -1e4).reshape(1, 1, 70, 9))
 
-    def chain(scale_op, factor, with_mask, keep_scores):
+    k_turned = p.input("k_turned", np.ascontiguousarray(np.swapaxes(k.value, -1, -2)))
+    v_turned = p.input("v_turned", np.ascontiguousarray(np.swapaxes(v.value, -1, -2)))
+
+    def chain(scale_op, factor, with_mask, keep_scores, turned=False):
         raw = q.value @ np.swapaxes(k.value, -1, -2)
-        scores = p.op("matmul", raw, "fp32", x=q, y=k, transpose_x=False, transpose_y=True)
+        if turned:
+            scores = p.op("matmul", raw, "fp32", x=q, y=k_turned, transpose_x=False, transpose_y=False)
+        else:
+            scores = p.op("matmul", raw, "fp32", x=q, y=k, transpose_x=False, transpose_y=True)
         c = p.const(np.float32(factor), "fp32")
         scaled_ref = raw * factor if scale_op == "mul" else raw / factor
         scaled = p.op(scale_op, scaled_ref, "fp32", x=scores, y=c)
@@ -1348,11 +1381,27 @@ def attention_chain_program():
         weights = p.op("softmax", softmax(scaled.value, -1), "fp32", x=scaled, axis=-1)
         if keep_scores:
             p.output(weights, atol=1e-5)
-        p.output(p.op("matmul", weights.value @ v.value, "fp32", x=weights, y=v), atol=1e-5)
+        if turned:
+            p.output(p.op("matmul", weights.value @ v.value, "fp32", x=weights, y=v_turned, transpose_x=False,
+                          transpose_y=True), atol=1e-5)
+        else:
+            p.output(p.op("matmul", weights.value @ v.value, "fp32", x=weights, y=v), atol=1e-5)
 
     chain("mul", 0.35, True, False)
     chain("real_div", 2.5, False, False)
     chain("mul", 0.35, True, True)
+    chain("mul", 0.35, True, False, turned=True)
+
+    # One query against many turned keys and values, as a decoder's cross-attention: scored in parts and merged.
+    q1 = p.input("q1", randn(1, 2, 1, 8))
+    k1 = p.input("k1_turned", randn(1, 2, 8, 300))
+    v1 = p.input("v1_turned", randn(1, 2, 5, 300))
+    raw = q1.value @ k1.value
+    scores = p.op("matmul", raw, "fp32", x=q1, y=k1, transpose_x=False, transpose_y=False)
+    scaled = p.op("mul", raw * 0.35, "fp32", x=scores, y=p.const(np.float32(0.35), "fp32"))
+    weights = p.op("softmax", softmax(scaled.value, -1), "fp32", x=scaled, axis=-1)
+    p.output(p.op("matmul", weights.value @ np.swapaxes(v1.value, -1, -2), "fp32", x=weights, y=v1, transpose_x=False,
+                  transpose_y=True), atol=1e-5)
     return p
 
 
@@ -1578,8 +1627,41 @@ def read_across_write_case():
     return Steps(p, steps_data)
 
 
+def update_beside_reads_case():
+    """A slice_update of a state written back to it, while other reads of the state still need it as it was: one
+    read before the update and used after it (state "first"), one read after the update but before the write
+    (state "second"). Both keep the values from before the update."""
+    p = Program(opset="ios18")
+    x = p.input("x", randn(1))
+    outputs = []
+    for name in ("first", "second"):
+        state = p.state(name, (4,))
+        current = p.op("read_state", np.zeros(4, np.float32), "fp32", input=state)
+        early = p.op("read_state", np.zeros(4, np.float32), "fp32", input=state) if name == "first" else None
+        updated = p.op("slice_update", np.zeros(4, np.float32), "fp32", x=current, update=x, begin=[1], end=[2])
+        late = early if early is not None else p.op("read_state", np.zeros(4, np.float32), "fp32", input=state)
+        p.output(p.op("mul", np.zeros(4, np.float32), "fp32", _name=f"{name}_before", x=late, y=1.0))
+        p.statement(f'write_state(data = {updated.name}, input = {name})[name = string("write_{name}")];')
+        after = p.op("read_state", np.zeros(4, np.float32), "fp32", input=state)
+        p.output(p.op("mul", np.zeros(4, np.float32), "fp32", _name=f"{name}_after", x=after, y=1.0))
+        outputs.append(name)
+    held = np.zeros(4, np.float32)
+    steps_data = []
+    for _ in range(3):
+        xt = randn(1)
+        now = held.copy()
+        now[1] = xt[0]
+        expected = []
+        for name in outputs:
+            expected += [(f"{name}_before", "fp32", held.copy(), 0, 0), (f"{name}_after", "fp32", now.copy(), 0, 0)]
+        steps_data.append(([("x", "fp32", xt)], expected))
+        held = now
+    return Steps(p, steps_data)
+
+
 def state_cases():
-    return {"kv_cache": kv_cache_case(), "counter": counter_case(), "read_across_write": read_across_write_case()}
+    return {"kv_cache": kv_cache_case(), "counter": counter_case(), "read_across_write": read_across_write_case(),
+            "update_beside_reads": update_beside_reads_case()}
 
 
 def reuse_case(frames=5, width=8):
