@@ -57,22 +57,39 @@ void loadTable(const GroupTable& table, std::int64_t offset, std::int64_t count,
     }
 }
 
-// One row's group scales and biases as floats, with room past the end for
-// a whole vector load (lanes beyond the row are never used).
+// The group scales and biases of rows of W as floats, converted a block of
+// rows at a time, with room past the end for a whole vector load (lanes
+// beyond a row are never used).
 class RowTables {
 public:
-    explicit RowTables(std::int64_t groups)
-        : groups_(groups), scales_(static_cast<std::size_t>(groups + kMostLanes)), biases_(scales_.size()) {}
+    RowTables(const PackedMatrix& w, std::int64_t groups, std::int64_t last)
+        : w_(w), groups_(groups), last_(last), scales_(static_cast<std::size_t>(kBlockRows * groups + kMostLanes)),
+          biases_(scales_.size()) {}
 
-    void load(const PackedMatrix& w, std::int64_t row) {
-        loadTable(w.scales, row * groups_, groups_, scales_.data());
-        loadTable(w.biases, row * groups_, groups_, biases_.data());
+    // Makes row n current; rows are visited in increasing order.
+    void load(std::int64_t row) {
+        if (row < first_ + count_) {
+            current_ = (row - first_) * groups_;
+            return;
+        }
+        first_ = row;
+        count_ = std::min(kBlockRows, last_ - row);
+        current_ = 0;
+        loadTable(w_.scales, row * groups_, count_ * groups_, scales_.data());
+        loadTable(w_.biases, row * groups_, count_ * groups_, biases_.data());
     }
-    const float* scales() const { return scales_.data(); }
-    const float* biases() const { return biases_.data(); }
+    const float* scales() const { return scales_.data() + current_; }
+    const float* biases() const { return biases_.data() + current_; }
 
 private:
+    static constexpr std::int64_t kBlockRows = 32;
+
+    const PackedMatrix& w_;
     std::int64_t groups_;
+    std::int64_t last_;
+    std::int64_t first_ = 0;
+    std::int64_t count_ = 0;
+    std::int64_t current_ = 0;
     std::vector<float> scales_;
     std::vector<float> biases_;
 };
@@ -190,9 +207,9 @@ void productOneRow(const PackedMatrix& w, std::int64_t first, std::int64_t last,
     const auto groupsOfLanes = laneGroups<L::wordsPerGroup>(df);
     const std::int64_t groups = w.columns / GroupSize;
     const std::int64_t wordsPerRow = groups * L::wordsPerGroup;
-    RowTables tables(groups);
+    RowTables tables(w, groups, last);
     for (std::int64_t n = first; n < last; ++n) {
-        tables.load(w, n);
+        tables.load(n);
         out[n] = rowDot<Bits, GroupSize>(df, groupsOfLanes, w.words + n * wordsPerRow, wordsPerRow, x, tables, groups,
                                          groupSums);
     }
@@ -219,11 +236,11 @@ void productRows(const PackedMatrix& w, std::int64_t first, std::int64_t last, c
     const auto lanes = static_cast<int>(hn::Lanes(df));
     const std::int64_t groups = w.columns / GroupSize;
     const std::int64_t wordsPerRow = groups * L::wordsPerGroup;
-    RowTables tables(groups);
+    RowTables tables(w, groups, last);
     HWY_ALIGN float decoded[kChunk * L::perWord];
     HWY_ALIGN float sums[kMaxRows * 4];
     for (std::int64_t n = first; n < last; ++n) {
-        tables.load(w, n);
+        tables.load(n);
         const std::uint32_t* row = w.words + n * wordsPerRow;
         for (std::int64_t m = 0; m < rows; ++m) hn::Store(hn::Zero(df), df, sums + m * lanes);
         for (std::int64_t c = 0; c < wordsPerRow; c += kChunk) {
@@ -271,9 +288,9 @@ void dequantize(const PackedMatrix& w, std::int64_t first, std::int64_t last, fl
     const auto lanes = static_cast<int>(hn::Lanes(df));
     const std::int64_t groups = w.columns / GroupSize;
     const std::int64_t wordsPerRow = groups * L::wordsPerGroup;
-    RowTables tables(groups);
+    RowTables tables(w, groups, last);
     for (std::int64_t n = first; n < last; ++n) {
-        tables.load(w, n);
+        tables.load(n);
         const std::uint32_t* row = w.words + n * wordsPerRow;
         float* target = out + (n - first) * w.columns;
         for (std::int64_t c = 0; c < wordsPerRow; c += kChunk) {
@@ -324,7 +341,10 @@ namespace platform::mlx::kernels {
 HWY_EXPORT(PackedProduct);
 HWY_EXPORT(DequantizeChunkOrder);
 
-void toChunkOrder(const float* x, std::int64_t rows, std::int64_t columns, int bits, float* out) {
+namespace {
+
+// Chunk order, each value e of a word multiplied by factors[e].
+void reorder(const float* x, std::int64_t rows, std::int64_t columns, int bits, const float* factors, float* out) {
     const int perWord = 32 / bits;
     const std::int64_t wordsPerRow = columns / perWord;
     for (std::int64_t r = 0; r < rows; ++r) {
@@ -332,28 +352,27 @@ void toChunkOrder(const float* x, std::int64_t rows, std::int64_t columns, int b
         float* target = out + r * columns;
         for (std::int64_t c = 0; c < wordsPerRow; c += kChunkWords) {
             const std::int64_t width = std::min<std::int64_t>(kChunkWords, wordsPerRow - c);
-            for (std::int64_t w = 0; w < width; ++w) {
-                for (int e = 0; e < perWord; ++e) target[c * perWord + e * width + w] = source[(c + w) * perWord + e];
+            const float* chunk = source + c * perWord;
+            float* ordered = target + c * perWord;
+            for (int e = 0; e < perWord; ++e) {
+                for (std::int64_t w = 0; w < width; ++w) ordered[e * width + w] = chunk[w * perWord + e] * factors[e];
             }
         }
     }
 }
 
+}  // namespace
+
+void toChunkOrder(const float* x, std::int64_t rows, std::int64_t columns, int bits, float* out) {
+    const float ones[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    reorder(x, rows, columns, bits, ones, out);
+}
+
 void toProductOrder(const float* x, std::int64_t rows, std::int64_t columns, int bits, float* out) {
-    toChunkOrder(x, rows, columns, bits, out);
     const int perWord = 32 / bits;
-    const std::int64_t wordsPerRow = columns / perWord;
-    for (std::int64_t r = 0; r < rows; ++r) {
-        float* target = out + r * columns;
-        for (std::int64_t c = 0; c < wordsPerRow; c += kChunkWords) {
-            const std::int64_t width = std::min<std::int64_t>(kChunkWords, wordsPerRow - c);
-            for (int e = 0; e + 1 < perWord; ++e) {
-                const float lowered = std::ldexp(1.0f, -bits * e);
-                float* values = target + c * perWord + e * width;
-                for (std::int64_t w = 0; w < width; ++w) values[w] *= lowered;
-            }
-        }
-    }
+    float factors[8] = {};
+    for (int e = 0; e < perWord; ++e) factors[e] = e + 1 < perWord ? std::ldexp(1.0f, -bits * e) : 1.0f;
+    reorder(x, rows, columns, bits, factors, out);
 }
 
 void packedProduct(const PackedMatrix& w, std::int64_t first, std::int64_t last, const float* x,
