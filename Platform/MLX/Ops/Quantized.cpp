@@ -269,7 +269,7 @@ MLXArray quantizedMatmul(const MLXArray& x, const MLXArray& weight, const MLXArr
     const MLXArray scaleTable = scales.contiguous();
     const MLXArray biasTable = biases.contiguous();
     const kernels::PackedMatrix w{packedWords(packed), layout.columns, groupTable(scaleTable), groupTable(biasTable), bits,
-                                  groupSize};
+                                  groupSize, layout.rows};
     const detail::FloatBuffer input(x);
     const std::int64_t rows = x.size() / layout.columns;
     Shape shape = x.shape();

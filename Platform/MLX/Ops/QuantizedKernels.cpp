@@ -57,9 +57,10 @@ void loadTable(const GroupTable& table, std::int64_t offset, std::int64_t count,
     }
 }
 
-// The group scales and biases of rows of W as floats, converted a block of
-// rows at a time, with room past the end for a whole vector load (lanes
-// beyond a row are never used).
+// The group scales and biases of rows of W as floats, with room past a
+// row's end for a whole vector load (lanes beyond a row are never used):
+// float32 tables read in place while rows follow, others converted a block
+// of rows at a time.
 class RowTables {
 public:
     RowTables(const PackedMatrix& w, std::int64_t groups, std::int64_t last)
@@ -68,18 +69,23 @@ public:
 
     // Makes row n current; rows are visited in increasing order.
     void load(std::int64_t row) {
-        if (row < first_ + count_) {
-            current_ = (row - first_) * groups_;
+        if (w_.scales.type == TableType::float32 && w_.biases.type == TableType::float32 &&
+            (w_.outputs - row - 1) * groups_ >= kMostLanes) {
+            scalesAt_ = static_cast<const float*>(w_.scales.data) + row * groups_;
+            biasesAt_ = static_cast<const float*>(w_.biases.data) + row * groups_;
             return;
         }
-        first_ = row;
-        count_ = std::min(kBlockRows, last_ - row);
-        current_ = 0;
-        loadTable(w_.scales, row * groups_, count_ * groups_, scales_.data());
-        loadTable(w_.biases, row * groups_, count_ * groups_, biases_.data());
+        if (row >= first_ + count_) {
+            first_ = row;
+            count_ = std::min(kBlockRows, last_ - row);
+            loadTable(w_.scales, row * groups_, count_ * groups_, scales_.data());
+            loadTable(w_.biases, row * groups_, count_ * groups_, biases_.data());
+        }
+        scalesAt_ = scales_.data() + (row - first_) * groups_;
+        biasesAt_ = biases_.data() + (row - first_) * groups_;
     }
-    const float* scales() const { return scales_.data() + current_; }
-    const float* biases() const { return biases_.data() + current_; }
+    const float* scales() const { return scalesAt_; }
+    const float* biases() const { return biasesAt_; }
 
 private:
     static constexpr std::int64_t kBlockRows = 32;
@@ -89,7 +95,8 @@ private:
     std::int64_t last_;
     std::int64_t first_ = 0;
     std::int64_t count_ = 0;
-    std::int64_t current_ = 0;
+    const float* scalesAt_ = nullptr;
+    const float* biasesAt_ = nullptr;
     std::vector<float> scales_;
     std::vector<float> biases_;
 };

@@ -38,6 +38,7 @@ struct PackedMatrix {
     GroupTable biases;
     int bits = 4;
     int groupSize = 64;
+    std::int64_t outputs = 0;  // rows of W
 };
 
 // out[m · ldo + n] = Σ_k W[n, k] · x[m, k] for m < rows and n in
