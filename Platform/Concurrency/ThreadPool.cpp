@@ -22,13 +22,15 @@ void relax() {
 #endif
 }
 
+// Whether `ready` came true before the spin ran out.
 template <class Ready>
-void spinUntil(Ready ready) {
+bool spinUntil(Ready ready) {
     const auto deadline = std::chrono::steady_clock::now() + kSpin;
     for (unsigned i = 1; !ready(); ++i) {
         relax();
-        if (i % 64 == 0 && std::chrono::steady_clock::now() > deadline) return;
+        if (i % 64 == 0 && std::chrono::steady_clock::now() > deadline) return false;
     }
+    return true;
 }
 
 }  // namespace
@@ -92,8 +94,8 @@ void ThreadPool::runChunks(Job& job) {
     }
 }
 
-void ThreadPool::awaitPosting(std::uint64_t seen) const {
-    spinUntil([&] { return postings_.load(std::memory_order_acquire) != seen; });
+bool ThreadPool::awaitPosting(std::uint64_t seen) const {
+    return spinUntil([&] { return postings_.load(std::memory_order_acquire) != seen; });
 }
 
 void ThreadPool::workerLoop(std::stop_token stop) {
@@ -102,12 +104,17 @@ void ThreadPool::workerLoop(std::stop_token stop) {
         if (jobs_.empty()) {
             const std::uint64_t seen = postings_.load(std::memory_order_relaxed);
             guard.unlock();
-            awaitPosting(seen);
+            const bool posted = awaitPosting(seen);
             guard.lock();
-            ++sleepers_;
-            const bool running = wake_.wait(guard, stop, [this] { return !jobs_.empty(); });
-            --sleepers_;
-            if (!running) return;
+            // A job posted while spinning may be finished already: spin
+            // again for the next one rather than sleep through it.
+            if (!posted) {
+                ++sleepers_;
+                const bool running = wake_.wait(guard, stop, [this] { return !jobs_.empty(); });
+                --sleepers_;
+                if (!running) return;
+            }
+            continue;
         }
         const std::shared_ptr<Job> job = jobs_.front();
         // A job stays queued until its chunks are all handed out, so

@@ -41,7 +41,7 @@ private:
     void workerLoop(std::stop_token stop);
     static void runChunks(Job& job);
 
-    void awaitPosting(std::uint64_t seen) const;
+    bool awaitPosting(std::uint64_t seen) const;
 
     std::mutex lock_;
     std::condition_variable_any wake_;

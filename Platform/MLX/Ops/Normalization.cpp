@@ -11,16 +11,17 @@ namespace platform::mlx::fast {
 
 namespace {
 
-// The per-feature parameter as float32 values, or an empty list when absent.
-std::vector<float> featureParameter(const std::optional<MLXArray>& parameter, std::int64_t features,
-                                    const char* what) {
-    if (!parameter) return {};
+// The per-feature parameter as float32 values (read in place when it is
+// one already), or none when absent.
+std::optional<detail::FloatBuffer> featureParameter(const std::optional<MLXArray>& parameter, std::int64_t features,
+                                                    const char* what) {
+    if (!parameter) return std::nullopt;
     if (parameter->ndim() != 1 || parameter->dim(0) != features) {
         throw MLXError(MLXError::Kind::shapeMismatch,
                        fmt::format("The norm {} has shape {} but the input has {} features", what,
                                    shapeText(parameter->shape()), features));
     }
-    return parameter->toVector<float>();
+    return std::optional<detail::FloatBuffer>(std::in_place, *parameter);
 }
 
 template <class RowFn>
@@ -43,8 +44,10 @@ MLXArray normalizeRows(const MLXArray& x, RowFn rowFn) {
 MLXArray layerNorm(const MLXArray& x, const std::optional<MLXArray>& weight, const std::optional<MLXArray>& bias,
                    float eps) {
     const std::int64_t features = x.ndim() == 0 ? 0 : x.dim(-1);
-    const std::vector<float> w = featureParameter(weight, features, "weight");
-    const std::vector<float> b = featureParameter(bias, features, "bias");
+    const std::optional<detail::FloatBuffer> weights = featureParameter(weight, features, "weight");
+    const std::optional<detail::FloatBuffer> offsets = featureParameter(bias, features, "bias");
+    const float* w = weights ? weights->data() : nullptr;
+    const float* b = offsets ? offsets->data() : nullptr;
     return normalizeRows(x, [&](const float* in, float* out, std::int64_t n) {
         double total = 0;
         for (std::int64_t i = 0; i < n; ++i) total += in[i];
@@ -54,8 +57,8 @@ MLXArray layerNorm(const MLXArray& x, const std::optional<MLXArray>& weight, con
         const float inverse = static_cast<float>(1.0 / std::sqrt(squares / static_cast<double>(n) + eps));
         for (std::int64_t i = 0; i < n; ++i) {
             float v = (in[i] - static_cast<float>(mean)) * inverse;
-            if (!w.empty()) v *= w[i];
-            if (!b.empty()) v += b[i];
+            if (w != nullptr) v *= w[i];
+            if (b != nullptr) v += b[i];
             out[i] = v;
         }
     });
@@ -63,12 +66,24 @@ MLXArray layerNorm(const MLXArray& x, const std::optional<MLXArray>& weight, con
 
 MLXArray rmsNorm(const MLXArray& x, const std::optional<MLXArray>& weight, float eps) {
     const std::int64_t features = x.ndim() == 0 ? 0 : x.dim(-1);
-    const std::vector<float> w = featureParameter(weight, features, "weight");
+    const std::optional<detail::FloatBuffer> weights = featureParameter(weight, features, "weight");
+    const float* w = weights ? weights->data() : nullptr;
     return normalizeRows(x, [&](const float* in, float* out, std::int64_t n) {
+        // Eight running sums in double, a shape the compiler vectorizes.
+        double partial[8] = {};
+        std::int64_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            for (int lane = 0; lane < 8; ++lane) partial[lane] += static_cast<double>(in[i + lane]) * in[i + lane];
+        }
         double squares = 0;
-        for (std::int64_t i = 0; i < n; ++i) squares += static_cast<double>(in[i]) * in[i];
+        for (; i < n; ++i) squares += static_cast<double>(in[i]) * in[i];
+        for (double p : partial) squares += p;
         const float inverse = static_cast<float>(1.0 / std::sqrt(squares / static_cast<double>(n) + eps));
-        for (std::int64_t i = 0; i < n; ++i) out[i] = in[i] * inverse * (w.empty() ? 1.0f : w[i]);
+        if (w == nullptr) {
+            for (std::int64_t j = 0; j < n; ++j) out[j] = in[j] * inverse;
+        } else {
+            for (std::int64_t j = 0; j < n; ++j) out[j] = in[j] * inverse * w[j];
+        }
     });
 }
 

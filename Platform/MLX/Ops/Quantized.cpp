@@ -214,7 +214,7 @@ void directProduct(const kernels::PackedMatrix& w, std::int64_t outputs, const f
                    float* out) {
     const std::vector<float> sums = groupSums(x, rows, w.columns, w.groupSize);
     std::vector<float> ordered(static_cast<std::size_t>(rows * w.columns));
-    kernels::toChunkOrder(x, rows, w.columns, w.bits, w.groupSize, ordered.data());
+    kernels::toProductOrder(x, rows, w.columns, w.bits, ordered.data());
     detail::forRange(outputs, w.columns * rows, [&](std::int64_t begin, std::int64_t end) {
         kernels::packedProduct(w, begin, end, ordered.data(), sums.data(), rows, out, outputs);
     });
@@ -230,7 +230,7 @@ constexpr std::int64_t kPanelOutputs = 64;
 void blockedProduct(const kernels::PackedMatrix& w, std::int64_t outputs, const float* x, std::int64_t rows,
                     float* out) {
     std::vector<float> ordered(static_cast<std::size_t>(rows * w.columns));
-    kernels::toChunkOrder(x, rows, w.columns, w.bits, w.groupSize, ordered.data());
+    kernels::toChunkOrder(x, rows, w.columns, w.bits, ordered.data());
     const std::int64_t rowBlocks = (rows + kTileRows - 1) / kTileRows;
     const std::int64_t panels = (outputs + kPanelOutputs - 1) / kPanelOutputs;
     concurrency::ThreadPool::shared().parallelFor(0, static_cast<std::size_t>(rowBlocks * panels), 1,
@@ -269,7 +269,7 @@ MLXArray quantizedMatmul(const MLXArray& x, const MLXArray& weight, const MLXArr
     const MLXArray scaleTable = scales.contiguous();
     const MLXArray biasTable = biases.contiguous();
     const kernels::PackedMatrix w{packedWords(packed), layout.columns, groupTable(scaleTable), groupTable(biasTable), bits,
-                                  groupSize};
+                                  groupSize, layout.rows};
     const detail::FloatBuffer input(x);
     const std::int64_t rows = x.size() / layout.columns;
     Shape shape = x.shape();

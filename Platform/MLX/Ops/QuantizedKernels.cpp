@@ -1,5 +1,7 @@
 #include "Platform/MLX/Ops/QuantizedKernels.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -19,18 +21,19 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 // The packed direct product keeps up to this many rows of partial sums.
 constexpr std::int64_t kMaxRows = 16;
+constexpr int kChunk = kChunkWords;
+constexpr int kMostLanes = HWY_MAX_BYTES / sizeof(float);
 
 template <int Bits, int GroupSize>
 struct Layout {
     static constexpr int perWord = 32 / Bits;
     static constexpr int wordsPerGroup = GroupSize / perWord;
-    static constexpr int chunk = wordsPerGroup < 8 ? wordsPerGroup : 8;
     static constexpr std::uint32_t mask = (1u << Bits) - 1;
 };
 
 // bfloat16 is the top half of a float: widened and shifted into place.
 void widenBfloat16(const std::uint16_t* bits, std::int64_t count, float* out) {
-    const hn::CappedTag<float, 8> df;
+    const hn::ScalableTag<float> df;
     const hn::RebindToUnsigned<decltype(df)> du;
     const hn::Rebind<std::uint16_t, decltype(df)> d16;
     const auto lanes = static_cast<std::int64_t>(hn::Lanes(df));
@@ -54,7 +57,70 @@ void loadTable(const GroupTable& table, std::int64_t offset, std::int64_t count,
     }
 }
 
-// Value e of every word in `w`, as floats.
+// The group scales and biases of rows of W as floats, with room past a
+// row's end for a whole vector load (lanes beyond a row are never used):
+// float32 tables read in place while rows follow, others converted a block
+// of rows at a time.
+class RowTables {
+public:
+    RowTables(const PackedMatrix& w, std::int64_t groups, std::int64_t last)
+        : w_(w), groups_(groups), last_(last), scales_(static_cast<std::size_t>(kBlockRows * groups + kMostLanes)),
+          biases_(scales_.size()) {}
+
+    // Makes row n current; rows are visited in increasing order.
+    void load(std::int64_t row) {
+        if (w_.scales.type == TableType::float32 && w_.biases.type == TableType::float32 &&
+            (w_.outputs - row - 1) * groups_ >= kMostLanes) {
+            scalesAt_ = static_cast<const float*>(w_.scales.data) + row * groups_;
+            biasesAt_ = static_cast<const float*>(w_.biases.data) + row * groups_;
+            return;
+        }
+        if (row >= first_ + count_) {
+            first_ = row;
+            count_ = std::min(kBlockRows, last_ - row);
+            loadTable(w_.scales, row * groups_, count_ * groups_, scales_.data());
+            loadTable(w_.biases, row * groups_, count_ * groups_, biases_.data());
+        }
+        scalesAt_ = scales_.data() + (row - first_) * groups_;
+        biasesAt_ = biases_.data() + (row - first_) * groups_;
+    }
+    const float* scales() const { return scalesAt_; }
+    const float* biases() const { return biasesAt_; }
+
+private:
+    static constexpr std::int64_t kBlockRows = 32;
+
+    const PackedMatrix& w_;
+    std::int64_t groups_;
+    std::int64_t last_;
+    std::int64_t first_ = 0;
+    std::int64_t count_ = 0;
+    const float* scalesAt_ = nullptr;
+    const float* biasesAt_ = nullptr;
+    std::vector<float> scales_;
+    std::vector<float> biases_;
+};
+
+template <class DF>
+using LaneIndices = decltype(hn::SetTableIndices(DF(), static_cast<const std::int32_t*>(nullptr)));
+
+// Lane i of a vector of words starting at a group's start belongs to group
+// i / wordsPerGroup of it (0 for every lane when a group fills the vector).
+template <int WordsPerGroup, class DF>
+LaneIndices<DF> laneGroups(DF df) {
+    HWY_ALIGN std::int32_t groups[kMostLanes];
+    for (int i = 0; i < kMostLanes; ++i) groups[i] = i / WordsPerGroup;
+    return hn::SetTableIndices(df, groups);
+}
+
+// The per-group values of `table` spread over the lanes of the vector of
+// words that starts at word `word` of the row.
+template <int WordsPerGroup, class DF>
+hn::Vec<DF> spread(DF df, const float* table, std::int64_t word, LaneIndices<DF> lanes) {
+    return hn::TableLookupLanes(hn::LoadU(df, table + word / WordsPerGroup), lanes);
+}
+
+// Value e of every word in `w`, shifted down, as floats.
 template <int Bits, class DF, class VU>
 hn::Vec<DF> levels(DF df, VU w, int e) {
     const hn::RebindToUnsigned<DF> du;
@@ -63,109 +129,147 @@ hn::Vec<DF> levels(DF df, VU w, int e) {
     return hn::ConvertTo(df, hn::BitCast(di, level));
 }
 
-// Σ q·x over one group as lanes of partial sums, x in word-chunk order.
-// Four accumulators keep the multiply-adds from waiting on each other.
-template <int Bits, int GroupSize, class DF>
-hn::Vec<DF> groupDot(DF df, const std::uint32_t* words, const float* x) {
-    using L = Layout<Bits, GroupSize>;
+// Value e of every word in `w` left where it sits, level · 2^(Bits·e), as
+// floats (exact: a level has Bits significant bits). One mask instead of a
+// shift and a mask; the top value is shifted down so the result stays a
+// positive int. x carries the matching 2^(−Bits·e) (toProductOrder).
+template <int Bits, class DF, class VU>
+hn::Vec<DF> raisedLevels(DF df, VU w, int e) {
     const hn::RebindToUnsigned<DF> du;
-    const auto lanes = static_cast<int>(hn::Lanes(df));
-    hn::Vec<DF> t0 = hn::Zero(df), t1 = hn::Zero(df), t2 = hn::Zero(df), t3 = hn::Zero(df);
-    for (int c = 0; c < L::wordsPerGroup; c += L::chunk) {
-        const float* xc = x + c * L::perWord;
-        for (int j = 0; j < L::chunk; j += lanes) {
-            const auto w = hn::LoadU(du, words + c + j);
-            for (int e = 0; e < L::perWord; e += 4) {
-                t0 = hn::MulAdd(levels<Bits>(df, w, e), hn::LoadU(df, xc + e * L::chunk + j), t0);
-                t1 = hn::MulAdd(levels<Bits>(df, w, e + 1), hn::LoadU(df, xc + (e + 1) * L::chunk + j), t1);
-                t2 = hn::MulAdd(levels<Bits>(df, w, e + 2), hn::LoadU(df, xc + (e + 2) * L::chunk + j), t2);
-                t3 = hn::MulAdd(levels<Bits>(df, w, e + 3), hn::LoadU(df, xc + (e + 3) * L::chunk + j), t3);
-            }
-        }
-    }
-    return hn::Add(hn::Add(t0, t1), hn::Add(t2, t3));
+    const hn::RebindToSigned<DF> di;
+    if (e == 32 / Bits - 1) return hn::ConvertTo(df, hn::BitCast(di, hn::ShiftRight<32 - Bits>(w)));
+    const VU level = hn::And(w, hn::Set(du, ((1u << Bits) - 1) << (Bits * e)));
+    return hn::ConvertTo(df, hn::BitCast(di, level));
 }
 
-// The levels of one group as floats, in word-chunk order.
-template <int Bits, int GroupSize, class DF>
-void groupLevels(DF df, const std::uint32_t* words, float scale, float bias, float* out) {
-    using L = Layout<Bits, GroupSize>;
+// Σ over the values of the words at `words` (one vector of them) times x,
+// whose value e of each word sits `stride` floats after value e − 1.
+// Two accumulators keep the multiply-adds from waiting on each other.
+template <int Bits, class DF>
+hn::Vec<DF> wordsDot(DF df, const std::uint32_t* words, const float* x, int stride) {
     const hn::RebindToUnsigned<DF> du;
-    const auto lanes = static_cast<int>(hn::Lanes(df));
-    const auto s = hn::Set(df, scale);
-    const auto b = hn::Set(df, bias);
-    for (int c = 0; c < L::wordsPerGroup; c += L::chunk) {
-        float* oc = out + c * L::perWord;
-        for (int j = 0; j < L::chunk; j += lanes) {
-            const auto w = hn::LoadU(du, words + c + j);
-            for (int e = 0; e < L::perWord; ++e) hn::StoreU(hn::MulAdd(levels<Bits>(df, w, e), s, b), df, oc + e * L::chunk + j);
-        }
+    const auto w = hn::LoadU(du, words);
+    hn::Vec<DF> t0 = hn::Zero(df), t1 = hn::Zero(df);
+    for (int e = 0; e < 32 / Bits; e += 2) {
+        t0 = hn::MulAdd(raisedLevels<Bits>(df, w, e), hn::LoadU(df, x + e * stride), t0);
+        t1 = hn::MulAdd(raisedLevels<Bits>(df, w, e + 1), hn::LoadU(df, x + (e + 1) * stride), t1);
     }
+    return hn::Add(t0, t1);
 }
 
-float biasTerm(const float* biases, const float* groupSums, std::int64_t groups) {
-    float total = 0;
-    for (std::int64_t g = 0; g < groups; ++g) total += biases[g] * groupSums[g];
+template <class DF>
+float dot(DF df, const float* a, const float* b, std::int64_t count) {
+    const auto lanes = static_cast<std::int64_t>(hn::Lanes(df));
+    hn::Vec<DF> sum = hn::Zero(df);
+    std::int64_t i = 0;
+    for (; i + lanes <= count; i += lanes) sum = hn::MulAdd(hn::LoadU(df, a + i), hn::LoadU(df, b + i), sum);
+    float total = hn::GetLane(hn::SumOfLanes(df, sum));
+    for (; i < count; ++i) total += a[i] * b[i];
     return total;
 }
 
-// One row of x: groups are decoded straight into the multiply-adds.
+// One row of W times one row of x (in product order): the levels are decoded
+// straight into the multiply-adds and each vector's sum scaled by the
+// scales of the groups its lanes hold; the biases' share joins the same
+// sum, so a row ends in a single reduction. The rest of a row after its
+// whole chunks is taken four words at a time (four words never span two
+// groups).
+template <int Bits, int GroupSize, class DF>
+float rowDot(DF df, LaneIndices<DF> groupsOfLanes, const std::uint32_t* row, std::int64_t wordsPerRow,
+             const float* x, const RowTables& tables, std::int64_t groups, const float* groupSums) {
+    using L = Layout<Bits, GroupSize>;
+    const auto lanes = static_cast<int>(hn::Lanes(df));
+    const std::int64_t whole = wordsPerRow / kChunk * kChunk;
+    hn::Vec<DF> total = hn::Zero(df);
+    for (std::int64_t c = 0; c < whole; c += kChunk) {
+        const float* xc = x + c * L::perWord;
+        for (int j = 0; j < kChunk; j += lanes) {
+            const auto t = wordsDot<Bits>(df, row + c + j, xc + j, kChunk);
+            total = hn::MulAdd(spread<L::wordsPerGroup>(df, tables.scales(), c + j, groupsOfLanes), t, total);
+        }
+    }
+    std::int64_t g = 0;
+    for (; g + lanes <= groups; g += lanes) {
+        total = hn::MulAdd(hn::LoadU(df, tables.biases() + g), hn::LoadU(df, groupSums + g), total);
+    }
+    float sum = hn::GetLane(hn::SumOfLanes(df, total));
+    for (; g < groups; ++g) sum += tables.biases()[g] * groupSums[g];
+    if (whole == wordsPerRow) return sum;
+    const hn::CappedTag<float, 4> d4;
+    hn::Vec<decltype(d4)> rest = hn::Zero(d4);
+    const auto width = static_cast<int>(wordsPerRow - whole);
+    const float* xr = x + whole * L::perWord;
+    for (int j = 0; j < width; j += static_cast<int>(hn::Lanes(d4))) {
+        const auto t = wordsDot<Bits>(d4, row + whole + j, xr + j, width);
+        rest = hn::MulAdd(hn::Set(d4, tables.scales()[(whole + j) / L::wordsPerGroup]), t, rest);
+    }
+    return sum + hn::GetLane(hn::SumOfLanes(d4, rest));
+}
+
 template <int Bits, int GroupSize>
 void productOneRow(const PackedMatrix& w, std::int64_t first, std::int64_t last, const float* x, const float* groupSums,
                    float* out) {
     using L = Layout<Bits, GroupSize>;
-    const hn::CappedTag<float, L::chunk> df;
+    const hn::ScalableTag<float> df;
+    const auto groupsOfLanes = laneGroups<L::wordsPerGroup>(df);
     const std::int64_t groups = w.columns / GroupSize;
     const std::int64_t wordsPerRow = groups * L::wordsPerGroup;
-    std::vector<float> scales(static_cast<std::size_t>(groups)), biases(scales.size());
+    RowTables tables(w, groups, last);
     for (std::int64_t n = first; n < last; ++n) {
-        loadTable(w.scales, n * groups, groups, scales.data());
-        loadTable(w.biases, n * groups, groups, biases.data());
-        const std::uint32_t* row = w.words + n * wordsPerRow;
-        hn::Vec<decltype(df)> total = hn::Zero(df);
-        for (std::int64_t g = 0; g < groups; ++g) {
-            const auto t = groupDot<Bits, GroupSize>(df, row + g * L::wordsPerGroup, x + g * GroupSize);
-            total = hn::MulAdd(hn::Set(df, scales[g]), t, total);
-        }
-        out[n] = hn::GetLane(hn::SumOfLanes(df, total)) + biasTerm(biases.data(), groupSums, groups);
+        tables.load(n);
+        out[n] = rowDot<Bits, GroupSize>(df, groupsOfLanes, w.words + n * wordsPerRow, wordsPerRow, x, tables, groups,
+                                         groupSums);
     }
 }
 
-// Several rows of x: each group is decoded once into a small buffer that
+// The raised levels of one chunk of `width` words into `out`, in product order.
+template <int Bits, class DF>
+void chunkLevels(DF df, const std::uint32_t* words, int width, float* out) {
+    const hn::RebindToUnsigned<DF> du;
+    const auto lanes = static_cast<int>(hn::Lanes(df));
+    for (int j = 0; j < width; j += lanes) {
+        const auto w = hn::LoadU(du, words + j);
+        for (int e = 0; e < 32 / Bits; ++e) hn::StoreU(raisedLevels<Bits>(df, w, e), df, out + e * width + j);
+    }
+}
+
+// Several rows of x: each chunk is decoded once into a small buffer that
 // every row then multiplies.
 template <int Bits, int GroupSize>
 void productRows(const PackedMatrix& w, std::int64_t first, std::int64_t last, const float* x, const float* groupSums,
                  std::int64_t rows, float* out, std::int64_t ldo) {
     using L = Layout<Bits, GroupSize>;
-    const hn::CappedTag<float, L::chunk> df;
-    const auto lanes = static_cast<std::int64_t>(hn::Lanes(df));
+    const hn::CappedTag<float, 4> df;  // four words never span two groups
+    const auto lanes = static_cast<int>(hn::Lanes(df));
     const std::int64_t groups = w.columns / GroupSize;
     const std::int64_t wordsPerRow = groups * L::wordsPerGroup;
-    std::vector<float> biases(static_cast<std::size_t>(groups));
-    std::vector<float> scales(biases.size());
-    HWY_ALIGN float levelsBuffer[GroupSize];
-    HWY_ALIGN float sums[kMaxRows * L::chunk];
+    RowTables tables(w, groups, last);
+    HWY_ALIGN float decoded[kChunk * L::perWord];
+    HWY_ALIGN float sums[kMaxRows * 4];
     for (std::int64_t n = first; n < last; ++n) {
-        loadTable(w.scales, n * groups, groups, scales.data());
-        loadTable(w.biases, n * groups, groups, biases.data());
+        tables.load(n);
         const std::uint32_t* row = w.words + n * wordsPerRow;
         for (std::int64_t m = 0; m < rows; ++m) hn::Store(hn::Zero(df), df, sums + m * lanes);
-        for (std::int64_t g = 0; g < groups; ++g) {
-            groupLevels<Bits, GroupSize>(df, row + g * L::wordsPerGroup, 1.0f, 0.0f, levelsBuffer);
-            const auto s = hn::Set(df, scales[g]);
-            for (std::int64_t m = 0; m < rows; ++m) {
-                const float* xg = x + m * w.columns + g * GroupSize;
-                auto t0 = hn::Zero(df), t1 = hn::Zero(df);
-                for (std::int64_t i = 0; i < GroupSize; i += 2 * lanes) {
-                    t0 = hn::MulAdd(hn::Load(df, levelsBuffer + i), hn::LoadU(df, xg + i), t0);
-                    t1 = hn::MulAdd(hn::Load(df, levelsBuffer + i + lanes), hn::LoadU(df, xg + i + lanes), t1);
+        for (std::int64_t c = 0; c < wordsPerRow; c += kChunk) {
+            const int width = static_cast<int>(std::min<std::int64_t>(kChunk, wordsPerRow - c));
+            chunkLevels<Bits>(df, row + c, width, decoded);
+            for (int j = 0; j < width; j += lanes) {
+                const auto s = hn::Set(df, tables.scales()[(c + j) / L::wordsPerGroup]);
+                for (std::int64_t m = 0; m < rows; ++m) {
+                    const float* xc = x + m * w.columns + c * L::perWord + j;
+                    auto t0 = hn::Zero(df), t1 = hn::Zero(df);
+                    for (int e = 0; e < L::perWord; e += 2) {
+                        t0 = hn::MulAdd(hn::Load(df, decoded + e * width + j), hn::LoadU(df, xc + e * width), t0);
+                        t1 = hn::MulAdd(hn::Load(df, decoded + (e + 1) * width + j), hn::LoadU(df, xc + (e + 1) * width), t1);
+                    }
+                    hn::Store(hn::MulAdd(s, hn::Add(t0, t1), hn::Load(df, sums + m * lanes)), df, sums + m * lanes);
                 }
-                hn::Store(hn::MulAdd(s, hn::Add(t0, t1), hn::Load(df, sums + m * lanes)), df, sums + m * lanes);
             }
         }
+        const hn::ScalableTag<float> dfull;
         for (std::int64_t m = 0; m < rows; ++m) {
             out[m * ldo + n] = hn::GetLane(hn::SumOfLanes(df, hn::Load(df, sums + m * lanes))) +
-                               biasTerm(biases.data(), groupSums + m * groups, groups);
+                               dot(dfull, tables.biases(), groupSums + m * groups, groups);
         }
     }
 }
@@ -181,19 +285,33 @@ void product(const PackedMatrix& w, std::int64_t first, std::int64_t last, const
     }
 }
 
+// Rows of W as floats in chunk order: the true levels (shifted down) times
+// the scale plus the bias of each lane's group.
 template <int Bits, int GroupSize>
 void dequantize(const PackedMatrix& w, std::int64_t first, std::int64_t last, float* out) {
     using L = Layout<Bits, GroupSize>;
-    const hn::CappedTag<float, L::chunk> df;
+    const hn::CappedTag<float, 4> df;  // four words never span two groups
+    const hn::RebindToUnsigned<decltype(df)> du;
+    const auto lanes = static_cast<int>(hn::Lanes(df));
     const std::int64_t groups = w.columns / GroupSize;
-    std::vector<float> scales(static_cast<std::size_t>(groups)), biases(scales.size());
+    const std::int64_t wordsPerRow = groups * L::wordsPerGroup;
+    RowTables tables(w, groups, last);
     for (std::int64_t n = first; n < last; ++n) {
-        loadTable(w.scales, n * groups, groups, scales.data());
-        loadTable(w.biases, n * groups, groups, biases.data());
-        const std::uint32_t* row = w.words + n * groups * L::wordsPerGroup;
+        tables.load(n);
+        const std::uint32_t* row = w.words + n * wordsPerRow;
         float* target = out + (n - first) * w.columns;
-        for (std::int64_t g = 0; g < groups; ++g) {
-            groupLevels<Bits, GroupSize>(df, row + g * L::wordsPerGroup, scales[g], biases[g], target + g * GroupSize);
+        for (std::int64_t c = 0; c < wordsPerRow; c += kChunk) {
+            const int width = static_cast<int>(std::min<std::int64_t>(kChunk, wordsPerRow - c));
+            float* oc = target + c * L::perWord;
+            for (int j = 0; j < width; j += lanes) {
+                const std::int64_t g = (c + j) / L::wordsPerGroup;
+                const auto s = hn::Set(df, tables.scales()[g]);
+                const auto b = hn::Set(df, tables.biases()[g]);
+                const auto words = hn::LoadU(du, row + c + j);
+                for (int e = 0; e < L::perWord; ++e) {
+                    hn::StoreU(hn::MulAdd(levels<Bits>(df, words, e), s, b), df, oc + e * width + j);
+                }
+            }
         }
     }
 }
@@ -230,20 +348,38 @@ namespace platform::mlx::kernels {
 HWY_EXPORT(PackedProduct);
 HWY_EXPORT(DequantizeChunkOrder);
 
-int chunkWords(int bits, int groupSize) {
-    const int wordsPerGroup = groupSize * bits / 32;
-    return wordsPerGroup < 8 ? wordsPerGroup : 8;
-}
+namespace {
 
-void toChunkOrder(const float* x, std::int64_t rows, std::int64_t columns, int bits, int groupSize, float* out) {
+// Chunk order, each value e of a word multiplied by factors[e].
+void reorder(const float* x, std::int64_t rows, std::int64_t columns, int bits, const float* factors, float* out) {
     const int perWord = 32 / bits;
-    const int chunk = chunkWords(bits, groupSize);
-    const std::int64_t span = static_cast<std::int64_t>(chunk) * perWord;
-    for (std::int64_t start = 0; start < rows * columns; start += span) {
-        for (int w = 0; w < chunk; ++w) {
-            for (int e = 0; e < perWord; ++e) out[start + e * chunk + w] = x[start + w * perWord + e];
+    const std::int64_t wordsPerRow = columns / perWord;
+    for (std::int64_t r = 0; r < rows; ++r) {
+        const float* source = x + r * columns;
+        float* target = out + r * columns;
+        for (std::int64_t c = 0; c < wordsPerRow; c += kChunkWords) {
+            const std::int64_t width = std::min<std::int64_t>(kChunkWords, wordsPerRow - c);
+            const float* chunk = source + c * perWord;
+            float* ordered = target + c * perWord;
+            for (int e = 0; e < perWord; ++e) {
+                for (std::int64_t w = 0; w < width; ++w) ordered[e * width + w] = chunk[w * perWord + e] * factors[e];
+            }
         }
     }
+}
+
+}  // namespace
+
+void toChunkOrder(const float* x, std::int64_t rows, std::int64_t columns, int bits, float* out) {
+    const float ones[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    reorder(x, rows, columns, bits, ones, out);
+}
+
+void toProductOrder(const float* x, std::int64_t rows, std::int64_t columns, int bits, float* out) {
+    const int perWord = 32 / bits;
+    float factors[8] = {};
+    for (int e = 0; e < perWord; ++e) factors[e] = e + 1 < perWord ? std::ldexp(1.0f, -bits * e) : 1.0f;
+    reorder(x, rows, columns, bits, factors, out);
 }
 
 void packedProduct(const PackedMatrix& w, std::int64_t first, std::int64_t last, const float* x,

@@ -6,8 +6,28 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <vector>
 
 namespace platform::mlx::fast {
+
+namespace {
+
+// base^(−2i/dims) for each pair i, kept per thread for the last base and
+// dims asked for: a decoder asks for the same ones at every step.
+const std::vector<double>& frequencies(float base, int dims) {
+    thread_local float cachedBase = 0;
+    thread_local int cachedDims = 0;
+    thread_local std::vector<double> cached;
+    if (base != cachedBase || dims != cachedDims) {
+        cached.resize(static_cast<std::size_t>(dims / 2));
+        for (int i = 0; i < dims / 2; ++i) cached[i] = std::pow(static_cast<double>(base), -2.0 * i / dims);
+        cachedBase = base;
+        cachedDims = dims;
+    }
+    return cached;
+}
+
+}  // namespace
 
 MLXArray rope(const MLXArray& x, int dims, bool traditional, float base, float scale, int offset) {
     if (x.ndim() < 2) throw MLXError(MLXError::Kind::shapeMismatch, "rope: needs an input of at least [T, D]");
@@ -18,16 +38,15 @@ MLXArray rope(const MLXArray& x, int dims, bool traditional, float base, float s
                        fmt::format("rope: dims {} must be even, positive and at most the {} features", dims, features));
     }
     const std::int64_t half = dims / 2;
+    const std::vector<double>& frequency = frequencies(base, dims);
     // One table of cos and sin per position and pair, shared by every row.
     std::vector<float> cosines(static_cast<std::size_t>(positions * half));
     std::vector<float> sines(cosines.size());
     for (std::int64_t t = 0; t < positions; ++t) {
         const double position = (static_cast<double>(offset) + static_cast<double>(t)) * scale;
         for (std::int64_t i = 0; i < half; ++i) {
-            const double frequency = std::pow(static_cast<double>(base), -2.0 * static_cast<double>(i) / dims);
-            const float angle = static_cast<float>(position * frequency);
-            cosines[t * half + i] = std::cos(angle);
-            sines[t * half + i] = std::sin(angle);
+            const float angle = static_cast<float>(position * frequency[i]);
+            ::sincosf(angle, &sines[t * half + i], &cosines[t * half + i]);
         }
     }
     const detail::FloatBuffer in(x);

@@ -267,6 +267,10 @@ MLXArray appendAlong(const MLXArray& base, const MLXArray& tail, int axis) {
         detail::visitDtype(type, [&](auto tag) {
             using T = decltype(tag);
             T* start = reinterpret_cast<T*>(grown.storage()->mutableData()) + length * grown.strides()[at];
+            if (part.isContiguous()) {
+                detail::writeStrided(start, part.shape(), grown.strides(), part.data<T>());
+                return;
+            }
             const std::vector<T> values = detail::readVector<T>(part);
             detail::writeStrided(start, part.shape(), grown.strides(), values.data());
         });

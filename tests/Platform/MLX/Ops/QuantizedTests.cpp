@@ -14,8 +14,10 @@ struct Variant {
     int bits;
 };
 
-constexpr Variant kVariants[] = {{"g32_b4", 32, 4}, {"g64_b4", 64, 4}, {"g128_b4", 128, 4},
-                                 {"g32_b8", 32, 8}, {"g64_b8", 64, 8}, {"g128_b8", 128, 8}};
+// The "_rest" rows end in a run of fewer than 16 packed words.
+constexpr Variant kVariants[] = {{"g32_b4", 32, 4},       {"g64_b4", 64, 4},       {"g128_b4", 128, 4},
+                                 {"g32_b8", 32, 8},       {"g64_b8", 64, 8},       {"g128_b8", 128, 8},
+                                 {"g32_b4_rest", 32, 4}, {"g64_b4_rest", 64, 4}, {"g32_b8_rest", 32, 8}};
 
 }  // namespace
 
