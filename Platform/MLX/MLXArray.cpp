@@ -77,20 +77,17 @@ MLXArray MLXArray::fromBytes(const void* bytes, Shape shape, Dtype dtype) {
     return result;
 }
 
-MLXArray MLXArray::allocate(Shape shape, Dtype dtype) {
+MLXArray MLXArray::rowMajor(Shape shape, Dtype dtype, std::shared_ptr<Storage> (*make)(std::size_t)) {
     checkShape(shape);
-    std::shared_ptr<Storage> storage =
-        Storage::allocate(static_cast<std::size_t>(shapeSize(shape)) * mlx::itemSize(dtype));
+    std::shared_ptr<Storage> storage = make(static_cast<std::size_t>(shapeSize(shape)) * mlx::itemSize(dtype));
     Strides strides = rowMajorStrides(shape);
     return MLXArray(std::move(storage), std::move(shape), std::move(strides), 0, dtype);
 }
 
+MLXArray MLXArray::allocate(Shape shape, Dtype dtype) { return rowMajor(std::move(shape), dtype, &Storage::allocate); }
+
 MLXArray MLXArray::allocateZeroed(Shape shape, Dtype dtype) {
-    checkShape(shape);
-    std::shared_ptr<Storage> storage =
-        Storage::allocateZeroed(static_cast<std::size_t>(shapeSize(shape)) * mlx::itemSize(dtype));
-    Strides strides = rowMajorStrides(shape);
-    return MLXArray(std::move(storage), std::move(shape), std::move(strides), 0, dtype);
+    return rowMajor(std::move(shape), dtype, &Storage::allocateZeroed);
 }
 
 MLXArray MLXArray::view(std::shared_ptr<Storage> storage, Shape shape, Strides strides, std::int64_t offset,

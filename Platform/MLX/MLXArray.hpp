@@ -94,6 +94,8 @@ private:
     }
 
     MLXArray(std::shared_ptr<Storage> storage, Shape shape, Strides strides, std::int64_t offset, Dtype dtype);
+    // Row-major storage from `make`, given the byte size of `shape`.
+    static MLXArray rowMajor(Shape shape, Dtype dtype, std::shared_ptr<Storage> (*make)(std::size_t));
     const void* checkedData(std::size_t elementSize, bool typeMatches) const;
     void* checkedMutableData(std::size_t elementSize, bool typeMatches);
 
