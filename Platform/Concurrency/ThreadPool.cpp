@@ -76,10 +76,13 @@ std::size_t ThreadPool::sharedWorkerCount() {
     return std::max(1u, std::thread::hardware_concurrency()) - 1;
 }
 
+// A thread reports the chunks it ran once, when none is left to take: every
+// report moves a cache line between cores.
 void ThreadPool::runChunks(Job& job) {
+    std::size_t ran = 0;
     for (;;) {
         const std::size_t chunk = job.nextChunk.fetch_add(1);
-        if (chunk >= job.chunkCount) return;
+        if (chunk >= job.chunkCount) break;
         const std::size_t chunkBegin = job.begin + chunk * job.chunkSize;
         const std::size_t chunkEnd = std::min(job.end, chunkBegin + job.chunkSize);
         try {
@@ -88,10 +91,11 @@ void ThreadPool::runChunks(Job& job) {
             std::lock_guard guard(job.doneLock);
             if (!job.failure) job.failure = std::current_exception();
         }
-        if (job.finishedChunks.fetch_add(1) + 1 == job.chunkCount) {
-            std::lock_guard guard(job.doneLock);
-            job.done.notify_all();
-        }
+        ++ran;
+    }
+    if (ran > 0 && job.finishedChunks.fetch_add(ran) + ran == job.chunkCount) {
+        std::lock_guard guard(job.doneLock);
+        job.done.notify_all();
     }
 }
 
@@ -146,7 +150,13 @@ int ThreadPool::post(Job& job) {
 void ThreadPool::withdraw(int slot, Job& job) {
     if (slot < 0) return;
     slots_[slot].job.store(nullptr);
+    // Every worker's name read first, so the cache misses overlap; most
+    // have left the job already.
+    std::vector<std::size_t> inside;
     for (std::size_t i = 0; i < workers_.size(); ++i) {
+        if (visiting_[i].job.load() == &job) inside.push_back(i);
+    }
+    for (std::size_t i : inside) {
         if (!spinUntil([&] { return visiting_[i].job.load() != &job; })) {
             while (visiting_[i].job.load() == &job) std::this_thread::yield();
         }
@@ -158,7 +168,7 @@ void ThreadPool::parallelFor(std::size_t begin, std::size_t end, std::size_t gra
     if (end <= begin) return;
     const std::size_t count = end - begin;
     grain = std::max<std::size_t>(1, grain);
-    const std::size_t maxChunks = std::max<std::size_t>(1, (workers_.size() + 1) * 4);
+    const std::size_t maxChunks = std::max<std::size_t>(1, (workers_.size() + 1) * 2);
     const std::size_t chunkSize = std::max(grain, (count + maxChunks - 1) / maxChunks);
     const std::size_t chunkCount = (count + chunkSize - 1) / chunkSize;
     if (chunkCount == 1 || workers_.empty()) {
