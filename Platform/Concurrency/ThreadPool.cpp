@@ -168,7 +168,7 @@ void ThreadPool::parallelFor(std::size_t begin, std::size_t end, std::size_t gra
     if (end <= begin) return;
     const std::size_t count = end - begin;
     grain = std::max<std::size_t>(1, grain);
-    const std::size_t maxChunks = std::max<std::size_t>(1, (workers_.size() + 1) * 2);
+    const std::size_t maxChunks = std::max<std::size_t>(1, (workers_.size() + 1) * 4);
     const std::size_t chunkSize = std::max(grain, (count + maxChunks - 1) / maxChunks);
     const std::size_t chunkCount = (count + chunkSize - 1) / chunkSize;
     if (chunkCount == 1 || workers_.empty()) {
