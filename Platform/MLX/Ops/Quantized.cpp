@@ -208,15 +208,18 @@ std::vector<float> groupSums(const float* x, std::int64_t rows, std::int64_t col
     return sums;
 }
 
-// Output rows per chunk of the direct product: a chunk reads at least
-// kChunkBytes of W, and a thread takes about two chunks, since every chunk
-// taken costs a cache line passed between the cores.
-constexpr std::int64_t kChunkBytes = 32 << 10;
+// Output rows per chunk of the direct product: a thread takes about two
+// chunks, since every chunk taken costs a cache line passed between the
+// cores, of at least kLeastChunkBytes of W; a large W is cut into chunks of
+// at most kMostChunkBytes, so that a slow thread holds the others up less.
+constexpr std::int64_t kLeastChunkBytes = 32 << 10;
+constexpr std::int64_t kMostChunkBytes = 1 << 20;
 
 std::size_t directGrain(const kernels::PackedMatrix& w, std::int64_t outputs, std::size_t threads) {
     const std::int64_t rowBytes = std::max<std::int64_t>(1, w.columns * w.bits / 8);
-    const std::int64_t perThread = (outputs + 2 * static_cast<std::int64_t>(threads) - 1) / (2 * static_cast<std::int64_t>(threads));
-    return static_cast<std::size_t>(std::max((kChunkBytes + rowBytes - 1) / rowBytes, perThread));
+    const auto chunks = 2 * static_cast<std::int64_t>(threads);
+    const std::int64_t perThread = std::min((outputs + chunks - 1) / chunks, kMostChunkBytes / rowBytes);
+    return static_cast<std::size_t>(std::max((kLeastChunkBytes + rowBytes - 1) / rowBytes, perThread));
 }
 
 // A few rows of x times W straight from the packed words, split over the
