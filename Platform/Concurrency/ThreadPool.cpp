@@ -41,17 +41,18 @@ struct ThreadPool::Job {
     std::size_t chunkCount = 0;
     std::size_t end = 0;
     const std::function<void(std::size_t, std::size_t)>* body = nullptr;
-    std::atomic<std::size_t> nextChunk{0};
-    std::atomic<std::size_t> finishedChunks{0};
+    // Apart, so that taking a chunk never waits on a thread finishing one.
+    alignas(64) std::atomic<std::size_t> nextChunk{0};
+    alignas(64) std::atomic<std::size_t> finishedChunks{0};
     std::mutex doneLock;
     std::condition_variable done;
     std::exception_ptr failure;
 };
 
-ThreadPool::ThreadPool(std::size_t workerCount) {
+ThreadPool::ThreadPool(std::size_t workerCount) : visiting_(std::make_unique<JobPointer[]>(workerCount)) {
     workers_.reserve(workerCount);
     for (std::size_t i = 0; i < workerCount; ++i) {
-        workers_.emplace_back([this](std::stop_token stop) { workerLoop(stop); });
+        workers_.emplace_back([this, i](std::stop_token stop) { workerLoop(stop, visiting_[i]); });
     }
 }
 
@@ -75,10 +76,13 @@ std::size_t ThreadPool::sharedWorkerCount() {
     return std::max(1u, std::thread::hardware_concurrency()) - 1;
 }
 
+// A thread reports the chunks it ran once, when none is left to take: every
+// report moves a cache line between cores.
 void ThreadPool::runChunks(Job& job) {
+    std::size_t ran = 0;
     for (;;) {
         const std::size_t chunk = job.nextChunk.fetch_add(1);
-        if (chunk >= job.chunkCount) return;
+        if (chunk >= job.chunkCount) break;
         const std::size_t chunkBegin = job.begin + chunk * job.chunkSize;
         const std::size_t chunkEnd = std::min(job.end, chunkBegin + job.chunkSize);
         try {
@@ -87,45 +91,75 @@ void ThreadPool::runChunks(Job& job) {
             std::lock_guard guard(job.doneLock);
             if (!job.failure) job.failure = std::current_exception();
         }
-        if (job.finishedChunks.fetch_add(1) + 1 == job.chunkCount) {
-            std::lock_guard guard(job.doneLock);
-            job.done.notify_all();
-        }
+        ++ran;
+    }
+    if (ran > 0 && job.finishedChunks.fetch_add(ran) + ran == job.chunkCount) {
+        std::lock_guard guard(job.doneLock);
+        job.done.notify_all();
     }
 }
 
-bool ThreadPool::awaitPosting(std::uint64_t seen) const {
-    return spinUntil([&] { return postings_.load(std::memory_order_acquire) != seen; });
+// Runs chunks of every posted job that has some left; whether it ran any.
+bool ThreadPool::helpWithPosted(JobPointer& visiting) {
+    bool helped = false;
+    for (JobPointer& slot : slots_) {
+        Job* job = slot.job.load();
+        if (job == nullptr) continue;
+        // Named before it is checked again: a caller that withdraws its job
+        // after this sees the name and waits.
+        visiting.job.store(job);
+        if (slot.job.load() == job && job->nextChunk.load() < job->chunkCount) {
+            runChunks(*job);
+            helped = true;
+        }
+        visiting.job.store(nullptr);
+    }
+    return helped;
 }
 
-void ThreadPool::workerLoop(std::stop_token stop) {
-    std::unique_lock guard(lock_);
+void ThreadPool::workerLoop(std::stop_token stop, JobPointer& visiting) {
     while (!stop.stop_requested()) {
-        if (jobs_.empty()) {
-            const std::uint64_t seen = postings_.load(std::memory_order_relaxed);
-            guard.unlock();
-            const bool posted = awaitPosting(seen);
-            guard.lock();
-            // A job posted while spinning may be finished already: spin
-            // again for the next one rather than sleep through it.
-            if (!posted) {
-                ++sleepers_;
-                const bool running = wake_.wait(guard, stop, [this] { return !jobs_.empty(); });
-                --sleepers_;
-                if (!running) return;
-            }
+        const std::uint64_t seen = postings_.load();
+        if (helpWithPosted(visiting)) continue;
+        if (spinUntil([&] { return postings_.load(std::memory_order_relaxed) != seen || stop.stop_requested(); })) {
             continue;
         }
-        const std::shared_ptr<Job> job = jobs_.front();
-        // A job stays queued until its chunks are all handed out, so
-        // every idle worker can join it.
-        if (job->nextChunk.load() >= job->chunkCount) {
-            jobs_.pop_front();
-            continue;
+        std::unique_lock guard(sleepLock_);
+        sleepers_.fetch_add(1);
+        wake_.wait(guard, stop, [&] { return postings_.load() != seen; });
+        sleepers_.fetch_sub(1);
+    }
+}
+
+// The slot the job went into, or -1 when every slot is taken.
+int ThreadPool::post(Job& job) {
+    for (std::size_t i = 0; i < kSlots; ++i) {
+        Job* empty = nullptr;
+        if (!slots_[i].job.compare_exchange_strong(empty, &job)) continue;
+        postings_.fetch_add(1);
+        if (sleepers_.load() > 0) {
+            // Taking the lock orders the notice after a worker's last look.
+            { std::lock_guard guard(sleepLock_); }
+            wake_.notify_all();
         }
-        guard.unlock();
-        runChunks(*job);
-        guard.lock();
+        return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void ThreadPool::withdraw(int slot, Job& job) {
+    if (slot < 0) return;
+    slots_[slot].job.store(nullptr);
+    // Every worker's name read first, so the cache misses overlap; most
+    // have left the job already.
+    std::vector<std::size_t> inside;
+    for (std::size_t i = 0; i < workers_.size(); ++i) {
+        if (visiting_[i].job.load() == &job) inside.push_back(i);
+    }
+    for (std::size_t i : inside) {
+        if (!spinUntil([&] { return visiting_[i].job.load() != &job; })) {
+            while (visiting_[i].job.load() == &job) std::this_thread::yield();
+        }
     }
 }
 
@@ -142,31 +176,20 @@ void ThreadPool::parallelFor(std::size_t begin, std::size_t end, std::size_t gra
         return;
     }
 
-    auto job = std::make_shared<Job>();
-    job->begin = begin;
-    job->end = end;
-    job->chunkSize = chunkSize;
-    job->chunkCount = chunkCount;
-    job->body = &body;
-    bool sleeping = false;
-    {
-        std::lock_guard guard(lock_);
-        jobs_.push_back(job);
-        postings_.fetch_add(1, std::memory_order_release);
-        sleeping = sleepers_ > 0;
+    Job job;
+    job.begin = begin;
+    job.end = end;
+    job.chunkSize = chunkSize;
+    job.chunkCount = chunkCount;
+    job.body = &body;
+    const int slot = post(job);
+    runChunks(job);
+    if (!spinUntil([&] { return job.finishedChunks.load() == job.chunkCount; })) {
+        std::unique_lock guard(job.doneLock);
+        job.done.wait(guard, [&] { return job.finishedChunks.load() == job.chunkCount; });
     }
-    if (sleeping) wake_.notify_all();
-    runChunks(*job);
-    spinUntil([&] { return job->finishedChunks.load() == job->chunkCount; });
-    {
-        std::unique_lock guard(job->doneLock);
-        job->done.wait(guard, [&] { return job->finishedChunks.load() == job->chunkCount; });
-    }
-    {
-        std::lock_guard guard(lock_);
-        std::erase(jobs_, job);
-    }
-    if (job->failure) std::rethrow_exception(job->failure);
+    withdraw(slot, job);
+    if (job.failure) std::rethrow_exception(job.failure);
 }
 
 }  // namespace platform::concurrency

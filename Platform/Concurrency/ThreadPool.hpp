@@ -4,7 +4,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -37,18 +36,31 @@ public:
 
 private:
     struct Job;
+    // A cache line of its own, so that threads polling one never slow another.
+    struct alignas(64) JobPointer {
+        std::atomic<Job*> job{nullptr};
+    };
+    // Jobs posted at once (nested or from several threads); a job finding
+    // no free slot runs on its caller alone.
+    static constexpr std::size_t kSlots = 8;
+
     static std::size_t sharedWorkerCount();
-    void workerLoop(std::stop_token stop);
+    void workerLoop(std::stop_token stop, JobPointer& visiting);
+    bool helpWithPosted(JobPointer& visiting);
+    int post(Job& job);
+    void withdraw(int slot, Job& job);
     static void runChunks(Job& job);
 
-    bool awaitPosting(std::uint64_t seen) const;
-
-    std::mutex lock_;
-    std::condition_variable_any wake_;
-    std::deque<std::shared_ptr<Job>> jobs_;
-    // Counts postings so that workers can wait for one without the lock.
+    // Workers find jobs here without a lock; each names the job it is in
+    // (`visiting_`), so that a caller returns only once no worker can still
+    // touch its job.
+    JobPointer slots_[kSlots];
+    std::unique_ptr<JobPointer[]> visiting_;
+    // Counts postings so that idle workers can wait for one.
     std::atomic<std::uint64_t> postings_{0};
-    std::size_t sleepers_ = 0;  // guarded by lock_
+    std::atomic<std::size_t> sleepers_{0};
+    std::mutex sleepLock_;
+    std::condition_variable_any wake_;
     std::vector<std::jthread> workers_;
 };
 

@@ -3,7 +3,9 @@
 #include "Platform/Accelerate/Gemm.hpp"
 #include "Platform/Accelerate/VectorMath.hpp"
 #include "Platform/MLX/ArrayAccess.hpp"
+#include "Platform/Concurrency/ThreadPool.hpp"
 #include "Platform/MLX/MLXError.hpp"
+#include "Platform/MLX/Ops/AttentionKernels.hpp"
 #include "Platform/MLX/Ops/Elementwise.hpp"
 #include "Platform/MLX/Ops/Linalg.hpp"
 #include "Platform/MLX/Ops/Shapes.hpp"
@@ -14,6 +16,8 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace platform::mlx::fast {
 
@@ -106,19 +110,6 @@ void softmaxRow(float* s, const RowMasking& row) {
     for (std::int64_t j = 0; j < row.keyLength; ++j) s[j] *= inverse;
 }
 
-// Σ a[i] · b[i] in eight running sums, a shape the compiler vectorizes.
-float dot(const float* a, const float* b, std::int64_t count) {
-    float partial[8] = {};
-    std::int64_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        for (int lane = 0; lane < 8; ++lane) partial[lane] += a[i + lane] * b[i + lane];
-    }
-    float total = 0;
-    for (; i < count; ++i) total += a[i] * b[i];
-    for (float p : partial) total += p;
-    return total;
-}
-
 // Keys or values [B, heads, length, depth] read where they are: float32,
 // bfloat16 or float16 rows of adjacent elements, with any other strides (a
 // cache that grows in place leaves room between its heads).
@@ -131,17 +122,24 @@ public:
         return HeadRows(a);
     }
 
-    // Row j of head (b, head) as floats: in place for float32, else converted into `scratch`.
-    const float* row(std::int64_t b, std::int64_t head, std::int64_t j, float* scratch) const {
-        const std::int64_t at = offset_ + b * strides_[0] + head * strides_[1] + j * strides_[2];
-        if (dtype_ == Dtype::float32) return reinterpret_cast<const float*>(base_) + at;
-        const std::uint16_t* bits = reinterpret_cast<const std::uint16_t*>(base_) + at;
-        if (dtype_ == Dtype::float16) {
-            accelerate::halfToFloat(bits, scratch, depth_);
-        } else {
-            for (std::int64_t d = 0; d < depth_; ++d) scratch[d] = detail::convertValue<float>(detail::BFloat16{bits[d]});
+    // Rows [first, first + count) of head (b, head) as floats, with the
+    // distance between rows: in place for float32, else converted into
+    // `scratch` (count · depth floats).
+    std::pair<const float*, std::int64_t> rows(std::int64_t b, std::int64_t head, std::int64_t first,
+                                               std::int64_t count, std::vector<float>& scratch) const {
+        const std::int64_t at = offset_ + b * strides_[0] + head * strides_[1] + first * strides_[2];
+        if (dtype_ == Dtype::float32) return {reinterpret_cast<const float*>(base_) + at, strides_[2]};
+        scratch.resize(static_cast<std::size_t>(count * depth_));
+        for (std::int64_t j = 0; j < count; ++j) {
+            const std::uint16_t* bits = reinterpret_cast<const std::uint16_t*>(base_) + at + j * strides_[2];
+            float* row = scratch.data() + j * depth_;
+            if (dtype_ == Dtype::float16) {
+                accelerate::halfToFloat(bits, row, depth_);
+            } else {
+                for (std::int64_t d = 0; d < depth_; ++d) row[d] = detail::convertValue<float>(detail::BFloat16{bits[d]});
+            }
         }
-        return scratch;
+        return {scratch.data(), depth_};
     }
 
 private:
@@ -183,42 +181,106 @@ struct AttentionInputs {
     }
 };
 
-// One task per key/value head: each key and value row is read (and
-// converted) once for all the query rows of the heads sharing it, their
-// scores by dot products, softmax, and the weighted sum of the values.
+// A stretch of keys: the query rows' largest masked score, the sum of
+// their weights e^(score − largest) and the values so weighed.
+struct PartialAttention {
+    std::vector<float> largest;
+    std::vector<float> total;
+    std::vector<float> weighed;
+};
+
+// Scales and masks the raw scores of a stretch of keys starting at key
+// `first` and turns them into e^(score − the stretch's largest), as
+// softmaxRow does for a whole row. Returns the largest (−∞ when every key
+// is hidden, all weights then zero).
+float weighScores(float* s, std::int64_t first, std::int64_t count, const RowMasking& row) {
+    constexpr float hidden = -std::numeric_limits<float>::infinity();
+    float top = hidden;
+    for (std::int64_t j = 0; j < count; ++j) {
+        float value = first + j < row.visible ? s[j] * row.scale : hidden;
+        if (row.additive) value += row.additive[(first + j) * row.maskStep];
+        s[j] = value;
+        top = std::max(top, value);
+    }
+    if (top == hidden) {
+        std::fill(s, s + count, 0.0f);
+        return top;
+    }
+    for (std::int64_t j = 0; j < count; ++j) s[j] -= top;
+    accelerate::vexp(s, s, count);
+    return top;
+}
+
+// Keys are cut into stretches of at least this many, so that one key/value
+// head's work spreads over several threads.
+constexpr std::int64_t kMinStretch = 64;
+
+std::int64_t stretchesPerHead(const Geometry& g) {
+    const auto threads = static_cast<std::int64_t>(concurrency::ThreadPool::shared().workerCount() + 1);
+    const std::int64_t wanted = (4 * threads + g.batch * g.kvHeads - 1) / (g.batch * g.kvHeads);
+    return std::clamp<std::int64_t>(g.keyLength / kMinStretch, 1, wanted);
+}
+
+// One task per stretch of keys of a key/value head: each key and value row
+// is read (and converted) once for all the query rows of the heads sharing
+// it; the stretches' partial softmax sums are then joined per row.
 void attendDirect(const AttentionInputs& in, float* out) {
     const Geometry& g = in.g;
     const std::int64_t rows = in.repeats * g.queryLength;  // adjacent in q's layout
-    const std::int64_t tasks = g.batch * g.kvHeads;
-    detail::forRange(tasks, rows * g.keyLength * (g.depth + g.valueDepth), [&](std::int64_t begin, std::int64_t end) {
-        std::vector<float> scores(static_cast<std::size_t>(rows * g.keyLength));
-        std::vector<float> scratch(static_cast<std::size_t>(std::max(g.depth, g.valueDepth)));
+    const std::int64_t stretches = stretchesPerHead(g);
+    const std::int64_t stretch = (g.keyLength + stretches - 1) / stretches;
+    const std::int64_t tasks = g.batch * g.kvHeads * stretches;
+    std::vector<PartialAttention> partials(static_cast<std::size_t>(tasks));
+    detail::forRange(tasks, rows * stretch * (g.depth + g.valueDepth), [&](std::int64_t begin, std::int64_t end) {
+        std::vector<float> scratch;
         for (std::int64_t task = begin; task < end; ++task) {
-            const std::int64_t b = task / g.kvHeads;
-            const std::int64_t kvHead = task % g.kvHeads;
+            const std::int64_t head = task / stretches;
+            const std::int64_t b = head / g.kvHeads;
+            const std::int64_t kvHead = head % g.kvHeads;
+            const std::int64_t first = task % stretches * stretch;
+            const std::int64_t count = std::max<std::int64_t>(0, std::min(stretch, g.keyLength - first));
             const std::int64_t firstRow = (b * g.queryHeads + kvHead * in.repeats) * g.queryLength;
-            for (std::int64_t j = 0; j < g.keyLength; ++j) {
-                const float* key = in.keyRows->row(b, kvHead, j, scratch.data());
-                for (std::int64_t r = 0; r < rows; ++r) {
-                    scores[r * g.keyLength + j] = dot(in.queries.data() + (firstRow + r) * g.depth, key, g.depth);
-                }
-            }
+            PartialAttention& part = partials[static_cast<std::size_t>(task)];
+            part.largest.resize(static_cast<std::size_t>(rows));
+            part.total.assign(static_cast<std::size_t>(rows), 0.0f);
+            part.weighed.resize(static_cast<std::size_t>(rows * g.valueDepth));
+            std::vector<float> scores(static_cast<std::size_t>(rows * count));
+            const auto [keys, keyStride] = in.keyRows->rows(b, kvHead, first, count, scratch);
+            kernels::scoreKeys(in.queries.data() + firstRow * g.depth, rows, keys, keyStride, count, g.depth,
+                               scores.data());
             for (std::int64_t r = 0; r < rows; ++r) {
-                const std::int64_t head = kvHead * in.repeats + r / g.queryLength;
-                softmaxRow(scores.data() + r * g.keyLength, in.masking(b, head, r % g.queryLength));
+                const std::int64_t queryHead = kvHead * in.repeats + r / g.queryLength;
+                float* weights = scores.data() + r * count;
+                part.largest[r] = weighScores(weights, first, count, in.masking(b, queryHead, r % g.queryLength));
+                for (std::int64_t j = 0; j < count; ++j) part.total[r] += weights[j];
             }
-            float* target = out + firstRow * g.valueDepth;
-            std::fill(target, target + rows * g.valueDepth, 0.0f);
-            for (std::int64_t j = 0; j < g.keyLength; ++j) {
-                const float* value = in.valueRows->row(b, kvHead, j, scratch.data());
-                for (std::int64_t r = 0; r < rows; ++r) {
-                    const float weight = scores[r * g.keyLength + j];
-                    float* line = target + r * g.valueDepth;
-                    for (std::int64_t d = 0; d < g.valueDepth; ++d) line[d] += weight * value[d];
-                }
-            }
+            const auto [values, valueStride] = in.valueRows->rows(b, kvHead, first, count, scratch);
+            kernels::weighValues(scores.data(), rows, values, valueStride, count, g.valueDepth, part.weighed.data());
         }
     });
+    for (std::int64_t head = 0; head < g.batch * g.kvHeads; ++head) {
+        const std::int64_t b = head / g.kvHeads;
+        const std::int64_t kvHead = head % g.kvHeads;
+        float* target = out + (b * g.queryHeads + kvHead * in.repeats) * g.queryLength * g.valueDepth;
+        for (std::int64_t r = 0; r < rows; ++r) {
+            float* line = target + r * g.valueDepth;
+            std::fill(line, line + g.valueDepth, 0.0f);
+            float top = -std::numeric_limits<float>::infinity();
+            for (std::int64_t s = 0; s < stretches; ++s) top = std::max(top, partials[head * stretches + s].largest[r]);
+            if (top == -std::numeric_limits<float>::infinity()) continue;
+            float total = 0;
+            for (std::int64_t s = 0; s < stretches; ++s) {
+                const PartialAttention& part = partials[head * stretches + s];
+                if (part.largest[r] == -std::numeric_limits<float>::infinity()) continue;
+                const float factor = std::exp(part.largest[r] - top);
+                total += factor * part.total[r];
+                const float* weighed = part.weighed.data() + r * g.valueDepth;
+                for (std::int64_t d = 0; d < g.valueDepth; ++d) line[d] += factor * weighed[d];
+            }
+            const float inverse = 1.0f / total;
+            for (std::int64_t d = 0; d < g.valueDepth; ++d) line[d] *= inverse;
+        }
+    }
 }
 
 // Per key/value head, the query rows of all heads that share it (adjacent in

@@ -208,6 +208,20 @@ std::vector<float> groupSums(const float* x, std::int64_t rows, std::int64_t col
     return sums;
 }
 
+// Output rows per chunk of the direct product: a thread takes about two
+// chunks, since every chunk taken costs a cache line passed between the
+// cores, of at least kLeastChunkBytes of W; a large W is cut into chunks of
+// at most kMostChunkBytes, so that a slow thread holds the others up less.
+constexpr std::int64_t kLeastChunkBytes = 32 << 10;
+constexpr std::int64_t kMostChunkBytes = 1 << 20;
+
+std::size_t directGrain(const kernels::PackedMatrix& w, std::int64_t outputs, std::size_t threads) {
+    const std::int64_t rowBytes = std::max<std::int64_t>(1, w.columns * w.bits / 8);
+    const auto chunks = 2 * static_cast<std::int64_t>(threads);
+    const std::int64_t perThread = std::min((outputs + chunks - 1) / chunks, kMostChunkBytes / rowBytes);
+    return static_cast<std::size_t>(std::max((kLeastChunkBytes + rowBytes - 1) / rowBytes, perThread));
+}
+
 // A few rows of x times W straight from the packed words, split over the
 // pool by output rows.
 void directProduct(const kernels::PackedMatrix& w, std::int64_t outputs, const float* x, std::int64_t rows,
@@ -215,9 +229,12 @@ void directProduct(const kernels::PackedMatrix& w, std::int64_t outputs, const f
     const std::vector<float> sums = groupSums(x, rows, w.columns, w.groupSize);
     std::vector<float> ordered(static_cast<std::size_t>(rows * w.columns));
     kernels::toProductOrder(x, rows, w.columns, w.bits, ordered.data());
-    detail::forRange(outputs, w.columns * rows, [&](std::int64_t begin, std::int64_t end) {
-        kernels::packedProduct(w, begin, end, ordered.data(), sums.data(), rows, out, outputs);
-    });
+    concurrency::ThreadPool& pool = concurrency::ThreadPool::shared();
+    pool.parallelFor(0, static_cast<std::size_t>(outputs), directGrain(w, outputs, pool.workerCount() + 1),
+                     [&](std::size_t begin, std::size_t end) {
+                         kernels::packedProduct(w, static_cast<std::int64_t>(begin), static_cast<std::int64_t>(end),
+                                                ordered.data(), sums.data(), rows, out, outputs);
+                     });
 }
 
 // More rows: C is cut into tiles of kTileRows rows of x by kPanelOutputs rows

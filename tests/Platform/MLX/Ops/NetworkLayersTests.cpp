@@ -2,6 +2,7 @@
 #include "tests/Platform/MLX/MLXTestSupport.hpp"
 
 #include <cmath>
+#include <limits>
 
 using namespace platform::mlx;
 using mlxtest::allClose;
@@ -97,6 +98,30 @@ TEST(NetworkLayers, LongQueryBlocksAgreeWithOneQueryAtATime) {
         EXPECT_TRUE(allClose(fast::scaledDotProductAttention(query, k, v, 0.35f, fast::AttentionMask::fromArray(causalRow)),
                              sliceAxis(causal, 2, i, i + 1), 1e-5f, 1e-4f)) << i;
     }
+}
+
+TEST(NetworkLayers, OneQueryOverALongCacheAgreesWithTheBlockedPath) {
+    // 300 keys are cut into stretches taken by several threads and joined by
+    // their softmax sums; depths that fill no whole vector take the tails.
+    random::seed(13);
+    const MLXArray q = random::uniform(-1, 1, {1, 4, 20, 20});
+    const MLXArray k = random::uniform(-1, 1, {1, 2, 300, 20});
+    const MLXArray v = random::uniform(-1, 1, {1, 2, 300, 18});
+    const MLXArray scores = random::uniform(-2, 0, {20, 300});
+    // The first half of the keys hidden: whole stretches see nothing.
+    const MLXArray firstHalf = where(less(arange(300), MLXArray::scalar(160.0, Dtype::int32)),
+                                     MLXArray(-std::numeric_limits<float>::infinity()), MLXArray(0.0f));
+    for (const MLXArray& mask : {scores, scores + firstHalf}) {
+        const MLXArray together = fast::scaledDotProductAttention(q, k, v, 0.3f, fast::AttentionMask::fromArray(mask));
+        for (std::int64_t i = 0; i < 20; i += 7) {
+            const MLXArray one = fast::scaledDotProductAttention(sliceAxis(q, 2, i, i + 1), k, v, 0.3f,
+                                                                 fast::AttentionMask::fromArray(sliceAxis(mask, 0, i, i + 1)));
+            EXPECT_TRUE(allClose(one, sliceAxis(together, 2, i, i + 1), 1e-5f, 1e-4f)) << i;
+        }
+    }
+    const MLXArray blind = fast::scaledDotProductAttention(sliceAxis(q, 2, 0, 1), k, v, 0.3f,
+                                                           fast::AttentionMask::fromArray(zeros({1, 300}, Dtype::boolean)));
+    EXPECT_EQ(max(abs(blind)).item<float>(), 0.0f);
 }
 
 TEST(NetworkLayers, ChannelLastConvolutionsWithGroupsStridesAndDilation) {
