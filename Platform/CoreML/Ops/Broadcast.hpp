@@ -16,6 +16,18 @@ Shape broadcastShapes(const Shape& a, const Shape& b);
 // dimensions the operand repeats.
 std::vector<std::int64_t> broadcastStrides(const Shape& shape, const Shape& outputShape);
 
+// Where row `row` of `shape` (a run along its last dimension) starts in an
+// operand broadcast to it with `strides`.
+inline std::int64_t broadcastRowOffset(std::size_t row, const Shape& shape, const std::vector<std::int64_t>& strides) {
+    std::int64_t offset = 0;
+    auto remaining = static_cast<std::int64_t>(row);
+    for (std::size_t d = shape.empty() ? 0 : shape.size() - 1; d-- > 0;) {
+        offset += remaining % shape[d] * strides[d];
+        remaining /= shape[d];
+    }
+    return offset;
+}
+
 // Elements per parallel chunk for cheap per-element work.
 constexpr std::size_t elementwiseGrain = 1 << 14;
 
@@ -37,18 +49,9 @@ void broadcastBinary(const Shape& outputShape, const Shape& aShape, const A* a, 
     const std::size_t grain = static_cast<std::size_t>(std::max<std::int64_t>(1, static_cast<std::int64_t>(elementwiseGrain) / inner));
     concurrency::ThreadPool::shared().parallelFor(0, static_cast<std::size_t>(rows), grain, [&](std::size_t first, std::size_t last) {
         for (std::size_t row = first; row < last; ++row) {
-            std::int64_t aOffset = 0;
-            std::int64_t bOffset = 0;
-            std::int64_t remaining = static_cast<std::int64_t>(row);
-            for (std::size_t d = rank > 0 ? rank - 1 : 0; d-- > 0;) {
-                const std::int64_t index = remaining % outputShape[d];
-                remaining /= outputShape[d];
-                aOffset += index * aStrides[d];
-                bOffset += index * bStrides[d];
-            }
             Out* target = out + static_cast<std::int64_t>(row) * inner;
-            const A* aRow = a + aOffset;
-            const B* bRow = b + bOffset;
+            const A* aRow = a + broadcastRowOffset(row, outputShape, aStrides);
+            const B* bRow = b + broadcastRowOffset(row, outputShape, bStrides);
             if (aStep == 1 && bStep == 1) {
                 for (std::int64_t j = 0; j < inner; ++j) target[j] = f(aRow[j], bRow[j]);
             } else if (aStep == 1) {

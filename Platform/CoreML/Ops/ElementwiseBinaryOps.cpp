@@ -205,13 +205,7 @@ std::vector<Tensor> sumOfProducts(const OpArguments& arguments) {
         for (std::size_t row = first; row < last; ++row) {
             const float* at[4];
             for (int i = 0; i < 4; ++i) {
-                std::int64_t offset = 0;
-                std::int64_t remaining = static_cast<std::int64_t>(row);
-                for (std::size_t d = rank > 0 ? rank - 1 : 0; d-- > 0;) {
-                    offset += remaining % shape[d] * strides[i][d];
-                    remaining /= shape[d];
-                }
-                at[i] = values[i] + offset;
+                at[i] = values[i] + broadcastRowOffset(row, shape, strides[i]);
                 if (rank == 0 || strides[i][rank - 1] == 0) {
                     spread[i].assign(static_cast<std::size_t>(inner), *at[i]);
                     at[i] = spread[i].data();

@@ -221,6 +221,36 @@ std::int64_t stretchesPerHead(const Geometry& g) {
     return std::clamp<std::int64_t>(g.keyLength / kMinStretch, 1, wanted);
 }
 
+// Joins each query row's stretches into one softmax over all its keys:
+// every stretch weighed by e^(its largest − the row's largest).
+void joinStretches(const std::vector<PartialAttention>& partials, const Geometry& g, std::int64_t repeats,
+                   std::int64_t stretches, float* out) {
+    const std::int64_t rows = repeats * g.queryLength;
+    for (std::int64_t head = 0; head < g.batch * g.kvHeads; ++head) {
+        const std::int64_t b = head / g.kvHeads;
+        const std::int64_t kvHead = head % g.kvHeads;
+        float* target = out + (b * g.queryHeads + kvHead * repeats) * g.queryLength * g.valueDepth;
+        for (std::int64_t r = 0; r < rows; ++r) {
+            float* line = target + r * g.valueDepth;
+            std::fill(line, line + g.valueDepth, 0.0f);
+            float top = -std::numeric_limits<float>::infinity();
+            for (std::int64_t s = 0; s < stretches; ++s) top = std::max(top, partials[head * stretches + s].largest[r]);
+            if (top == -std::numeric_limits<float>::infinity()) continue;
+            float total = 0;
+            for (std::int64_t s = 0; s < stretches; ++s) {
+                const PartialAttention& part = partials[head * stretches + s];
+                if (part.largest[r] == -std::numeric_limits<float>::infinity()) continue;
+                const float factor = std::exp(part.largest[r] - top);
+                total += factor * part.total[r];
+                const float* weighed = part.weighed.data() + r * g.valueDepth;
+                for (std::int64_t d = 0; d < g.valueDepth; ++d) line[d] += factor * weighed[d];
+            }
+            const float inverse = 1.0f / total;
+            for (std::int64_t d = 0; d < g.valueDepth; ++d) line[d] *= inverse;
+        }
+    }
+}
+
 // One task per stretch of keys of a key/value head: each key and value row
 // is read (and converted) once for all the query rows of the heads sharing
 // it; the stretches' partial softmax sums are then joined per row.
@@ -258,29 +288,7 @@ void attendDirect(const AttentionInputs& in, float* out) {
             kernels::weighValues(scores.data(), rows, values, valueStride, count, g.valueDepth, part.weighed.data());
         }
     });
-    for (std::int64_t head = 0; head < g.batch * g.kvHeads; ++head) {
-        const std::int64_t b = head / g.kvHeads;
-        const std::int64_t kvHead = head % g.kvHeads;
-        float* target = out + (b * g.queryHeads + kvHead * in.repeats) * g.queryLength * g.valueDepth;
-        for (std::int64_t r = 0; r < rows; ++r) {
-            float* line = target + r * g.valueDepth;
-            std::fill(line, line + g.valueDepth, 0.0f);
-            float top = -std::numeric_limits<float>::infinity();
-            for (std::int64_t s = 0; s < stretches; ++s) top = std::max(top, partials[head * stretches + s].largest[r]);
-            if (top == -std::numeric_limits<float>::infinity()) continue;
-            float total = 0;
-            for (std::int64_t s = 0; s < stretches; ++s) {
-                const PartialAttention& part = partials[head * stretches + s];
-                if (part.largest[r] == -std::numeric_limits<float>::infinity()) continue;
-                const float factor = std::exp(part.largest[r] - top);
-                total += factor * part.total[r];
-                const float* weighed = part.weighed.data() + r * g.valueDepth;
-                for (std::int64_t d = 0; d < g.valueDepth; ++d) line[d] += factor * weighed[d];
-            }
-            const float inverse = 1.0f / total;
-            for (std::int64_t d = 0; d < g.valueDepth; ++d) line[d] *= inverse;
-        }
-    }
+    joinStretches(partials, g, in.repeats, stretches, out);
 }
 
 // Per key/value head, the query rows of all heads that share it (adjacent in
