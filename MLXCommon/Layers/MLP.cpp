@@ -1,5 +1,6 @@
 #include "MLXCommon/Layers/MLP.hpp"
 
+#include "MLXCommon/Module/QuantizedLinear.hpp"
 #include "Platform/MLX/Ops/Activations.hpp"
 #include "Platform/MLX/Ops/Elementwise.hpp"
 
@@ -20,7 +21,8 @@ MLP::MLP(std::shared_ptr<Linear> gateProj, std::shared_ptr<Linear> upProj, std::
 }
 
 MLXArray MLP::operator()(const MLXArray& x) const {
-    return (*downProj_)(mlx::multiply(mlx::silu((*gateProj_)(x)), (*upProj_)(x)));
+    const std::vector<MLXArray> gateUp = applyToOneInput(x, {gateProj_.get(), upProj_.get()});
+    return (*downProj_)(mlx::multiply(mlx::silu(gateUp[0]), gateUp[1]));
 }
 
 }  // namespace mlxcommon

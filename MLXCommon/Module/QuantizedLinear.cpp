@@ -31,4 +31,24 @@ MLXArray QuantizedLinear::operator()(const MLXArray& x) const {
                                         bits_));
 }
 
+std::vector<MLXArray> applyToOneInput(const MLXArray& x, const std::vector<const Linear*>& layers) {
+    std::vector<mlx::QuantizedArrays> packed;
+    const auto* first = layers.empty() ? nullptr : dynamic_cast<const QuantizedLinear*>(layers.front());
+    for (const Linear* layer : layers) {
+        const auto* quantized = dynamic_cast<const QuantizedLinear*>(layer);
+        if (first == nullptr || quantized == nullptr || quantized->hasBias() || quantized->bits() != first->bits() ||
+            quantized->groupSize() != first->groupSize()) {
+            packed.clear();
+            break;
+        }
+        packed.push_back({layer->parameter("weight"), layer->parameter("scales"), layer->parameter("biases")});
+    }
+    if (packed.empty()) {
+        std::vector<MLXArray> results;
+        for (const Linear* layer : layers) results.push_back((*layer)(x));
+        return results;
+    }
+    return mlx::quantizedMatmuls(x, packed, first->groupSize(), first->bits());
+}
+
 }  // namespace mlxcommon

@@ -2,6 +2,8 @@
 
 #include "MLXCommon/Module/Linear.hpp"
 
+#include <vector>
+
 namespace mlxcommon {
 
 // A linear layer whose weight is stored in MLX's affine quantization:
@@ -26,5 +28,11 @@ private:
     int groupSize_;
     int bits_;
 };
+
+// Each layer applied to the same x. Quantized layers of one layout and no
+// bias (a layer's q, k and v projections, or its gate and up) are computed
+// in one pass, which spares a decoding step one wait for the thread pool per
+// layer.
+std::vector<MLXArray> applyToOneInput(const MLXArray& x, const std::vector<const Linear*>& layers);
 
 }  // namespace mlxcommon

@@ -41,9 +41,10 @@ TextAttention::TextAttention(const TextDecoderConfig& config, bool quantized)
 std::pair<MLXArray, std::pair<MLXArray, MLXArray>> TextAttention::operator()(
     const MLXArray& x, const DecoderMask& mask, const std::optional<std::pair<MLXArray, MLXArray>>& cache) const {
     const std::int64_t b = x.dim(0), l = x.dim(1);
-    MLXArray q = (*qNorm_)(mlx::reshape((*qProj_)(x), {b, l, numHeads_, headDim_}));
-    MLXArray k = (*kNorm_)(mlx::reshape((*kProj_)(x), {b, l, numKVHeads_, headDim_}));
-    MLXArray v = mlx::reshape((*vProj_)(x), {b, l, numKVHeads_, headDim_});
+    const std::vector<MLXArray> qkv = mlxcommon::applyToOneInput(x, {qProj_.get(), kProj_.get(), vProj_.get()});
+    MLXArray q = (*qNorm_)(mlx::reshape(qkv[0], {b, l, numHeads_, headDim_}));
+    MLXArray k = (*kNorm_)(mlx::reshape(qkv[1], {b, l, numKVHeads_, headDim_}));
+    MLXArray v = mlx::reshape(qkv[2], {b, l, numKVHeads_, headDim_});
     q = mlx::transpose(q, {0, 2, 1, 3});
     k = mlx::transpose(k, {0, 2, 1, 3});
     v = mlx::transpose(v, {0, 2, 1, 3});

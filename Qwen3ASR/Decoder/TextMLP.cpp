@@ -1,5 +1,6 @@
 #include "Qwen3ASR/Decoder/TextMLP.hpp"
 
+#include "MLXCommon/Module/QuantizedLinear.hpp"
 #include "Platform/MLX/Ops/Activations.hpp"
 #include "Platform/MLX/Ops/Elementwise.hpp"
 #include "Qwen3ASR/Decoder/TextAttention.hpp"
@@ -18,7 +19,8 @@ TextMLP::TextMLP(const TextDecoderConfig& config, bool quantized)
 }
 
 MLXArray TextMLP::operator()(const MLXArray& x) const {
-    return (*downProj_)(mlx::multiply(mlx::silu((*gateProj_)(x)), (*upProj_)(x)));
+    const std::vector<MLXArray> gateUp = mlxcommon::applyToOneInput(x, {gateProj_.get(), upProj_.get()});
+    return (*downProj_)(mlx::multiply(mlx::silu(gateUp[0]), gateUp[1]));
 }
 
 }  // namespace qwen3asr

@@ -50,6 +50,13 @@ MLXArray project(const MLXArray& x, const Weight& w) {
     return quantizedMatmul(x, w.q.weight, w.q.scales, w.q.biases, kGroupSize, kBits);
 }
 
+// Projections of one input in one pass, as the model's layers make them.
+std::vector<MLXArray> projectTogether(const MLXArray& x, const std::vector<const Weight*>& weights) {
+    std::vector<QuantizedArrays> arrays;
+    for (const Weight* w : weights) arrays.push_back(w->q);
+    return quantizedMatmuls(x, arrays, kGroupSize, kBits);
+}
+
 struct Layer {
     Weight q, k, v, o, gate, up, down;
     MLXArray norm = ones({kWidth}), postNorm = ones({kWidth}), headNorm = ones({kHead});
@@ -59,9 +66,10 @@ struct Layer {
 MLXArray layerStep(Layer& layer, const MLXArray& x, int offset) {
     const float scale = 1.0f / std::sqrt(static_cast<float>(kHead));
     const MLXArray h = fast::rmsNorm(x, layer.norm, 1e-6f);
-    MLXArray q = fast::rmsNorm(reshape(project(h, layer.q), {1, 1, kHeads, kHead}), layer.headNorm, 1e-6f);
-    MLXArray k = fast::rmsNorm(reshape(project(h, layer.k), {1, 1, kKvHeads, kHead}), layer.headNorm, 1e-6f);
-    const MLXArray v = transpose(reshape(project(h, layer.v), {1, 1, kKvHeads, kHead}), {0, 2, 1, 3});
+    const std::vector<MLXArray> qkv = projectTogether(h, {&layer.q, &layer.k, &layer.v});
+    MLXArray q = fast::rmsNorm(reshape(qkv[0], {1, 1, kHeads, kHead}), layer.headNorm, 1e-6f);
+    MLXArray k = fast::rmsNorm(reshape(qkv[1], {1, 1, kKvHeads, kHead}), layer.headNorm, 1e-6f);
+    const MLXArray v = transpose(reshape(qkv[2], {1, 1, kKvHeads, kHead}), {0, 2, 1, 3});
     q = fast::rope(transpose(q, {0, 2, 1, 3}), kHead, false, 1000000.0f, 1.0f, offset);
     k = fast::rope(transpose(k, {0, 2, 1, 3}), kHead, false, 1000000.0f, 1.0f, offset);
     layer.keys = appendAlong(layer.keys, k, 2);
@@ -70,7 +78,8 @@ MLXArray layerStep(Layer& layer, const MLXArray& x, int offset) {
     const MLXArray merged = reshape(transpose(attended, {0, 2, 1, 3}), {1, 1, kHeads * kHead});
     const MLXArray y = x + project(merged, layer.o);
     const MLXArray n = fast::rmsNorm(y, layer.postNorm, 1e-6f);
-    return y + project(silu(project(n, layer.gate)) * project(n, layer.up), layer.down);
+    const std::vector<MLXArray> gateUp = projectTogether(n, {&layer.gate, &layer.up});
+    return y + project(silu(gateUp[0]) * gateUp[1], layer.down);
 }
 
 // The step's 197 quantized products alone, on inputs of their widths: the

@@ -48,6 +48,34 @@ TEST(QuantizedMLPTest, ChildrenFollowTheBitWidthAndTheCallIsTheGatedProduct) {
     EXPECT_LT(maxDifference(mlp(x), expected), 1e-6f);
 }
 
+// Layers that can share a pass do; a float layer or a bias sends every
+// layer its own way. Either way each result is the layer's own.
+TEST(QuantizedLinearTest, LayersOfOneInputGiveWhatEachGivesAlone) {
+    mlx::random::seed(4);
+    auto quantizedLayer = [](std::int64_t outputs, bool bias) {
+        Linear source(128, outputs, bias);
+        source.update({{"weight", mlx::random::uniform(-1, 1, {outputs, 128})}});
+        if (bias) source.update({{"bias", mlx::random::uniform(-1, 1, {outputs})}});
+        return std::shared_ptr<Linear>(QuantizedLinear::fromLinear(source, 64, 4));
+    };
+    auto floatLayer = std::make_shared<Linear>(128, 5, false);
+    floatLayer->update({{"weight", mlx::random::uniform(-1, 1, {5, 128})}});
+    const std::vector<std::vector<std::shared_ptr<Linear>>> cases{
+        {quantizedLayer(24, false), quantizedLayer(16, false), quantizedLayer(16, false)},
+        {quantizedLayer(24, false), floatLayer},
+        {quantizedLayer(24, false), quantizedLayer(8, true)}};
+    const mlx::MLXArray x = mlx::random::uniform(-1, 1, {1, 1, 128});
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        std::vector<const Linear*> layers;
+        for (const auto& layer : cases[c]) layers.push_back(layer.get());
+        const std::vector<mlx::MLXArray> results = applyToOneInput(x, layers);
+        ASSERT_EQ(results.size(), layers.size());
+        for (std::size_t i = 0; i < layers.size(); ++i) {
+            EXPECT_EQ(maxDifference(results[i], (*layers[i])(x)), 0.0f) << "case " << c << ", layer " << i;
+        }
+    }
+}
+
 TEST(QuantizedLinearTest, AQuantizedLayerAgreesWithItsDequantizedWeight) {
     mlx::random::seed(2);
     Linear source(128, 24, true);

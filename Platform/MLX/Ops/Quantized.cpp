@@ -222,19 +222,28 @@ std::size_t directGrain(const kernels::PackedMatrix& w, std::int64_t outputs, st
     return static_cast<std::size_t>(std::max((kLeastChunkBytes + rowBytes - 1) / rowBytes, perThread));
 }
 
-// A few rows of x times W straight from the packed words, split over the
-// pool by output rows.
-void directProduct(const kernels::PackedMatrix& w, std::int64_t outputs, const float* x, std::int64_t rows,
-                   float* out) {
-    const std::vector<float> sums = groupSums(x, rows, w.columns, w.groupSize);
-    std::vector<float> ordered(static_cast<std::size_t>(rows * w.columns));
-    kernels::toProductOrder(x, rows, w.columns, w.bits, ordered.data());
+// A few rows of x times each W straight from the packed words, split over
+// the pool by output rows; the matrices' rows are taken as one range, so
+// projections of one input cost one wait for the pool between them.
+void directProducts(const std::vector<kernels::PackedMatrix>& ws, const float* x, std::int64_t rows,
+                    const std::vector<float*>& outs) {
+    const kernels::PackedMatrix& first = ws.front();
+    const std::vector<float> sums = groupSums(x, rows, first.columns, first.groupSize);
+    std::vector<float> ordered(static_cast<std::size_t>(rows * first.columns));
+    kernels::toProductOrder(x, rows, first.columns, first.bits, ordered.data());
+    std::vector<std::int64_t> starts{0};
+    for (const kernels::PackedMatrix& w : ws) starts.push_back(starts.back() + w.outputs);
     concurrency::ThreadPool& pool = concurrency::ThreadPool::shared();
-    pool.parallelFor(0, static_cast<std::size_t>(outputs), directGrain(w, outputs, pool.workerCount() + 1),
+    pool.parallelFor(0, static_cast<std::size_t>(starts.back()), directGrain(first, starts.back(), pool.workerCount() + 1),
                      [&](std::size_t begin, std::size_t end) {
-                         kernels::packedProduct(w, static_cast<std::int64_t>(begin), static_cast<std::int64_t>(end),
-                                                ordered.data(), sums.data(), rows, out, outputs);
-                     });
+        for (std::size_t i = 0; i < ws.size(); ++i) {
+            const std::int64_t from = std::max(static_cast<std::int64_t>(begin), starts[i]) - starts[i];
+            const std::int64_t to = std::min(static_cast<std::int64_t>(end), starts[i + 1]) - starts[i];
+            if (from < to) {
+                kernels::packedProduct(ws[i], from, to, ordered.data(), sums.data(), rows, outs[i], ws[i].outputs);
+            }
+        }
+    });
 }
 
 // More rows: C is cut into tiles of kTileRows rows of x by kPanelOutputs rows
@@ -270,34 +279,69 @@ void blockedProduct(const kernels::PackedMatrix& w, std::int64_t outputs, const 
 
 }  // namespace
 
-MLXArray quantizedMatmul(const MLXArray& x, const MLXArray& weight, const MLXArray& scales, const MLXArray& biases,
-                         int groupSize, int bits) {
-    const PackedLayout layout = checkPacked(weight, scales, biases, groupSize, bits);
-    if (weight.ndim() != 2) {
+namespace {
+
+// One weight of a product, checked against x, with its arrays held contiguous.
+struct PreparedWeight {
+    MLXArray packed;
+    MLXArray scales;
+    MLXArray biases;
+    kernels::PackedMatrix matrix;
+};
+
+PreparedWeight prepareWeight(const MLXArray& x, const QuantizedArrays& q, int groupSize, int bits) {
+    const PackedLayout layout = checkPacked(q.weight, q.scales, q.biases, groupSize, bits);
+    if (q.weight.ndim() != 2) {
         throw MLXError(MLXError::Kind::shapeMismatch,
-                       fmt::format("quantizedMatmul: needs a 2-D packed weight, not {}", shapeText(weight.shape())));
+                       fmt::format("quantizedMatmul: needs a 2-D packed weight, not {}", shapeText(q.weight.shape())));
     }
     if (x.ndim() == 0 || x.dim(-1) != layout.columns || !isFloating(x.dtype())) {
         throw MLXError(MLXError::Kind::shapeMismatch,
                        fmt::format("quantizedMatmul: input {} does not fit a weight of {} inputs", shapeText(x.shape()),
                                    layout.columns));
     }
-    const MLXArray packed = weight.contiguous();
-    const MLXArray scaleTable = scales.contiguous();
-    const MLXArray biasTable = biases.contiguous();
-    const kernels::PackedMatrix w{packedWords(packed), layout.columns, groupTable(scaleTable), groupTable(biasTable), bits,
-                                  groupSize, layout.rows};
+    PreparedWeight prepared{q.weight.contiguous(), q.scales.contiguous(), q.biases.contiguous(), {}};
+    prepared.matrix = {packedWords(prepared.packed), layout.columns, groupTable(prepared.scales),
+                       groupTable(prepared.biases), bits, groupSize, layout.rows};
+    return prepared;
+}
+
+}  // namespace
+
+std::vector<MLXArray> quantizedMatmuls(const MLXArray& x, const std::vector<QuantizedArrays>& weights, int groupSize,
+                                       int bits) {
+    std::vector<PreparedWeight> prepared;
+    for (const QuantizedArrays& q : weights) prepared.push_back(prepareWeight(x, q, groupSize, bits));
+    if (prepared.empty()) return {};
     const detail::FloatBuffer input(x);
-    const std::int64_t rows = x.size() / layout.columns;
-    Shape shape = x.shape();
-    shape.back() = layout.rows;
-    return detail::makeFloatArray(shape, promoteTypes(x.dtype(), scales.dtype()), [&](float* out) {
-        if (rows <= kDirectRows) {
-            directProduct(w, layout.rows, input.data(), rows, out);
-        } else {
-            blockedProduct(w, layout.rows, input.data(), rows, out);
+    const std::int64_t rows = x.dim(-1) == 0 ? 0 : x.size() / x.dim(-1);
+    std::vector<MLXArray> results;
+    std::vector<kernels::PackedMatrix> matrices;
+    std::vector<float*> outs;
+    for (const PreparedWeight& w : prepared) {
+        Shape shape = x.shape();
+        shape.back() = w.matrix.outputs;
+        results.push_back(MLXArray::allocate(shape, Dtype::float32));
+        matrices.push_back(w.matrix);
+        outs.push_back(results.back().mutableData<float>());
+    }
+    if (rows <= kDirectRows) {
+        directProducts(matrices, input.data(), rows, outs);
+    } else {
+        for (std::size_t i = 0; i < matrices.size(); ++i) {
+            blockedProduct(matrices[i], matrices[i].outputs, input.data(), rows, outs[i]);
         }
-    });
+    }
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const Dtype dtype = promoteTypes(x.dtype(), weights[i].scales.dtype());
+        if (dtype != Dtype::float32) results[i] = results[i].astype(dtype);
+    }
+    return results;
+}
+
+MLXArray quantizedMatmul(const MLXArray& x, const MLXArray& weight, const MLXArray& scales, const MLXArray& biases,
+                         int groupSize, int bits) {
+    return quantizedMatmuls(x, {{weight, scales, biases}}, groupSize, bits).front();
 }
 
 }  // namespace platform::mlx

@@ -3,6 +3,7 @@
 #include "Platform/MLX/MLXArray.hpp"
 
 #include <optional>
+#include <vector>
 
 namespace platform::mlx {
 
@@ -36,5 +37,12 @@ MLXArray dequantize(const MLXArray& weight, const MLXArray& scales, const MLXArr
 // dequantized panel of W per task.
 MLXArray quantizedMatmul(const MLXArray& x, const MLXArray& weight, const MLXArray& scales, const MLXArray& biases,
                          int groupSize = 64, int bits = 4);
+
+// x times each of several quantized matrices of one layout (the projections
+// of a layer that share an input), as quantizedMatmul gives them. With a
+// few rows of x they are computed in one pass over the thread pool, so that
+// a decoding step waits for the pool once, not once per matrix.
+std::vector<MLXArray> quantizedMatmuls(const MLXArray& x, const std::vector<QuantizedArrays>& weights,
+                                       int groupSize = 64, int bits = 4);
 
 }  // namespace platform::mlx

@@ -102,6 +102,30 @@ TEST(Quantized, MatmulOverManyPanelsAndTiles) {
     }
 }
 
+// Matrices of different heights in one pass: chunks of the joined range
+// cross from one matrix into the next.
+TEST(Quantized, SeveralMatricesOfOneInputEqualTheirOwnProducts) {
+    random::seed(13);
+    std::vector<QuantizedArrays> weights;
+    for (const std::int64_t outputs : {130, 7, 300}) weights.push_back(quantize(random::uniform(-1, 1, {outputs, 256}), 64, 4));
+    weights[1].scales = weights[1].scales.astype(Dtype::bfloat16);
+    weights[1].biases = weights[1].biases.astype(Dtype::bfloat16);
+    for (const std::int64_t rows : {1, 3, 20}) {
+        const MLXArray x = random::uniform(-1, 1, {rows, 256});
+        const std::vector<MLXArray> together = quantizedMatmuls(x, weights, 64, 4);
+        ASSERT_EQ(together.size(), weights.size());
+        for (std::size_t i = 0; i < weights.size(); ++i) {
+            const QuantizedArrays& q = weights[i];
+            const MLXArray alone = quantizedMatmul(x, q.weight, q.scales, q.biases, 64, 4);
+            EXPECT_EQ(together[i].shape(), alone.shape());
+            EXPECT_TRUE(allClose(together[i], alone, 0.0f, 0.0f)) << rows << " rows, matrix " << i;
+        }
+    }
+    weights.push_back(quantize(random::uniform(-1, 1, {8, 128}), 64, 4));
+    EXPECT_THROW(quantizedMatmuls(ones({1, 256}), weights, 64, 4), MLXError);
+    EXPECT_TRUE(quantizedMatmuls(ones({1, 256}), {}, 64, 4).empty());
+}
+
 TEST(Quantized, EmbeddingRowsDequantizeFromGatheredRows) {
     const mlxtest::References ref("quantized.safetensors");
     const MLXArray ids(std::vector<std::int32_t>{5, 0, 5}, {3});
