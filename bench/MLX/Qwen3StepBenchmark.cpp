@@ -3,7 +3,8 @@
 // MLP of 3072, 4-bit weights in groups of 64 with bf16 scales and biases, the
 // tied 151936-word head, against a cache of 512 positions that grows by one
 // position a step, as decoding grows it. Prints the weight
-// bytes read per step as a share of the read bandwidth measured in this run.
+// bytes read per step, alone and with the cache, as a share of the read
+// bandwidth measured in this run.
 //
 //   Qwen3StepBench [--threads N] [--steps N]
 #include <chrono>
@@ -82,8 +83,9 @@ MLXArray layerStep(Layer& layer, const MLXArray& x, int offset) {
     return y + project(silu(gateUp[0]) * gateUp[1], layer.down);
 }
 
-// The step's 197 quantized products alone, on inputs of their widths: the
-// kernel's share of the step, against the same bandwidth.
+// The step's quantized products alone (197 matrices in 113 passes), on
+// inputs of their widths: the kernel's share of the step, against the same
+// bandwidth.
 double projectionsMs(const std::vector<Layer>& layers, const Weight& head, int repeats) {
     const MLXArray narrow = random::uniform(-1, 1, {1, 1, kWidth});
     const MLXArray merged = random::uniform(-1, 1, {1, 1, kHeads * kHead});
@@ -92,7 +94,8 @@ double projectionsMs(const std::vector<Layer>& layers, const Weight& head, int r
     for (int r = 0; r < repeats; ++r) {
         const auto start = std::chrono::steady_clock::now();
         for (const Layer& layer : layers) {
-            for (const Weight* w : {&layer.q, &layer.k, &layer.v, &layer.gate, &layer.up}) eval(project(narrow, *w));
+            eval(projectTogether(narrow, {&layer.q, &layer.k, &layer.v}));
+            eval(projectTogether(narrow, {&layer.gate, &layer.up}));
             eval(project(merged, layer.o));
             eval(project(wide, layer.down));
         }
@@ -106,6 +109,13 @@ double projectionsMs(const std::vector<Layer>& layers, const Weight& head, int r
 // and the logits.
 double stepWindowBytes(int steps) {
     return 4.0 * static_cast<double>(kLayers * 2 * kKvHeads * (kCached + steps + 1) * kHead + kVocabulary);
+}
+
+// The float32 keys and values a step's attention reads, on average over the
+// steps timed (the cache holds kCached + step + 1 positions at step `step`).
+double cacheBytesPerStep(int steps) {
+    const double positions = static_cast<double>(kCached) + (steps + 1) / 2.0 + 1;
+    return 4.0 * static_cast<double>(kLayers * 2 * kKvHeads * kHead) * positions;
 }
 
 double msSince(std::chrono::steady_clock::time_point start) {
@@ -166,6 +176,9 @@ int main(int argc, char** argv) {
     std::printf("  Qwen3-0.6B 4-bit step  first %.1f ms  steady %.2f ms  %.0f MB of weights at %.1f GB/s = %.0f %% of "
                 "read bandwidth %.1f GB/s\n",
                 first, steady, static_cast<double>(bytes) / 1e6, effective, 100 * effective / bandwidth, bandwidth);
+    const double withCache = (static_cast<double>(bytes) + cacheBytesPerStep(steps)) / (steady / 1000) / 1e9;
+    std::printf("  with the key-value cache it reads  %.0f MB at %.1f GB/s = %.0f %% of read bandwidth\n",
+                (static_cast<double>(bytes) + cacheBytesPerStep(steps)) / 1e6, withCache, 100 * withCache / bandwidth);
     const double projections = projectionsMs(layers, head, steps);
     const double kernel = static_cast<double>(bytes) / (projections / 1000) / 1e9;
     std::printf("  its quantized products alone  %.2f ms  %.1f GB/s = %.0f %% of read bandwidth\n", projections, kernel,
