@@ -8,6 +8,7 @@
 
 #include "Platform/Accelerate/Dot.hpp"
 #include "Platform/Accelerate/Gemm.hpp"
+#include "Platform/Accelerate/SoftmaxParts.hpp"
 #include "Platform/Accelerate/VectorMath.hpp"
 #include "Platform/Concurrency/ThreadPool.hpp"
 #include "Platform/CoreML/Ops/Broadcast.hpp"
@@ -91,22 +92,16 @@ void attendOneQuery(const AttentionInputs& inputs, const SingleQueryShape& shape
             partTotals[task] = total;
         }
     });
+    std::vector<accelerate::SoftmaxPart> joined(static_cast<std::size_t>(parts));
     for (std::int64_t b = 0; b < batches; ++b) {
-        const auto at = static_cast<std::size_t>(b * parts);
-        const float largest = *std::max_element(partLargest.begin() + static_cast<std::ptrdiff_t>(at),
-                                                partLargest.begin() + static_cast<std::ptrdiff_t>(at + static_cast<std::size_t>(parts)));
-        float* result = out.floats.data() + b * ev;
-        std::fill(result, result + ev, 0.0f);
-        float total = 0.0f;
         for (std::int64_t part = 0; part < parts; ++part) {
-            const std::size_t index = at + static_cast<std::size_t>(part);
-            // A part whose keys are all masked out adds nothing.
-            const float factor = std::isinf(partLargest[index]) ? 0.0f : std::exp(partLargest[index] - largest);
-            total += partTotals[index] * factor;
-            const float* partial = partResults.data() + index * static_cast<std::size_t>(ev);
-            for (std::int64_t c = 0; c < ev; ++c) result[c] += partial[c] * factor;
+            const auto index = static_cast<std::size_t>(b * parts + part);
+            joined[static_cast<std::size_t>(part)] = {partLargest[index], partTotals[index],
+                                                      partResults.data() + index * static_cast<std::size_t>(ev)};
         }
-        for (std::int64_t c = 0; c < ev; ++c) result[c] /= total;
+        // Rows whose every key is masked out are NaN, as the full softmax leaves them.
+        accelerate::joinSoftmaxParts(joined.data(), parts, ev, accelerate::AllHidden::notANumber,
+                                     out.floats.data() + b * ev);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Platform/MLX/Ops/Attention.hpp"
 
 #include "Platform/Accelerate/Gemm.hpp"
+#include "Platform/Accelerate/SoftmaxParts.hpp"
 #include "Platform/Accelerate/VectorMath.hpp"
 #include "Platform/MLX/ArrayAccess.hpp"
 #include "Platform/Concurrency/ThreadPool.hpp"
@@ -221,32 +222,23 @@ std::int64_t stretchesPerHead(const Geometry& g) {
     return std::clamp<std::int64_t>(g.keyLength / kMinStretch, 1, wanted);
 }
 
-// Joins each query row's stretches into one softmax over all its keys:
-// every stretch weighed by e^(its largest − the row's largest).
+// Joins each query row's stretches into one softmax over all its keys; a
+// row whose every key is hidden is zeros.
 void joinStretches(const std::vector<PartialAttention>& partials, const Geometry& g, std::int64_t repeats,
                    std::int64_t stretches, float* out) {
     const std::int64_t rows = repeats * g.queryLength;
+    std::vector<accelerate::SoftmaxPart> parts(static_cast<std::size_t>(stretches));
     for (std::int64_t head = 0; head < g.batch * g.kvHeads; ++head) {
         const std::int64_t b = head / g.kvHeads;
         const std::int64_t kvHead = head % g.kvHeads;
         float* target = out + (b * g.queryHeads + kvHead * repeats) * g.queryLength * g.valueDepth;
         for (std::int64_t r = 0; r < rows; ++r) {
-            float* line = target + r * g.valueDepth;
-            std::fill(line, line + g.valueDepth, 0.0f);
-            float top = -std::numeric_limits<float>::infinity();
-            for (std::int64_t s = 0; s < stretches; ++s) top = std::max(top, partials[head * stretches + s].largest[r]);
-            if (top == -std::numeric_limits<float>::infinity()) continue;
-            float total = 0;
             for (std::int64_t s = 0; s < stretches; ++s) {
-                const PartialAttention& part = partials[head * stretches + s];
-                if (part.largest[r] == -std::numeric_limits<float>::infinity()) continue;
-                const float factor = std::exp(part.largest[r] - top);
-                total += factor * part.total[r];
-                const float* weighed = part.weighed.data() + r * g.valueDepth;
-                for (std::int64_t d = 0; d < g.valueDepth; ++d) line[d] += factor * weighed[d];
+                const PartialAttention& part = partials[static_cast<std::size_t>(head * stretches + s)];
+                parts[static_cast<std::size_t>(s)] = {part.largest[r], part.total[r], part.weighed.data() + r * g.valueDepth};
             }
-            const float inverse = 1.0f / total;
-            for (std::int64_t d = 0; d < g.valueDepth; ++d) line[d] *= inverse;
+            accelerate::joinSoftmaxParts(parts.data(), stretches, g.valueDepth, accelerate::AllHidden::zeros,
+                                         target + r * g.valueDepth);
         }
     }
 }
