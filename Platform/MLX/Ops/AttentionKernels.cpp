@@ -6,6 +6,8 @@
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include <algorithm>
+
 HWY_BEFORE_NAMESPACE();
 namespace platform::mlx::kernels::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
@@ -29,65 +31,83 @@ void fourDots(DF df, const float* query, const float* keys, std::int64_t stride,
     out[3] = hn::GetLane(hn::SumOfLanes(df, s3));
 }
 
+// Keys are taken kKeyBlock at a time for every query row, so that each
+// block is read from memory once and then from the nearest cache.
+constexpr std::int64_t kKeyBlock = 16;
+
 void ScoreKeys(const float* queries, std::int64_t rows, const float* keys, std::int64_t stride, std::int64_t count,
                std::int64_t depth, float* scores) {
     const hn::ScalableTag<float> df;
     const auto lanes = static_cast<std::int64_t>(hn::Lanes(df));
     const std::int64_t whole = depth / lanes * lanes;
-    for (std::int64_t r = 0; r < rows; ++r) {
-        const float* query = queries + r * depth;
-        float* line = scores + r * count;
-        std::int64_t j = 0;
-        for (; j + 4 <= count; j += 4) fourDots(df, query, keys + j * stride, stride, whole, line + j);
-        for (; j < count; ++j) {
-            auto sum = hn::Zero(df);
-            for (std::int64_t d = 0; d < whole; d += lanes) {
-                sum = hn::MulAdd(hn::LoadU(df, query + d), hn::LoadU(df, keys + j * stride + d), sum);
+    for (std::int64_t block = 0; block < count; block += kKeyBlock) {
+        const std::int64_t end = std::min(count, block + kKeyBlock);
+        for (std::int64_t r = 0; r < rows; ++r) {
+            const float* query = queries + r * depth;
+            float* line = scores + r * count;
+            std::int64_t j = block;
+            for (; j + 4 <= end; j += 4) fourDots(df, query, keys + j * stride, stride, whole, line + j);
+            for (; j < end; ++j) {
+                auto sum = hn::Zero(df);
+                for (std::int64_t d = 0; d < whole; d += lanes) {
+                    sum = hn::MulAdd(hn::LoadU(df, query + d), hn::LoadU(df, keys + j * stride + d), sum);
+                }
+                line[j] = hn::GetLane(hn::SumOfLanes(df, sum));
             }
-            line[j] = hn::GetLane(hn::SumOfLanes(df, sum));
-        }
-        for (j = 0; j < count; ++j) {
-            const float* key = keys + j * stride;
-            for (std::int64_t d = whole; d < depth; ++d) line[j] += query[d] * key[d];
+            for (j = block; j < end; ++j) {
+                const float* key = keys + j * stride;
+                for (std::int64_t d = whole; d < depth; ++d) line[j] += query[d] * key[d];
+            }
         }
     }
 }
 
-// Four vectors of a row's output at a time are summed in registers over
-// all the values.
+// Σ over keys [first, end) of weight · value into four vectors of a row's
+// output, held in registers.
+template <class DF>
+void weighFour(DF df, const float* weight, const float* values, std::int64_t stride, std::int64_t first,
+               std::int64_t end, float* line) {
+    const auto lanes = static_cast<std::int64_t>(hn::Lanes(df));
+    auto a0 = hn::LoadU(df, line), a1 = hn::LoadU(df, line + lanes), a2 = hn::LoadU(df, line + 2 * lanes),
+         a3 = hn::LoadU(df, line + 3 * lanes);
+    for (std::int64_t j = first; j < end; ++j) {
+        const auto w = hn::Set(df, weight[j]);
+        const float* value = values + j * stride;
+        a0 = hn::MulAdd(w, hn::LoadU(df, value), a0);
+        a1 = hn::MulAdd(w, hn::LoadU(df, value + lanes), a1);
+        a2 = hn::MulAdd(w, hn::LoadU(df, value + 2 * lanes), a2);
+        a3 = hn::MulAdd(w, hn::LoadU(df, value + 3 * lanes), a3);
+    }
+    hn::StoreU(a0, df, line);
+    hn::StoreU(a1, df, line + lanes);
+    hn::StoreU(a2, df, line + 2 * lanes);
+    hn::StoreU(a3, df, line + 3 * lanes);
+}
+
+// Values are taken kKeyBlock at a time for every query row, as in ScoreKeys.
 void WeighValues(const float* weights, std::int64_t rows, const float* values, std::int64_t stride,
                  std::int64_t count, std::int64_t depth, float* out) {
     const hn::ScalableTag<float> df;
     const auto lanes = static_cast<std::int64_t>(hn::Lanes(df));
     const std::int64_t whole = depth / lanes * lanes;
-    for (std::int64_t r = 0; r < rows; ++r) {
-        const float* weight = weights + r * count;
-        float* line = out + r * depth;
-        std::int64_t d = 0;
-        for (; d + 4 * lanes <= whole; d += 4 * lanes) {
-            auto a0 = hn::Zero(df), a1 = hn::Zero(df), a2 = hn::Zero(df), a3 = hn::Zero(df);
-            for (std::int64_t j = 0; j < count; ++j) {
-                const auto w = hn::Set(df, weight[j]);
-                const float* value = values + j * stride + d;
-                a0 = hn::MulAdd(w, hn::LoadU(df, value), a0);
-                a1 = hn::MulAdd(w, hn::LoadU(df, value + lanes), a1);
-                a2 = hn::MulAdd(w, hn::LoadU(df, value + 2 * lanes), a2);
-                a3 = hn::MulAdd(w, hn::LoadU(df, value + 3 * lanes), a3);
+    std::fill(out, out + rows * depth, 0.0f);
+    for (std::int64_t block = 0; block < count; block += kKeyBlock) {
+        const std::int64_t end = std::min(count, block + kKeyBlock);
+        for (std::int64_t r = 0; r < rows; ++r) {
+            const float* weight = weights + r * count;
+            float* line = out + r * depth;
+            std::int64_t d = 0;
+            for (; d + 4 * lanes <= whole; d += 4 * lanes) weighFour(df, weight, values + d, stride, block, end, line + d);
+            for (; d < whole; d += lanes) {
+                auto a = hn::LoadU(df, line + d);
+                for (std::int64_t j = block; j < end; ++j) {
+                    a = hn::MulAdd(hn::Set(df, weight[j]), hn::LoadU(df, values + j * stride + d), a);
+                }
+                hn::StoreU(a, df, line + d);
             }
-            hn::StoreU(a0, df, line + d);
-            hn::StoreU(a1, df, line + d + lanes);
-            hn::StoreU(a2, df, line + d + 2 * lanes);
-            hn::StoreU(a3, df, line + d + 3 * lanes);
-        }
-        for (; d < whole; d += lanes) {
-            auto a = hn::Zero(df);
-            for (std::int64_t j = 0; j < count; ++j) a = hn::MulAdd(hn::Set(df, weight[j]), hn::LoadU(df, values + j * stride + d), a);
-            hn::StoreU(a, df, line + d);
-        }
-        for (; d < depth; ++d) {
-            float total = 0;
-            for (std::int64_t j = 0; j < count; ++j) total += weight[j] * values[j * stride + d];
-            line[d] = total;
+            for (; d < depth; ++d) {
+                for (std::int64_t j = block; j < end; ++j) line[d] += weight[j] * values[j * stride + d];
+            }
         }
     }
 }
