@@ -206,6 +206,15 @@ float rowDot(DF df, LaneIndices<DF> groupsOfLanes, const std::uint32_t* row, std
     return sum + hn::GetLane(hn::SumOfLanes(d4, rest));
 }
 
+// The one-row product asks for the row this many bytes ahead into the
+// level-2 cache: a thread's share of a decoding step's product is too short
+// for the hardware prefetcher to reach its full pace.
+constexpr std::int64_t kPrefetchBytes = 4096;
+
+void prefetchRow(const std::uint32_t* row, std::int64_t words) {
+    for (std::int64_t i = 0; i < words; i += 64 / sizeof(std::uint32_t)) __builtin_prefetch(row + i, 0, 2);
+}
+
 template <int Bits, int GroupSize>
 void productOneRow(const PackedMatrix& w, std::int64_t first, std::int64_t last, const float* x, const float* groupSums,
                    float* out) {
@@ -215,7 +224,9 @@ void productOneRow(const PackedMatrix& w, std::int64_t first, std::int64_t last,
     const std::int64_t groups = w.columns / GroupSize;
     const std::int64_t wordsPerRow = groups * L::wordsPerGroup;
     RowTables tables(w, groups, last);
+    const std::int64_t ahead = std::max<std::int64_t>(1, kPrefetchBytes / (wordsPerRow * 4));
     for (std::int64_t n = first; n < last; ++n) {
+        if (n + ahead < last) prefetchRow(w.words + (n + ahead) * wordsPerRow, wordsPerRow);
         tables.load(n);
         out[n] = rowDot<Bits, GroupSize>(df, groupsOfLanes, w.words + n * wordsPerRow, wordsPerRow, x, tables, groups,
                                          groupSums);
