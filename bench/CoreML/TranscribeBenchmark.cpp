@@ -47,8 +47,6 @@ struct Options {
     std::filesystem::path bundles;  // kept between runs when given
 };
 
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
 // A tone that wanders in pitch under noise: content does not matter to
 // random weights, only the amount of audio does.
 std::vector<float> audio(double seconds) {
@@ -99,10 +97,10 @@ void runSize(const std::string& size, const Options& options) {
     if (!kept || !std::filesystem::exists(folder / "TextDecoder.mlmodelc")) {
         bench::commandOutput(fmt::format("/usr/bin/python3 '{}' '{}' {} --no-reference", kGenerator, folder.string(), size));
     }
-    const double writing = secondsSince(writeStart);
+    const double writing = bench::secondsSince(writeStart);
     const auto loadStart = Clock::now();
     Stages stages = load(folder);
-    const double loading = secondsSince(loadStart);
+    const double loading = bench::secondsSince(loadStart);
 
     auto task = [&] {
         return TranscribeTask(TranscriptionTimings{}, nullptr, nullptr, stages.encoder, stages.mel,
@@ -115,7 +113,7 @@ void runSize(const std::string& size, const Options& options) {
     platform::coreml::OpProfile::reset();
     const auto start = Clock::now();
     auto result = measured.run(samples, benchOptions(options.tokens));
-    const double total = secondsSince(start);
+    const double total = bench::secondsSince(start);
     const TranscriptionTimings t = result->timings();
 
     const double rtf = total / options.seconds;

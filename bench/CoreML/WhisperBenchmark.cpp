@@ -11,7 +11,6 @@
 // Weights are random fp16, written at start by whisper_shapes.py.
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +25,7 @@
 #include "Platform/CoreML/MLModel.hpp"
 #include "bench/Support/MachineRates.hpp"
 #include "bench/Support/OpProfileReport.hpp"
+#include "bench/Support/PredictionTiming.hpp"
 #include "bench/Support/ResidentMemory.hpp"
 
 namespace {
@@ -51,8 +51,6 @@ struct Options {
     bool torch = true;
     std::vector<std::string> parts;
 };
-
-double msSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
 double encoderFlops(const EncoderShape& s) {
     const double w = static_cast<double>(s.width), f = kFrames;
@@ -95,24 +93,10 @@ bench::Timing encoderTiming(const EncoderShape& shape, int repeats) {
         const auto loadStart = Clock::now();
         const MLModel model(folder);
         memory.loaded();
-        std::printf("  %-15s loaded in %.0f ms\n", shape.name.c_str(), msSince(loadStart));
-        MLMultiArray mel({1, shape.mels, 2 * kFrames}, MLMultiArrayDataType::float32);
-        float* values = static_cast<float*>(mel.dataPointer());
-        for (std::int64_t i = 0; i < mel.count(); ++i) values[i] = static_cast<float>(std::sin(0.01 * static_cast<double>(i)));
-        const MLDictionaryFeatureProvider input({{"melspectrogram_features", mel}});
-        auto start = Clock::now();
-        model.prediction(input);
-        timing.firstMs = msSince(start);
-        OpProfile::reset();
-        std::vector<double> warm;
-        for (int i = 0; i < repeats; ++i) {
-            // Another window each time: the executor reuses what an identical input gave.
-            values[0] = static_cast<float>(i + 1);
-            start = Clock::now();
-            model.prediction(input);
-            warm.push_back(msSince(start));
-        }
-        timing.steadyMs = bench::median(warm);
+        std::printf("  %-15s loaded in %.0f ms\n", shape.name.c_str(), bench::msSince(loadStart));
+        MLMultiArray mel = bench::sineArray({1, shape.mels, 2 * kFrames});
+        timing = bench::predictionTiming(model, MLDictionaryFeatureProvider({{"melspectrogram_features", mel}}), mel,
+                                         repeats);
         memory.print(shape.name, static_cast<double>(std::filesystem::file_size(folder / "weights" / "weight.bin")),
                      encoderWindowBytes(shape));
         bench::printOpProfile(shape.name + " encoder", repeats);
@@ -177,7 +161,7 @@ bench::Timing decoderTiming(int steps, std::uintmax_t& weightBytes) {
             const MLDictionaryFeatureProvider input({{"input_ids", token}, {"cache_length", position}, {"kv_cache_update_mask", mask}});
             const auto start = Clock::now();
             model.prediction(input, state);
-            (step == 0 ? timing.firstMs : warm.emplace_back()) = msSince(start);
+            (step == 0 ? timing.firstMs : warm.emplace_back()) = bench::msSince(start);
             if (step == 0) OpProfile::reset();
         }
         timing.steadyMs = bench::median(warm);

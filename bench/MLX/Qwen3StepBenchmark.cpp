@@ -100,7 +100,7 @@ double projectionsMs(const std::vector<Layer>& layers, const Weight& head, int r
             eval(project(wide, layer.down));
         }
         eval(project(narrow, head));
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        times.push_back(bench::msSince(start));
     }
     return bench::median(times);
 }
@@ -116,10 +116,6 @@ double stepWindowBytes(int steps) {
 double cacheBytesPerStep(int steps) {
     const double positions = static_cast<double>(kCached) + (steps + 1) / 2.0 + 1;
     return 4.0 * static_cast<double>(kLayers * 2 * kKvHeads * kHead) * positions;
-}
-
-double msSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace
@@ -167,7 +163,7 @@ int main(int argc, char** argv) {
         for (Layer& layer : layers) x = layerStep(layer, x, static_cast<int>(kCached) + step);
         const MLXArray logits = project(fast::rmsNorm(x, finalNorm, 1e-6f), head);
         eval(logits);
-        (step == 0 ? first : times.emplace_back()) = msSince(start);
+        (step == 0 ? first : times.emplace_back()) = bench::msSince(start);
     }
     const double steady = bench::median(times);
     memory.print("Qwen3-0.6B step", 2.0 * static_cast<double>(parameters), stepWindowBytes(steps));

@@ -35,10 +35,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 // Packed words at random, small float parameters in their own type.
 void randomize(mlxcommon::Module& module, std::mt19937& random) {
     WeightMap update;
@@ -138,10 +134,10 @@ int main(int argc, char** argv) {
 
     auto start = Clock::now();
     MLXArray features = expandDims(model.featureExtractor().extractFeatures(audio), 0);
-    const double melSeconds = secondsSince(start);
+    const double melSeconds = bench::secondsSince(start);
     start = Clock::now();
     MLXArray audioEmbeds = expandDims(model.audioEncoder()(features), 0);
-    const double encoderSeconds = secondsSince(start);
+    const double encoderSeconds = bench::secondsSince(start);
 
     const std::vector<std::int32_t> prompt = model.buildPrompt(audioEmbeds.dim(1), std::nullopt, std::nullopt);
     const auto length = static_cast<std::int64_t>(prompt.size());
@@ -151,14 +147,14 @@ int main(int argc, char** argv) {
     MLXArray inputs = concatenate({sliceAxis(embeds, 1, 0, first), audioEmbeds, sliceAxis(embeds, 1, first + audioEmbeds.dim(1), length)}, 1);
     auto [hidden, cache] = decoder->decode(inputs, std::nullopt, std::nullopt);
     MLXArray logits = decoder->logits(sliceAxis(hidden, 1, length - 1, length));
-    const double prefillSeconds = secondsSince(start);
+    const double prefillSeconds = bench::secondsSince(start);
 
     start = Clock::now();
     KVCache stepCache = cache;
     std::int32_t token = Qwen3TokenDecoding::pickNextToken(logits, {}, Qwen3DecodingOptions{});
     for (int i = 0; i < steps; ++i)
         token = Qwen3TokenDecoding::pickNextToken(Qwen3TokenDecoding::step(*decoder, token, stepCache), {}, Qwen3DecodingOptions{});
-    const double stepSeconds = secondsSince(start) / steps;
+    const double stepSeconds = bench::secondsSince(start) / steps;
 
     memory.print("Qwen3-ASR-0.6B", 2 * parameters, windowBytes(model.audioEncoder().config(), model.textConfig(), length, steps));
     std::filesystem::remove_all(folder);

@@ -12,13 +12,13 @@
 
 namespace bench {
 
-namespace {
-
-double seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+double msSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-}  // namespace
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 // Each thread multiplies its own operands with single-threaded OpenBLAS:
 // the rate a product split perfectly over the threads could reach. (OpenBLAS's
@@ -50,13 +50,13 @@ double sgemmRate(const std::vector<GemmShape>& shapes, int threads) {
             workers.emplace_back([&, t] { run(buffers[3 * t], buffers[3 * t + 1], buffers[3 * t + 2]); });
         }
         for (std::thread& worker : workers) worker.join();
-        best = std::min(best, seconds(start) / threads);
+        best = std::min(best, secondsSince(start) / threads);
     }
     openblas_set_num_threads(threads);
     for (int pass = 0; pass < 3; ++pass) {
         const auto start = std::chrono::steady_clock::now();
         run(buffers[0], buffers[1], buffers[2]);
-        best = std::min(best, seconds(start));
+        best = std::min(best, secondsSince(start));
     }
     openblas_set_num_threads(1);
     return flops / best / 1e9;
@@ -86,7 +86,7 @@ double readBandwidth(int threads) {
             });
         }
         for (std::thread& reader : readers) reader.join();
-        best = std::min(best, seconds(start));
+        best = std::min(best, secondsSince(start));
     }
     if (sums.front() == 42) std::puts("");  // keeps the reads
     return static_cast<double>(words * sizeof(std::uint64_t)) / best / 1e9;

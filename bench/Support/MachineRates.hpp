@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -26,6 +27,9 @@ struct Timing {
 };
 
 double median(std::vector<double> values);
+
+double msSince(std::chrono::steady_clock::time_point start);
+double secondsSince(std::chrono::steady_clock::time_point start);
 
 // Runs a command and returns what it printed, or stops the benchmark.
 std::string commandOutput(const std::string& command);

@@ -9,7 +9,6 @@
 //
 // Weights are random fp16, written at start by parakeet_encoder.py.
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +20,7 @@
 
 #include "Platform/CoreML/MLModel.hpp"
 #include "bench/Support/MachineRates.hpp"
+#include "bench/Support/PredictionTiming.hpp"
 #include "bench/Support/ResidentMemory.hpp"
 
 namespace {
@@ -38,8 +38,6 @@ struct Options {
     int repeats = 5;
     bool torch = true;
 };
-
-double msSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
 // The multiply-adds of parakeet_encoder.py's program, two FLOPs each; the
 // element-wise operations are left out.
@@ -88,24 +86,9 @@ bench::Timing encoderTiming(const Options& options) {
         const auto loadStart = Clock::now();
         const MLModel model(folder);
         memory.loaded();
-        std::printf("  %-15s loaded in %.0f ms\n", "encoder", msSince(loadStart));
-        MLMultiArray mel({1, static_cast<std::int64_t>(kMels), static_cast<std::int64_t>(kSamples)},
-                         MLMultiArrayDataType::float32);
-        float* values = static_cast<float*>(mel.dataPointer());
-        for (std::int64_t i = 0; i < mel.count(); ++i) values[i] = static_cast<float>(std::sin(0.01 * static_cast<double>(i)));
-        const MLDictionaryFeatureProvider input({{"mel", mel}});
-        auto start = Clock::now();
-        model.prediction(input);
-        timing.firstMs = msSince(start);
-        std::vector<double> warm;
-        for (int i = 0; i < options.repeats; ++i) {
-            // Another chunk each time: the executor reuses what an identical input gave.
-            values[0] = static_cast<float>(i + 1);
-            start = Clock::now();
-            model.prediction(input);
-            warm.push_back(msSince(start));
-        }
-        timing.steadyMs = bench::median(warm);
+        std::printf("  %-15s loaded in %.0f ms\n", "encoder", bench::msSince(loadStart));
+        MLMultiArray mel = bench::sineArray({1, static_cast<std::int64_t>(kMels), static_cast<std::int64_t>(kSamples)});
+        timing = bench::predictionTiming(model, MLDictionaryFeatureProvider({{"mel", mel}}), mel, options.repeats);
         memory.print("encoder", static_cast<double>(std::filesystem::file_size(folder / "weights" / "weight.bin")),
                      chunkWindowBytes());
     }

@@ -185,11 +185,10 @@ Tensor attend(const AttentionInputs& inputs) {
         const std::int64_t first = task % blocks * kQueryBlock;
         const std::int64_t rows = std::min(kQueryBlock, l - first);
         const Offsets offsets = offsetsOf(b);
-        const std::int64_t qOffset = offsets.q, kOffset = offsets.k, vOffset = offsets.v, maskOffset = offsets.mask;
         scores.resize(static_cast<std::size_t>(rows * s));
-        const float* queries = query.floats.data() + (qOffset * l + first) * e;
-        const float* keys = key.floats.data() + kOffset * s * e;
-        const float* values = value.floats.data() + vOffset * s * ev;
+        const float* queries = query.floats.data() + (offsets.q * l + first) * e;
+        const float* keys = key.floats.data() + offsets.k * s * e;
+        const float* values = value.floats.data() + offsets.v * s * ev;
         float* results = out.floats.data() + (b * l + first) * ev;
         if (rows == 1) {
             // A decoder step: keys [S, E] times the query, or turned keys [E, S] transposed times it.
@@ -205,7 +204,7 @@ Tensor attend(const AttentionInputs& inputs) {
                 accelerate::softmaxRow(row, s, inputs.scale);
                 continue;
             }
-            const std::int64_t maskRow = maskOffset + (first + i) * maskStrides[d];
+            const std::int64_t maskRow = offsets.mask + (first + i) * maskStrides[d];
             for (std::int64_t j = 0; j < s; ++j) {
                 row[j] = row[j] * inputs.scale + bias[static_cast<std::size_t>(maskRow + j * maskStrides[d + 1])];
             }

@@ -183,9 +183,9 @@ std::vector<Tensor> sumOfProducts(const OpArguments& arguments) {
         strides[i] = broadcastStrides(operands[i]->shape, shape);
     }
     const char* reused = "a";
-    for (const char* name : names) {
-        if (arguments.tensor(name).shape == shape) {
-            reused = name;
+    for (int i = 0; i < 4; ++i) {
+        if (operands[i]->shape == shape) {
+            reused = names[i];
             break;
         }
     }

@@ -88,29 +88,6 @@ RowMasking rowMasking(const Geometry& g, float scale, bool causal, const std::op
     return row;
 }
 
-// Raw scores in, softmax weights out (in place); a row that sees no key gets zeros.
-void softmaxRow(float* s, const RowMasking& row) {
-    constexpr float hidden = -std::numeric_limits<float>::infinity();
-    float top = hidden;
-    for (std::int64_t j = 0; j < row.keyLength; ++j) {
-        float value = j < row.visible ? s[j] * row.scale : hidden;
-        if (row.additive) value += row.additive[j * row.maskStep];
-        s[j] = value;
-        top = std::max(top, value);
-    }
-    if (top == hidden) {
-        std::fill(s, s + row.keyLength, 0.0f);
-        return;
-    }
-    float total = 0;
-    for (std::int64_t j = 0; j < row.keyLength; ++j) {
-        s[j] = std::exp(s[j] - top);
-        total += s[j];
-    }
-    const float inverse = 1.0f / total;
-    for (std::int64_t j = 0; j < row.keyLength; ++j) s[j] *= inverse;
-}
-
 // Keys or values [B, heads, length, depth] read where they are: float32,
 // bfloat16 or float16 rows of adjacent elements, with any other strides (a
 // cache that grows in place leaves room between its heads).
@@ -191,9 +168,8 @@ struct PartialAttention {
 };
 
 // Scales and masks the raw scores of a stretch of keys starting at key
-// `first` and turns them into e^(score − the stretch's largest), as
-// softmaxRow does for a whole row. Returns the largest (−∞ when every key
-// is hidden, all weights then zero).
+// `first` and turns them into e^(score − the stretch's largest). Returns the
+// largest (−∞ when every key is hidden, all weights then zero).
 float weighScores(float* s, std::int64_t first, std::int64_t count, const RowMasking& row) {
     constexpr float hidden = -std::numeric_limits<float>::infinity();
     float top = hidden;
@@ -210,6 +186,15 @@ float weighScores(float* s, std::int64_t first, std::int64_t count, const RowMas
     for (std::int64_t j = 0; j < count; ++j) s[j] -= top;
     accelerate::vexp(s, s, count);
     return top;
+}
+
+// Raw scores in, softmax weights out (in place); a row that sees no key gets zeros.
+void softmaxRow(float* s, const RowMasking& row) {
+    if (weighScores(s, 0, row.keyLength, row) == -std::numeric_limits<float>::infinity()) return;
+    float total = 0;
+    for (std::int64_t j = 0; j < row.keyLength; ++j) total += s[j];
+    const float inverse = 1.0f / total;
+    for (std::int64_t j = 0; j < row.keyLength; ++j) s[j] *= inverse;
 }
 
 // Keys are cut into stretches of at least this many, so that one key/value
