@@ -35,6 +35,15 @@ void fourDots(DF df, const float* query, const float* keys, std::int64_t stride,
 // block is read from memory once and then from the nearest cache.
 constexpr std::int64_t kKeyBlock = 16;
 
+// While one block is worked on, the next is asked for into the level-2
+// cache: the hardware prefetcher alone leaves a decoding step's cache reads
+// at about half the pace a core can read.
+void prefetchBlock(const float* rows, std::int64_t stride, std::int64_t first, std::int64_t end, std::int64_t depth) {
+    for (std::int64_t j = first; j < end; ++j) {
+        for (std::int64_t d = 0; d < depth; d += 64 / sizeof(float)) __builtin_prefetch(rows + j * stride + d, 0, 2);
+    }
+}
+
 void ScoreKeys(const float* queries, std::int64_t rows, const float* keys, std::int64_t stride, std::int64_t count,
                std::int64_t depth, float* scores) {
     const hn::ScalableTag<float> df;
@@ -42,6 +51,7 @@ void ScoreKeys(const float* queries, std::int64_t rows, const float* keys, std::
     const std::int64_t whole = depth / lanes * lanes;
     for (std::int64_t block = 0; block < count; block += kKeyBlock) {
         const std::int64_t end = std::min(count, block + kKeyBlock);
+        prefetchBlock(keys, stride, end, std::min(count, end + kKeyBlock), depth);
         for (std::int64_t r = 0; r < rows; ++r) {
             const float* query = queries + r * depth;
             float* line = scores + r * count;
@@ -93,6 +103,7 @@ void WeighValues(const float* weights, std::int64_t rows, const float* values, s
     std::fill(out, out + rows * depth, 0.0f);
     for (std::int64_t block = 0; block < count; block += kKeyBlock) {
         const std::int64_t end = std::min(count, block + kKeyBlock);
+        prefetchBlock(values, stride, end, std::min(count, end + kKeyBlock), depth);
         for (std::int64_t r = 0; r < rows; ++r) {
             const float* weight = weights + r * count;
             float* line = out + r * depth;
