@@ -12,6 +12,43 @@ HWY_BEFORE_NAMESPACE();
 namespace platform::mlx::kernels::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
+#if HWY_TARGET != HWY_SCALAR
+// The halves of v added until four lanes are left.
+template <class D>
+auto foldToFour(D d, hn::Vec<D> v) {
+    if constexpr (hn::MaxLanes(D()) > 4) {
+        const hn::Half<D> dh;
+        return foldToFour(dh, hn::Add(hn::LowerHalf(dh, v), hn::UpperHalf(dh, v)));
+    } else {
+        (void)d;
+        return v;
+    }
+}
+#endif
+
+// The lane sums of s0 … s3 into out[0 … 3].
+template <class DF>
+void storeFourSums(DF df, hn::Vec<DF> s0, hn::Vec<DF> s1, hn::Vec<DF> s2, hn::Vec<DF> s3, float* out) {
+#if HWY_TARGET == HWY_SCALAR  // one lane is its own sum
+    out[0] = hn::GetLane(s0);
+    out[1] = hn::GetLane(s1);
+    out[2] = hn::GetLane(s2);
+    out[3] = hn::GetLane(s3);
+    (void)df;
+#else
+    // Interleaved first and then folded together, the four take far fewer
+    // shuffles than four reductions. In each block of four lanes: s0 and s1
+    // (and s2 and s3) side by side, then those pairs as 64-bit lanes put in
+    // the order of out.
+    const auto t0 = hn::Add(hn::InterleaveLower(df, s0, s1), hn::InterleaveUpper(df, s0, s1));
+    const auto t1 = hn::Add(hn::InterleaveLower(df, s2, s3), hn::InterleaveUpper(df, s2, s3));
+    const hn::RepartitionToWide<DF> dd;
+    const auto low = hn::InterleaveLower(dd, hn::BitCast(dd, t0), hn::BitCast(dd, t1));
+    const auto high = hn::InterleaveUpper(dd, hn::BitCast(dd, t0), hn::BitCast(dd, t1));
+    hn::StoreU(foldToFour(df, hn::Add(hn::BitCast(df, low), hn::BitCast(df, high))), hn::CappedTag<float, 4>(), out);
+#endif
+}
+
 // Σ_d a[d] · b[d] over the whole vectors of `whole` floats, in the four
 // sums of `keys` rows at once, so that no multiply-add waits on the last.
 template <class DF>
@@ -25,10 +62,7 @@ void fourDots(DF df, const float* query, const float* keys, std::int64_t stride,
         s2 = hn::MulAdd(q, hn::LoadU(df, keys + 2 * stride + d), s2);
         s3 = hn::MulAdd(q, hn::LoadU(df, keys + 3 * stride + d), s3);
     }
-    out[0] = hn::GetLane(hn::SumOfLanes(df, s0));
-    out[1] = hn::GetLane(hn::SumOfLanes(df, s1));
-    out[2] = hn::GetLane(hn::SumOfLanes(df, s2));
-    out[3] = hn::GetLane(hn::SumOfLanes(df, s3));
+    storeFourSums(df, s0, s1, s2, s3, out);
 }
 
 // Keys are taken kKeyBlock at a time for every query row, so that each
