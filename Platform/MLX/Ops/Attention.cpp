@@ -3,8 +3,8 @@
 #include "Platform/Accelerate/Gemm.hpp"
 #include "Platform/Accelerate/SoftmaxParts.hpp"
 #include "Platform/Accelerate/VectorMath.hpp"
-#include "Platform/MLX/ArrayAccess.hpp"
 #include "Platform/Concurrency/ThreadPool.hpp"
+#include "Platform/MLX/ArrayAccess.hpp"
 #include "Platform/MLX/MLXError.hpp"
 #include "Platform/MLX/Ops/AttentionKernels.hpp"
 #include "Platform/MLX/Ops/Elementwise.hpp"
@@ -240,6 +240,7 @@ void attendDirect(const AttentionInputs& in, float* out) {
     std::vector<PartialAttention> partials(static_cast<std::size_t>(tasks));
     detail::forRange(tasks, rows * stretch * (g.depth + g.valueDepth), [&](std::int64_t begin, std::int64_t end) {
         std::vector<float> scratch;
+        std::vector<float> scores;
         for (std::int64_t task = begin; task < end; ++task) {
             const std::int64_t head = task / stretches;
             const std::int64_t b = head / g.kvHeads;
@@ -251,7 +252,7 @@ void attendDirect(const AttentionInputs& in, float* out) {
             part.largest.resize(static_cast<std::size_t>(rows));
             part.total.assign(static_cast<std::size_t>(rows), 0.0f);
             part.weighed.resize(static_cast<std::size_t>(rows * g.valueDepth));
-            std::vector<float> scores(static_cast<std::size_t>(rows * count));
+            scores.resize(static_cast<std::size_t>(rows * count));  // every entry is written
             const auto [keys, keyStride] = in.keyRows->rows(b, kvHead, first, count, scratch);
             kernels::scoreKeys(in.queries.data() + firstRow * g.depth, rows, keys, keyStride, count, g.depth,
                                scores.data());

@@ -1,4 +1,5 @@
 #include "Platform/MLX/Ops/AttentionKernels.hpp"
+#include "Platform/MLX/Ops/Prefetch.hpp"
 
 // Highway compiles this file once per instruction set and picks one at run time.
 #undef HWY_TARGET_INCLUDE
@@ -69,13 +70,11 @@ void fourDots(DF df, const float* query, const float* keys, std::int64_t stride,
 // block is read from memory once and then from the nearest cache.
 constexpr std::int64_t kKeyBlock = 16;
 
-// While one block is worked on, the next is asked for into the level-2
-// cache: the hardware prefetcher alone leaves a decoding step's cache reads
-// at about half the pace a core can read.
+// While one block is worked on, the next is asked for: the hardware
+// prefetcher alone leaves a decoding step's cache reads at about half the
+// pace a core can read.
 void prefetchBlock(const float* rows, std::int64_t stride, std::int64_t first, std::int64_t end, std::int64_t depth) {
-    for (std::int64_t j = first; j < end; ++j) {
-        for (std::int64_t d = 0; d < depth; d += 64 / sizeof(float)) __builtin_prefetch(rows + j * stride + d, 0, 2);
-    }
+    for (std::int64_t j = first; j < end; ++j) prefetchIntoLevel2(rows + j * stride, depth * 4);
 }
 
 void ScoreKeys(const float* queries, std::int64_t rows, const float* keys, std::int64_t stride, std::int64_t count,

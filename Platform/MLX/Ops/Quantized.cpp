@@ -277,10 +277,6 @@ void blockedProduct(const kernels::PackedMatrix& w, std::int64_t outputs, const 
     });
 }
 
-}  // namespace
-
-namespace {
-
 // One weight of a product, checked against x, with its arrays held contiguous.
 struct PreparedWeight {
     MLXArray packed;

@@ -8,6 +8,7 @@
 
 #include "Platform/Accelerate/VectorMath.hpp"
 #include "Platform/MLX/HalfFloat.hpp"
+#include "Platform/MLX/Ops/Prefetch.hpp"
 
 // Highway compiles this file once per instruction set and picks one at run time.
 #undef HWY_TARGET_INCLUDE
@@ -206,14 +207,8 @@ float rowDot(DF df, LaneIndices<DF> groupsOfLanes, const std::uint32_t* row, std
     return sum + hn::GetLane(hn::SumOfLanes(d4, rest));
 }
 
-// The one-row product asks for the row this many bytes ahead into the
-// level-2 cache: a thread's share of a decoding step's product is too short
-// for the hardware prefetcher to reach its full pace.
+// How far ahead the one-row product asks for its rows.
 constexpr std::int64_t kPrefetchBytes = 4096;
-
-void prefetchRow(const std::uint32_t* row, std::int64_t words) {
-    for (std::int64_t i = 0; i < words; i += 64 / sizeof(std::uint32_t)) __builtin_prefetch(row + i, 0, 2);
-}
 
 template <int Bits, int GroupSize>
 void productOneRow(const PackedMatrix& w, std::int64_t first, std::int64_t last, const float* x, const float* groupSums,
@@ -226,7 +221,7 @@ void productOneRow(const PackedMatrix& w, std::int64_t first, std::int64_t last,
     RowTables tables(w, groups, last);
     const std::int64_t ahead = std::max<std::int64_t>(1, kPrefetchBytes / (wordsPerRow * 4));
     for (std::int64_t n = first; n < last; ++n) {
-        if (n + ahead < last) prefetchRow(w.words + (n + ahead) * wordsPerRow, wordsPerRow);
+        if (n + ahead < last) prefetchIntoLevel2(w.words + (n + ahead) * wordsPerRow, wordsPerRow * 4);
         tables.load(n);
         out[n] = rowDot<Bits, GroupSize>(df, groupsOfLanes, w.words + n * wordsPerRow, wordsPerRow, x, tables, groups,
                                          groupSums);
