@@ -74,7 +74,8 @@ public:
 
 private:
     // The package's own repository and download folder, all three models on
-    // the processor and graphics, the package's logging kept quiet.
+    // the processor and graphics, the package's logging kept quiet; a model
+    // complete in the hub's local copy is given as the model folder.
     static susurrant::SusurrantConfig engineConfig(const std::string& model);
 
     std::shared_ptr<susurrant::Susurrant> loadedEngine(std::stop_token stop);

@@ -32,6 +32,14 @@ susurrant::SusurrantConfig SusurrantTranscriber::engineConfig(const std::string&
     config.logLevel = hollowfen::Logging::LogLevel::info;
     config.download = true;
     config.useBackgroundDownloadSession = false;
+    // A model already complete on disk is loaded from there without asking
+    // the hub, so a machine that has it transcribes offline too. The load
+    // stays with buildEngine, under the time-out.
+    if (const auto folder = susurrant::Susurrant::localModelFolder(model)) {
+        Log::info(kComponent, "Susurrant: model found complete on disk", {{"model", model}});
+        config.modelFolder = folder->string();
+        config.load = false;
+    }
     return config;
 }
 

@@ -135,6 +135,13 @@ public:
                                           const std::string& from = SusurrantConfig::defaultModelRepo,
                                           const DownloadProgressCallback& progressCallback = {},
                                           std::stop_token stop = {});
+    // The local copy of the folder download() would fetch, found by the same
+    // two searches among the files already fetched, when every one of them is
+    // there intact (the hub client's records: size and checksum). Reads the
+    // disk only; none when the folder is missing, damaged or not one.
+    static std::optional<std::filesystem::path> localModelFolder(
+        const std::string& variant, const HubAccess& hub = {},
+        const std::string& from = SusurrantConfig::defaultModelRepo);
     // A given folder is taken as it is; otherwise, with `download`, the
     // variant (or this machine's recommended one) is fetched. A failed fetch
     // throws WhisperError::modelsUnavailable and leaves the folder unchanged.

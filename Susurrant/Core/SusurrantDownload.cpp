@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "HollowfenCore/Hub/HubError.hpp"
 #include "HollowfenCore/Logging/Logging.hpp"
 #include "Platform/Concurrency/Cancellation.hpp"
 #include "Susurrant/Core/Susurrant.hpp"
@@ -21,15 +22,23 @@ std::string progressText(const hollowfen::HubProgress& progress) {
                        progress.fractionCompleted);
 }
 
+// The top-level folders of the paths.
+std::set<std::string> foldersOf(const std::vector<std::string>& paths) {
+    std::set<std::string> folders;
+    for (const std::string& path : paths) folders.insert(path.substr(0, path.find('/')));
+    return folders;
+}
+
 // The top-level folders holding files that match the glob.
 std::set<std::string> matchingFolders(const hollowfen::HubApiWrapper& hubApi, const hollowfen::HubRepo& repo,
                                       const std::string& glob, std::stop_token stop) {
     Logging::debug("Searching for models matching \"" + glob + "\" in " + repoText(repo));
-    std::set<std::string> folders;
-    for (const std::string& path : hubApi.getFilenames(repo, "main", {glob}, stop)) {
-        folders.insert(path.substr(0, path.find('/')));
-    }
-    return folders;
+    return foldersOf(hubApi.getFilenames(repo, "main", {glob}, stop));
+}
+
+// The two searches of a variant's folder, in the order they are tried.
+std::vector<std::string> variantGlobs(const std::string& variant) {
+    return {"*" + variant + "/*", "*openai*" + variant + "/*"};
 }
 
 std::string countWord(const std::set<std::string>& folders) { return folders.size() > 1 ? "Multiple" : "No"; }
@@ -42,11 +51,12 @@ std::filesystem::path Susurrant::download(const std::string& variant, const HubA
     const hollowfen::HubApiWrapper hubApi = hub.wrapper(useBackgroundSession);
     const hollowfen::HubRepo repo{from, hollowfen::HubRepoType::models};
     try {
-        std::string glob = "*" + variant + "/*";
+        const std::vector<std::string> globs = variantGlobs(variant);
+        std::string glob = globs[0];
         std::set<std::string> folders = matchingFolders(hubApi, repo, glob, stop);
         if (folders.size() != 1) {
             Logging::debug(countWord(folders) + " models found matching \"" + glob + "\"");
-            glob = "*openai*" + variant + "/*";
+            glob = globs[1];
             folders = matchingFolders(hubApi, repo, glob, stop);
             if (folders.size() != 1) {
                 throw WhisperError::modelsUnavailable(countWord(folders) + " models found matching \"" + glob +
@@ -68,6 +78,26 @@ std::filesystem::path Susurrant::download(const std::string& variant, const HubA
         Logging::debug(error.what());
         throw;
     }
+}
+
+std::optional<std::filesystem::path> Susurrant::localModelFolder(const std::string& variant, const HubAccess& hub,
+                                                                 const std::string& from) {
+    // The client's own offline check: every recorded file there, with its
+    // recorded size and checksum.
+    const hollowfen::HubApi local(hollowfen::HubApi::Settings{hub.downloadBase, hub.token, hub.endpoint, false, true},
+                                  hub.connection);
+    const hollowfen::HubRepo repo{from, hollowfen::HubRepoType::models};
+    for (const std::string& glob : variantGlobs(variant)) {
+        const std::set<std::string> folders = foldersOf(local.localFilenames(repo, {glob}));
+        if (folders.size() != 1) continue;
+        try {
+            return local.snapshot(repo, "main", {glob}) / *folders.begin();
+        } catch (const hollowfen::HubError& error) {
+            Logging::debug(error.what());
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
 }
 
 void Susurrant::setupModels(const std::optional<std::string>& model,

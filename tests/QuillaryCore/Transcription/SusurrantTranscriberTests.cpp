@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "HollowfenCore/Hub/HubDefaults.hpp"
+#include "HollowfenCore/Hub/HubLocalCopy.hpp"
 #include "Platform/Concurrency/Cancellation.hpp"
+#include "Platform/Crypto/Sha256.hpp"
 #include "QuillaryCore/Diagnostics/LogStore.hpp"
 #include "QuillaryCore/Tools/Subprocess.hpp"
 #include "QuillaryCore/Transcription/SusurrantTranscriberError.hpp"
@@ -349,6 +352,51 @@ TEST_F(SusurrantTranscriberTest, AFailedLoadNamesTheModelAndTheNextCallTriesAgai
     transcriber.transcribe(pipelinetest::spokenAudio(), "en", {});
     EXPECT_TRUE(transcriber.isWarm());
     EXPECT_EQ(builds.load(), 2);
+}
+
+// A file of the package's model repository as the hub client leaves it
+// after a download: in its default folder, with its record.
+void fetchedModelFile(const std::string& path, const std::string& content) {
+    const hollowfen::HubLocalCopy copy(hollowfen::HubDefaults::downloadBase() / "models" /
+                                       susurrant::SusurrantConfig::defaultModelRepo);
+    testsupport::writeFile(copy.filePath(path), content);
+    copy.writeRecord(path, {"c0ffee", platform::crypto::sha256HexOfFile(copy.filePath(path)).value_or(""),
+                            content.size()});
+}
+
+TEST_F(SusurrantTranscriberTest, AModelCompleteOnDiskIsGivenToThePackageAsItsFolder) {
+    std::vector<susurrant::SusurrantConfig> configs;
+    auto capture = [&](const susurrant::SusurrantConfig& config, std::stop_token) -> std::shared_ptr<susurrant::Susurrant> {
+        configs.push_back(config);
+        throw std::runtime_error("captured");
+    };
+    fetchedModelFile("openai_whisper-tiny/AudioEncoder.mlmodelc/model.mil", "encoder");
+    fetchedModelFile("openai_whisper-tiny/TextDecoder.mlmodelc/model.mil", "decoder");
+    fetchedModelFile("openai_whisper-base/AudioEncoder.mlmodelc/model.mil", "encoder");
+
+    for (const char* model : {"tiny", "small"}) {
+        SusurrantTranscriber transcriber(model, capture);
+        EXPECT_THROW(transcriber.transcribe(pipelinetest::spokenAudio(), "en", {}), SusurrantTranscriberError);
+    }
+    // A recorded file that changed since: fetched from the hub again.
+    testsupport::writeFile(hollowfen::HubDefaults::downloadBase() / "models" /
+                               susurrant::SusurrantConfig::defaultModelRepo /
+                               "openai_whisper-base/AudioEncoder.mlmodelc/model.mil",
+                           "changed");
+    SusurrantTranscriber base("base", capture);
+    EXPECT_THROW(base.transcribe(pipelinetest::spokenAudio(), "en", {}), SusurrantTranscriberError);
+
+    ASSERT_EQ(configs.size(), 3u);
+    EXPECT_EQ(configs[0].modelFolder, (hollowfen::HubDefaults::downloadBase() / "models" /
+                                       susurrant::SusurrantConfig::defaultModelRepo / "openai_whisper-tiny")
+                                          .string());
+    // The adapter loads it itself, under its time-out, and once.
+    EXPECT_EQ(configs[0].load, false);
+    EXPECT_TRUE(configs[0].download);
+    for (std::size_t i : {1u, 2u}) {
+        EXPECT_EQ(configs[i].modelFolder, std::nullopt) << configs[i].model.value_or("");
+        EXPECT_EQ(configs[i].load, std::nullopt);
+    }
 }
 
 }  // namespace

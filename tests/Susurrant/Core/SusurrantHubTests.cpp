@@ -154,6 +154,42 @@ TEST_F(SusurrantHubTest, AVariantMatchingNothingNamesBothSearches) {
     EXPECT_TRUE(log.mentions("No models found matching \"*medium/*\""));
 }
 
+TEST_F(SusurrantHubTest, AFetchedVariantIsFoundCompleteOnDiskWithoutAskingTheHub) {
+    LoopbackHub hub(repoId);
+    for (const char* folder : {"openai_whisper-tiny", "openai_whisper-tiny.en"}) addVariantFolder(hub, folder);
+    const fs::path fetched = Susurrant::download("tiny", access(hub), false, repoId);
+    const std::size_t requests = hub.requestCount();
+
+    EXPECT_EQ(Susurrant::localModelFolder("tiny", access(hub), repoId), fetched);
+    EXPECT_EQ(hub.requestCount(), requests);
+    // Not fetched, or not recorded by the client: not there.
+    EXPECT_EQ(Susurrant::localModelFolder("base", access(hub), repoId), std::nullopt);
+    testsupport::writeFile(base.path() / "models/owner/repo/openai_whisper-base/AudioEncoder.mlmodelc/model.mil", "x");
+    EXPECT_EQ(Susurrant::localModelFolder("base", access(hub), repoId), std::nullopt);
+}
+
+TEST_F(SusurrantHubTest, TwoLocalFoldersEndingInTheVariantAreSettledByTheOpenAIName) {
+    LoopbackHub hub(repoId);
+    addVariantFolder(hub, "distil_whisper-small");
+    addVariantFolder(hub, "openai_whisper-small");
+    Susurrant::download("small", access(hub), false, repoId);
+    Susurrant::download("distil_whisper-small", access(hub), false, repoId);
+
+    EXPECT_EQ(Susurrant::localModelFolder("small", access(hub), repoId),
+              base.path() / "models/owner/repo/openai_whisper-small");
+}
+
+TEST_F(SusurrantHubTest, ALocalCopyWithADamagedFileIsNotUsed) {
+    LoopbackHub hub(repoId);
+    addVariantFolder(hub, "openai_whisper-tiny");
+    const fs::path fetched = Susurrant::download("tiny", access(hub), false, repoId);
+    testsupport::writeFile(fetched / "TextDecoder.mlmodelc/model.mil", "changed");
+
+    EXPECT_EQ(Susurrant::localModelFolder("tiny", access(hub), repoId), std::nullopt);
+    fs::remove(fetched / "TextDecoder.mlmodelc/model.mil");
+    EXPECT_EQ(Susurrant::localModelFolder("tiny", access(hub), repoId), std::nullopt);
+}
+
 TEST_F(SusurrantHubTest, AnUnreachableHubPassesTheClientsErrorOn) {
     HubAccess unreachable{base.path(), std::nullopt, "http://127.0.0.1:1", hollowfen::testing::loopbackConnection()};
     EXPECT_ANY_THROW(Susurrant::download("tiny", unreachable, false, repoId));
