@@ -124,10 +124,9 @@ StartupSequence::Services ShellStartup::sequenceServices() {
     s.startLowDiskWarning = [this] { shell_.reactions().startLowDiskWarning(); };
     s.refreshStatusSnapshot = [this](StartupSequence::Done done) { liveData_.refreshStatusSnapshot(std::move(done)); };
     s.startQueue = [this] { queue_->start(std::nullopt); };
-    s.openFirstRunWizard = [this] {
-        shell_.state().firstRunTourPending = true;
-        shell_.state().showWizard = true;
-    };
+    // No first-run wizard is built yet, and its card could not be left: a
+    // first launch opens the main window, the disclaimer still unaccepted.
+    s.openFirstRunWizard = nullptr;
     s.announceUpdate = [this](const std::string& version, const std::string& link) { announceUpdate(version, link); };
     s.checkForUpdate = actions_.checkForUpdate;
     s.doneCountSince = [](const std::string& sinceISO) -> std::int64_t {

@@ -146,5 +146,15 @@ TEST_F(ShellStartupRunTest, EachServiceIsMadeOnceAndTheReactionsRunInTheSequence
     EXPECT_EQ(notices.size(), 1u);
 }
 
+TEST_F(ShellStartupRunTest, AFirstLaunchOpensTheMainWindowWithNoCardOverIt) {
+    ASSERT_TRUE(settings.disclaimerAcceptedAt.empty());
+    ShellStartup startup(shell, liveData, defaults, actions);
+    startup.run();
+    startup.queueJoined(QueueController::makeNoOp());
+    ASSERT_TRUE(waitFor([&] { return shell.reactions().observersStarted(); }));
+    EXPECT_FALSE(shell.state().anyRootOverlayPresented());
+    EXPECT_FALSE(shell.state().showWizard);
+}
+
 }  // namespace
 }  // namespace quillary::ui
