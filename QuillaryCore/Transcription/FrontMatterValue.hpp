@@ -16,8 +16,9 @@ std::string quoted(std::string_view value);
 // indicator, break or comment, and text under platform::yaml's scalar rule),
 // else quoted().
 std::string plainOrQuoted(std::string_view value);
-// Reads back what quoted() or plainOrQuoted() wrote (the text after "key: ");
-// none when a quoted value is malformed.
+// Reads back what quoted() or plainOrQuoted() wrote (the text after "key: "),
+// and a single-quoted value as YAML reads it; none when a quoted value is
+// malformed.
 std::optional<std::string> read(std::string_view written);
 
 }  // namespace quillary::FrontMatterValue
