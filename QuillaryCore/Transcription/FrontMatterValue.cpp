@@ -131,6 +131,16 @@ std::string plainOrQuoted(std::string_view value) {
     return isPlainSafe(value) ? std::string(value) : quoted(value);
 }
 
+std::string text(const Scalar& value) {
+    if (const auto* number = std::get_if<std::int64_t>(&value)) return platform::yaml::formatInteger(*number);
+    return std::get<std::string>(value);
+}
+
+std::string plainOrQuotedScalar(const Scalar& value) {
+    if (const auto* number = std::get_if<std::int64_t>(&value)) return platform::yaml::formatInteger(*number);
+    return plainOrQuoted(std::get<std::string>(value));
+}
+
 std::optional<std::string> read(std::string_view written) {
     if (written.starts_with('"')) return readQuoted(written);
     if (written.starts_with('\'')) return readSingleQuoted(written);
