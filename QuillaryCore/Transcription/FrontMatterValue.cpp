@@ -137,7 +137,7 @@ std::string text(const Scalar& value) {
 }
 
 std::string plainOrQuotedScalar(const Scalar& value) {
-    if (const auto* number = std::get_if<std::int64_t>(&value)) return platform::yaml::formatInteger(*number);
+    if (std::holds_alternative<std::int64_t>(value)) return text(value);
     return plainOrQuoted(std::get<std::string>(value));
 }
 
