@@ -7,6 +7,7 @@
 #include "Platform/UserDefaults/UserDefaults.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Foundation/Paths.hpp"
+#include "QuillaryCore/Ingest/ShowDisplay.hpp"
 #include "QuillaryCore/Instagram/SystemKeychainStore.hpp"
 #include "QuillaryCore/Pipeline/FeedIngestor.hpp"
 #include "QuillaryCore/Quillary.hpp"
@@ -248,7 +249,7 @@ std::map<std::string, std::string> ShellStartup::artworkBySlug(const std::vector
 std::map<std::string, std::string> ShellStartup::displayNameBySlug(
     const std::vector<ShowsViewModel::ShowItem>& shows) {
     std::map<std::string, std::string> names;
-    for (const auto& item : shows) names.emplace(item.show.slug, item.show.displayName());
+    for (const auto& item : shows) names.emplace(item.show.slug, displayName(item.show));
     return names;
 }
 

@@ -10,6 +10,7 @@
 #include "Platform/Concurrency/MainQueue.hpp"
 #include "Platform/UserDefaults/UserDefaults.hpp"
 #include "QuillaryCore/Diagnostics/LogStore.hpp"
+#include "QuillaryCore/Ingest/ShowDisplay.hpp"
 #include "QuillaryCore/State/SettingsStore.hpp"
 #include "QuillaryUI/LiveDataLoader.hpp"
 #include "QuillaryUI/Navigation/AppShell.hpp"
@@ -40,8 +41,8 @@ TEST(ShellStartupTest, ShowsWithoutArtworkStillNameTheirQueueRows) {
                                                       {"a", "https://img.example/a.jpg"}, {"d", "not a link"}}));
     const auto names = ShellStartup::displayNameBySlug(shows);
     EXPECT_EQ(names.size(), 4u);
-    EXPECT_EQ(names.at("a"), shows[0].show.displayName());
-    EXPECT_EQ(names.at("b"), shows[1].show.displayName());
+    EXPECT_EQ(names.at("a"), displayName(shows[0].show));
+    EXPECT_EQ(names.at("b"), displayName(shows[1].show));
     CreatorProfile creator = CreatorProfile::placeholder();
     creator.artworkUrl = "https://img.example/person.png";
     EXPECT_EQ(ShellStartup::artworkToPreload(shows, {creator}),
