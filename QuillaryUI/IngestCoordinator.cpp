@@ -3,6 +3,7 @@
 #include <QVariantMap>
 
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Ingest/ShowDisplay.hpp"
 #include "QuillaryCore/Models/ShowSourceKind.hpp"
 #include "QuillaryCore/Pipeline/InstagramPollError.hpp"
 #include "QuillaryUI/IngestSteps.hpp"
@@ -192,18 +193,18 @@ void IngestCoordinator::reportIngestFailure(const Show& show, const std::excepti
         Log::debug(kComponent, "Skipping — Instagram rate throttle", {{"show", show.slug}, {"reason", description}});
         return;
     }
-    const QString name = QString::fromStdString(show.displayName());
+    const QString name = QString::fromStdString(displayName(show));
     if (isNoInstagramAccount(error)) {
         Log::error(kComponent, "Ingest failed — no Instagram account configured",
                    {{"show", show.slug}, {"source", show.source}});
         const QString detail = L("Connect an Instagram account to fetch this profile.");
         postBanner(L("Instagram account needed"), detail, "connectInstagramAccount");
-        seedFailures({{show.slug, show.displayName(), L("No Instagram account").toStdString(), detail.toStdString()}});
+        seedFailures({{show.slug, displayName(show), L("No Instagram account").toStdString(), detail.toStdString()}});
         return;
     }
     Log::error(kComponent, "Ingest failed", {{"show", show.slug}, {"source", show.source}, {"error", description}});
     postBanner(L("Couldn't refresh"), LText("Couldn't refresh \"%@\". Check the log for details.", {name}), "viewLogs");
-    seedFailures({{show.slug, show.displayName(), RefreshFailureSeedItem::shortReason(description), description}});
+    seedFailures({{show.slug, displayName(show), RefreshFailureSeedItem::shortReason(description), description}});
 }
 
 void IngestCoordinator::endIngest(const std::string& slug, Done done) {

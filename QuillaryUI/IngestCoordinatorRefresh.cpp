@@ -6,6 +6,7 @@
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Foundation/Paths.hpp"
+#include "QuillaryCore/Ingest/ShowDisplay.hpp"
 #include "QuillaryCore/Shows/ProvenanceStore.hpp"
 #include "QuillaryCore/Shows/SourcePlatform.hpp"
 #include "QuillaryUI/IngestSteps.hpp"
@@ -110,7 +111,7 @@ IngestCoordinator::RefreshOutcome IngestCoordinator::runRefresh(const std::optio
                 ++outcome.noAccount;
                 Log::error(kComponent, "Refresh failed — no Instagram account configured",
                            {{"show", show.slug}, {"source", show.source}});
-                outcome.failures.push_back({show.slug, show.displayName(), L("No Instagram account").toStdString(),
+                outcome.failures.push_back({show.slug, displayName(show), L("No Instagram account").toStdString(),
                                             L("Connect an Instagram account to fetch this profile.").toStdString()});
             } else {
                 ++outcome.failed;
@@ -118,7 +119,7 @@ IngestCoordinator::RefreshOutcome IngestCoordinator::runRefresh(const std::optio
                 Log::error(kComponent, "Refresh failed",
                            {{"show", show.slug}, {"source", show.source}, {"error", description}});
                 outcome.failures.push_back(
-                    {show.slug, show.displayName(), RefreshFailureSeedItem::shortReason(description), description});
+                    {show.slug, displayName(show), RefreshFailureSeedItem::shortReason(description), description});
             }
             continue;
         }

@@ -5,6 +5,7 @@
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Foundation/Paths.hpp"
+#include "QuillaryCore/Ingest/ShowDisplay.hpp"
 #include "QuillaryCore/Models/ShowSourceKind.hpp"
 #include "QuillaryCore/State/WatchlistStore.hpp"
 
@@ -86,7 +87,7 @@ std::vector<NewEpisodeSeedItem> newEpisodeSeeds(const std::vector<NewEpisode>& e
                                                 bool autoDownload) {
     std::vector<NewEpisodeSeedItem> seeds;
     if (autoDownload) return seeds;
-    for (const NewEpisode& episode : episodes) seeds.push_back({episode.guid, episode.title, show.displayName(), show.slug});
+    for (const NewEpisode& episode : episodes) seeds.push_back({episode.guid, episode.title, displayName(show), show.slug});
     return seeds;
 }
 

@@ -8,8 +8,9 @@
 
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Foundation/Paths.hpp"
-#include "QuillaryCore/Models/EpisodeStatus.hpp"
 #include "QuillaryCore/Ingest/LocalIngestService.hpp"
+#include "QuillaryCore/Ingest/ShowDisplay.hpp"
+#include "QuillaryCore/Models/EpisodeStatus.hpp"
 #include "QuillaryCore/Shows/CreatorAggregator.hpp"
 #include "QuillaryCore/Shows/ShowsMerge.hpp"
 
@@ -172,7 +173,7 @@ LoadedData LiveDataLoader::buildLoadedData(const std::vector<Show>& shows, const
                                    lookup(latestDates, slug), item.isOneOff});
     }
     for (const Show& show : shows) {
-        data.slugToTitle.try_emplace(show.slug, show.displayName());
+        data.slugToTitle.try_emplace(show.slug, displayName(show));
         if (!show.artworkUrl.empty()) data.slugToArtwork.try_emplace(show.slug, show.artworkUrl);
     }
     if (reader) {

@@ -14,14 +14,11 @@ import pathlib
 import re
 import sys
 
-# Includes that still point upward, each with the reason it stays for now.
-# An entry that no longer occurs is an error too, so the list only shrinks.
-ALLOWED_UPWARD = {
-    # The show's display handle reads the link grammars of its source; the
-    # grammars are leaf parsers but belong with their sources' folders.
-    ("QuillaryCore/Models/Show.cpp", "QuillaryCore/Instagram/InstagramURL.hpp"),
-    ("QuillaryCore/Models/Show.cpp", "QuillaryCore/YouTube/YouTubeURL.hpp"),
-}
+# Includes that may still point upward, each a pair (including file, included
+# file) with a comment giving the reason it stays for now. None are left; keep
+# it that way. An entry that no longer occurs is an error too, so the list
+# only shrinks.
+ALLOWED_UPWARD = set()
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 SOURCE_SUFFIXES = {".hpp", ".cpp", ".h", ".cc"}

@@ -5,9 +5,7 @@
 #include "Platform/Unicode/CaseMapping.hpp"
 #include "Platform/Unicode/Whitespace.hpp"
 #include "Platform/YAML/KeyedReader.hpp"
-#include "QuillaryCore/Instagram/InstagramURL.hpp"
 #include "QuillaryCore/Text/TimeText.hpp"
-#include "QuillaryCore/YouTube/YouTubeURL.hpp"
 
 namespace quillary {
 
@@ -41,39 +39,6 @@ std::string backfillModeFromInstagram(const std::optional<std::string>& igMode) 
     if (igMode == "last_n") return "last_n";
     if (igMode == "forward") return "only_new";
     return "all";
-}
-
-std::optional<std::string> nonBlank(const std::optional<std::string>& text) {
-    if (!text || isBlank(*text)) return std::nullopt;
-    return text;
-}
-
-std::string withoutOneLeadingAt(std::string text) {
-    if (!text.empty() && text[0] == '@') text.erase(0, 1);
-    return text;
-}
-
-std::optional<std::string> youTubeHandle(const Show& show) {
-    if (show.rss.empty()) return std::nullopt;
-    try {
-        YouTubeURL link = YouTubeURL::parse(show.rss);
-        if (link.kind == YouTubeURL::Kind::handle) return "@" + withoutOneLeadingAt(link.value);
-    } catch (const YouTubeURLError&) {
-        // Not a YouTube link: the author text may still name the handle.
-    }
-    if (show.author && show.author->size() > 1 && (*show.author)[0] == '@') return show.author;
-    return std::nullopt;
-}
-
-std::optional<std::string> instagramHandle(const Show& show) {
-    if (show.rss.empty()) return std::nullopt;
-    try {
-        InstagramURL link = InstagramURL::parse(show.rss);
-        if (link.kind != InstagramURL::Kind::profile && link.kind != InstagramURL::Kind::story) return std::nullopt;
-        return "@" + link.value;
-    } catch (const InstagramURLError&) {
-        return std::nullopt;
-    }
 }
 
 // yyyy-MM-dd as midnight at the start of that day in the user's time zone.
@@ -180,28 +145,7 @@ Node Show::toYAML() const {
     return node;
 }
 
-std::string Show::displayName() const {
-    if (auto custom = nonBlank(customTitle)) return *custom;
-    if (!isBlank(title)) return title;
-    if (auto handle = nonBlank(displayHandle())) return *handle;
-    if (auto named = nonBlank(author)) return *named;
-    return slug;
-}
-
-std::optional<std::string> Show::displayAuthor() const {
-    if (auto person = nonBlank(creator)) return person;
-    if (auto handle = nonBlank(displayHandle())) return handle;
-    return nonBlank(author);
-}
-
 std::optional<ShowSourceKind> Show::sourceKind() const { return showSourceKindFromRawValue(source); }
-
-std::optional<std::string> Show::displayHandle() const {
-    const std::optional<ShowSourceKind> kind = sourceKind();
-    if (kind == ShowSourceKind::youtube) return youTubeHandle(*this);
-    if (kind == ShowSourceKind::instagram) return instagramHandle(*this);
-    return std::nullopt;
-}
 
 std::optional<std::string> Show::languageHint() const {
     if (isAutoLanguage(language)) return std::nullopt;

@@ -102,11 +102,9 @@ struct Show {
 
     // None for a `source` that is none of the five kinds' texts.
     std::optional<ShowSourceKind> sourceKind() const;
+    // The names it is shown by (displayName, displayAuthor, displayHandle)
+    // read its link with the source grammars: see Ingest/ShowDisplay.hpp.
 
-    std::string displayName() const;
-    std::optional<std::string> displayAuthor() const;
-    // "@name" of a YouTube handle link or an Instagram profile or story link.
-    std::optional<std::string> displayHandle() const;
     // The pinned language, none when it means automatic detection.
     std::optional<std::string> languageHint() const;
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <fstream>
+#include <optional>
 #include <system_error>
 #include <unordered_map>
 
@@ -9,6 +10,7 @@
 #include "Platform/Unicode/Characters.hpp"
 #include "QuillaryCore/Pipeline/Engines/MarkdownLibraryWriter.hpp"
 #include "QuillaryCore/Text/TextNormalization.hpp"
+#include "QuillaryCore/Transcription/FrontMatterValue.hpp"
 
 namespace quillary {
 namespace fs = std::filesystem;
@@ -30,14 +32,6 @@ std::string trimBlanks(const std::string& text) {
     while (start < end && isBlankOrTab(s[start])) ++start;
     while (end > start && isBlankOrTab(s[end - 1])) --end;
     return platform::unicode::utf8(std::u32string_view(s).substr(start, end - start));
-}
-
-std::string unquoted(std::string value) {
-    std::size_t start = 0;
-    std::size_t end = value.size();
-    while (start < end && (value[start] == '"' || value[start] == '\'')) ++start;
-    while (end > start && (value[end - 1] == '"' || value[end - 1] == '\'')) --end;
-    return value.substr(start, end - start);
 }
 
 // A multi-byte character cut by the window is dropped, not the whole text.
@@ -110,8 +104,9 @@ LibraryIndex::Frontmatter LibraryIndex::extractFrontmatter(const fs::path& file)
         for (const char* key : kKeys) {
             const std::string prefix = std::string(key) + ":";
             if (!line.starts_with(prefix)) continue;
-            std::string value = unquoted(trimBlanks(line.substr(prefix.size())));
-            if (!value.empty()) found[key] = value;
+            // Read as the writer wrote it: escapes undone, quotes inside the value kept.
+            const std::optional<std::string> value = FrontMatterValue::read(trimBlanks(line.substr(prefix.size())));
+            if (value && !value->empty()) found[key] = *value;
             break;
         }
     }

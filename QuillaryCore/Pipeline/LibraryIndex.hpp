@@ -24,7 +24,9 @@ public:
     LibraryIndex() = delete;
 
     // "guid", "title" and "transcribed_at" of the block that opens the first
-    // 2048 bytes; empty when the file cannot be read or opens otherwise.
+    // 2048 bytes, each read as the library writer wrote it (FrontMatterValue);
+    // a value that is empty or does not read is left out. Empty when the file
+    // cannot be read or opens otherwise.
     static Frontmatter extractFrontmatter(const std::filesystem::path& file);
 
     // Guid to transcript file. A stored transcript path is taken as it is;

@@ -10,6 +10,7 @@
 #include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Diarization/SpeakerAssignment.hpp"
 #include "QuillaryCore/Events/EventType.hpp"
+#include "QuillaryCore/Ingest/ShowDisplay.hpp"
 #include "QuillaryCore/Models/ShowSourceKind.hpp"
 #include "QuillaryCore/Pipeline/Pipeline.hpp"
 #include "QuillaryCore/Sources/CaptionFallback.hpp"
@@ -69,7 +70,7 @@ std::optional<std::string> Pipeline::languageHint(const Episode& episode, const 
 Pipeline::Correction Pipeline::buildCorrection(const Episode& episode, const std::optional<Show>& show,
                                                const std::optional<std::string>& language,
                                                TranscriptGlossaryCorrector::Level level) {
-    const std::string showName = show ? show->displayName() : episode.showSlug;
+    const std::string showName = show ? displayName(*show) : episode.showSlug;
     const std::optional<std::string> author = show ? show->author : std::nullopt;
     const std::string promptSource = show ? show->whisperPrompt : std::string();
     Correction correction;

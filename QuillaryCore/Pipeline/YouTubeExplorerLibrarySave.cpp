@@ -7,6 +7,7 @@
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Ingest/LocalIngestService.hpp"
+#include "QuillaryCore/Ingest/ShowDisplay.hpp"
 #include "QuillaryCore/Models/EpisodeStatus.hpp"
 #include "QuillaryCore/Models/Settings.hpp"
 #include "QuillaryCore/Models/ShowSourceKind.hpp"
@@ -112,7 +113,7 @@ void YouTubeExplorerLibrarySave::autoLinkCreatorIfUnambiguous(const std::optiona
 
         const Show& match = candidates.front();
         std::string creator = trimmingWhitespace(match.creator.value_or(""));
-        if (creator.empty()) creator = match.displayName();
+        if (creator.empty()) creator = displayName(match);
 
         WatchlistStore(std::move(shows)).updateCreator(ytSlug, creator, watchlistURL);
         Log::info(kComponent, "YouTube Explorer: auto-linked YouTube channel to " + creator,

@@ -1,5 +1,6 @@
 #include "QuillaryCore/Shows/AggregatedCreator.hpp"
 
+#include "QuillaryCore/Ingest/ShowDisplay.hpp"
 #include "QuillaryCore/Models/Show.hpp"
 
 namespace quillary {
@@ -11,7 +12,7 @@ std::optional<std::string> CreatorAggregatorShow::displayHandle() const {
     show.rss = rss;
     show.source = source;
     if (!author.empty()) show.author = author;
-    return show.displayHandle();
+    return quillary::displayHandle(show);  // qualified: this member hides the free function
 }
 
 const CreatorAggregatorShow* AggregatedCreator::show(const std::string& source) const {

@@ -7,6 +7,7 @@
 #include "Platform/Files/FileIO.hpp"
 #include "Platform/Unicode/UTF8.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Ingest/ShowDisplay.hpp"
 #include "QuillaryCore/State/LibraryFileGuard.hpp"
 #include "QuillaryCore/State/WatchlistStore.hpp"
 #include "QuillaryCore/Text/TextNormalization.hpp"
@@ -164,7 +165,8 @@ std::optional<std::string> deleteShowToTrash(const std::string& slug, StateStore
     TrashedFiles trashed;
     for (const Episode& episode : episodes) collect(episode, folders, trashed);
 
-    const std::string id = trash.putShow(show, episodes, trashed.files, trashed.plainTextByGuid, Event::nowISO());
+    const std::string id =
+        trash.putShow(show, displayName(show), episodes, trashed.files, trashed.plainTextByGuid, Event::nowISO());
     store.episodes().deleteShow(slug);
     removeFollowedShow(watchlist, slug, watchlistURL);
     removeFiles(mediaFiles(episodes, folders));

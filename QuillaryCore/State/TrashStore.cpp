@@ -108,12 +108,13 @@ std::string TrashStore::putTranscript(const Episode& episode, const std::vector<
     return id;
 }
 
-std::string TrashStore::putShow(const Show& show, const std::vector<Episode>& episodes, const std::vector<fs::path>& files,
+std::string TrashStore::putShow(const Show& show, const std::string& displayName, const std::vector<Episode>& episodes,
+                                const std::vector<fs::path>& files,
                                 const std::map<std::string, std::string>& plainTextByGuid, const std::string& nowISO) {
     const std::string payload = TrashJSON::encode(TrashShowPayload{show, episodes, plainTextByGuid});
     const std::string id = platform::identifiers::newUUIDString();
     const std::vector<TrashFile> moved = moveFilesIntoTrash(id, files);
-    insertItem(id, TrashItem::Kind::show, show.slug, show.slug, show.displayName(), payload, moved, nowISO);
+    insertItem(id, TrashItem::Kind::show, show.slug, show.slug, displayName, payload, moved, nowISO);
     Log::info(kComponent, "Trash: put show",
               {{"id", id},
                {"slug", show.slug},

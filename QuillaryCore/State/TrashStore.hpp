@@ -40,7 +40,9 @@ public:
                               const std::string& priorStatus, const std::string& plainText,
                               const std::optional<std::string>& mediaPath, std::int64_t undoWindowSeconds,
                               const std::string& nowISO);
-    std::string putShow(const Show& show, const std::vector<Episode>& episodes,
+    // `displayName`, the item's title, comes from the caller: working it out
+    // reads the show's link with the link grammars, which sit above State.
+    std::string putShow(const Show& show, const std::string& displayName, const std::vector<Episode>& episodes,
                         const std::vector<std::filesystem::path>& files,
                         const std::map<std::string, std::string>& plainTextByGuid, const std::string& nowISO);
 

@@ -102,6 +102,22 @@ std::optional<std::string> readQuoted(std::string_view written) {
     return std::nullopt;
 }
 
+// Other YAML writers (and people editing a file) use single quotes, where
+// only a doubled quote stands for a quote.
+std::optional<std::string> readSingleQuoted(std::string_view written) {
+    std::string out;
+    for (size_t i = 1; i < written.size(); ++i) {
+        if (written[i] != '\'') {
+            out.push_back(written[i]);
+            continue;
+        }
+        if (i + 1 == written.size()) return out;
+        if (written[++i] != '\'') return std::nullopt;
+        out.push_back('\'');
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string quoted(std::string_view value) {
@@ -115,8 +131,19 @@ std::string plainOrQuoted(std::string_view value) {
     return isPlainSafe(value) ? std::string(value) : quoted(value);
 }
 
+std::string text(const Scalar& value) {
+    if (const auto* number = std::get_if<std::int64_t>(&value)) return platform::yaml::formatInteger(*number);
+    return std::get<std::string>(value);
+}
+
+std::string plainOrQuotedScalar(const Scalar& value) {
+    if (std::holds_alternative<std::int64_t>(value)) return text(value);
+    return plainOrQuoted(std::get<std::string>(value));
+}
+
 std::optional<std::string> read(std::string_view written) {
-    if (!written.empty() && written.front() == '"') return readQuoted(written);
+    if (written.starts_with('"')) return readQuoted(written);
+    if (written.starts_with('\'')) return readSingleQuoted(written);
     return std::string(written);
 }
 

@@ -120,7 +120,7 @@ std::string frontmatter(const std::map<std::string, std::string>& meta,
             if (found != engine->end() && !found->second.empty()) addLine(key, found->second);
         }
     }
-    for (const auto& [key, value] : extra) addLine(key, value);
+    for (const auto& [key, value] : extra) addLine(key, FrontMatterValue::text(value));
     lines.push_back("---");
     return StringPieces::join(lines, "\n") + "\n\n";
 }
@@ -158,7 +158,9 @@ std::string renderEpisodeMarkdown(std::string_view showSlug, std::string_view ti
         if (channelID && !channelID->empty()) header.push_back(line("channel_id", *channelID));
         if (transcriptSource && !transcriptSource->empty()) header.push_back(line("transcript_source", *transcriptSource));
     }
-    for (const auto& [key, value] : extra) header.push_back(line(key, value));
+    for (const auto& [key, value] : extra) {
+        header.push_back(fmt::format("{}: {}", key, FrontMatterValue::plainOrQuotedScalar(value)));
+    }
     header.push_back("---");
 
     std::vector<std::string> body;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "QuillaryCore/Transcription/FrontMatterValue.hpp"
 #include "QuillaryCore/Transcription/TranscriptionResult.hpp"
 #include "QuillaryCore/Transcription/TranscriptionSegment.hpp"
 
@@ -17,7 +18,9 @@
 // Every text uses single line feeds.
 namespace quillary::TranscriptFormat {
 
-using KeyValuePairs = std::vector<std::pair<std::string, std::string>>;
+// Extra front-matter lines in order; a number stays a number where the form
+// writes plain values.
+using KeyValuePairs = std::vector<std::pair<std::string, FrontMatterValue::Scalar>>;
 using Clock = std::chrono::system_clock;
 
 // --- Helpers for the Whisper adapter ---
@@ -28,7 +31,8 @@ bool isWhisperNativeAudio(const std::vector<std::uint8_t>& headerBytes);
 std::optional<std::string> parseDetectedLanguage(std::string_view engineOutput);
 
 // --- The Markdown document ---
-// Values are written as YAML double-quoted scalars (see FrontMatterValue).
+// Values are written as YAML double-quoted scalars (see FrontMatterValue),
+// numbers among them.
 std::string frontmatter(const std::map<std::string, std::string>& meta,
                         const std::optional<std::map<std::string, std::string>>& engine,
                         const std::optional<std::string>& detectedLanguage,
@@ -36,6 +40,8 @@ std::string frontmatter(const std::map<std::string, std::string>& meta,
 // "> [!info] Episode vom …" with a stale warning past 365 days, ending with
 // an empty line; empty when the date has no readable yyyy-MM-dd day.
 std::string banner(std::string_view pubDate, Clock::time_point now);
+// Values plain where YAML reads them back unchanged, else quoted; numbers of
+// `extra` plain, so they read back as integers.
 std::string renderEpisodeMarkdown(std::string_view showSlug, std::string_view title, std::string_view srtText,
                                   std::string_view source, const std::optional<std::string>& youtubeID,
                                   const std::optional<std::string>& channelID,

@@ -1,5 +1,6 @@
 #include "QuillaryUI/Components/ModalOverlay.hpp"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -29,13 +30,27 @@ QSizeF ModalOverlay::modalMaxSizeFor(const QWidget* widget) {
     return QSizeF(100'000, 100'000);
 }
 
+// A sheet's size hint ignores the limits set on it (a fixed size among
+// them), and its geometry obeys them; the size is worked out within those
+// limits first, so the place, the clip and the sheet agree.
+QSize ModalOverlay::contentSize() const {
+    const QSize hinted = content_->sizeHint().boundedTo(modalMaxSize().toSize());
+    return hinted.expandedTo(content_->minimumSize()).boundedTo(content_->maximumSize());
+}
+
 void ModalOverlay::placeContent() {
-    const QSize wanted = content_->sizeHint().boundedTo(modalMaxSize().toSize());
-    content_->setGeometry(QRect(QPoint((width() - wanted.width()) / 2, (height() - wanted.height()) / 2), wanted));
+    const QSize size = contentSize();
+    content_->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
     // Aliased, so the sheet also draws its own smooth corners.
-    content_->setMask(QRegion(Shapes::roundedRect(QRectF(QPointF(0, 0), QSizeF(wanted)), Zezud::Radius::sheet)
+    content_->setMask(QRegion(Shapes::roundedRect(QRectF(QPointF(0, 0), QSizeF(content_->size())), Zezud::Radius::sheet)
                                   .toFillPolygon()
                                   .toPolygon()));
+}
+
+// Escape reaches the overlay only while it has the keyboard focus.
+void ModalOverlay::showEvent(QShowEvent*) {
+    placeContent();
+    if (!content_->isAncestorOf(QApplication::focusWidget())) setFocus(Qt::PopupFocusReason);
 }
 
 void ModalOverlay::paintEvent(QPaintEvent*) {

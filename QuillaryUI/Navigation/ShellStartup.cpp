@@ -7,6 +7,7 @@
 #include "Platform/UserDefaults/UserDefaults.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Foundation/Paths.hpp"
+#include "QuillaryCore/Ingest/ShowDisplay.hpp"
 #include "QuillaryCore/Instagram/SystemKeychainStore.hpp"
 #include "QuillaryCore/Pipeline/FeedIngestor.hpp"
 #include "QuillaryCore/Quillary.hpp"
@@ -124,10 +125,9 @@ StartupSequence::Services ShellStartup::sequenceServices() {
     s.startLowDiskWarning = [this] { shell_.reactions().startLowDiskWarning(); };
     s.refreshStatusSnapshot = [this](StartupSequence::Done done) { liveData_.refreshStatusSnapshot(std::move(done)); };
     s.startQueue = [this] { queue_->start(std::nullopt); };
-    s.openFirstRunWizard = [this] {
-        shell_.state().firstRunTourPending = true;
-        shell_.state().showWizard = true;
-    };
+    // No first-run wizard is built yet, and its card could not be left: a
+    // first launch opens the main window, the disclaimer still unaccepted.
+    s.openFirstRunWizard = nullptr;
     s.announceUpdate = [this](const std::string& version, const std::string& link) { announceUpdate(version, link); };
     s.checkForUpdate = actions_.checkForUpdate;
     s.doneCountSince = [](const std::string& sinceISO) -> std::int64_t {
@@ -249,7 +249,7 @@ std::map<std::string, std::string> ShellStartup::artworkBySlug(const std::vector
 std::map<std::string, std::string> ShellStartup::displayNameBySlug(
     const std::vector<ShowsViewModel::ShowItem>& shows) {
     std::map<std::string, std::string> names;
-    for (const auto& item : shows) names.emplace(item.show.slug, item.show.displayName());
+    for (const auto& item : shows) names.emplace(item.show.slug, displayName(item.show));
     return names;
 }
 

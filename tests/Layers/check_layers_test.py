@@ -31,6 +31,15 @@ def append_line(path, line):
         source.write(line + "\n")
 
 
+def allow_upward(root, source, target):
+    """Writes one entry into the copied script's list of allowed upward includes."""
+    script = root / "scripts" / "check-layers.py"
+    text = script.read_text(encoding="utf-8")
+    empty = "ALLOWED_UPWARD = set()\n"
+    assert empty in text, "the script's list of allowed upward includes is no longer empty"
+    script.write_text(text.replace(empty, f"ALLOWED_UPWARD = {{({source!r}, {target!r})}}\n"), encoding="utf-8")
+
+
 class LayerCheckTest(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.TemporaryDirectory()
@@ -50,6 +59,8 @@ class LayerCheckTest(unittest.TestCase):
              '#include "QuillaryCore/Pipeline/Pipeline.hpp"', "higher layer Pipeline"),
             ("a record reaching into the database", "QuillaryCore/Models/Episode.cpp",
              '#include "QuillaryCore/State/StateStore.hpp"', "higher layer State"),
+            ("a record reading a link grammar", "QuillaryCore/Models/Show.cpp",
+             '#include "QuillaryCore/YouTube/YouTubeURL.hpp"', "higher layer YouTube"),
             ("the platform reaching into the core", "Platform/SQLite/Connection.cpp",
              '#include "QuillaryCore/Models/Episode.hpp"', "module Platform may not include QuillaryCore"),
             ("a speech package reaching into the core", "TidewaterAudio/DiarizationModelNames.cpp",
@@ -78,14 +89,18 @@ class LayerCheckTest(unittest.TestCase):
         self.assertEqual(result.returncode, 1)
         self.assertIn("folder Elsewhere has no place", result.stderr)
 
+    def test_an_allowed_upward_include_passes_while_it_occurs(self):
+        allow_upward(self.root, "QuillaryCore/Text/StringPieces.cpp", "QuillaryCore/Pipeline/Pipeline.hpp")
+        append_line(self.root / "QuillaryCore/Text/StringPieces.cpp", '#include "QuillaryCore/Pipeline/Pipeline.hpp"')
+        result = run_check(self.root)
+        self.assertEqual(result.returncode, 0, result.stderr)
+
     def test_an_allowed_upward_include_that_went_away_fails(self):
-        show = self.root / "QuillaryCore/Models/Show.cpp"
-        kept = [line for line in show.read_text(encoding="utf-8").splitlines()
-                if "QuillaryCore/YouTube/YouTubeURL.hpp" not in line]
-        show.write_text("\n".join(kept) + "\n", encoding="utf-8")
+        allow_upward(self.root, "QuillaryCore/Text/StringPieces.cpp", "QuillaryCore/Pipeline/Pipeline.hpp")
         result = run_check(self.root)
         self.assertEqual(result.returncode, 1)
         self.assertIn("no longer occurs", result.stderr)
+        self.assertIn("QuillaryCore/Text/StringPieces.cpp", result.stderr)
 
     def test_an_architecture_without_the_layer_list_is_an_error(self):
         architecture = self.root / "ARCHITECTURE.md"

@@ -146,7 +146,9 @@ std::string youtubeMarkdown(const Episode& episode, const MarkdownLibraryWriter:
                             bool speakers) {
     std::vector<std::string> header = {"---", "show_slug: " + FrontMatterValue::plainOrQuoted(episode.showSlug),
                                        "title: " + FrontMatterValue::plainOrQuoted(episode.title), "source: youtube"};
-    for (const auto& [key, value] : enrichment) header.push_back(key + ": " + FrontMatterValue::plainOrQuoted(value));
+    for (const auto& [key, value] : enrichment) {
+        header.push_back(key + ": " + FrontMatterValue::plainOrQuotedScalar(value));
+    }
     header.push_back("---");
     std::vector<std::string> body;
     std::string bannerText = TranscriptFormat::banner(episode.pubDate, std::chrono::system_clock::now());
@@ -207,8 +209,8 @@ MarkdownLibraryWriter::KeyValuePairs MarkdownLibraryWriter::obsidianEnrichment(c
     if (episode.transcriptOrigin && !episode.transcriptOrigin->empty()) {
         pairs.emplace_back("transcript_origin", *episode.transcriptOrigin);
     }
-    if (episode.durationSec) pairs.emplace_back("duration_sec", std::to_string(*episode.durationSec));
-    if (episode.wordCount) pairs.emplace_back("word_count", std::to_string(*episode.wordCount));
+    if (episode.durationSec) pairs.emplace_back("duration_sec", *episode.durationSec);
+    if (episode.wordCount) pairs.emplace_back("word_count", *episode.wordCount);
     if (includeSourceURL && !episode.mp3Url.empty()) pairs.emplace_back("source_url", episode.mp3Url);
     return pairs;
 }

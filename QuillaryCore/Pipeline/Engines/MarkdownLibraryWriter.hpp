@@ -11,6 +11,7 @@
 #include "QuillaryCore/Pipeline/Engines/Sidecars.hpp"
 #include "QuillaryCore/Pipeline/Engines/SpeakerSidecarEntry.hpp"
 #include "QuillaryCore/Pipeline/LibraryWriter.hpp"
+#include "QuillaryCore/Transcription/TranscriptFormat.hpp"
 
 namespace quillary {
 
@@ -20,7 +21,7 @@ namespace quillary {
 // every export root. Instagram image posts get one note per post instead.
 // Every file is replaced atomically through "<target>.part".
 struct MarkdownLibraryWriter : LibraryWriter {
-    using KeyValuePairs = std::vector<std::pair<std::string, std::string>>;
+    using KeyValuePairs = TranscriptFormat::KeyValuePairs;
 
     std::filesystem::path outputRoot;
     Sidecars sidecars;
@@ -44,6 +45,8 @@ struct MarkdownLibraryWriter : LibraryWriter {
     // makeSlug, unless that file in `showFolder` already holds another
     // episode's transcript; then the stem gets a suffix derived from the guid.
     static std::string fileSlug(const Episode& episode, const std::filesystem::path& showFolder);
+    // Origin, duration and word count (kept as numbers), and the source URL
+    // when asked for.
     static KeyValuePairs obsidianEnrichment(const Episode& episode, bool includeSourceURL);
     // Throws PipelineError: permanent for text that is not UTF-8, transient
     // ("Disk write failed: …") when the disk refuses; no ".part" is left.

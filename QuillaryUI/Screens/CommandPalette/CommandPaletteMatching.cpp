@@ -6,6 +6,7 @@
 #include "Platform/Unicode/CaseMapping.hpp"
 #include "Platform/Unicode/Normalization.hpp"
 #include "Platform/Unicode/Whitespace.hpp"
+#include "QuillaryCore/Ingest/ShowDisplay.hpp"
 #include "QuillaryCore/Navigation/CommandPaletteFilter.hpp"
 #include "QuillaryUI/LiveDataLoader.hpp"
 #include "QuillaryUI/Localisation/L.hpp"
@@ -79,7 +80,7 @@ std::vector<ShowsViewModel::ShowItem> CommandPaletteSheet::showRows() const {
     if (trimmed.empty() || liveData_ == nullptr || !liveData_->showsVM()) return {};
     const std::string wanted = folded(trimmed);
     return firstMatches(liveData_->showsVM()->items, [&](const ShowsViewModel::ShowItem& item) {
-        return folded(item.show.displayName()).find(wanted) != std::string::npos;
+        return folded(displayName(item.show)).find(wanted) != std::string::npos;
     });
 }
 
@@ -96,7 +97,7 @@ std::map<std::string, std::string> CommandPaletteSheet::showTitleBySlug() const 
     std::map<std::string, std::string> titles;
     if (liveData_ == nullptr || !liveData_->showsVM()) return titles;
     for (const ShowsViewModel::ShowItem& item : liveData_->showsVM()->items) {
-        titles.try_emplace(item.show.slug, item.show.displayName());
+        titles.try_emplace(item.show.slug, displayName(item.show));
     }
     return titles;
 }
@@ -115,7 +116,7 @@ std::vector<CommandPaletteSheet::PaletteRow> CommandPaletteSheet::filteredRows()
     }
     const std::string shows = L("Shows").toStdString();
     for (const ShowsViewModel::ShowItem& item : showRows()) {
-        rows.push_back({"show." + item.id, item.show.displayName(),
+        rows.push_back({"show." + item.id, displayName(item.show),
                         sourceLabel(sourceKindFromRawString(item.show.source)).toStdString(), "mic", shows,
                         std::nullopt, item});
     }

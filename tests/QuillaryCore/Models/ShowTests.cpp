@@ -8,23 +8,12 @@
 #include "Platform/YAML/DecodingError.hpp"
 #include "Platform/YAML/Emitter.hpp"
 #include "Platform/YAML/Parser.hpp"
-#include "QuillaryCore/Instagram/InstagramURL.hpp"
-#include "QuillaryCore/YouTube/YouTubeURL.hpp"
 
 using namespace quillary;
 
 namespace {
 
 Show decodeShow(const std::string& yaml) { return Show::fromYAML(*platform::yaml::parse(yaml), {"shows", "0"}); }
-
-Show youtubeShow(std::string rss, std::optional<std::string> author) {
-    Show show;
-    show.slug = "s";
-    show.source = "youtube";
-    show.rss = std::move(rss);
-    show.author = std::move(author);
-    return show;
-}
 
 // Runs a block with TZ set, restoring the zone afterwards.
 class TimeZone {
@@ -103,7 +92,6 @@ TEST(Show, ReadsStrictlyPerValue) {
     EXPECT_FALSE(blanks.author);
     EXPECT_FALSE(blanks.creator);
     EXPECT_EQ(blanks.customTitle, "  Mine  ");
-    EXPECT_EQ(blanks.displayName(), "  Mine  ");
 }
 
 TEST(Show, EncodesEveryFieldInOrderAndReadsBackEqual) {
@@ -161,47 +149,6 @@ TEST(Show, TheSourceKindIsOneOfTheFiveStoredTextsExactly) {
     EXPECT_EQ(Show().sourceKind(), ShowSourceKind::podcast);
 }
 
-TEST(Show, DisplayHandleComesFromTheLink) {
-    EXPECT_EQ(youtubeShow("https://www.youtube.com/@SomeHost", std::nullopt).displayHandle(), "@SomeHost");
-    EXPECT_EQ(youtubeShow("https://www.youtube.com/@SomeHost/videos", std::nullopt).displayHandle(), "@SomeHost");
-    EXPECT_EQ(youtubeShow("https://www.youtube.com/channel/UC123", "@Named").displayHandle(), "@Named");
-    EXPECT_FALSE(youtubeShow("https://www.youtube.com/channel/UC123", "@").displayHandle());
-    EXPECT_FALSE(youtubeShow("https://www.youtube.com/channel/UC123", "Named").displayHandle());
-    EXPECT_FALSE(youtubeShow("", "@Named").displayHandle());
-    EXPECT_EQ(youtubeShow("not a link", "@Named").displayHandle(), "@Named");
-
-    Show insta;
-    insta.slug = "insta-slug";
-    insta.source = "instagram";
-    insta.rss = "https://www.instagram.com/Some.User/";
-    EXPECT_EQ(insta.displayHandle(), "@some.user");
-    insta.rss = "https://instagram.com/stories/Other/123";
-    EXPECT_EQ(insta.displayHandle(), "@other");
-    insta.rss = "https://www.instagram.com/reel/ABC/";
-    insta.author = "@fallback";
-    EXPECT_FALSE(insta.displayHandle());
-    insta.title = " ";
-    EXPECT_EQ(insta.displayName(), "@fallback");
-    insta.author.reset();
-    EXPECT_EQ(insta.displayName(), "insta-slug");
-
-    Show podcast = youtubeShow("https://www.youtube.com/@SomeHost", std::nullopt);
-    podcast.source = "podcast";
-    EXPECT_FALSE(podcast.displayHandle());
-}
-
-TEST(Show, DisplayAuthorPrefersTheCreator) {
-    Show show = youtubeShow("https://www.youtube.com/@Handle", "Author");
-    EXPECT_EQ(show.displayAuthor(), "@Handle");
-    show.creator = "Person";
-    EXPECT_EQ(show.displayAuthor(), "Person");
-    show.source = "podcast";
-    show.creator.reset();
-    EXPECT_EQ(show.displayAuthor(), "Author");
-    show.author.reset();
-    EXPECT_FALSE(show.displayAuthor());
-}
-
 TEST(Show, LanguageTagsAndPins) {
     EXPECT_TRUE(Show::isAutoLanguage(" AUTO\t"));
     EXPECT_TRUE(Show::isAutoLanguage(""));
@@ -242,16 +189,4 @@ TEST(Show, IsNewForTheWholeDayItWasAddedInTheUsersZone) {
     EXPECT_TRUE(Show::isAddedAtRecent("2024-06-10T11:00:00Z", now));
     EXPECT_TRUE(Show::isAddedAtRecent("2024-06-10T13:00:00+02:00", now));
     EXPECT_FALSE(Show::isAddedAtRecent("2024-06-10T13:00:00Z", now));
-}
-
-TEST(SourceLinks, YouTubeAndInstagramLinksAreRecognised) {
-    using YK = YouTubeURL::Kind;
-    EXPECT_EQ(YouTubeURL::parse("https://youtube.com/@abc"), (YouTubeURL{YK::handle, "abc"}));
-    EXPECT_EQ(YouTubeURL::parse("https://youtu.be/abcdefghijk"), (YouTubeURL{YK::video, "abcdefghijk"}));
-    EXPECT_THROW(YouTubeURL::parse("https://example.com/@abc"), YouTubeURLError);
-
-    using IK = InstagramURL::Kind;
-    EXPECT_EQ(InstagramURL::parse("instagram.com/Some.User"), (InstagramURL{IK::profile, "some.user"}));
-    EXPECT_EQ(InstagramURL::parse("https://www.instagram.com/p/Code/"), (InstagramURL{IK::post, "Code"}));
-    EXPECT_THROW(InstagramURL::parse("https://www.instagram.com/"), InstagramURLError);
 }

@@ -28,6 +28,12 @@ TEST(LibraryIndexTest, FrontmatterReaderCases) {
         {"\n---\nguid: g\n---\n", {}},
         {"---\r\nguid: g\r\n---\r\n", {}},
         {"---\nguid: g\ntranscribed_at: '2024-01-01'\n", {{"guid", "g"}, {"transcribed_at", "2024-01-01"}}},
+        // Values read as YAML reads them: escapes undone, quotes that belong to the value kept.
+        {"---\nguid: \"say \\\"hi\\\"\\nthere\"\ntitle: 'it''s'\n---\n",
+         {{"guid", "say \"hi\"\nthere"}, {"title", "it's"}}},
+        {"---\nguid: \"quoted\"  \ntitle: It's \"Live\"\n---\n", {{"guid", "quoted"}, {"title", "It's \"Live\""}}},
+        // A quoted value that does not close, and an empty one, give nothing.
+        {"---\nguid: \"open\ntitle: \"\"\n---\n", {}},
     };
     testsupport::TempDir dir;
     for (const Case& test : cases) {
@@ -71,6 +77,35 @@ TEST(LibraryIndexTest, BulkResolverMatchesSlugGuidAndTitleAcrossRoots) {
     EXPECT_FALSE(found.contains("guid-4"));
     ASSERT_FALSE(steps.empty());
     EXPECT_EQ(steps.back(), std::make_pair(std::int64_t{6}, std::int64_t{6}));
+}
+
+// A transcript whose file no longer carries its slug is found by what its
+// front matter says, read back exactly as the library writer wrote it.
+TEST(LibraryIndexTest, WrittenGuidsAndTitlesFindTheirFileWithQuotesColonsAndLineBreaks) {
+    struct Case {
+        const char* form;
+        std::string mediaURL;
+        std::string titleWhenResolving;  // the podcast form is found by guid, the YouTube form (no guid) by title
+    };
+    const std::string tricky = "Ep \"7\": it's\nlive \\ 'now'";
+    const Case cases[] = {
+        {"podcast form", "https://cdn.example.com/7.mp3", "Renamed in the feed since"},
+        {"YouTube form", "https://youtu.be/abc", tricky},
+    };
+    for (const Case& test : cases) {
+        testsupport::TempDir root;
+        Episode written = episode(tricky, tricky);
+        written.mp3Url = test.mediaURL;
+        const fs::path file =
+            MarkdownLibraryWriter(root.path(), Sidecars{}, {}).write(written, std::nullopt, std::nullopt, std::nullopt);
+        const fs::path renamed = file.parent_path() / "renamed.md";
+        fs::rename(file, renamed);
+
+        const auto found =
+            LibraryIndex::resolveTranscriptURLs({episode(tricky, test.titleWhenResolving)}, {root.path()}, {},
+                                                LibraryIndex::extractFrontmatter, true);
+        EXPECT_EQ(found.contains(tricky) ? found.at(tricky) : fs::path(), renamed) << test.form;
+    }
 }
 
 TEST(LibraryIndexTest, WithoutScanOnlyStoredPathsCount) {

@@ -41,8 +41,15 @@ TEST(FrontMatterValue, PlainWhereYAMLReadsItBackUnchanged) {
     }
 }
 
+TEST(FrontMatterValue, SingleQuotedValuesReadAsYAMLReadsThem) {
+    EXPECT_EQ(FrontMatterValue::read("'2024-01-01'"), "2024-01-01");
+    EXPECT_EQ(FrontMatterValue::read("'it''s \"so\" \\n'"), "it's \"so\" \\n");
+    EXPECT_EQ(FrontMatterValue::read("''"), "");
+}
+
 TEST(FrontMatterValue, MalformedQuotedValuesReadAsNothing) {
-    for (const char* written : {"\"open", "\"bad \\q escape\"", "\"x\" trailing", "\"\\x4\""}) {
+    for (const char* written :
+         {"\"open", "\"bad \\q escape\"", "\"x\" trailing", "\"\\x4\"", "'open", "'x' trailing", "'it's'"}) {
         EXPECT_EQ(FrontMatterValue::read(written), std::nullopt) << written;
     }
 }

@@ -4,6 +4,7 @@
 
 #include "Platform/Unicode/Regex.hpp"
 #include "QuillaryCore/Transcription/FrontMatterValue.hpp"
+#include "tests/TestSupport/FrontMatter.hpp"
 
 using namespace quillary;
 using namespace std::chrono;
@@ -31,7 +32,7 @@ TEST(TranscriptFormatMarkdown, FrontMatterIsByteExact) {
                                                {"pub_date", "2024-05-01"}, {"mp3_url", "https://x.test/a.mp3"}};
     std::map<std::string, std::string> engine = {{"whisper_model", "large-v3"}, {"other", "x"}, {"model_sha256", ""}};
     EXPECT_EQ(TranscriptFormat::frontmatter(meta, engine, std::string("de"), std::string("2025-03-01T18:04:05.123Z"),
-                                            {{"word_count", "42"}, {"duration_sec", "61"}}),
+                                            {{"word_count", 42}, {"duration_sec", 61}, {"episode", "7"}}),
               "---\n"
               "guid: \"g-1\"\n"
               "show_slug: \"my-show\"\n"
@@ -43,6 +44,7 @@ TEST(TranscriptFormatMarkdown, FrontMatterIsByteExact) {
               "whisper_model: \"large-v3\"\n"
               "word_count: \"42\"\n"
               "duration_sec: \"61\"\n"
+              "episode: \"7\"\n"
               "---\n\n");
 }
 
@@ -80,20 +82,43 @@ TEST(TranscriptFormatMarkdown, BannerTurnsStaleAfter365Days) {
 
 TEST(TranscriptFormatMarkdown, RendersBothSourceKinds) {
     const std::string srt = "1\n00:00:00,000 --> 00:00:01,000\nHello\n\n2\n00:00:01,000 --> 00:00:02,000\nWorld\n";
-    EXPECT_EQ(TranscriptFormat::renderEpisodeMarkdown("show", "Title", srt, "youtube", std::string("abc"),
-                                                      std::string("UC1"), std::string("auto"), "2025-04-30",
-                                                      utc(2025, 5, 1), {{"duration_sec", "12"}}),
-              "---\nshow_slug: show\ntitle: Title\nsource: youtube\nyoutube_id: abc\nyoutube_url: https://youtu.be/abc\n"
-              "channel_id: UC1\ntranscript_source: auto\nduration_sec: \"12\"\n---\n\n"
-              "[Watch on YouTube](https://youtu.be/abc)\n\n"
-              "> [!info] Episode vom 2025-04-30 (vor 1 Tagen)\n"
-              "Hello\nWorld\n");
+    EXPECT_EQ(
+        TranscriptFormat::renderEpisodeMarkdown("show", "Title", srt, "youtube", std::string("abc"), std::string("UC1"),
+                                                std::string("auto"), "2025-04-30", utc(2025, 5, 1),
+                                                {{"duration_sec", 12}, {"episode", "7"}}),
+        "---\nshow_slug: show\ntitle: Title\nsource: youtube\nyoutube_id: abc\nyoutube_url: https://youtu.be/abc\n"
+        "channel_id: UC1\ntranscript_source: auto\nduration_sec: 12\nepisode: \"7\"\n---\n\n"
+        "[Watch on YouTube](https://youtu.be/abc)\n\n"
+        "> [!info] Episode vom 2025-04-30 (vor 1 Tagen)\n"
+        "Hello\nWorld\n");
     EXPECT_EQ(TranscriptFormat::renderEpisodeMarkdown("show", "Title", srt, "podcast", std::string("abc"),
                                                       std::string("UC1"), std::string("auto"), "", utc(2025, 5, 1), {}),
               "---\nshow_slug: show\ntitle: Title\nsource: podcast\n---\n\nHello\nWorld\n");
     EXPECT_EQ(TranscriptFormat::renderEpisodeMarkdown("show", "T", srt, "youtube", std::string(""), std::nullopt,
                                                       std::nullopt, "", utc(2025, 5, 1), {}),
               "---\nshow_slug: show\ntitle: T\nsource: youtube\n---\n\nHello\nWorld\n");
+}
+
+TEST(TranscriptFormatMarkdown, YAMLReadsTheYouTubeRenderingsNumbersAsIntegersAndNumberLikeTextAsText) {
+    const std::string document =
+        TranscriptFormat::renderEpisodeMarkdown("show", "2024", "", "youtube", std::string("abc"), std::nullopt,
+                                                std::nullopt, "", utc(2025, 5, 1),
+                                                {{"duration_sec", 300}, {"word_count", 2}, {"episode", "7"}});
+    const auto matter = testsupport::frontMatter(document);
+    ASSERT_TRUE(matter && matter->isMapping()) << document;
+    for (const auto& [key, value] : {std::pair<const char*, std::int64_t>{"duration_sec", 300}, {"word_count", 2}}) {
+        const platform::yaml::Node* node = matter->find(key);
+        ASSERT_NE(node, nullptr) << key;
+        EXPECT_EQ(node->scalarType(), platform::yaml::ScalarType::integer) << key;
+        EXPECT_EQ(platform::yaml::parseInteger(node->scalarText()), value) << key;
+    }
+    for (const char* key : {"title", "episode"}) {
+        const platform::yaml::Node* node = matter->find(key);
+        ASSERT_NE(node, nullptr) << key;
+        EXPECT_EQ(node->scalarType(), platform::yaml::ScalarType::text) << key;
+        EXPECT_EQ(node->style(), platform::yaml::ScalarStyle::doubleQuoted) << key;
+    }
+    EXPECT_EQ(matter->find("title")->scalarText(), "2024");
 }
 
 TEST(TranscriptFormatMarkdown, SrtToPlainTextKeepsOnlySpokenLines) {

@@ -166,3 +166,15 @@ TEST(SpotifyURL, KindTable) {
     };
     for (const auto& c : cases) EXPECT_EQ(SpotifyURL::parse(c.text), c.expected) << c.text;
 }
+
+TEST(SourceLinks, YouTubeAndInstagramLinksAreRecognised) {
+    using YK = YouTubeURL::Kind;
+    EXPECT_EQ(YouTubeURL::parse("https://youtube.com/@abc"), (YouTubeURL{YK::handle, "abc"}));
+    EXPECT_EQ(YouTubeURL::parse("https://youtu.be/abcdefghijk"), (YouTubeURL{YK::video, "abcdefghijk"}));
+    EXPECT_THROW(YouTubeURL::parse("https://example.com/@abc"), YouTubeURLError);
+
+    using IK = InstagramURL::Kind;
+    EXPECT_EQ(InstagramURL::parse("instagram.com/Some.User"), (InstagramURL{IK::profile, "some.user"}));
+    EXPECT_EQ(InstagramURL::parse("https://www.instagram.com/p/Code/"), (InstagramURL{IK::post, "Code"}));
+    EXPECT_THROW(InstagramURL::parse("https://www.instagram.com/"), InstagramURLError);
+}

@@ -1,7 +1,10 @@
 #include "QuillaryUI/Components/ModalOverlay.hpp"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace quillary::ui {
@@ -22,6 +25,39 @@ TEST(ModalOverlayTest, AClickOutsideTheSheetOrEscapeDismissesAndAClickInsideDoes
     EXPECT_EQ(dismissed, 1);
     QTest::keyClick(&overlay, Qt::Key_Escape);
     EXPECT_EQ(dismissed, 2);
+}
+
+// The clip once followed the sheet's size hint, which ignores a fixed size:
+// a 520 by 320 card showed only its top left corner.
+TEST(ModalOverlayTest, ASheetOfFixedSizeIsCentredAndShownWhole) {
+    QWidget window;
+    window.resize(1000, 700);
+    auto* sheet = new QWidget;
+    (new QVBoxLayout(sheet))->addWidget(new QLabel("small"));
+    sheet->setFixedSize(520, 320);
+    ASSERT_LT(sheet->sizeHint().width(), 520);
+    ModalOverlay overlay([] {}, sheet, &window);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(sheet->geometry(), QRect(240, 190, 520, 320));
+    for (QPoint inside : {QPoint(260, 160), QPoint(500, 300), QPoint(20, 300)}) {
+        EXPECT_TRUE(sheet->mask().contains(inside)) << inside.x() << "," << inside.y();
+    }
+}
+
+TEST(ModalOverlayTest, EscapeDismissesAnOverlayJustShownOverAFocusedField) {
+    QWidget window;
+    window.resize(1000, 700);
+    auto* field = new QLineEdit(&window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    int dismissed = 0;
+    auto* overlay = new ModalOverlay([&] { ++dismissed; }, new QLabel("sheet"), &window);
+    overlay->show();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(dismissed, 1);
 }
 
 TEST(ModalOverlayTest, TheMaxSizeIsEightyPercentInsideAndUnboundedOutside) {

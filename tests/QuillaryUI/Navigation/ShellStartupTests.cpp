@@ -10,6 +10,7 @@
 #include "Platform/Concurrency/MainQueue.hpp"
 #include "Platform/UserDefaults/UserDefaults.hpp"
 #include "QuillaryCore/Diagnostics/LogStore.hpp"
+#include "QuillaryCore/Ingest/ShowDisplay.hpp"
 #include "QuillaryCore/State/SettingsStore.hpp"
 #include "QuillaryUI/LiveDataLoader.hpp"
 #include "QuillaryUI/Navigation/AppShell.hpp"
@@ -40,8 +41,8 @@ TEST(ShellStartupTest, ShowsWithoutArtworkStillNameTheirQueueRows) {
                                                       {"a", "https://img.example/a.jpg"}, {"d", "not a link"}}));
     const auto names = ShellStartup::displayNameBySlug(shows);
     EXPECT_EQ(names.size(), 4u);
-    EXPECT_EQ(names.at("a"), shows[0].show.displayName());
-    EXPECT_EQ(names.at("b"), shows[1].show.displayName());
+    EXPECT_EQ(names.at("a"), displayName(shows[0].show));
+    EXPECT_EQ(names.at("b"), displayName(shows[1].show));
     CreatorProfile creator = CreatorProfile::placeholder();
     creator.artworkUrl = "https://img.example/person.png";
     EXPECT_EQ(ShellStartup::artworkToPreload(shows, {creator}),
@@ -144,6 +145,16 @@ TEST_F(ShellStartupRunTest, EachServiceIsMadeOnceAndTheReactionsRunInTheSequence
     EXPECT_EQ(relaunches, 1);
     EXPECT_TRUE(startupLines(gone).empty());
     EXPECT_EQ(notices.size(), 1u);
+}
+
+TEST_F(ShellStartupRunTest, AFirstLaunchOpensTheMainWindowWithNoCardOverIt) {
+    ASSERT_TRUE(settings.disclaimerAcceptedAt.empty());
+    ShellStartup startup(shell, liveData, defaults, actions);
+    startup.run();
+    startup.queueJoined(QueueController::makeNoOp());
+    ASSERT_TRUE(waitFor([&] { return shell.reactions().observersStarted(); }));
+    EXPECT_FALSE(shell.state().anyRootOverlayPresented());
+    EXPECT_FALSE(shell.state().showWizard);
 }
 
 }  // namespace

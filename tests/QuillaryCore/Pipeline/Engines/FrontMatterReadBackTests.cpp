@@ -1,15 +1,17 @@
 // Every form of front matter, read back by a YAML reader, gives each text
 // value as the text that was written: never a boolean, number, null or date.
+// The forms that write plain values give their numbers back as integers.
 #include <map>
 
 #include <gtest/gtest.h>
 
-#include "Platform/YAML/Parser.hpp"
 #include "QuillaryCore/Pipeline/Engines/MarkdownLibraryWriter.hpp"
 #include "QuillaryCore/Transcription/TranscriptFormat.hpp"
+#include "tests/TestSupport/FrontMatter.hpp"
 #include "tests/TestSupport/TempDir.hpp"
 
 using namespace quillary;
+using testsupport::frontMatter;
 using testsupport::readFile;
 using testsupport::TempDir;
 namespace fs = std::filesystem;
@@ -20,7 +22,8 @@ using Expected = std::map<std::string, std::string>;
 
 struct Written {
     std::string markdown;
-    Expected values;  // key → the text it must read back as
+    Expected values;                              // key → the text it must read back as
+    std::map<std::string, std::int64_t> numbers;  // key → the integer it must read back as
 };
 
 MarkdownLibraryWriter writerInto(const fs::path& root) {
@@ -47,17 +50,16 @@ Written podcastForm(const std::string& value, const fs::path& root) {
                        {"pub_date", value},       {"mp3_url", episode.mp3Url}, {"duration_sec", "2024"},
                        {"word_count", "12"}};
     if (!value.empty()) values["transcript_origin"] = value;
-    return {readFile(file), values};
+    return {readFile(file), values, {}};
 }
 
 Written youTubeForm(const std::string& value, const fs::path& root) {
     Episode episode = episodeWith(value);
     episode.mp3Url = "https://youtu.be/abc";
     fs::path file = writerInto(root).write(episode, std::nullopt, std::nullopt, std::nullopt);
-    Expected values = {{"show_slug", value},    {"title", value},         {"source", "youtube"},
-                       {"duration_sec", "2024"}, {"word_count", "12"}, {"source_url", episode.mp3Url}};
+    Expected values = {{"show_slug", value}, {"title", value}, {"source", "youtube"}, {"source_url", episode.mp3Url}};
     if (!value.empty()) values["transcript_origin"] = value;
-    return {readFile(file), values};
+    return {readFile(file), values, {{"duration_sec", 2024}, {"word_count", 12}}};
 }
 
 Written instagramNote(const std::string& value, const fs::path& root) {
@@ -73,28 +75,22 @@ Written instagramNote(const std::string& value, const fs::path& root) {
              {"ig_kind", value},
              {"title", value},
              {"pub_date", value},
-             {"show_slug", value}}};
+             {"show_slug", value}},
+            {}};
 }
 
 Written simpleLayout(const std::string& value, const fs::path&) {
-    std::string markdown = TranscriptFormat::renderEpisodeMarkdown(
-        value, value, "1\n00:00:00,000 --> 00:00:01,000\nHello\n", "youtube", std::string("abc"), value, value, "",
-        std::chrono::system_clock::now(), {{"extra", value}});
+    std::string markdown =
+        TranscriptFormat::renderEpisodeMarkdown(value, value, "1\n00:00:00,000 --> 00:00:01,000\nHello\n", "youtube",
+                                                std::string("abc"), value, value, "", std::chrono::system_clock::now(),
+                                                {{"extra", value}, {"count", 7}});
     Expected values = {{"show_slug", value}, {"title", value}, {"source", "youtube"}, {"youtube_id", "abc"},
                        {"youtube_url", "https://youtu.be/abc"}, {"extra", value}};
     if (!value.empty()) {
         values["channel_id"] = value;
         values["transcript_source"] = value;
     }
-    return {markdown, values};
-}
-
-// The mapping between the opening "---" line and the closing one.
-std::optional<platform::yaml::Node> frontMatter(const std::string& markdown) {
-    if (!markdown.starts_with("---\n")) return std::nullopt;
-    const size_t end = markdown.find("\n---\n", 3);
-    if (end == std::string::npos) return std::nullopt;
-    return platform::yaml::parse(markdown.substr(4, end - 3));
+    return {markdown, values, {{"count", 7}}};
 }
 
 }  // namespace
@@ -120,8 +116,15 @@ TEST(FrontMatterReadBack, EveryFormWritesEveryTextValueSoThatItReadsBackAsThatTe
                 continue;
             }
             for (const auto& [key, node] : mapping->entries()) {
-                EXPECT_EQ(node.scalarType(), platform::yaml::ScalarType::text)
+                const auto type = written.numbers.contains(key) ? platform::yaml::ScalarType::integer
+                                                                : platform::yaml::ScalarType::text;
+                EXPECT_EQ(node.scalarType(), type)
                     << form << " / " << value << ": " << key << " reads back as another type";
+            }
+            for (const auto& [key, number] : written.numbers) {
+                const platform::yaml::Node* node = mapping->find(key);
+                EXPECT_TRUE(node && platform::yaml::parseInteger(node->scalarText()) == number)
+                    << form << " / " << value << ": " << key;
             }
             for (const auto& [key, text] : written.values) {
                 const platform::yaml::Node* node = mapping->find(key);

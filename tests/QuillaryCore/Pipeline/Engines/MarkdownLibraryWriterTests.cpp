@@ -6,6 +6,7 @@
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Pipeline/PipelineError.hpp"
 #include "QuillaryCore/Transcription/TranscriptFormat.hpp"
+#include "tests/TestSupport/FrontMatter.hpp"
 #include "tests/TestSupport/TempDir.hpp"
 
 using namespace quillary;
@@ -133,8 +134,8 @@ TEST(MarkdownLibraryWriter, WritesTheYouTubeFormWithItsOwnFrontMatter) {
               "title: Live Q&A, part 3\n"
               "source: youtube\n"
               "transcript_origin: asr:whisper:large-v3\n"
-              "duration_sec: \"125\"\n"
-              "word_count: \"5\"\n"
+              "duration_sec: 125\n"
+              "word_count: 5\n"
               "source_url: https://youtu.be/dQw4w9WgXcQ\n"
               "---\n\n"
               "> [[Mein Podcast]]\n\n"
@@ -142,6 +143,45 @@ TEST(MarkdownLibraryWriter, WritesTheYouTubeFormWithItsOwnFrontMatter) {
     // The speaker sidecar is written with every switch off; nothing else is.
     EXPECT_TRUE(fs::exists(root / "mein-podcast" / "dqw4w9wgxcq.speakers.json"));
     EXPECT_FALSE(fs::exists(root / "mein-podcast" / "dqw4w9wgxcq.srt"));
+}
+
+// The YouTube form writes plain values: its numbers read back as integers,
+// while a text that looks like a number stays text. The podcast form quotes
+// every value, numbers included.
+TEST(MarkdownLibraryWriter, YAMLReadsTheYouTubeFormsNumbersAsIntegersAndNumberLikeTitlesAsText) {
+    using platform::yaml::ScalarType;
+    struct Case {
+        const char* form;
+        std::string mediaURL;
+        ScalarType numbers;
+    };
+    const Case cases[] = {
+        {"YouTube form", "https://youtu.be/abc", ScalarType::integer},
+        {"podcast form", "https://cdn.example.com/2024.mp3", ScalarType::text},
+    };
+    for (const Case& test : cases) {
+        TempDir root;
+        Episode episode = podcastEpisode();
+        episode.mp3Url = test.mediaURL;
+        episode.title = "2024";
+        episode.durationSec = 300;
+        episode.wordCount = 2;
+        const auto matter = testsupport::frontMatter(
+            readFile(writerInto(root.path(), false).write(episode, std::nullopt, std::nullopt, std::nullopt)));
+        ASSERT_TRUE(matter && matter->isMapping()) << test.form;
+        for (const auto& [key, value] :
+             {std::pair<const char*, std::int64_t>{"duration_sec", 300}, {"word_count", 2}}) {
+            const platform::yaml::Node* node = matter->find(key);
+            ASSERT_NE(node, nullptr) << test.form << " / " << key;
+            EXPECT_EQ(node->scalarType(), test.numbers) << test.form << " / " << key;
+            EXPECT_EQ(platform::yaml::parseInteger(node->scalarText()), value) << test.form << " / " << key;
+        }
+        const platform::yaml::Node* title = matter->find("title");
+        ASSERT_NE(title, nullptr) << test.form;
+        EXPECT_EQ(title->scalarType(), ScalarType::text) << test.form;
+        EXPECT_EQ(title->style(), platform::yaml::ScalarStyle::doubleQuoted) << test.form;
+        EXPECT_EQ(title->scalarText(), "2024") << test.form;
+    }
 }
 
 TEST(MarkdownLibraryWriter, QuotesYouTubeValuesThatWouldNotReadBack) {
