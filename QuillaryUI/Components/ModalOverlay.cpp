@@ -47,10 +47,16 @@ void ModalOverlay::placeContent() {
                                   .toPolygon()));
 }
 
-// Escape reaches the overlay only while it has the keyboard focus.
+// Escape reaches the overlay only while it or its sheet has the keyboard
+// focus. A sheet that gave one of its own widgets the focus keeps it, also
+// while the window is inactive (hiding the window's buttons re-maps it on
+// X11, and it gets the keyboard back a moment later): that widget is the one
+// the window's keyboard returns to.
 void ModalOverlay::showEvent(QShowEvent*) {
     placeContent();
-    if (!content_->isAncestorOf(QApplication::focusWidget())) setFocus(Qt::PopupFocusReason);
+    if (!content_->focusWidget() && !content_->isAncestorOf(QApplication::focusWidget())) {
+        setFocus(Qt::PopupFocusReason);
+    }
 }
 
 void ModalOverlay::paintEvent(QPaintEvent*) {

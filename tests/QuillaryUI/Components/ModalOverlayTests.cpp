@@ -60,6 +60,49 @@ TEST(ModalOverlayTest, EscapeDismissesAnOverlayJustShownOverAFocusedField) {
     EXPECT_EQ(dismissed, 1);
 }
 
+// A sheet that gives its own field the keyboard when shown (the command
+// palette's search) keeps it: typing goes to the field.
+class FocusingSheet : public QWidget {
+public:
+    FocusingSheet() : field(new QLineEdit(this)) {}
+    QLineEdit* field;
+
+protected:
+    void showEvent(QShowEvent*) override { field->setFocus(Qt::OtherFocusReason); }
+};
+
+TEST(ModalOverlayTest, AFieldTheSheetFocusesWhenShownKeepsTheKeyboard) {
+    QWidget window;
+    window.resize(1000, 700);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* sheet = new FocusingSheet;
+    auto* overlay = new ModalOverlay([] {}, sheet, &window);
+    overlay->show();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), sheet->field);
+}
+
+// Shown while its window is inactive (on X11 the shell re-maps the window
+// as a sheet opens), the sheet's field is where the keyboard returns.
+TEST(ModalOverlayTest, AFieldTheSheetFocusesInAnInactiveWindowHasTheKeyboardWhenItReturns) {
+    QWidget window;
+    window.resize(1000, 700);
+    window.show();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_FALSE(window.isActiveWindow());
+    auto* sheet = new FocusingSheet;
+    auto* overlay = new ModalOverlay([] {}, sheet, &window);
+    overlay->show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_EQ(QApplication::focusWidget(), sheet->field);
+}
+
 TEST(ModalOverlayTest, TheMaxSizeIsEightyPercentInsideAndUnboundedOutside) {
     QWidget window;
     window.resize(1000, 700);
