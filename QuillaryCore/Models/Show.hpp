@@ -105,6 +105,10 @@ struct Show {
     // The names it is shown by (displayName, displayAuthor, displayHandle)
     // read its link with the source grammars: see Ingest/ShowDisplay.hpp.
 
+    // Paused by the user: the queue claims none of its episodes. A one-off
+    // pseudo-show is disabled only so the poller passes over it; its
+    // episodes are transcribed.
+    bool isPaused() const { return !enabled && !oneOff; }
     // The pinned language, none when it means automatic detection.
     std::optional<std::string> languageHint() const;
 

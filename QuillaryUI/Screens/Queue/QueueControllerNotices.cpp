@@ -40,7 +40,7 @@ std::set<std::string> pausedSlugs() {
     std::set<std::string> paused;
     try {
         for (const Show& show : Watchlist::load(Paths::watchlistURL()).shows) {
-            if (!show.enabled) paused.insert(show.slug);
+            if (show.isPaused()) paused.insert(show.slug);
         }
     } catch (const std::exception&) {
         return {};

@@ -32,7 +32,7 @@ QueueWorker::SlugsProvider pausedShowsGuard() {
         std::vector<std::string> paused;
         try {
             for (const Show& show : Watchlist::load(Paths::watchlistURL()).shows) {
-                if (!show.enabled) paused.push_back(show.slug);
+                if (show.isPaused()) paused.push_back(show.slug);
             }
         } catch (const std::exception&) {
             return std::vector<std::string>{};

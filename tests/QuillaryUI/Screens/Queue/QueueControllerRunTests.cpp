@@ -133,6 +133,28 @@ TEST_F(QueueRunControlTest, EnqueueFrontStartsOnlyOnceTheQueueHoldsTheEpisode) {
     EXPECT_EQ(context(started[0], "pending"), "1");
 }
 
+// Local files and one-off links wait in a pseudo-show that is disabled only
+// so the poller passes over it: the queue transcribes them.
+TEST_F(QueueRunControlTest, AOneOffPseudoShowIsNotPaused) {
+    Show local = show("local-files", "Local files");
+    local.enabled = false;
+    local.oneOff = true;
+    Show quiet = show("quiet", "Quiet");
+    quiet.enabled = false;
+    follow({local, quiet});
+    add({episode("q", "quiet", "pending"), episode("local:1", "local-files", "pending")});
+    QueueController& queue = make();
+    ASSERT_TRUE(waitFor([&] { return queue.items().size() == 2; }));
+    queue.start(std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return gate->held() == 1; }));
+    EXPECT_EQ(statusOf("local:1"), "downloading");
+    EXPECT_EQ(statusOf("q"), "pending");
+    gate->release(1);
+    ASSERT_TRUE(runStateIs(QueueRunState::stopped));
+    EXPECT_EQ(gate->maxHeld(), 1);
+    EXPECT_EQ(statusOf("q"), "pending");
+}
+
 TEST_F(QueueRunControlTest, AutoStartNeedsTheSettingAndAQueue) {
     QueueController& queue = make();
     Settings settings;
