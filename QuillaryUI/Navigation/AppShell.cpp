@@ -18,6 +18,7 @@
 #include "QuillaryUI/Notifications/AppNotificationCenter.hpp"
 #include "QuillaryUI/Support/Workspace.hpp"
 #include "QuillaryUI/Navigation/AddSourceOverlays.hpp"
+#include "QuillaryUI/Navigation/AddTabWiring.hpp"
 #include "QuillaryUI/Navigation/AppShellAddSourceSheets.hpp"
 #include "QuillaryUI/Navigation/AppShellNotificationHandlers.hpp"
 #include "QuillaryUI/Navigation/AppShellReactionsWiring.hpp"
@@ -35,6 +36,7 @@
 #include "QuillaryUI/Navigation/ShellToolbar.hpp"
 #include "QuillaryUI/Support/BackgroundTasks.hpp"
 #include "QuillaryUI/Navigation/TourOverlayHost.hpp"
+#include "QuillaryUI/Screens/Add/AddView.hpp"
 #include "QuillaryUI/Screens/Queue/QueueController.hpp"
 #include "QuillaryUI/Screens/Queue/QueueView.hpp"
 #include "QuillaryUI/Theme/Zezud.hpp"
@@ -198,7 +200,13 @@ void AppShell::setQueueController(std::shared_ptr<QueueController> controller) {
 }
 
 QWidget* AppShell::makeScreen(SidebarItem item) {
+    // A new screen replaces the Add tab's, and a new Add tab starts empty.
+    state_.hasStagedFiles = false;
     if (item == SidebarItem::queue && queueController_) return new QueueView(*queueController_, nullptr);
+    if (item == SidebarItem::add) {
+        return new AddView({liveData_, [this](bool staged) { state_.hasStagedFiles = staged; },
+                            [](const AddRoute& route) { AddTabWiring::handOff(AppNotificationCenter::shared(), route); }});
+    }
     return DetailArea::placeholderScreens()(item);
 }
 

@@ -112,7 +112,7 @@ private:
     std::shared_ptr<ShellQueue> queue_;
     std::shared_ptr<QueueController> queueController_;
     // The palette searches the shows and transcripts the data hub holds.
-    const LiveDataLoader* liveData_ = nullptr;
+    LiveDataLoader* liveData_ = nullptr;
     ShellToolbar* toolbar_;
     QSplitter* splitter_;
     ShellSidebar* sidebar_;

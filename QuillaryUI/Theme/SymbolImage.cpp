@@ -31,7 +31,7 @@ const std::map<std::string, QString, std::less<>>& files() {
               "tray.and.arrow.down", "arrow.clockwise", "bolt", "antenna.radiowaves.left.and.right", "folder",
               "clock.arrow.2.circlepath", "terminal", "lock.shield", "doc.text", "play.rectangle",
               "exclamationmark.triangle.fill", "checkmark.circle.fill", "puzzlepiece.fill", "arrow.down.circle.fill",
-              "sparkle"})
+              "sparkle", "music.note", "film", "folder.badge.gearshape"})
             names.emplace(name, QString(":/quillary/symbols/%1.svg").arg(name));
         return names;
     }();
