@@ -18,6 +18,8 @@
 #include "tests/QuillaryCore/Transcription/SusurrantShortWindows.hpp"
 #include "tests/QuillaryCore/Transcription/SusurrantTestEngines.hpp"
 #include "tests/Susurrant/Core/Pipeline/ModelFolder.hpp"
+#include "tests/Susurrant/Support/EnglishWhisperVocabulary.hpp"
+#include "tests/Susurrant/Support/WhisperBundles.hpp"
 #include "tests/TestSupport/TempDir.hpp"
 
 using namespace quillary;
@@ -397,6 +399,35 @@ TEST_F(SusurrantTranscriberTest, AModelCompleteOnDiskIsGivenToThePackageAsItsFol
         EXPECT_EQ(configs[i].modelFolder, std::nullopt) << configs[i].model.value_or("");
         EXPECT_EQ(configs[i].load, std::nullopt);
     }
+}
+
+// Random weights never end a window, and the transcriber's quality checks
+// drop whatever they say; the desktop walk's model has a decoder that says a
+// line. Through the transcriber's own options the line is the transcript.
+TEST_F(SusurrantTranscriberTest, ASpeakingModelsLineIsTheTranscript) {
+    using namespace susurrant::testing;
+    const std::vector<std::string> words = {"The", " river", " runs", " past", " the", " old", " mill", "."};
+    std::vector<int> line = {kStartOfTranscript, kTimeBegin};
+    for (int id : englishTokenIDs(words)) line.push_back(id);
+    line.insert(line.end(), {kTimeBegin + 100, kEndOfText});
+    const fs::path models = generateSpeakingWhisperBundles(folder.path() / "models", "tiny-widths", line);
+    writeEnglishWhisperTokenizer(models);
+    SusurrantTranscriber transcriber("tiny.en", [models](susurrant::SusurrantConfig config, std::stop_token stop) {
+        config.modelFolder = models.string();
+        config.verbose = true;
+        config.logLevel = hollowfen::Logging::LogLevel::debug;
+        auto engine = std::make_shared<susurrant::Susurrant>(config);
+        engine->startUp(config, std::move(stop));
+        return engine;
+    });
+    const TranscriptionContext context{"A walk by the river.", {}, std::nullopt};
+
+    const TranscriptionResult result = transcriber.transcribe(pipelinetest::spokenAudio(), std::nullopt, context, {}, {});
+
+    EXPECT_EQ(result.text, "The river runs past the old mill.");
+    ASSERT_EQ(result.segments.size(), 1u);
+    EXPECT_DOUBLE_EQ(result.segments[0].start, 0.0);
+    EXPECT_DOUBLE_EQ(result.segments[0].end, 2.0);
 }
 
 }  // namespace

@@ -12,7 +12,10 @@ the earlier positions and gives the logits, the new keys and values and the
 alignment heads' cross-attention. Each bundle has case.json with inputs and
 the outputs numpy computed, in the layout of the Core ML tests' generator;
 --no-reference skips the encoder and decoder numbers (large shapes, where
-only time counts).
+only time counts). --speaking=IDS (comma-separated token ids, from the start
+of the transcript to its end) writes, in place of the random decoder, one
+that says that line: the desktop walk's model, whose transcript must pass the
+decoder's quality checks.
 """
 
 import os
@@ -37,6 +40,7 @@ SIZES = {
 VOCABULARY = 51864  # the English vocabulary: GPT-2's tokens, then Whisper's special tokens
 CONTEXT = 224       # decoder positions one window holds
 START_OF_TRANSCRIPT = 50257
+CERTAIN_LOGIT = 30.0  # a logit that leaves every other token's probability near e^-30
 
 
 class Net:
@@ -356,10 +360,55 @@ def lookup_decoder_program(vocab, embed, positions, frames, width, cache_dtype, 
     return p
 
 
+def speaking_decoder_program(line, embed, frames, width):
+    """A decoder with the real inputs and outputs that says a fixed line: the
+    token it is given picks its place in the line, and that place, through the
+    output projection, makes the line's next token all but certain. Any other
+    token (a prompt's) is as sure of the line's second token, so the decoder's
+    check of its first prediction passes whatever the prompt. Its keys, values
+    and alignment are zero. Random weights never end a window, so a program
+    must say something for its transcript to pass the decoder's quality
+    checks."""
+    if len(set(line[:-1])) != len(line) - 1:
+        sys.exit("a spoken line cannot give one token two successors")
+    places = len(line)
+    picks = np.zeros((VOCABULARY, places), np.float32)
+    projection = np.zeros((VOCABULARY, places), np.float32)
+    picks[:, places - 1] = 1
+    projection[line[1], places - 1] = CERTAIN_LOGIT
+    for place, (token, following) in enumerate(zip(line, line[1:])):
+        picks[token, place] = 1
+        picks[token, places - 1] = 0
+        projection[following, place] = CERTAIN_LOGIT
+    p = Program()
+    ids = p.input("input_ids", np.array([line[0]], np.int32), "int32")
+    p.input("cache_length", np.array([0], np.int32), "int32")
+    p.input("key_cache", np.zeros((1, embed, 1, CONTEXT)), "fp16")
+    p.input("value_cache", np.zeros((1, embed, 1, CONTEXT)), "fp16")
+    p.input("kv_cache_update_mask", np.zeros((1, CONTEXT), np.int32), "int32")
+    p.input("encoder_output_embeds", np.zeros((1, width, 1, frames)), "fp16")
+    p.input("decoder_key_padding_mask", np.zeros((1, CONTEXT)), "fp16")
+    table = p.const(picks, "fp16", blob=True)
+    place = p.op("gather", picks[ids.value], "fp16", x=table, indices=ids, axis=0)
+
+    def projected(name, weights, shape, atol):
+        weight = p.const(weights, "fp16", blob=True)
+        row = p.op("linear", place.value @ weights.T, "fp16", x=place, weight=weight)
+        out = p.op("reshape", row.value.reshape(shape), "fp16", _name=name, x=row, shape=list(shape))
+        p.output(out, atol=atol, rtol=1e-3)
+
+    projected("logits", projection, (1, 1, VOCABULARY), 1e-2)
+    projected("key_cache_updates", np.zeros((embed, places), np.float32), (1, embed, 1, 1), 1e-3)
+    projected("value_cache_updates", np.zeros((embed, places), np.float32), (1, embed, 1, 1), 1e-3)
+    projected("alignment_heads_weights", np.zeros((frames, places), np.float32), (1, frames), 1e-3)
+    return p
+
+
 def main():
-    arguments = [a for a in sys.argv[1:] if a != "--no-reference"]
+    speaking = [a.split("=", 1)[1] for a in sys.argv[1:] if a.startswith("--speaking=")]
+    arguments = [a for a in sys.argv[1:] if a != "--no-reference" and not a.startswith("--speaking=")]
     if len(arguments) != 2 or arguments[1] not in SIZES:
-        sys.exit(f"usage: {sys.argv[0]} OUTPUT_FOLDER {{{','.join(SIZES)}}} [--no-reference]")
+        sys.exit(f"usage: {sys.argv[0]} OUTPUT_FOLDER {{{','.join(SIZES)}}} [--no-reference] [--speaking=IDS]")
     folder, size = arguments
     compute = "--no-reference" not in sys.argv
     samples, mels, width, heads, layers, decoder_layers = SIZES[size]
@@ -376,7 +425,11 @@ def main():
     embeddings = np.asarray(encoder.outputs[0][0].value)
     if not compute:
         embeddings = rng.standard_normal((1, width, 1, frames)).astype(np.float32)
-    decoder = decoder_program(Net(rng, compute), embeddings, width, heads, decoder_layers)
+    if speaking:
+        line = [int(token) for token in speaking[0].split(",")]
+        decoder = speaking_decoder_program(line, decoder_layers * width, frames, width)
+    else:
+        decoder = decoder_program(Net(rng, compute), embeddings, width, heads, decoder_layers)
     decoder.write(os.path.join(folder, "TextDecoder.mlmodelc"))
     if size == "test":
         for dtype in ("fp16", "fp32"):

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace susurrant::testing {
 
@@ -22,5 +24,10 @@ inline constexpr int kVocabularySize = 51864;
 // "<|startofprev|>" when asked, to check the fixed fallback id. Throws
 // std::runtime_error without the fetched assets. The benchmarks use it too.
 void writeEnglishWhisperTokenizer(const std::filesystem::path& folder, bool withStartOfPrevious = true);
+
+// The ids of whole tokens of the fetched GPT-2 vocabulary, each written as
+// the text it stands for (" river"). Throws std::runtime_error for a text
+// that is no single token, and without the fetched assets.
+std::vector<int> englishTokenIDs(const std::vector<std::string>& tokens);
 
 }  // namespace susurrant::testing
