@@ -55,6 +55,13 @@ PACKAGES="
   qt6-base-dev
   qt6-svg-dev
   fonts-dejavu-core
+  xvfb
+  openbox
+  at-spi2-core
+  python3-pyatspi
+  imagemagick
+  xdotool
+  x11-utils
 "
 
 missing=""
