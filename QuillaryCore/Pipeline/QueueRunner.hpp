@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -86,6 +87,13 @@ public:
     // on a thread of the runner's and the items replaced on the main thread,
     // where `loaded` runs next.
     void load(StateReader reader, Callback loaded = {});
+    // The reader for load() and the runs, query-only on the library file. Its
+    // reads wait a moment for a lock another connection holds (the instant
+    // one that a closing connection takes included): a failed load shows an
+    // empty queue until the next load, and a failed read at the end of a run
+    // leaves its last rows standing. The wait stays short, since stopping a
+    // run joins the threads that read.
+    static StateReader openReader(const std::filesystem::path& databaseURL);
 
     // Estimates, computed on demand.
     std::optional<double> elapsedSeconds() const;

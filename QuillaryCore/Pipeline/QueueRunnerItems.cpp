@@ -18,6 +18,7 @@ constexpr const char* kComponent = "QueueRunner";
 constexpr const char* kNoValue = "\u2014";
 constexpr double kMinProgressForEstimate = 0.05;
 constexpr double kThreeDaysSeconds = 259'200;
+constexpr std::chrono::milliseconds kReaderBusyTimeout{1000};
 
 std::vector<Episode> activeRowsInQueueOrder(const std::vector<Episode>& rows) {
     std::vector<Episode> active;
@@ -65,6 +66,10 @@ std::optional<std::vector<Episode>> QueueRunner::readRows(StateReader reader, co
         Log::error(kComponent, failureMessage, {{"error", LogRedaction::errorLogText(error)}});
         return std::nullopt;
     }
+}
+
+StateReader QueueRunner::openReader(const std::filesystem::path& databaseURL) {
+    return StateReader(databaseURL, kReaderBusyTimeout);
 }
 
 void QueueRunner::load(StateReader reader, Callback loaded) {

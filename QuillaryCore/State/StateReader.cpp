@@ -18,10 +18,13 @@ using platform::files::FileError;
 using platform::sqlite::Connection;
 using platform::sqlite::DatabaseQueue;
 
-DatabaseQueue::Options readerOptions(platform::sqlite::OpenMode mode, bool queryOnly) {
+constexpr std::chrono::milliseconds kNoBusyTimeout{0};  // a busy file fails the read at once
+
+DatabaseQueue::Options readerOptions(platform::sqlite::OpenMode mode, bool queryOnly,
+                                     std::chrono::milliseconds busyTimeout) {
     DatabaseQueue::Options options;
     options.mode = mode;
-    options.busyTimeout = std::chrono::milliseconds(0);  // a busy file fails the read at once
+    options.busyTimeout = busyTimeout;
     options.requestWAL = false;
     options.queryOnly = queryOnly;
     return options;
@@ -77,21 +80,24 @@ std::optional<StateReader> StateReader::openProductionForReading() {
     std::error_code error;
     if (!fs::exists(live, error)) return std::nullopt;
     try {
-        auto queue = std::make_shared<DatabaseQueue>(live, readerOptions(platform::sqlite::OpenMode::readOnly, false));
+        const auto options = readerOptions(platform::sqlite::OpenMode::readOnly, false, kNoBusyTimeout);
+        auto queue = std::make_shared<DatabaseQueue>(live, options);
         probe(*queue);
         return StateReader(std::move(queue));
     } catch (const platform::Error&) {
         // Locked or not readable in place: read a copy instead.
     }
-    return StateReader(openQueryOnly(snapshotProduction(live)));
+    return StateReader(openQueryOnly(snapshotProduction(live), kNoBusyTimeout));
 }
 
 std::optional<StateReader> StateReader::openProduction() { return openProductionForReading(); }
 
-StateReader::StateReader(const fs::path& databaseURL) : dbQueue_(openQueryOnly(databaseURL)) {}
+StateReader::StateReader(const fs::path& databaseURL, std::chrono::milliseconds busyTimeout)
+    : dbQueue_(openQueryOnly(databaseURL, busyTimeout)) {}
 
-std::shared_ptr<DatabaseQueue> StateReader::openQueryOnly(const fs::path& file) {
-    return std::make_shared<DatabaseQueue>(file, readerOptions(platform::sqlite::OpenMode::readWriteCreate, true));
+std::shared_ptr<DatabaseQueue> StateReader::openQueryOnly(const fs::path& file, std::chrono::milliseconds busyTimeout) {
+    const auto options = readerOptions(platform::sqlite::OpenMode::readWriteCreate, true, busyTimeout);
+    return std::make_shared<DatabaseQueue>(file, options);
 }
 
 fs::path StateReader::snapshotProduction(const fs::path& liveDatabase) {

@@ -30,9 +30,9 @@ using DashboardSummary = std::map<std::string, std::variant<double, std::int64_t
 // The read-only door to state.sqlite for the screens, the library index and
 // the companion tool. Its connection is its own and can never write: opened
 // read-only in place or, when the live file cannot be opened so, query-only
-// on a fresh copy. It sets no busy time-out, so a busy database fails a read
-// at once. Copies share the connection. Every query is one read and throws
-// platform::sqlite::DatabaseError unchanged.
+// on a fresh copy. Unless made with a busy time-out it sets none, so a busy
+// database fails a read at once. Copies share the connection. Every query is
+// one read and throws platform::sqlite::DatabaseError unchanged.
 class StateReader {
 public:
     static constexpr const char* snapshotFolderPrefix = "QuillarySnap-";
@@ -42,8 +42,12 @@ public:
     // Throws when neither the file nor a snapshot of it can be opened.
     static std::optional<StateReader> openProductionForReading();
     static std::optional<StateReader> openProduction();
-    // Query-only on the given file, without a fallback.
-    explicit StateReader(const std::filesystem::path& databaseURL);
+    // Query-only on the given file, without a fallback. A read waits up to
+    // `busyTimeout` (by default not at all) for a lock another connection
+    // holds; a connection's first read also meets the lock that any other
+    // connection takes for an instant as it closes.
+    explicit StateReader(const std::filesystem::path& databaseURL,
+                         std::chrono::milliseconds busyTimeout = std::chrono::milliseconds(0));
     // Copies the live file (with its "-wal" and "-shm" companions) into a new
     // "QuillarySnap-<UUID>" folder of Paths::snapshotsDir(), after removing
     // such folders older than an hour. Folders are 0700 and copies 0600: they
@@ -93,7 +97,8 @@ public:
 
 private:
     explicit StateReader(std::shared_ptr<platform::sqlite::DatabaseQueue> queue) : dbQueue_(std::move(queue)) {}
-    static std::shared_ptr<platform::sqlite::DatabaseQueue> openQueryOnly(const std::filesystem::path& file);
+    static std::shared_ptr<platform::sqlite::DatabaseQueue> openQueryOnly(const std::filesystem::path& file,
+                                                                          std::chrono::milliseconds busyTimeout);
     std::vector<Episode> episodesWhere(const std::string& sql, const std::vector<platform::sqlite::Value>& values);
 
     std::shared_ptr<platform::sqlite::DatabaseQueue> dbQueue_;

@@ -66,6 +66,9 @@ TEST_F(LiveDataStatusTest, UnopenableDatabaseStillMarksOrphansAndMeasuresSpace) 
     bool loaded = false;
     hub.load([&] { loaded = true; });
     ASSERT_TRUE(waitFor([&] { return loaded; }));
+    // The load's follow-up work (the transcript check) opens the library
+    // too; it must be over before the file goes, or it makes a new one.
+    hub.waitForBackgroundWork();
     std::filesystem::remove(Paths::stateDatabaseURL());
     std::filesystem::create_directories(Paths::stateDatabaseURL());  // cannot be opened now
     bool refreshed = false;

@@ -79,8 +79,9 @@ public:
     // What a controller is built from.
     struct Parts {
         StateStore store;
-        // The rows are read through it. None over the in-memory store of an
-        // unavailable library, whose queue then stays empty.
+        // The rows are read through it (QueueRunner::openReader makes it).
+        // None over the in-memory store of an unavailable library, whose
+        // queue then stays empty.
         std::optional<StateReader> reader;
         std::shared_ptr<EpisodeDownloader> downloader;
         std::shared_ptr<Transcriber> transcriber;

@@ -47,7 +47,7 @@ OpenedLibrary openLibrary() {
     const std::filesystem::path path = Paths::stateDatabaseURL();
     try {
         StateStore store(path, true);
-        StateReader reader(path);
+        StateReader reader = QueueRunner::openReader(path);
         Log::info(kComponent, "QueueController: opened production state DB", {{"path", path.string()}});
         return {store, reader, true};
     } catch (const std::exception&) {

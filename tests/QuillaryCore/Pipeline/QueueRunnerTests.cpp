@@ -55,7 +55,7 @@ protected:
         return run;
     }
     bool runUntil(const std::function<bool()>& done) { return loop.runUntil(done, kGenerousTimeout); }
-    StateReader reader() { return StateReader(home / "state.sqlite"); }
+    StateReader reader() { return QueueRunner::openReader(home / "state.sqlite"); }
     // Loads through the reader and drives the main loop until the items are shown.
     bool loaded(std::size_t count) {
         runner->load(reader());

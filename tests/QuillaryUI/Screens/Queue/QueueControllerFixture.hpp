@@ -129,7 +129,7 @@ protected:
 
     QueueController::Parts parts() {
         return {offThread([this] { return store(); }),
-                StateReader(Paths::stateDatabaseURL()),
+                QueueRunner::openReader(Paths::stateDatabaseURL()),
                 gate,
                 std::make_shared<UnusedTranscriber>(),
                 std::make_shared<UnusedOCR>(),

@@ -255,16 +255,27 @@ TEST_F(QueueRunControlTest, ABatchOpensTheFirstTranscriptOnceWhenItsLastMemberFi
     EXPECT_EQ(context(routed[0], "firstGuid"), "a");
 
     // A batch whose last open member is deferred is emptied and never routes.
+    // The finish events and the removal reach the controller from different
+    // threads, so each step waits for the controller to have handled the one
+    // before: finish events arrive in the order published, and a one-off
+    // published after them opens its transcript once they have been handled.
+    const auto finishesHandled = [&] {
+        const std::size_t routes = posted(library).size();
+        queue.enqueueFrontAndStart("x", true);
+        publish(bus, Event(EventType::episodeTranscribed, "show", std::string("x")));
+        return waitFor([&] { return posted(library).size() == routes + 1; });
+    };
     queue.enqueueBatchAndRouteOnComplete({"d", "b"});
     publish(bus, Event(EventType::episodeTranscribed, "show", std::string("b")));
+    ASSERT_TRUE(finishesHandled());
     queue.removeFromQueue({"d"});
-    ASSERT_TRUE(waitFor([&] { return statusOf("d") == "deferred"; }));
-    publish(bus, Event(EventType::episodeTranscribed, "show", std::string("d")));
-    publish(bus, Event(EventType::episodeTranscribed, "show", std::string("x")));
-    queue.waitForBackgroundWork();
     ASSERT_TRUE(waitFor([&] { return !logged("QueueController", "Queue: dropped removed guid from in-flight batch").empty(); }));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(posted(library).size(), 2u);
+    EXPECT_EQ(statusOf("d"), "deferred");
+    publish(bus, Event(EventType::episodeTranscribed, "show", std::string("d")));
+    ASSERT_TRUE(finishesHandled());
+    std::vector<QString> opened;
+    for (const QVariantMap& info : posted(library)) opened.push_back(info["guid"].toString());
+    EXPECT_EQ(opened, (std::vector<QString>{"x", "a", "x", "x"}));
 }
 
 TEST_F(QueueControllerTest, FinishedGuidsAreThoseDone) {
