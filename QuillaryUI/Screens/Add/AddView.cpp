@@ -1,5 +1,6 @@
 #include "QuillaryUI/Screens/Add/AddView.hpp"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -53,12 +54,12 @@ AddView::AddView(Wiring wiring, QWidget* parent)
 AddView::~AddView() = default;
 
 QWidget* AddView::macZone() {
-    auto* zone = new AddZone("internaldrive", Zezud::ink3(), L("On this Mac"),
+    auto* zone = new AddZone("internaldrive", Zezud::ink3(), L("On this computer"),
                              L("Transcribed once, then it lands in your library."), false, this);
     auto* lanes = new QHBoxLayout();
     lanes->setSpacing(8);
     lanes->addWidget(new AddLane("arrow.down.doc", Zezud::accent(), L("Files"),
-                                 L("Audio or video from your Mac — or a folder of it."), true, [this] { chooseFiles(); },
+                                 L("Audio or video from your computer — or a folder of it."), true, [this] { chooseFiles(); },
                                  zone),
                      1, Qt::AlignTop);
     lanes->addWidget(new AddLane("folder.badge.gearshape", Zezud::amber(), L("Folder"),
@@ -78,6 +79,8 @@ void AddView::chooseFiles() {
     panel->setOption(QFileDialog::DontUseNativeDialog);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setFileMode(QFileDialog::ExistingFiles);
+    // The program's working folder means nothing to the user; home does.
+    panel->setDirectory(QDir::homePath());
     panel->setNameFilters(AddFileStaging::mediaNameFilters());
     connect(panel, &QFileDialog::filesSelected, this, [this](const QStringList& files) {
         std::vector<std::filesystem::path> urls;

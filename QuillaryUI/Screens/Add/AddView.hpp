@@ -16,7 +16,7 @@ class AddFileStaging;
 class AddFileStagingPane;
 class LiveDataLoader;
 
-// The page of the Add tab, so far its "On this Mac" zone: local files
+// The page of the Add tab, so far its "On this computer" zone: local files
 // chosen in an open panel are staged, and the staged files' pane below the
 // zone imports them. The zone's Folder lane routes to the folder watch.
 class AddView : public QWidget {
