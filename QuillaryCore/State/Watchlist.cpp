@@ -94,6 +94,18 @@ Watchlist Watchlist::load(const fs::path& url) {
     return watchlist;
 }
 
+std::vector<std::string> Watchlist::pausedSlugs(const fs::path& url) {
+    std::vector<std::string> paused;
+    try {
+        for (const Show& show : load(url).shows) {
+            if (show.isPaused()) paused.push_back(show.slug);
+        }
+    } catch (const std::exception&) {
+        return {};
+    }
+    return paused;
+}
+
 void Watchlist::saveAtomic(const fs::path& url, bool allowDrasticShrink) const {
     guardDestructiveWrite(url, allowDrasticShrink);
     platform::files::createFolders(url.parent_path());

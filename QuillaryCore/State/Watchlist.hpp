@@ -43,6 +43,9 @@ struct Watchlist {
     // platform::yaml::DecodingError: an empty file, one that is no mapping
     // or lacks `shows`, or any entry that cannot be read.
     static Watchlist load(const std::filesystem::path& url);
+    // Slugs, in file order, of the shows the user paused (Show::isPaused);
+    // none when the file cannot be read.
+    static std::vector<std::string> pausedSlugs(const std::filesystem::path& url);
 
     // The shrink guard, then the folder, then the text through a temporary
     // file beside the destination that replaces it in one step. Throws

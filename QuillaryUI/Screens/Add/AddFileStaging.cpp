@@ -35,8 +35,11 @@ int AddFileStaging::readyCount() const {
 }
 
 int AddFileStaging::selectedReadyCount() const {
-    return int(std::count_if(staged_.begin(), staged_.end(),
-                             [this](const auto& c) { return c.isIngestable() && selectedIDs_.contains(c.id()); }));
+    return int(std::count_if(staged_.begin(), staged_.end(), [this](const auto& c) { return isTicked(c); }));
+}
+
+bool AddFileStaging::isTicked(const IngestCandidate& candidate) const {
+    return candidate.isIngestable() && selectedIDs_.contains(candidate.id());
 }
 
 void AddFileStaging::stage(const std::vector<std::filesystem::path>& urls) {
@@ -78,7 +81,7 @@ void AddFileStaging::clear() {
 void AddFileStaging::transcribe(LiveDataLoader* liveData) {
     std::vector<std::filesystem::path> urls;
     for (const IngestCandidate& candidate : staged_) {
-        if (candidate.isIngestable() && selectedIDs_.contains(candidate.id())) urls.push_back(candidate.url);
+        if (isTicked(candidate)) urls.push_back(candidate.url);
     }
     if (urls.empty() || isImporting_) return;
     isImporting_ = true;

@@ -65,6 +65,8 @@ private:
         std::vector<IngestResult> results;
         std::optional<std::string> error;
     };
+    // An audio or video file that is ticked: one that Transcribe imports.
+    bool isTicked(const IngestCandidate& candidate) const;
     void importFailed(const std::string& error);
     void imported(const std::vector<IngestResult>& results);
 

@@ -1,10 +1,10 @@
 #include "QuillaryUI/Screens/Add/AddFileStagingPane.hpp"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "QuillaryUI/Components/Hairline.hpp"
 #include "QuillaryUI/Components/PrimaryButton.hpp"
 #include "QuillaryUI/Components/SecondaryButton.hpp"
 #include "QuillaryUI/Components/SpinnerView.hpp"
@@ -20,18 +20,6 @@ namespace {
 
 constexpr int padding = 12;
 constexpr int spacing = 8;
-
-// The half-point line under every row.
-class Separator : public QWidget {
-public:
-    explicit Separator(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(QRectF(0, 0, width(), 0.5), QColor(Zezud::hairSoft()));
-    }
-};
 
 }  // namespace
 
@@ -91,7 +79,7 @@ QWidget* AddFileStagingPane::list() {
     for (const IngestCandidate& candidate : staging_.staged()) {
         column->addWidget(new StagedFileRow(candidate, staging_.selectedIDs().contains(candidate.id()),
                                             [this, candidate] { staging_.toggle(candidate); }, rows));
-        column->addWidget(new Separator(rows));
+        column->addWidget(new Hairline(QColor(Zezud::hairSoft()), 0.5, 0, rows));
     }
     column->addStretch(1);
     auto* scroll = new QScrollArea(this);

@@ -3,9 +3,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
+#include "QuillaryUI/Components/Hairline.hpp"
 #include "QuillaryUI/Localisation/L.hpp"
 #include "QuillaryUI/Navigation/ScreenTopBarPublisher.hpp"
 #include "QuillaryUI/Screens/Add/AddFileStaging.hpp"
@@ -15,25 +15,12 @@
 #include "QuillaryUI/Theme/Zezud.hpp"
 
 namespace quillary::ui {
-namespace {
-
-// The hairline between the zones and the pane below them.
-class Divider : public QWidget {
-public:
-    explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(Zezud::hair())); }
-};
-
-}  // namespace
-
 AddView::AddView(Wiring wiring, QWidget* parent)
     : QWidget(parent),
       wiring_(std::move(wiring)),
       staging_(new AddFileStaging(AddFileStaging::libraryImporter(), this)),
       column_(new QVBoxLayout(this)),
-      divider_(new Divider(this)),
+      divider_(new Hairline(QColor(Zezud::hair()), 1, 0, this)),
       pane_(new AddFileStagingPane(*staging_, wiring_.liveData, this)) {
     setAccessibleName(L("Add"));
     new ScreenTopBarPublisher([] { return ScreenTopBar{L("Add"), nullptr, 0}; }, this);

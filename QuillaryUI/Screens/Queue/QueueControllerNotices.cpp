@@ -37,15 +37,8 @@ struct NoOpFindings {
 };
 
 std::set<std::string> pausedSlugs() {
-    std::set<std::string> paused;
-    try {
-        for (const Show& show : Watchlist::load(Paths::watchlistURL()).shows) {
-            if (show.isPaused()) paused.insert(show.slug);
-        }
-    } catch (const std::exception&) {
-        return {};
-    }
-    return paused;
+    const std::vector<std::string> paused = Watchlist::pausedSlugs(Paths::watchlistURL());
+    return {paused.begin(), paused.end()};
 }
 
 std::vector<Episode> pendingEpisodes(StateStore& store) {

@@ -29,14 +29,7 @@ std::string stateName(QueueRunState state) { return std::string(runStateName(sta
 // The slugs of the paused shows, read afresh on every claim.
 QueueWorker::SlugsProvider pausedShowsGuard() {
     return [] {
-        std::vector<std::string> paused;
-        try {
-            for (const Show& show : Watchlist::load(Paths::watchlistURL()).shows) {
-                if (show.isPaused()) paused.push_back(show.slug);
-            }
-        } catch (const std::exception&) {
-            return std::vector<std::string>{};
-        }
+        std::vector<std::string> paused = Watchlist::pausedSlugs(Paths::watchlistURL());
         if (!paused.empty()) {
             Log::debug(kComponent, "QueueController: excluding paused show(s) from claim",
                        {{"count", std::to_string(paused.size())}, {"slugs", StringPieces::join(paused, ",")}});

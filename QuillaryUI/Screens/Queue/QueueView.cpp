@@ -3,11 +3,11 @@
 #include <QGraphicsColorizeEffect>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include "QuillaryUI/Components/EmptyStateView.hpp"
 #include "QuillaryUI/Components/FastHelp.hpp"
+#include "QuillaryUI/Components/Hairline.hpp"
 #include "QuillaryUI/Components/HelpBubble.hpp"
 #include "QuillaryUI/Components/LowDiskPersistentStrip.hpp"
 #include "QuillaryUI/Components/StatsBand.hpp"
@@ -40,18 +40,6 @@ QWidget* padded(QWidget* content, int side, int top, int bottom, QWidget* parent
     layout->addWidget(content);
     return holder;
 }
-
-// A hairline across the row, inset on both sides.
-class Divider : public QWidget {
-public:
-    explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(QRectF(16, 0, width() - 32, 0.5), QColor(Zezud::hairSoft()));
-    }
-};
 
 std::vector<QueueItem> inLane(const std::vector<QueueItem>& items, QueueLane lane) {
     std::vector<QueueItem> rows;
@@ -256,7 +244,7 @@ void QueueView::addNowTranscribing(const std::vector<QueueItem>& rows) {
     layout->setSpacing(0);
     for (const QueueItem& item : rows) {
         layout->addWidget(new NowTranscribingRow(item, stack));
-        if (item.id != rows.back().id) layout->addWidget(new Divider(stack));
+        if (item.id != rows.back().id) layout->addWidget(new Hairline(QColor(Zezud::hairSoft()), 0.5, 16, stack));
     }
     add(stack);
 }
