@@ -1,5 +1,6 @@
 #include "QuillaryCore/Integrations/NotionClient.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "Platform/Http/Url.hpp"
@@ -43,11 +44,13 @@ NotionClient::NotionClient(std::string token, std::shared_ptr<platform::http::Ht
     : token_(std::move(token)), session_(std::move(session)), pagesURL_(pagesURLOn(baseURL)) {}
 
 std::vector<std::string> NotionClient::chunk(std::string_view text, std::size_t maxLength) {
+    // A piece holds at least one character, so every text makes progress.
+    const std::size_t limit = std::max<std::size_t>(1, maxLength);
     std::vector<std::string> pieces;
     std::string piece;
     std::size_t length = 0;
     for (std::string& character : platform::unicode::graphemeClusters(text)) {
-        if (length == maxLength) {
+        if (length == limit) {
             pieces.push_back(std::move(piece));
             piece.clear();
             length = 0;

@@ -40,8 +40,8 @@ public:
     // One paragraph block per piece of 1,900 characters of each text, in
     // order; at most 100, the rest dropped.
     static nlohmann::json makeChildren(const std::vector<std::string>& texts);
-    // Consecutive pieces of at most `maxLength` user-perceived characters;
-    // none for an empty text.
+    // Consecutive pieces of at most `maxLength` (at least 1) user-perceived
+    // characters; none for an empty text.
     static std::vector<std::string> chunk(std::string_view text, std::size_t maxLength);
 
     const std::string& pagesURL() const { return pagesURL_; }

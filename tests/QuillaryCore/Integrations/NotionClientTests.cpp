@@ -174,6 +174,7 @@ TEST(NotionClientChunk, PiecesCountUserPerceivedCharacters) {
     ASSERT_EQ(longer.size(), 2u);
     EXPECT_EQ(longer[1], "y");
     EXPECT_TRUE(NotionClient::chunk("", 1900).empty());
+    EXPECT_EQ(NotionClient::chunk("ab", 0), (std::vector<std::string>{"a", "b"}));
     // A thumbs-up with a skin tone and an "e" with a combining acute are one
     // character each: cut between them, never inside.
     const std::string thumbs = "\U0001F44D\U0001F3FD";
