@@ -22,19 +22,11 @@ constexpr std::array<std::string_view, 10> kPlatformEndings = {
     "(youtube channel)", "youtube channel", "(instagram)", "instagram", "(youtube)",
     "youtube",           "(podcast)",       "podcast",     "(ig)",      "(yt)"};
 
-std::string key(std::string_view name) { return CreatorAggregator::normalise(CreatorAggregator::strippedTitle(name)); }
-
 // Creator, else author, else title; blank texts do not count.
 std::string showKey(const Show& show) {
-    if (show.creator && !isBlank(*show.creator)) return key(trimmingWhitespace(*show.creator));
-    if (show.author && !isBlank(*show.author)) return key(trimmingWhitespace(*show.author));
-    return key(show.title);
-}
-
-std::string showKey(const CreatorAggregatorShow& show) {
-    if (show.creator && !isBlank(*show.creator)) return key(trimmingWhitespace(*show.creator));
-    if (!isBlank(show.author)) return key(trimmingWhitespace(show.author));
-    return key(show.title);
+    if (show.creator && !isBlank(*show.creator)) return CreatorAggregator::normalisedKey(trimmingWhitespace(*show.creator));
+    if (show.author && !isBlank(*show.author)) return CreatorAggregator::normalisedKey(trimmingWhitespace(*show.author));
+    return CreatorAggregator::normalisedKey(show.title);
 }
 
 std::string displayName(const std::vector<CreatorAggregatorShow>& group) {
@@ -44,10 +36,14 @@ std::string displayName(const std::vector<CreatorAggregatorShow>& group) {
     for (const auto& show : group) {
         if (!isBlank(show.author)) return show.author;
     }
+    // By user-perceived characters; the first of equally short titles wins.
     const CreatorAggregatorShow* shortest = &group.front();
+    std::size_t shortestLength = platform::unicode::graphemeCount(shortest->title);
     for (const auto& show : group) {
-        if (platform::unicode::scalars(show.title).size() < platform::unicode::scalars(shortest->title).size()) {
+        const std::size_t length = platform::unicode::graphemeCount(show.title);
+        if (length < shortestLength) {
             shortest = &show;
+            shortestLength = length;
         }
     }
     return shortest->title;
@@ -106,7 +102,10 @@ std::string CreatorAggregator::strippedTitle(std::string_view name) {
 }
 
 std::string CreatorAggregator::normalise(std::string_view text) {
-    const std::string folded = platform::unicode::lowercased(platform::unicode::foldDiacritics(text));
+    // Folding first lets the marks that folding leaves ("İ" gives "i" and a
+    // combining dot) go with the others.
+    const std::string folded = platform::unicode::lowercased(
+        platform::unicode::foldDiacritics(platform::unicode::caseFolded(text)));
     std::string joined;
     for (const std::string& piece : platform::unicode::splitAtBlanks(folded)) {
         if (piece.empty()) continue;
@@ -116,8 +115,16 @@ std::string CreatorAggregator::normalise(std::string_view text) {
     return joined;
 }
 
+std::string CreatorAggregator::normalisedKey(std::string_view name) { return normalise(strippedTitle(name)); }
+
+std::string CreatorAggregator::normalisedKey(const CreatorAggregatorShow& show) {
+    if (show.creator && !isBlank(*show.creator)) return normalisedKey(trimmingWhitespace(*show.creator));
+    if (!isBlank(show.author)) return normalisedKey(trimmingWhitespace(show.author));
+    return normalisedKey(show.title);
+}
+
 std::vector<Show> CreatorAggregator::matchingShows(std::string_view channelName, const std::vector<Show>& shows) {
-    const std::string channelKey = key(trimmingWhitespace(channelName));
+    const std::string channelKey = normalisedKey(trimmingWhitespace(channelName));
     if (channelKey.empty()) return {};
     const std::vector<std::string> channelWords = words(channelKey);
 
@@ -137,7 +144,7 @@ std::vector<AggregatedCreator> CreatorAggregator::aggregate(const std::vector<Cr
     std::unordered_map<std::string, std::size_t> positionByKey;
     std::vector<std::vector<CreatorAggregatorShow>> groups;
     for (const auto& show : shows) {
-        const std::string showKeyText = showKey(show);
+        const std::string showKeyText = normalisedKey(show);
         const auto [found, added] = positionByKey.try_emplace(showKeyText, groups.size());
         if (added) {
             keys.push_back(showKeyText);
@@ -152,6 +159,18 @@ std::vector<AggregatedCreator> CreatorAggregator::aggregate(const std::vector<Cr
         return platform::unicode::nfc(a.displayName) < platform::unicode::nfc(b.displayName);
     });
     return people;
+}
+
+std::vector<AggregatedCreator> CreatorAggregator::allCreators(const std::vector<CreatorAggregatorShow>& shows,
+                                                              std::size_t recentItemsLimit) {
+    return aggregate(shows, recentItemsLimit);
+}
+
+std::optional<AggregatedCreator> CreatorAggregator::topCreator(const std::vector<CreatorAggregatorShow>& shows,
+                                                               std::size_t recentItemsLimit) {
+    std::vector<AggregatedCreator> people = aggregate(shows, recentItemsLimit);
+    if (people.empty()) return std::nullopt;
+    return std::move(people.front());
 }
 
 }  // namespace quillary

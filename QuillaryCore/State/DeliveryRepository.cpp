@@ -32,10 +32,12 @@ void DeliveryRepository::recordDelivery(const std::string& integration, const st
 
 std::optional<IntegrationDelivery> DeliveryRepository::lastDelivery(const std::string& integration,
                                                                     const std::string& episodeGuid) {
+    // Times have whole seconds: of two rows in one second the later insert
+    // is the newer.
     return queue().read([&](Connection& db) -> std::optional<IntegrationDelivery> {
         auto row = db.queryOne(
             "SELECT * FROM integration_deliveries WHERE integration = ? AND episode_guid = ? "
-            "ORDER BY delivered_at DESC LIMIT 1",
+            "ORDER BY delivered_at DESC, rowid DESC LIMIT 1",
             {Value(integration), Value(episodeGuid)});
         if (!row) return std::nullopt;
         return IntegrationDelivery::fromRow(*row);

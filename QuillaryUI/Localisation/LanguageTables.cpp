@@ -181,6 +181,8 @@ TextTable germanTable() {
          "Quillary konnte die Datenbank seiner Download-Warteschlange nicht öffnen, darum werden neue Downloads und "
          "Transkriptionen nicht gespeichert. Starte Quillary neu, um das zu beheben."},
         {"Couldn't add to the queue", "Hinzufügen zur Warteschlange fehlgeschlagen"},
+        {"Sent to Notion", "An Notion gesendet"},
+        {"Couldn't send to Notion", "Senden an Notion fehlgeschlagen"},
         {"Quillary couldn't open its download queue database. Restart Quillary to fix this.",
          "Quillary konnte die Datenbank seiner Download-Warteschlange nicht öffnen. Starte Quillary neu, um das zu "
          "beheben."},

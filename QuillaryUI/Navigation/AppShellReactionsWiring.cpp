@@ -7,12 +7,15 @@
 #include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Events/Event.hpp"
 #include "QuillaryCore/Foundation/Paths.hpp"
+#include "QuillaryCore/Integrations/IntegrationSecrets.hpp"
+#include "QuillaryCore/Integrations/IntegrationSender.hpp"
 #include "QuillaryCore/Power/PowerCoordinator.hpp"
 #include "QuillaryCore/Power/PowerSupplyMonitor.hpp"
 #include "QuillaryCore/State/StateReader.hpp"
 #include "QuillaryCore/State/Watchlist.hpp"
 #include "QuillaryUI/Components/LowDiskWarningController.hpp"
 #include "QuillaryUI/LiveDataLoader.hpp"
+#include "QuillaryUI/Localisation/L.hpp"
 #include "QuillaryUI/Navigation/AppShellNotificationHandlers.hpp"
 #include "QuillaryUI/Navigation/AppShellRequestHandlers.hpp"
 #include "QuillaryUI/Navigation/MaintenanceLoop.hpp"
@@ -62,7 +65,37 @@ std::shared_ptr<PowerSourceMonitoring> systemPowerMonitor() {
 
 void postBanner(const QVariantMap& banner) { AppNotificationCenter::shared().post(showErrorNotification, banner); }
 
+std::optional<StateStore> openStateStoreForPush() {
+    try {
+        return StateStore(Paths::stateDatabaseURL(), true);
+    } catch (const std::exception&) {
+        Log::error("Integrations", "Integrations: could not open state store for Send to Notion");
+        return std::nullopt;
+    }
+}
+
+DeliveryOutcome sendOne(const std::string& guid, StateStore store, const Settings& settings) {
+    IntegrationSecrets secrets = IntegrationSecrets::system();
+    return IntegrationSender().send(guid, IntegrationTarget::notion, store, secrets, settings);
+}
+
+void postOutcome(const DeliveryOutcome& outcome) {
+    QVariantMap banner{{"title", outcome.ok ? L("Sent to Notion") : L("Couldn't send to Notion")},
+                       {"detail", QString::fromStdString(outcome.message)}};
+    if (outcome.ok) banner.insert("style", "success");
+    postBanner(banner);
+}
+
 }  // namespace
+
+// One Notion push: the guids in order, each sent only when the one before
+// has its outcome, over one library database and one copy of the settings.
+struct IntegrationPush {
+    std::vector<std::string> guids;
+    Settings settings;
+    std::optional<StateStore> store;
+    std::size_t next = 0;
+};
 
 AppShellReactionsWiring::AppShellReactionsWiring(Shell shell, PowerMonitorFactory powerMonitor, QObject* parent)
     : QObject(parent),
@@ -115,6 +148,10 @@ void AppShellReactionsWiring::wireRoutes() {
         if (liveData_) liveData_->setExplorerLoadRequest(std::move(link));
     };
     routes.reloadLibrary = [this](Done reloaded) { reloadLibrary(std::move(reloaded)); };
+    // The route has checked the target: Notion is the only one.
+    routes.sendToIntegration = [this](const std::vector<std::string>& guids, const std::string&) {
+        sendToIntegration(guids);
+    };
     routes.runWatchlistScan = [this] {
         if (liveData_) runWatchlistScan(liveData_->watchlistModel().terms);
     };
@@ -122,6 +159,25 @@ void AppShellReactionsWiring::wireRoutes() {
         if (!liveData_ || !liveData_->libraryVM() || !liveData_->libraryVM()->selectedEpisode()) return std::nullopt;
         return liveData_->libraryVM()->selectedEpisode()->guid;
     };
+}
+
+void AppShellReactionsWiring::sendToIntegration(const std::vector<std::string>& guids) {
+    auto push = std::make_shared<IntegrationPush>(IntegrationPush{guids, currentSettings(), std::nullopt, 0});
+    tasks_->run(this, openStateStoreForPush, [this, push](std::optional<StateStore> store) {
+        if (!store) return;
+        push->store = std::move(store);
+        pushNext(push);
+    });
+}
+
+void AppShellReactionsWiring::pushNext(const std::shared_ptr<IntegrationPush>& push) {
+    if (push->next == push->guids.size()) return;
+    const std::string guid = push->guids[push->next++];
+    tasks_->run(this, [guid, push] { return sendOne(guid, *push->store, push->settings); },
+                [this, push](DeliveryOutcome outcome) {
+                    postOutcome(outcome);
+                    pushNext(push);
+                });
 }
 
 void AppShellReactionsWiring::wireFlows() {

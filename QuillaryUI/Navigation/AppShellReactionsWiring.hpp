@@ -27,6 +27,7 @@ class AppModeController;
 class AppShellNotificationHandlers;
 class AppShellRequestHandlers;
 class BackgroundTasks;
+struct IntegrationPush;
 class LiveDataLoader;
 class LowDiskWarningController;
 class MaintenanceLoop;
@@ -41,9 +42,10 @@ class WatchlistScanController;
 // the low-disk watch, the power reaction, and the live data and the queue
 // handed to the routes and flows. The start-up sequence starts each of them
 // in its turn. The notification centre's store, the automation
-// module, the Notion push, the YouTube intake, the maintenance runner and
-// the campaign advancer are not part of this build: what would reach them
-// is left out, and each reaction's other steps still run. Main thread.
+// module, the YouTube intake, the maintenance runner and the campaign
+// advancer are not part of this build: what would reach them is left out,
+// and each reaction's other steps still run; until the store comes, each
+// Notion push's outcome shows as a banner. Main thread.
 class AppShellReactionsWiring : public QObject {
     Q_OBJECT
 public:
@@ -92,6 +94,8 @@ private:
     Settings currentSettings() const;
     void reloadLibrary(Done reloaded);
     void wireRoutes();
+    void sendToIntegration(const std::vector<std::string>& guids);
+    void pushNext(const std::shared_ptr<IntegrationPush>& push);
     void wireFlows();
     std::unique_ptr<MaintenanceLoop> makeMaintenanceLoop();
 

@@ -1,10 +1,8 @@
-#include <cstdlib>
-#include <filesystem>
-
 #include <gtest/gtest.h>
 
 #include "QuillaryCore/Instagram/SystemKeychainStore.hpp"
 #include "tests/QuillaryCore/Instagram/InMemoryKeychainStore.hpp"
+#include "tests/TestSupport/PrivateKeyring.hpp"
 
 using namespace quillary;
 
@@ -30,13 +28,6 @@ void checkStoreSemantics(KeychainStore& store, KeychainStore& other) {
     store.remove("acct");
     EXPECT_FALSE(store.get("acct"));
     store.remove("empty");
-}
-
-bool haveProgram(const char* name) {
-    for (const char* folder : {"/usr/bin", "/bin", "/usr/local/bin"}) {
-        if (std::filesystem::exists(std::filesystem::path(folder) / name)) return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -65,22 +56,14 @@ TEST(SystemKeychainStore, WithoutASecretServiceEveryCallFailsVisibly) {
 // Runs inside a private D-Bus session with its own GNOME Keyring, started by
 // the test below; never against the user's keyring.
 TEST(SystemKeychainStore, RealSecretServiceRoundTrip) {
-    if (std::getenv("QUILLARY_PRIVATE_KEYRING") == nullptr) {
-        if (!haveProgram("dbus-run-session") || !haveProgram("gnome-keyring-daemon")) {
+    if (!testsupport::insidePrivateKeyring()) {
+        if (!testsupport::privateKeyringAvailable()) {
             GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed";
         }
-        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-        const std::string command =
-            "unset DBUS_SESSION_BUS_ADDRESS; QUILLARY_PRIVATE_KEYRING=1 dbus-run-session -- sh -c "
-            "'printf test | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 && "
-            "exec \"$0\" --gtest_filter=SystemKeychainStore.RealSecretServiceRoundTrip' '" +
-            self + "' >/dev/null 2>&1";
-        EXPECT_EQ(std::system(command.c_str()), 0) << "the round trip failed inside the private keyring session";
+        EXPECT_EQ(testsupport::runInPrivateKeyring("SystemKeychainStore.RealSecretServiceRoundTrip"), 0)
+            << "the round trip failed inside the private keyring session";
         return;
     }
-    const char* privateBus = std::getenv("QUILLARY_TEST_SESSION_BUS");
-    ASSERT_NE(privateBus, nullptr);
-    setenv("DBUS_SESSION_BUS_ADDRESS", privateBus, 1);
     SystemKeychainStore store("com.quillary.test");
     SystemKeychainStore other("com.quillary.other");
     checkStoreSemantics(store, other);

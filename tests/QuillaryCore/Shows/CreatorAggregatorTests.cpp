@@ -21,11 +21,34 @@ TEST(CreatorAggregator, StrippedAndNormalisedNames) {
         {"Jane \t  Doe", "Jane \t  Doe", "jane doe"},
         {"Podcast", "", ""},
         {"No Suffix", "No Suffix", "no suffix"},
+        {"CAF\xC3\x89 CR\xC3\x88ME", "CAF\xC3\x89 CR\xC3\x88ME", "cafe creme"},
+        {"Cafe\xCC\x81 Cre\xCC\x80me", "Cafe\xCC\x81 Cre\xCC\x80me", "cafe creme"},  // already decomposed
+        {"STRASSE", "STRASSE", "strasse"},
+        {"Stra\xC3\x9F" "e", "Stra\xC3\x9F" "e", "strasse"},  // folded, not only lower-cased
+        {"\xC4\xB0stanbul Podcast", "\xC4\xB0stanbul", "istanbul"},  // the dot folding leaves is a mark too
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CreatorAggregator::strippedTitle(c.name), c.stripped) << c.name;
         EXPECT_EQ(CreatorAggregator::normalise(CreatorAggregator::strippedTitle(c.name)), c.key) << c.name;
+        EXPECT_EQ(CreatorAggregator::normalisedKey(c.name), c.key) << c.name;
     }
+}
+
+TEST(CreatorAggregator, AShowsKeyComesFromItsCreatorElseAuthorElseTitle) {
+    CreatorAggregatorShow show;
+    show.title = "Garden Hour Podcast";
+    EXPECT_EQ(CreatorAggregator::normalisedKey(show), "garden hour");
+    show.author = " \t ";
+    show.creator = "   ";
+    EXPECT_EQ(CreatorAggregator::normalisedKey(show), "garden hour");  // blanks do not count
+    show.author = "  Jane DOE ";
+    EXPECT_EQ(CreatorAggregator::normalisedKey(show), "jane doe");
+    show.creator = "Ren\xC3\xA9" "e (YouTube)";
+    EXPECT_EQ(CreatorAggregator::normalisedKey(show), "renee");
+    show.creator = std::nullopt;
+    show.author = "";
+    show.title = "Podcast";
+    EXPECT_EQ(CreatorAggregator::normalisedKey(show), "");
 }
 
 Show followed(const std::string& slug, const std::string& title, const std::string& source = "podcast",
@@ -113,10 +136,10 @@ TEST(CreatorAggregatorAggregateTest, OrdersByCountThenNameAndCutsRecentItems) {
     auto second = aggregatorShow("b2", "beta", "youtube", 0);
     second.recentEpisodes = {{"2", "two", "2024-05-02", "done", std::nullopt, "youtube"},
                              {"0", "undated", "", "done", std::nullopt, "youtube"}};
-    const auto people = CreatorAggregator::aggregate(
-        {first, second, aggregatorShow("a", "Alpha", "podcast", 10), aggregatorShow("p", "Podcast", "podcast", 1),
-         aggregatorShow("i", "Instagram", "instagram", 0)},
-        2);
+    const std::vector<CreatorAggregatorShow> shows = {first, second, aggregatorShow("a", "Alpha", "podcast", 10),
+                                                      aggregatorShow("p", "Podcast", "podcast", 1),
+                                                      aggregatorShow("i", "Instagram", "instagram", 0)};
+    const auto people = CreatorAggregator::aggregate(shows, 2);
     ASSERT_EQ(people.size(), 3u);
     EXPECT_EQ(people[0].displayName, "Alpha");
     EXPECT_EQ(people[1].displayName, "beta");
@@ -126,6 +149,23 @@ TEST(CreatorAggregatorAggregateTest, OrdersByCountThenNameAndCutsRecentItems) {
     EXPECT_EQ(people[2].id, "");  // "Podcast" and "Instagram" both strip to nothing
     EXPECT_EQ(people[2].displayName, "Podcast");
     EXPECT_TRUE(CreatorAggregator::aggregate({}, 50).empty());
+    EXPECT_EQ(CreatorAggregator::allCreators(shows, 2), people);
+    EXPECT_EQ(CreatorAggregator::topCreator(shows, 2), people.front());
+    EXPECT_EQ(CreatorAggregator::topCreator({}, 50), std::nullopt);
+    EXPECT_TRUE(CreatorAggregator::allCreators({}, 50).empty());
+}
+
+// Titles are measured in user-perceived characters: "Café" written with a
+// combining accent is as short as "CAFE", so the first of the two wins.
+TEST(CreatorAggregatorAggregateTest, TheShortestTitleCountsCharacters) {
+    const std::string decomposed = "Cafe\xCC\x81";
+    const auto people = CreatorAggregator::aggregate(
+        {aggregatorShow("a", "Cafe Podcast", "podcast", 1), aggregatorShow("b", decomposed, "youtube", 1),
+         aggregatorShow("c", "CAFE", "instagram", 1)},
+        0);
+    ASSERT_EQ(people.size(), 1u);
+    EXPECT_EQ(people[0].id, "cafe");
+    EXPECT_EQ(people[0].displayName, decomposed);
 }
 
 }  // namespace

@@ -31,5 +31,14 @@ TEST(OrphanedShowsTest, EveryDatabaseSlugFollowedGivesNone) {
     EXPECT_TRUE(OrphanedShows::enumerate({"x", "y"}, {followed("y"), followed("x")}, {}, {}).empty());
 }
 
+// Comparisons are exact: a followed "Kept" does not cover "kept", and a
+// slug the database lists twice is listed twice.
+TEST(OrphanedShowsTest, SlugsCompareExactlyAndRepeatsStay) {
+    const auto orphans =
+        OrphanedShows::enumerate({"kept", "twice", "Local-Files", "twice"}, {followed("Kept")}, {{"twice", {1, 3}}}, {});
+    EXPECT_EQ(slugs(orphans), (std::vector<std::string>{"Local-Files", "kept", "twice", "twice"}));
+    EXPECT_EQ(orphans[3], (OrphanedShow{"twice", 3, 1}));
+}
+
 }  // namespace
 }  // namespace quillary

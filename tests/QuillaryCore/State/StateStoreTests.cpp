@@ -154,6 +154,11 @@ TEST_F(StateStoreTest, DeliveriesGetAnUpperCaseIdAndAZuluTime) {
     EXPECT_EQ(store.deliveries().lastDelivery("notion", "g")->status, "failed");
     EXPECT_FALSE(store.deliveries().lastDelivery("slack", "g"));
     EXPECT_EQ(store.deliveries().deliveries("g").size(), 2u);
+
+    // Rows of one second: the later insert is the newer.
+    store.deliveries().recordDelivery("notion", "g", std::nullopt, "ok", "page-2", std::nullopt);
+    sql("UPDATE integration_deliveries SET delivered_at = '2000-01-01T00:00:00Z'");
+    EXPECT_EQ(store.deliveries().lastDelivery("notion", "g")->externalRef, "page-2");
 }
 
 TEST_F(StateStoreTest, ConcurrentAdditionsOfAbsentTranscriptsLoseNothing) {

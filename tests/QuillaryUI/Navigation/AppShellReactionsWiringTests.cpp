@@ -161,6 +161,39 @@ TEST_F(AppShellReactionsWiringTest, AReconnectStartsFromTheStoredProvenance) {
     EXPECT_EQ(shell.state().selectedItem, SidebarItem::add);
 }
 
+// A Send to Notion push sends its guids one after the other; until the
+// notification centre's store comes, each outcome is a banner of its own.
+TEST_F(AppShellReactionsWiringTest, SendingTwoEpisodesToNotionShowsTwoBannersInOrder) {
+    transcribed("e1", "alpha signal");
+    store().deliveries().recordDelivery("notion", "e1", "db-1", "ok", "page-1", std::nullopt);
+    AppShell shell(defaults);
+    shell.setLiveData(liveData);
+    load();
+    AppNotificationCenter::shared().post(sendToIntegrationNotification,
+                                         {{"guids", QStringList{"e1", "missing"}}, {"to", "notion"}});
+    ASSERT_TRUE(waitFor([&] { return banners().size() == 2; }));
+    EXPECT_EQ(banners()[0].value("title").toString(), "Sent to Notion");
+    EXPECT_EQ(banners()[0].value("detail").toString(), "Already delivered (skipped)");
+    EXPECT_EQ(banners()[0].value("style").toString(), "success");
+    EXPECT_EQ(banners()[1].value("title").toString(), "Couldn't send to Notion");
+    EXPECT_EQ(banners()[1].value("detail").toString(), "Episode not found");
+    EXPECT_FALSE(banners()[1].contains("style"));
+    EXPECT_EQ(store().deliveries().deliveries("e1").size(), 1u);
+    EXPECT_EQ(store().deliveries().deliveries("missing").size(), 1u);
+    EXPECT_TRUE(logged("Integrations", "Integrations: could not open state store for Send to Notion").empty());
+}
+
+TEST_F(AppShellReactionsWiringTest, WithoutALibraryDatabaseNothingIsSentAndOneLineIsLogged) {
+    std::filesystem::create_directories(Paths::stateDatabaseURL());  // a folder where the file should be
+    AppShell shell(defaults);
+    AppNotificationCenter::shared().post(sendToIntegrationNotification, {{"guids", QStringList{"e1", "e2"}}});
+    ASSERT_TRUE(waitFor(
+        [&] { return logged("Integrations", "Integrations: could not open state store for Send to Notion").size() == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(banners().empty());
+    EXPECT_TRUE(logged("integrations", "Integration push starting").empty());
+}
+
 // On battery the app mode follows the settings' battery behaviour once the
 // queue has come; without a queue there is no coordinator.
 TEST_F(AppShellReactionsWiringTest, OnBatteryTheModeStepsDownAsTheSettingsSay) {
