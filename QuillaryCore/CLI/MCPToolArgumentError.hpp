@@ -13,13 +13,14 @@ public:
 
     // A value beginning with "--" would be read as an option ("--all").
     static MCPToolArgumentError optionLikeValue(std::string argument);
-    // The value's JSON kind is not the argument's type.
+    // The value's JSON kind is not the argument's type; both are worded for
+    // people ("a whole number", "a text").
     static MCPToolArgumentError wrongType(std::string argument, std::string expected, std::string given);
 
     Kind kind() const { return kind_; }
     // The name of the argument, as the call spells it.
     const std::string& argument() const { return argument_; }
-    // The case and the argument: wrongType("limit", integer, string).
+    // The case and the argument: wrongType("limit", expected a whole number, given a text).
     std::string logDescription() const override;
 
 private:

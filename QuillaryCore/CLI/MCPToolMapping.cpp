@@ -58,8 +58,8 @@ std::string kindOfValue(const nlohmann::json& value) {
 std::string expectedKind(CLIArgType type) {
     switch (type) {
         case CLIArgType::string: return "a text";
-        case CLIArgType::integer: return "a whole-number";
-        case CLIArgType::boolean: return "a boolean";
+        case CLIArgType::integer: return "a whole number";
+        case CLIArgType::boolean: return "true or false";
     }
     return "a text";
 }
