@@ -16,11 +16,9 @@ MCPToolArgumentError MCPToolArgumentError::optionLikeValue(std::string argument)
 }
 
 MCPToolArgumentError MCPToolArgumentError::wrongType(std::string argument, std::string expected, std::string given) {
-    std::string message =
-        fmt::format("The argument \"{}\" takes {}, but the call gave {}.", argument, expected, given);
+    std::string message = fmt::format("The argument \"{}\" takes {}, but the call gave {}.", argument, expected, given);
     return MCPToolArgumentError(Kind::wrongType, std::move(argument),
-                                fmt::format("expected {}, given {}", expected, given),
-                                std::move(message));
+                                fmt::format("expected {}, given {}", expected, given), std::move(message));
 }
 
 std::string MCPToolArgumentError::logDescription() const {

@@ -153,7 +153,8 @@ nlohmann::json inputSchema(const CLICommandDoc& doc) {
     nlohmann::json properties = nlohmann::json::object();
     nlohmann::json required = nlohmann::json::array();
     for (const CLIArg& argument : doc.arguments) {
-        properties[argument.name] = {{"type", std::string(rawValue(argument.type))}, {"description", argument.description}};
+        properties[argument.name] = {{"type", std::string(rawValue(argument.type))},
+                                     {"description", argument.description}};
         if (argument.required) required.push_back(argument.name);
     }
     if (doc.mutating) properties["dry_run"] = {{"type", "boolean"}, {"description", "Preview without writing"}};

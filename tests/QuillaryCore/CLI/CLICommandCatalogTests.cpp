@@ -78,7 +78,8 @@ TEST(CLICommandCatalogTest, TheTwoRetryFormsDifferInTheirArguments) {
     const CLICommandDoc& all = entryFor("retry --all");
     EXPECT_EQ(guids.arguments.front(),
               (CLIArg{"guid…", CLIArgType::string, true, "One or more failed episode guids to re-enqueue.", false}));
-    EXPECT_EQ(all.arguments.front(), (CLIArg{"all", CLIArgType::boolean, true, "Re-enqueue every failed episode.", true}));
+    EXPECT_EQ(all.arguments.front(),
+              (CLIArg{"all", CLIArgType::boolean, true, "Re-enqueue every failed episode.", true}));
     EXPECT_TRUE(guids.mutating && all.mutating);
     EXPECT_EQ(all.example, "quillary-cli retry --all --show myshow --json");
 }
@@ -107,7 +108,8 @@ TEST(CLICommandCatalogTest, TextsKeepTheirBarsDashesEllipsesAndQuotes) {
               "Initial backfill: last-n | since | none.");
     EXPECT_EQ(entryFor("sources add-ytdlp <channel-url>").summary,
               "Subscribe to any yt-dlp-supported channel/playlist (SoundCloud, Vimeo, …).");
-    EXPECT_EQ(entryFor("sources enable <slug>").summary, "Re-enable \"monitor for new episodes\" without unsubscribing.");
+    EXPECT_EQ(entryFor("sources enable <slug>").summary,
+              "Re-enable \"monitor for new episodes\" without unsubscribing.");
     EXPECT_EQ(entryFor("library search <query>").example,
               "quillary-cli library search \"interest rates\" --limit 5 --json");
     EXPECT_EQ(entryFor("settings list").summary, "All keys with current values and types (~90 keys).");
@@ -133,9 +135,11 @@ TEST(CLICommandCatalogTest, FixedTextsEndWithoutALineFeed) {
         EXPECT_NE(text->back(), '\n');
         EXPECT_EQ(text->find('\r'), std::string::npos);
     }
-    EXPECT_EQ(std::count(CLICommandCatalog::markdownPreamble().begin(), CLICommandCatalog::markdownPreamble().end(), '\n'),
+    EXPECT_EQ(std::count(CLICommandCatalog::markdownPreamble().begin(), CLICommandCatalog::markdownPreamble().end(),
+                         '\n'),
               29);
-    EXPECT_EQ(std::count(CLICommandCatalog::markdownExamples().begin(), CLICommandCatalog::markdownExamples().end(), '\n'),
+    EXPECT_EQ(std::count(CLICommandCatalog::markdownExamples().begin(), CLICommandCatalog::markdownExamples().end(),
+                         '\n'),
               21);
     EXPECT_EQ(std::count(CLICommandCatalog::markdownMCP().begin(), CLICommandCatalog::markdownMCP().end(), '\n'), 25);
 }

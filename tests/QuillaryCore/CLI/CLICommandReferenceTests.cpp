@@ -32,8 +32,8 @@ std::vector<std::string> linesFrom(const std::string& text, const std::string& f
 
 CLICommandDoc doc(std::string group, std::string command, std::vector<std::string> options = {},
                   std::optional<std::string> example = std::nullopt, std::string summary = "Does a thing.") {
-    return CLICommandDoc{std::move(group), std::move(command), std::move(summary), std::move(options),
-                         std::move(example), {}, false};
+    return CLICommandDoc{
+        std::move(group), std::move(command), std::move(summary), std::move(options), std::move(example), {}, false};
 }
 
 std::string markdownHead() { return CLICommandCatalog::markdownPreamble() + "\n\n---\n"; }
@@ -68,7 +68,8 @@ TEST(CLICommandReferenceTest, TheEngineSectionEscapesBarsInTheTableOnly) {
         "|---------|-------------|---------|",
         "| `engine get` | Show the engine preference (auto/whisper/qwen) and the engine this computer would actually "
         "resolve to. | `--json` |",
-        "| `engine set <auto\\|whisper\\|qwen>` | Set the engine preference (writes transcription_engine). | `--json` |",
+        "| `engine set <auto\\|whisper\\|qwen>` | Set the engine preference (writes transcription_engine). | `--json` "
+        "|",
         "",
         "> Example: `quillary-cli engine set qwen --json`",
         "",  // the next section's opening line

@@ -110,8 +110,8 @@ TEST(MCPToolMappingTest, ClashingNamesTakeTheFlagWordThenANumber) {
     EXPECT_EQ(names, (Argv{"retry", "retry_2"}));
 
     names.clear();
-    for (const auto& tool : MCPToolMapping::tools(
-             {command("retry <guid…>"), command("retry --all"), command("retry --all --show"), command("retry --all")})) {
+    for (const auto& tool : MCPToolMapping::tools({command("retry <guid…>"), command("retry --all"),
+                                                   command("retry --all --show"), command("retry --all")})) {
         names.push_back(tool.name);
     }
     // Only the first flag word is tried: "--show" never gives retry_show.
@@ -178,13 +178,19 @@ TEST(MCPToolMappingTest, CallsBecomeCommandLines) {
          {"sources", "add-podcast", "https://example.com/show.xml", "--json"}},
         {"status", json::object(), {"status", "--json"}},
         // What counts as true.
-        {"sources_add-podcast", {{"feed-url", "u"}, {"poll", "true"}}, {"sources", "add-podcast", "u", "--poll", "--json"}},
+        {"sources_add-podcast",
+         {{"feed-url", "u"}, {"poll", "true"}},
+         {"sources", "add-podcast", "u", "--poll", "--json"}},
         {"sources_add-podcast", {{"feed-url", "u"}, {"poll", "True"}}, {"sources", "add-podcast", "u", "--json"}},
         {"sources_add-podcast", {{"feed-url", "u"}, {"poll", 1}}, {"sources", "add-podcast", "u", "--poll", "--json"}},
-        {"sources_add-podcast", {{"feed-url", "u"}, {"poll", 0.5}}, {"sources", "add-podcast", "u", "--poll", "--json"}},
+        {"sources_add-podcast",
+         {{"feed-url", "u"}, {"poll", 0.5}},
+         {"sources", "add-podcast", "u", "--poll", "--json"}},
         {"sources_add-podcast", {{"feed-url", "u"}, {"poll", 0}}, {"sources", "add-podcast", "u", "--json"}},
         {"sources_add-podcast", {{"feed-url", "u"}, {"poll", false}}, {"sources", "add-podcast", "u", "--json"}},
-        {"sources_add-podcast", {{"feed-url", "u"}, {"poll", json::array({true})}}, {"sources", "add-podcast", "u", "--json"}},
+        {"sources_add-podcast",
+         {{"feed-url", "u"}, {"poll", json::array({true})}},
+         {"sources", "add-podcast", "u", "--json"}},
         // A second --json from the argument, a second --dry-run from the tool's own argument.
         {"status", {{"json", true}}, {"status", "--json", "--json"}},
         {"sources_add-opml",
@@ -197,7 +203,9 @@ TEST(MCPToolMappingTest, CallsBecomeCommandLines) {
         {"status", {{"dry_run", true}, {"colour", "red"}}, {"status", "--json"}},
         {"library_send", {{"guid", "g1"}}, {"library", "send", "g1", "--json"}},
         {"notifications_read", {{"all", true}}, {"notifications", "read", "--all", "--json"}},
-        {"notifications_read", {{"all", true}, {"dry_run", true}}, {"notifications", "read", "--all", "--json", "--dry-run"}},
+        {"notifications_read",
+         {{"all", true}, {"dry_run", true}},
+         {"notifications", "read", "--all", "--json", "--dry-run"}},
         // Placeholders keep their spelling; a single leading dash is an ordinary value.
         {"retry", {{"guid…", "-abc123"}}, {"retry", "-abc123", "--json"}},
         {"settings_set", {{"value", "v"}, {"key", "k"}}, {"settings", "set", "k", "v", "--json"}},
