@@ -38,7 +38,8 @@ TEST(CommandPaletteFilterTest, KeepsMatchingEntriesInTheirOrder) {
         {"feeds", {"action.refreshAll"}},          // keywords
         {"go to", {"nav.queue"}},                  // inner blank is part of the query
         {"go  to", {}},                            // and must match exactly
-        {"cafe", {}},                              // accents count
+        {"cafe", {}},                              // accents count, both ways
+        {"shôws", {}},
         {"CAFÉ", {"action.cafe"}},
         {"secret", {}},                            // group, id and symbol are never searched
         {"action", {}},
