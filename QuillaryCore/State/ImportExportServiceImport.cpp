@@ -1,4 +1,5 @@
 // The import preview and the two import writers.
+#include <algorithm>
 #include <functional>
 #include <map>
 
