@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "Platform/YAML/Node.hpp"
 #include "QuillaryCore/Models/WatchTerm.hpp"
 #include "QuillaryCore/Models/WebhookEntry.hpp"
@@ -285,6 +287,12 @@ struct Settings {
     // All keys in the file's order; `update_remind_after` and
     // `skipped_update_version` only when set.
     platform::yaml::Node toYAML() const;
+    // The JSON form of export bundles: the keys and values of settings.yaml,
+    // except `update_remind_after`, a number of seconds since
+    // 2001-01-01T00:00:00Z. Decoding is `fromYAML`'s, so it throws
+    // platform::yaml::DecodingError as that does.
+    nlohmann::ordered_json toJSON() const;
+    static Settings fromJSON(const nlohmann::json& json);
 
     // The text of settings.yaml with the legacy `parallel_transcribe` turned
     // into a `load_level` when the file has none. Throws

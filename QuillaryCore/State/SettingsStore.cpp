@@ -1,15 +1,12 @@
 #include "QuillaryCore/State/SettingsStore.hpp"
 
-#include <chrono>
-
-#include <fmt/format.h>
-
 #include "Platform/Files/FileError.hpp"
 #include "Platform/Files/FileIO.hpp"
 #include "Platform/YAML/DecodingError.hpp"
 #include "Platform/YAML/Emitter.hpp"
 #include "Platform/YAML/Parser.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/State/FileBackup.hpp"
 
 namespace quillary {
 namespace {
@@ -62,13 +59,7 @@ bool replacesUnreadableValue(const Settings& settings, const std::string& text) 
 }
 
 void backUpBeforeReplacing(const fs::path& url, const char* message) {
-    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count();
-    fs::path backup = url.parent_path() / fmt::format("{}.unreadable-{}.bak", url.stem().string(), seconds);
-    std::error_code error;
-    fs::copy_file(url, backup, fs::copy_options::skip_existing, error);
-    if (error) throw platform::files::FileError(platform::files::FileError::Kind::copy, url, error.message());
+    fs::path backup = FileBackup::copyAside(url, "unreadable");
     Log::warn(kComponent, message, {{"backup", backup.filename().string()}});
 }
 

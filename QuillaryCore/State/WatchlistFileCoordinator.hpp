@@ -41,13 +41,28 @@ public:
     template <typename Result>
     static Result perform(const std::filesystem::path& url,
                           const std::function<WatchlistChange<Result>(const Watchlist&)>& body) {
-        platform::files::FileLock lock = lockFor(url, platform::files::FileLock::Mode::exclusive);
-        WatchlistChange<Result> change = body(Watchlist::load(url));
-        if (change.write) change.write->saveAtomic(url, false);
-        return std::move(change.result);
+        return performGuarded<Result>(url, false, body);
+    }
+
+    // The same, but a destructive save goes ahead once the fuller file has
+    // been copied aside: for a replacement the user asked for in so many
+    // words, such as overwriting the list with an imported one.
+    template <typename Result>
+    static Result performAllowingShrink(const std::filesystem::path& url,
+                                        const std::function<WatchlistChange<Result>(const Watchlist&)>& body) {
+        return performGuarded<Result>(url, true, body);
     }
 
 private:
+    template <typename Result>
+    static Result performGuarded(const std::filesystem::path& url, bool allowDrasticShrink,
+                                 const std::function<WatchlistChange<Result>(const Watchlist&)>& body) {
+        platform::files::FileLock lock = lockFor(url, platform::files::FileLock::Mode::exclusive);
+        WatchlistChange<Result> change = body(Watchlist::load(url));
+        if (change.write) change.write->saveAtomic(url, allowDrasticShrink);
+        return std::move(change.result);
+    }
+
     static platform::files::FileLock lockFor(const std::filesystem::path& url, platform::files::FileLock::Mode mode);
 };
 
