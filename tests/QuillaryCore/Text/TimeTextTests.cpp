@@ -29,6 +29,14 @@ TEST(TimeTextWriters, AreUTCWhateverTheLocalZone) {
     EXPECT_EQ(TimeText::utcSecondsWithOffset(time), "2024-03-05T07:08:09+00:00");
 }
 
+TEST(TimeTextWriters, LocalDayIsTheDayInTheMachinesZone) {
+    const testsupport::ScopedTimeZone zone("Asia/Tokyo");
+    EXPECT_EQ(TimeText::localDay(sys_days(2024y / April / 30) + 20h), "2024-05-01");
+    EXPECT_EQ(TimeText::localDay(sys_days(2024y / April / 30) + 14h), "2024-04-30");
+    EXPECT_EQ(TimeText::localDay(sys_days(2024y / December / 31) + 1h, 1), "2025-01-01");
+    EXPECT_EQ(TimeText::localDay(sys_days(2024y / February / 28) + 1h, 1), "2024-02-29");
+}
+
 TEST(TimeTextWriters, MicrosecondsFormRoundsAndReadsBack) {
     const auto noon = sys_days(2026y / March / 1) + 12h;
     EXPECT_EQ(TimeText::utcMicroseconds(noon + 250ms), "2026-03-01T12:00:00.250000+00:00");
