@@ -170,9 +170,9 @@ std::map<std::string, std::vector<IndexedEpisode>> LibraryIndex::episodesByShow(
     return byShow;
 }
 
-std::optional<fs::path> LibraryIndex::resolveTranscriptURL(const Episode& episode, const fs::path& outputRoot) {
+std::optional<fs::path> LibraryIndex::resolveTranscriptURL(const Episode& episode, const fs::path& root) {
     if (storedPathExists(episode)) return fs::path(*episode.transcriptPath);
-    const std::vector<Candidate> candidates = markdownCandidates(showFolder(outputRoot, episode.showSlug));
+    const std::vector<Candidate> candidates = markdownCandidates(showFolder(root, episode.showSlug));
     const std::string slug = MarkdownLibraryWriter::makeSlug(episode);
     for (const Candidate& candidate : candidates) {
         if (candidate.stem == slug) return candidate.file;
@@ -227,7 +227,8 @@ LibraryIndex::Frontmatter LibraryIndex::extractFrontmatter(const fs::path& file)
             const std::string prefix = std::string(key) + ":";
             if (!line.starts_with(prefix)) continue;
             // Read as the writer wrote it: escapes undone, quotes inside the value kept.
-            const std::optional<std::string> value = FrontMatterValue::read(platform::unicode::trimmingWhitespace(line.substr(prefix.size())));
+            const std::string written = platform::unicode::trimmingWhitespace(line.substr(prefix.size()));
+            const std::optional<std::string> value = FrontMatterValue::read(written);
             if (value && !value->empty()) found[key] = *value;
             break;
         }

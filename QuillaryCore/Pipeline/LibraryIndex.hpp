@@ -61,10 +61,10 @@ public:
     static Frontmatter extractFrontmatter(const std::filesystem::path& file);
 
     // The stored path when something exists there; else, in the show folder
-    // under `outputRoot`, the file named by the file slug, else the first file
+    // under `root`, the file named by the file slug, else the first file
     // whose front matter names the guid or the title.
     static std::optional<std::filesystem::path> resolveTranscriptURL(const Episode& episode,
-                                                                     const std::filesystem::path& outputRoot);
+                                                                     const std::filesystem::path& root);
     // The single-root search over each root in turn; an existing stored path
     // comes back with the first root.
     static std::optional<FoundTranscript> resolveTranscriptURL(

@@ -159,7 +159,7 @@ protected:
         copy.mp3Url = mediaURL;
         Sidecars okf;
         okf.okf = true;
-        return MarkdownLibraryWriter(root.path(), okf, {}).write(copy, TranscriptionResult{"Hello."}, std::nullopt,
+        return MarkdownLibraryWriter(root.path(), okf, {}).write(copy, TranscriptionResult{"Hello.", {}, std::nullopt, std::nullopt}, std::nullopt,
                                                                  std::nullopt);
     }
     // Filed by the writer, then renamed away from its slug.
