@@ -1,6 +1,7 @@
 #include "Platform/Unicode/Collation.hpp"
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include <unicode/coll.h>
@@ -9,27 +10,31 @@
 namespace platform::unicode {
 namespace {
 
+std::unique_ptr<icu::Collator> makeCollator(std::optional<icu::Collator::ECollationStrength> strength) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale locale = icu::Locale::getDefault();
+    // Without a configured locale (LANG=C) ICU picks en_US_POSIX, whose
+    // collation orders by code point; the root order is the better guess.
+    if (std::string_view(locale.getName()) == "en_US_POSIX") locale = icu::Locale::getRoot();
+    std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(locale, status));
+    if (U_FAILURE(status)) return std::unique_ptr<icu::Collator>();
+    if (strength) made->setStrength(*strength);
+    return made;
+}
+
 // A collator is costly to make and not to be shared between threads while
 // in use, so each thread keeps its own.
 icu::Collator* primaryCollator() {
-    thread_local std::unique_ptr<icu::Collator> collator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale locale = icu::Locale::getDefault();
-        // Without a configured locale (LANG=C) ICU picks en_US_POSIX, whose
-        // collation orders by code point; the root order is the better guess.
-        if (std::string_view(locale.getName()) == "en_US_POSIX") locale = icu::Locale::getRoot();
-        std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(locale, status));
-        if (U_FAILURE(status)) return std::unique_ptr<icu::Collator>();
-        made->setStrength(icu::Collator::PRIMARY);
-        return made;
-    }();
+    thread_local std::unique_ptr<icu::Collator> collator = makeCollator(icu::Collator::PRIMARY);
     return collator.get();
 }
 
-}  // namespace
+icu::Collator* defaultCollator() {
+    thread_local std::unique_ptr<icu::Collator> collator = makeCollator(std::nullopt);
+    return collator.get();
+}
 
-int compareIgnoringCaseAndDiacritics(std::string_view a, std::string_view b) {
-    icu::Collator* collator = primaryCollator();
+int compareWith(icu::Collator* collator, std::string_view a, std::string_view b) {
     if (collator == nullptr) return a.compare(b);
     UErrorCode status = U_ZERO_ERROR;
     UCollationResult result = collator->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
@@ -37,5 +42,13 @@ int compareIgnoringCaseAndDiacritics(std::string_view a, std::string_view b) {
     if (U_FAILURE(status)) return a.compare(b);
     return static_cast<int>(result);
 }
+
+}  // namespace
+
+int compareIgnoringCaseAndDiacritics(std::string_view a, std::string_view b) {
+    return compareWith(primaryCollator(), a, b);
+}
+
+int compareInUserLocale(std::string_view a, std::string_view b) { return compareWith(defaultCollator(), a, b); }
 
 }  // namespace platform::unicode

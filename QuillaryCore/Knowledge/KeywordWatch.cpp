@@ -1,8 +1,11 @@
 #include "QuillaryCore/Knowledge/KeywordWatch.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <optional>
 
+#include "Platform/Unicode/Characters.hpp"
+#include "Platform/Unicode/Normalization.hpp"
 #include "Platform/Unicode/Regex.hpp"
 #include "Platform/Unicode/UTF16.hpp"
 #include "Platform/Unicode/Whitespace.hpp"
@@ -56,6 +59,58 @@ void appendHits(const WatchTerm& term, const Regex& pattern, std::u16string_view
     }
 }
 
+// The text composed one user-perceived character at a time, with the
+// UTF-16 offset where each character starts and, last, the length: a match
+// maps back to character positions of the text as given.
+struct CharacterText {
+    std::u16string text;
+    std::vector<std::int32_t> starts;
+};
+
+CharacterText composedCharacters(std::string_view text) {
+    CharacterText composed;
+    for (const std::string& character : platform::unicode::graphemeClusters(text)) {
+        composed.starts.push_back(static_cast<std::int32_t>(composed.text.size()));
+        composed.text += platform::unicode::toUTF16(platform::unicode::nfc(character));
+    }
+    composed.starts.push_back(static_cast<std::int32_t>(composed.text.size()));
+    return composed;
+}
+
+std::optional<std::size_t> characterPosition(const CharacterText& composed, std::int32_t offset) {
+    const auto found = std::lower_bound(composed.starts.begin(), composed.starts.end(), offset);
+    if (found == composed.starts.end() || *found != offset) return std::nullopt;
+    return static_cast<std::size_t>(found - composed.starts.begin());
+}
+
+std::optional<Regex> keywordPattern(const std::string& keyword, bool wholeWord) {
+    const std::string literal = Regex::escapedPattern(platform::unicode::nfc(keyword));
+    try {
+        return Regex(wholeWord ? "\\b" + literal + "\\b" : literal, Regex::caseInsensitive);
+    } catch (const platform::unicode::RegexError&) {
+        return std::nullopt;
+    }
+}
+
+std::vector<KeywordHit::CharacterRange> keywordRanges(const std::string& keyword, const CharacterText& composed,
+                                                      bool wholeWord) {
+    std::vector<KeywordHit::CharacterRange> ranges;
+    const std::optional<Regex> pattern = keywordPattern(keyword, wholeWord);
+    if (!pattern) return ranges;
+    std::vector<platform::unicode::RegexMatch> found;
+    try {
+        found = pattern->findAll(composed.text);
+    } catch (const platform::unicode::RegexError&) {
+        return ranges;
+    }
+    for (const auto& match : found) {
+        const std::optional<std::size_t> lower = characterPosition(composed, match.start);
+        const std::optional<std::size_t> upper = characterPosition(composed, match.start + match.length);
+        if (lower && upper && *lower < *upper) ranges.push_back({*lower, *upper});
+    }
+    return ranges;
+}
+
 }  // namespace
 
 std::vector<WatchlistHit> evaluate(std::string_view text, const std::vector<WatchTerm>& terms,
@@ -67,6 +122,18 @@ std::vector<WatchlistHit> evaluate(std::string_view text, const std::vector<Watc
         if (!term.enabled || term.term.empty()) continue;
         std::optional<Regex> pattern = compile(term);
         if (pattern) appendHits(term, *pattern, utf16, snippetRadius, hits);
+    }
+    return hits;
+}
+
+std::vector<KeywordHit> matches(std::string_view text, const std::vector<std::string>& keywords, bool wholeWord) {
+    std::vector<KeywordHit> hits;
+    if (text.empty() || keywords.empty()) return hits;
+    const CharacterText composed = composedCharacters(text);
+    for (const std::string& keyword : keywords) {
+        if (keyword.empty()) continue;
+        std::vector<KeywordHit::CharacterRange> ranges = keywordRanges(keyword, composed, wholeWord);
+        if (!ranges.empty()) hits.push_back({keyword, ranges.size(), std::move(ranges)});
     }
     return hits;
 }

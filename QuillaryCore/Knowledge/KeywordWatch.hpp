@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "QuillaryCore/Models/WatchTerm.hpp"
+#include "QuillaryCore/Knowledge/KeywordHit.hpp"
 #include "QuillaryCore/Knowledge/WatchlistHit.hpp"
 
 namespace quillary::KeywordWatch {
@@ -16,5 +18,13 @@ namespace quillary::KeywordWatch {
 // radius count UTF-16 code units.
 std::vector<WatchlistHit> evaluate(std::string_view text, const std::vector<WatchTerm>& terms,
                                    std::int32_t snippetRadius);
+
+// One hit per keyword that occurs, in keyword order (a keyword given twice
+// gives two hits); empty keywords are skipped. Letter case never matters.
+// Whole words: the keyword taken literally between two word boundaries, so a
+// keyword ending in "+" needs a word character after it. Otherwise every
+// occurrence, left to right, without overlap. Ranges count user-perceived
+// characters; a match that would split one is left out.
+std::vector<KeywordHit> matches(std::string_view text, const std::vector<std::string>& keywords, bool wholeWord);
 
 }  // namespace quillary::KeywordWatch

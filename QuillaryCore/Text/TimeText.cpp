@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 
 #include <fmt/format.h>
 
@@ -9,6 +10,11 @@ namespace quillary {
 namespace {
 
 using std::chrono::system_clock;
+
+std::string dayText(std::chrono::year_month_day day) {
+    return fmt::format("{:04d}-{:02d}-{:02d}", static_cast<int>(day.year()), static_cast<unsigned>(day.month()),
+                       static_cast<unsigned>(day.day()));
+}
 
 std::string dateAndTimeText(system_clock::time_point time, bool withMilliseconds, std::string_view zone) {
     using namespace std::chrono;
@@ -167,9 +173,17 @@ std::optional<system_clock::time_point> localPattern(std::string_view text) {
 }  // namespace
 
 std::string TimeText::utcDay(TimePoint time) {
-    const std::chrono::year_month_day day{std::chrono::floor<std::chrono::days>(time)};
-    return fmt::format("{:04d}-{:02d}-{:02d}", static_cast<int>(day.year()), static_cast<unsigned>(day.month()),
-                       static_cast<unsigned>(day.day()));
+    return dayText(std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(time)});
+}
+
+std::string TimeText::localDay(TimePoint time, int daysLater) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const std::chrono::year_month_day picked{std::chrono::year(local.tm_year + 1900),
+                                             std::chrono::month(static_cast<unsigned>(local.tm_mon + 1)),
+                                             std::chrono::day(static_cast<unsigned>(local.tm_mday))};
+    return dayText(std::chrono::year_month_day{std::chrono::sys_days(picked) + std::chrono::days(daysLater)});
 }
 
 std::string TimeText::utcSeconds(TimePoint time) {

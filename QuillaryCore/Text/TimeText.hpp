@@ -26,6 +26,9 @@ public:
 
     // The calendar day "2024-03-05".
     static std::string utcDay(TimePoint time);
+    // The calendar day in the machine's time zone, `daysLater` days on: for
+    // comparing with the days a user picks, never for storing.
+    static std::string localDay(TimePoint time, int daysLater = 0);
     // "2024-03-05T07:08:09Z"; finer parts are dropped, not rounded.
     static std::string utcSeconds(TimePoint time);
     // "2024-03-05T07:08:09.123Z"; finer parts are dropped, not rounded.

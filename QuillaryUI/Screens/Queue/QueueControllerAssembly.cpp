@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <set>
 
 #include <QMetaObject>
 #include <QPointer>
@@ -13,6 +12,7 @@
 
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Foundation/Paths.hpp"
+#include "QuillaryCore/Knowledge/KnowledgeHub.hpp"
 #include "QuillaryCore/Pipeline/Engines/InstagramImageOCRProcessor.hpp"
 #include "QuillaryCore/Pipeline/Engines/MarkdownLibraryWriter.hpp"
 #include "QuillaryCore/Pipeline/Engines/URLSessionDownloader.hpp"
@@ -20,7 +20,6 @@
 #include "QuillaryCore/Security/URLSafety.hpp"
 #include "QuillaryCore/State/SettingsStore.hpp"
 #include "QuillaryCore/State/WatchlistStore.hpp"
-#include "QuillaryCore/Text/StringPieces.hpp"
 #include "QuillaryCore/Tools/BinaryManager.hpp"
 #include "QuillaryCore/Tools/Hardware.hpp"
 #include "QuillaryUI/Notifications/AppNotificationCenter.hpp"
@@ -70,26 +69,6 @@ std::optional<Settings> readSettings() {
     }
 }
 
-// The folders that receive a copy of each transcript: the export root, the
-// Obsidian vault (with its name), the knowledge-hub root; each only when
-// given, "~" expanded, once.
-std::vector<std::filesystem::path> exportRoots(const Settings& settings) {
-    std::vector<std::filesystem::path> roots;
-    std::set<std::filesystem::path> seen;
-    auto add = [&](const std::string& text) {
-        const std::string trimmed = StringPieces::trimWhitespaceAndNewlines(text);
-        if (trimmed.empty()) return;
-        const std::filesystem::path root = Paths::expandingTilde(trimmed);
-        if (seen.insert(root).second) roots.push_back(root);
-    };
-    add(settings.exportRoot);
-    const std::string vaultName = StringPieces::trimWhitespaceAndNewlines(settings.obsidianVaultName);
-    const std::string vaultPath = StringPieces::trimWhitespaceAndNewlines(settings.obsidianVaultPath);
-    add(vaultPath.empty() || vaultName.empty() ? vaultPath : (std::filesystem::path(vaultPath) / vaultName).string());
-    add(settings.knowledgeHubRoot);
-    return roots;
-}
-
 std::shared_ptr<MarkdownLibraryWriter> libraryWriter(const std::optional<Settings>& settings) {
     if (!settings) {
         Sidecars srtOnly;
@@ -103,7 +82,10 @@ std::shared_ptr<MarkdownLibraryWriter> libraryWriter(const std::optional<Setting
     sidecars.csv = sidecars.csv || settings->defaultExportFormat == "csv";
     // The folder the user chose, never the data folder.
     return std::make_shared<MarkdownLibraryWriter>(Paths::expandingTilde(settings->outputRoot), sidecars,
-                                                   exportRoots(*settings));
+                                                   KnowledgeHub::exportRoots(settings->exportRoot,
+                                                                             settings->obsidianVaultPath,
+                                                                             settings->obsidianVaultName,
+                                                                             settings->knowledgeHubRoot));
 }
 
 // What yt-dlp reported of a single link or file names its row and its show.

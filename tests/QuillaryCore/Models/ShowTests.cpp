@@ -8,33 +8,13 @@
 #include "Platform/YAML/DecodingError.hpp"
 #include "Platform/YAML/Emitter.hpp"
 #include "Platform/YAML/Parser.hpp"
+#include "tests/TestSupport/ScopedTimeZone.hpp"
 
 using namespace quillary;
 
 namespace {
 
 Show decodeShow(const std::string& yaml) { return Show::fromYAML(*platform::yaml::parse(yaml), {"shows", "0"}); }
-
-// Runs a block with TZ set, restoring the zone afterwards.
-class TimeZone {
-public:
-    explicit TimeZone(const char* zone) {
-        if (const char* old = std::getenv("TZ")) previous_ = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~TimeZone() {
-        if (previous_) {
-            setenv("TZ", previous_->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
-private:
-    std::optional<std::string> previous_;
-};
 
 }  // namespace
 
@@ -172,7 +152,7 @@ TEST(Show, LanguageTagsAndPins) {
 
 TEST(Show, IsNewForTheWholeDayItWasAddedInTheUsersZone) {
     using namespace std::chrono;
-    TimeZone zone("America/Los_Angeles");  // UTC-7 in June
+    testsupport::ScopedTimeZone zone("America/Los_Angeles");  // UTC-7 in June
     auto localMidnight = sys_days(year(2024) / 6 / 10) + hours(7);
     EXPECT_TRUE(Show::isAddedAtRecent("2024-06-10", localMidnight));
     EXPECT_TRUE(Show::isAddedAtRecent("2024-06-10", localMidnight + hours(23) + minutes(59)));

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "QuillaryCore/Foundation/Paths.hpp"
 #include "QuillaryCore/Pipeline/Engines/MarkdownLibraryWriter.hpp"
+#include "QuillaryCore/State/StateStore.hpp"
+#include "QuillaryCore/Transcription/FrontMatterValue.hpp"
 #include "tests/TestSupport/TempDir.hpp"
 
 namespace quillary {
@@ -46,6 +49,19 @@ TEST(LibraryIndexTest, FrontmatterReaderCases) {
     EXPECT_EQ(LibraryIndex::extractFrontmatter(dir / "long.md"), (LibraryIndex::Frontmatter{{"guid", "g"}}));
 }
 
+// What the writer's quoting puts down reads back as exactly that text.
+TEST(LibraryIndexTest, FrontmatterValuesRoundTripTheWritersQuoting) {
+    testsupport::TempDir dir;
+    for (const std::string value : {"plain", "'single'", "\"double\"", "it's", "a: b", "line\nbreak", "back\\slash",
+                                    "# not a comment", "  padded  "}) {
+        for (const std::string& written : {FrontMatterValue::quoted(value), FrontMatterValue::plainOrQuoted(value)}) {
+            testsupport::writeFile(dir / "t.md", "---\nguid: " + written + "\n---\n");
+            EXPECT_EQ(LibraryIndex::extractFrontmatter(dir / "t.md"), (LibraryIndex::Frontmatter{{"guid", value}}))
+                << written;
+        }
+    }
+}
+
 TEST(LibraryIndexTest, BulkResolverMatchesSlugGuidAndTitleAcrossRoots) {
     testsupport::TempDir first;
     testsupport::TempDir second;
@@ -80,7 +96,8 @@ TEST(LibraryIndexTest, BulkResolverMatchesSlugGuidAndTitleAcrossRoots) {
 }
 
 // A transcript whose file no longer carries its slug is found by what its
-// front matter says, read back exactly as the library writer wrote it.
+// front matter says, read back exactly as the library writer wrote it, by
+// every resolver.
 TEST(LibraryIndexTest, WrittenGuidsAndTitlesFindTheirFileWithQuotesColonsAndLineBreaks) {
     struct Case {
         const char* form;
@@ -94,17 +111,26 @@ TEST(LibraryIndexTest, WrittenGuidsAndTitlesFindTheirFileWithQuotesColonsAndLine
     };
     for (const Case& test : cases) {
         testsupport::TempDir root;
-        Episode written = episode(tricky, tricky);
+        testsupport::TempDir empty;
+        // A show slug that is its own folder name, so the whole-library index looks in the same folder.
+        Episode written = episode(tricky, tricky, "harbor-show");
         written.mp3Url = test.mediaURL;
         const fs::path file =
             MarkdownLibraryWriter(root.path(), Sidecars{}, {}).write(written, std::nullopt, std::nullopt, std::nullopt);
         const fs::path renamed = file.parent_path() / "renamed.md";
         fs::rename(file, renamed);
+        const Episode resolving = episode(tricky, test.titleWhenResolving, "harbor-show");
 
-        const auto found =
-            LibraryIndex::resolveTranscriptURLs({episode(tricky, test.titleWhenResolving)}, {root.path()}, {},
-                                                LibraryIndex::extractFrontmatter, true);
+        const auto found = LibraryIndex::resolveTranscriptURLs({resolving}, {root.path()}, {},
+                                                               LibraryIndex::extractFrontmatter, true);
         EXPECT_EQ(found.contains(tricky) ? found.at(tricky) : fs::path(), renamed) << test.form;
+        EXPECT_EQ(LibraryIndex::resolveTranscriptURL(resolving, root.path()), renamed) << test.form;
+        EXPECT_EQ(LibraryIndex::resolveTranscriptURL(resolving, std::vector<fs::path>{empty.path(), root.path()}),
+                  (LibraryIndex::FoundTranscript{renamed, root.path()}))
+            << test.form;
+        EXPECT_EQ(LibraryIndex(root.path(), {resolving}).indexedEpisodes(),
+                  (std::vector<IndexedEpisode>{{resolving, renamed}}))
+            << test.form;
     }
 }
 
@@ -118,6 +144,191 @@ TEST(LibraryIndexTest, WithoutScanOnlyStoredPathsCount) {
         {empty}, {dir.path()}, [&](std::int64_t, std::int64_t) { ++calls; }, LibraryIndex::extractFrontmatter, false);
     EXPECT_TRUE(found.empty());
     EXPECT_EQ(calls, 0);
+}
+
+// One show folder under one root, filed as the library writer files, with
+// the files that must not be taken beside those that must.
+class LibraryFolderTest : public ::testing::Test {
+protected:
+    testsupport::TempDir root;
+    const fs::path folder = root / "harbor-show";
+
+    // Filed by the writer under the file slug; with the OKF sidecar beside it.
+    fs::path file(const Episode& written, const std::string& mediaURL = "https://cdn.example.com/a.mp3") const {
+        Episode copy = written;
+        copy.mp3Url = mediaURL;
+        Sidecars okf;
+        okf.okf = true;
+        return MarkdownLibraryWriter(root.path(), okf, {}).write(copy, TranscriptionResult{"Hello.", {}, std::nullopt, std::nullopt}, std::nullopt,
+                                                                 std::nullopt);
+    }
+    // Filed by the writer, then renamed away from its slug.
+    fs::path renamed(const Episode& written, const std::string& name,
+                     const std::string& mediaURL = "https://cdn.example.com/a.mp3") const {
+        const fs::path target = folder / name;
+        fs::rename(file(written, mediaURL), target);
+        fs::remove(folder / (MarkdownLibraryWriter::makeSlug(written) + ".okf.md"));
+        return target;
+    }
+};
+
+TEST_F(LibraryFolderTest, TheSingleRootResolverTakesStoredPathSlugGuidThenAnUnclaimedTitle) {
+    const fs::path bySlug = file(episode("Slug-Ep", "By slug"));
+    const fs::path byGuid = renamed(episode("guid-ep", "Old title"), "moved.md");
+    // The YouTube form names no guid, so its title may find it.
+    const fs::path byTitle = renamed(episode("yt-ep", "Tide & Time!"), "clip.md", "https://youtu.be/abc");
+    const fs::path elsewhere = root / "elsewhere.md";
+    testsupport::writeFile(elsewhere, "x");
+    file(episode("stored-ep", "Stored"));
+    file(episode("gone-ep", "Gone"));
+    testsupport::writeFile(folder / "claimed.md", "---\nguid: someone-else\ntitle: Shared Title\n---\n");
+    testsupport::writeFile(folder / "punct.md", "---\ntitle: \"?!\"\n---\n");
+    testsupport::writeFile(folder / "crlf.md", "---\r\nguid: crlf-ep\r\n---\r\n");
+    testsupport::writeFile(folder / "long.md", "---\nnote: " + std::string(2100, 'x') + "\nguid: late-ep\n---\n");
+    testsupport::writeFile(folder / "index.md", "---\nguid: index-ep\n---\n");
+    testsupport::writeFile(folder / "upper.MD", "---\nguid: upper-ep\n---\n");
+    testsupport::writeFile(folder / "okf-ep.okf.md", "no front matter");
+
+    Episode stored = episode("stored-ep", "Stored");
+    stored.transcriptPath = elsewhere.string();  // wins over the file under its slug
+    Episode gone = episode("gone-ep", "Gone");
+    gone.transcriptPath = (root / "deleted.md").string();  // falls through to the folder
+    struct Case {
+        const char* what;
+        Episode episode;
+        std::optional<fs::path> expected;
+    };
+    const Case cases[] = {
+        {"stored path", stored, elsewhere},
+        {"stored path to a deleted file", gone, folder / "gone-ep.md"},
+        {"file slug, not its OKF sidecar", episode("Slug-Ep", "Renamed"), bySlug},
+        {"front-matter guid", episode("guid-ep", "New title"), byGuid},
+        {"title, any case and punctuation", episode("yt-ep-renamed", "tide time"), byTitle},
+        {"a title in a file that names another guid", episode("orphan", "Shared Title"), std::nullopt},
+        {"a title that normalizes to nothing", episode("quiet", "\xE2\x80\xA6"), std::nullopt},
+        {"CR LF front matter", episode("crlf-ep", "Crlf"), std::nullopt},
+        {"a guid past the 2048-byte cut", episode("late-ep", "Late"), std::nullopt},
+        {"index.md, by guid or by slug", episode("index-ep", "Index"), std::nullopt},
+        {"index.md as a slug", episode("index", "Index"), std::nullopt},
+        {"upper-case extension", episode("upper-ep", "Upper"), std::nullopt},
+        {"an OKF stem is no slug", episode("okf-ep", "Okf"), std::nullopt},
+        {"another show's folder", episode("guid-ep", "Old title", "Other Show"), std::nullopt},
+    };
+    for (const Case& test : cases) {
+        EXPECT_EQ(LibraryIndex::resolveTranscriptURL(test.episode, root.path()), test.expected) << test.what;
+    }
+}
+
+TEST_F(LibraryFolderTest, SeveralRootsAreTriedInOrderAndNameTheRootThatHeldTheFile) {
+    testsupport::TempDir second;
+    const fs::path first = file(episode("both", "Both"));
+    MarkdownLibraryWriter(second.path(), Sidecars{}, {}).write(episode("both", "Both"), std::nullopt, std::nullopt,
+                                                               std::nullopt);
+    const fs::path onlySecond = MarkdownLibraryWriter(second.path(), Sidecars{}, {})
+                                    .write(episode("second", "Second"), std::nullopt, std::nullopt, std::nullopt);
+    Episode stored = episode("stored", "Stored");
+    stored.transcriptPath = onlySecond.string();
+    const std::vector<fs::path> roots = {root.path(), second.path()};
+
+    using Found = LibraryIndex::FoundTranscript;
+    EXPECT_EQ(LibraryIndex::resolveTranscriptURL(episode("both", "Both"), roots), (Found{first, root.path()}));
+    EXPECT_EQ(LibraryIndex::resolveTranscriptURL(episode("second", "Second"), roots), (Found{onlySecond, second.path()}));
+    // A stored path does not depend on the root: it comes with the first.
+    EXPECT_EQ(LibraryIndex::resolveTranscriptURL(stored, roots), (Found{onlySecond, root.path()}));
+    EXPECT_EQ(LibraryIndex::resolveTranscriptURL(episode("none", "None"), roots), std::nullopt);
+    EXPECT_EQ(LibraryIndex::resolveTranscriptURL(episode("both", "Both"), std::vector<fs::path>{}), std::nullopt);
+}
+
+TEST_F(LibraryFolderTest, TheBulkResolverTakesNoClaimedOrEmptyTitle) {
+    testsupport::writeFile(folder / "claimed.md", "---\nguid: someone-else\ntitle: Shared Title\n---\n");
+    testsupport::writeFile(folder / "punct.md", "---\ntitle: \"?!\"\n---\n");
+    testsupport::writeFile(folder / "free.md", "---\ntitle: Free Title\n---\n");
+    std::vector<std::pair<std::int64_t, std::int64_t>> steps;
+    const auto found = LibraryIndex::resolveTranscriptURLs(
+        {episode("orphan", "Shared Title"), episode("quiet", "?"), episode("free", "free title")}, {root.path()},
+        [&](std::int64_t done, std::int64_t total) { steps.emplace_back(done, total); },
+        LibraryIndex::extractFrontmatter, true);
+    EXPECT_EQ(found, (std::map<std::string, fs::path>{{"free", folder / "free.md"}}));
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.back(), std::make_pair(std::int64_t{3}, std::int64_t{3}));
+}
+
+// The whole-library index looks in the folder named by the show slug itself
+// and prefers the slug, then the guid anywhere, then an existing stored path,
+// then an unclaimed title of the show's own folder.
+TEST_F(LibraryFolderTest, TheWholeLibraryIndexPrefersSlugThenGuidThenStoredPathThenTitle) {
+    const fs::path bySlug = file(episode("a", "A"));
+    testsupport::writeFile(folder / "claims-a.md", "---\nguid: a\n---\n");
+    const fs::path guidElsewhere = root / "other-folder" / "b-file.md";
+    testsupport::writeFile(guidElsewhere, "---\nguid: b\n---\n");
+    const fs::path outside = root / "outside.md";
+    testsupport::writeFile(outside, "x");
+    testsupport::writeFile(folder / "stored-title.md", "---\ntitle: Stored\n---\n");
+    testsupport::writeFile(folder / "titled.md", "---\ntitle: Titled One\n---\n");
+    testsupport::writeFile(root / "other-folder" / "foreign.md", "---\ntitle: Foreign\n---\n");
+    testsupport::writeFile(folder / "claimed.md", "---\nguid: someone-else\ntitle: Claimed\n---\n");
+    testsupport::writeFile(folder / "punct.md", "---\ntitle: \"!!\"\n---\n");
+    testsupport::writeFile(folder / "index.md", "---\nguid: index-ep\n---\n");
+    testsupport::writeFile(root / ".hidden" / "h.md", "---\nguid: hidden-ep\n---\n");
+
+    Episode stored = episode("c", "Stored", "harbor-show");
+    stored.transcriptPath = outside.string();
+    Episode gone = episode("d", "Stored", "harbor-show");
+    gone.transcriptPath = (root / "deleted.md").string();
+    const std::vector<Episode> episodes = {
+        episode("a", "Titled One", "harbor-show"), episode("b", "B", "harbor-show"), stored, gone,
+        episode("e", "titled one", "harbor-show"), episode("f", "Foreign", "harbor-show"),
+        episode("g", "Claimed", "harbor-show"),    episode("h", "?", "harbor-show"),
+        episode("index-ep", "I", "harbor-show"),   episode("hidden-ep", "H", "harbor-show"),
+        episode("a", "A", "Harbor Show"),
+    };
+    const std::vector<std::optional<fs::path>> expected = {
+        bySlug, guidElsewhere, outside, folder / "stored-title.md", folder / "titled.md", std::nullopt, std::nullopt,
+        std::nullopt, std::nullopt, std::nullopt,
+        folder / "claims-a.md",  // by guid: the folder "Harbor Show" does not exist
+    };
+    const LibraryIndex index(root.path(), episodes);
+    const std::vector<IndexedEpisode> indexed = index.indexedEpisodes();
+    ASSERT_EQ(indexed.size(), episodes.size());
+    for (std::size_t i = 0; i < episodes.size(); ++i) {
+        EXPECT_EQ(indexed[i].episode, episodes[i]) << i;
+        if (i + 1 == episodes.size()) {
+            // Two files name guid "a"; which of them the guid lookup holds is not defined.
+            EXPECT_TRUE(indexed[i].transcriptURL == bySlug || indexed[i].transcriptURL == expected[i]) << i;
+        } else {
+            EXPECT_EQ(indexed[i].transcriptURL, expected[i]) << i;
+        }
+    }
+    const auto byShow = index.episodesByShow();
+    EXPECT_EQ(byShow.size(), 2u);
+    EXPECT_EQ(byShow.at("harbor-show").size(), episodes.size() - 1);
+    EXPECT_EQ(byShow.at("harbor-show")[2], indexed[2]);
+    EXPECT_EQ(byShow.at("Harbor Show"), (std::vector<IndexedEpisode>{indexed.back()}));
+
+    EXPECT_EQ(LibraryIndex(root / "missing", episodes).indexedEpisodes().front(),
+              (IndexedEpisode{episodes.front(), std::nullopt}));
+}
+
+TEST(LibraryIndexLoad, ReadsTheOutputFolderFromTheSettingsAndEveryEpisodeNewestFirst) {
+    testsupport::TempDir dir;
+    StateStore store(dir / "state.sqlite", true);
+    Episode older = episode("old", "Old");
+    older.pubDate = "2024-01-01T00:00:00Z";
+    older.mp3Url = "https://cdn.example.com/old.mp3";
+    older.statusText = "done";
+    Episode newer = older;
+    newer.guid = "new";
+    newer.pubDate = "2024-02-01T00:00:00Z";
+    store.episodes().upsert(older);
+    store.episodes().upsert(newer);
+    Settings settings;
+    settings.outputRoot = "~/Library Out";
+    StateReader reader(dir / "state.sqlite");
+
+    const LibraryIndex index = LibraryIndex::load(settings, reader);
+    EXPECT_EQ(index.outputRoot, Paths::expandingTilde("~/Library Out"));
+    EXPECT_NE(index.outputRoot.string().front(), '~');
+    EXPECT_EQ(index.episodes, (std::vector<Episode>{newer, older}));
 }
 
 }  // namespace

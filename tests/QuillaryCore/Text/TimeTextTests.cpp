@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/TestSupport/ScopedTimeZone.hpp"
+
 using namespace std::chrono;
 using quillary::TimeText;
 
@@ -17,10 +19,7 @@ const system_clock::time_point referenceSecond = sys_days(2024y / March / 5) + 7
 }  // namespace
 
 TEST(TimeTextWriters, AreUTCWhateverTheLocalZone) {
-    const char* saved = std::getenv("TZ");
-    const std::string previous = saved ? saved : "";
-    setenv("TZ", "Asia/Tokyo", 1);
-    tzset();
+    const testsupport::ScopedTimeZone zone("Asia/Tokyo");
     // 2024-03-05T07:08:09.123456Z
     const std::chrono::system_clock::time_point time =
         std::chrono::sys_days{std::chrono::year{2024} / 3 / 5} + std::chrono::hours(7) + std::chrono::minutes(8) +
@@ -28,12 +27,14 @@ TEST(TimeTextWriters, AreUTCWhateverTheLocalZone) {
     EXPECT_EQ(TimeText::utcSeconds(time), "2024-03-05T07:08:09Z");
     EXPECT_EQ(TimeText::utcMilliseconds(time), "2024-03-05T07:08:09.123Z");
     EXPECT_EQ(TimeText::utcSecondsWithOffset(time), "2024-03-05T07:08:09+00:00");
-    if (saved) {
-        setenv("TZ", previous.c_str(), 1);
-    } else {
-        unsetenv("TZ");
-    }
-    tzset();
+}
+
+TEST(TimeTextWriters, LocalDayIsTheDayInTheMachinesZone) {
+    const testsupport::ScopedTimeZone zone("Asia/Tokyo");
+    EXPECT_EQ(TimeText::localDay(sys_days(2024y / April / 30) + 20h), "2024-05-01");
+    EXPECT_EQ(TimeText::localDay(sys_days(2024y / April / 30) + 14h), "2024-04-30");
+    EXPECT_EQ(TimeText::localDay(sys_days(2024y / December / 31) + 1h, 1), "2025-01-01");
+    EXPECT_EQ(TimeText::localDay(sys_days(2024y / February / 28) + 1h, 1), "2024-02-29");
 }
 
 TEST(TimeTextWriters, MicrosecondsFormRoundsAndReadsBack) {
