@@ -13,6 +13,7 @@
 #include "QuillaryCore/Integrations/EpisodeSendLocks.hpp"
 #include "QuillaryCore/Integrations/IntegrationSendError.hpp"
 #include "QuillaryCore/Integrations/NotionClient.hpp"
+#include "QuillaryCore/Knowledge/KnowledgeHub.hpp"
 
 namespace quillary {
 namespace {
@@ -34,11 +35,13 @@ std::optional<std::string> presentText(const std::string& text) {
 // Only a transcript the pipeline filed: a regular Markdown file inside the
 // output root or a knowledge-hub root, links and ".." resolved, so that a
 // path in the library database cannot upload any other file.
-fs::path transcriptFile(const std::string& storedPath, const Settings& settings, const std::vector<fs::path>& hubRoots) {
+fs::path transcriptFile(const std::string& storedPath, const Settings& settings) {
     std::error_code error;
     const fs::path file = fs::weakly_canonical(storedPath, error);
     if (error) throw IntegrationSendError::transcriptUnreadable(storedPath + ": " + error.message());
     std::vector<fs::path> roots{Paths::expandingTilde(settings.outputRoot)};
+    const std::vector<fs::path> hubRoots = KnowledgeHub::exportRoots(settings.exportRoot, settings.obsidianVaultPath,
+                                                                     settings.obsidianVaultName, settings.knowledgeHubRoot);
     roots.insert(roots.end(), hubRoots.begin(), hubRoots.end());
     bool inside = false;
     for (const fs::path& root : roots) inside = inside || platform::files::liesInside(file, root);
@@ -49,9 +52,8 @@ fs::path transcriptFile(const std::string& storedPath, const Settings& settings,
     return file;
 }
 
-std::string readTranscript(const std::string& storedPath, const Settings& settings,
-                           const std::vector<fs::path>& hubRoots) {
-    const fs::path file = transcriptFile(storedPath, settings, hubRoots);
+std::string readTranscript(const std::string& storedPath, const Settings& settings) {
+    const fs::path file = transcriptFile(storedPath, settings);
     std::string text;
     try {
         text = platform::files::readFile(file);
@@ -123,15 +125,14 @@ IntegrationSender::NotionFactory IntegrationSender::standardNotionFactory() {
 }
 
 DeliveryOutcome IntegrationSender::send(const std::string& episodeGuid, IntegrationTarget /*to*/, StateStore& store,
-                                        NotionTokenProviding& secrets, const Settings& settings,
-                                        const std::vector<fs::path>& hubRoots) const {
+                                        NotionTokenProviding& secrets, const Settings& settings) const {
     Log::info(logComponent, "Integration push starting", withGuid(episodeGuid));
     // From the dedupe check to the delivery row, so overlapping sends of one
     // episode make one page.
     EpisodeSendLocks::Held held(EpisodeSendLocks::shared(), episodeGuid);
     if (alreadyDelivered(episodeGuid, store)) return {true, "Already delivered (skipped)"};
     try {
-        return push(episodeGuid, store, secrets, settings, hubRoots);
+        return push(episodeGuid, store, secrets, settings);
     } catch (const std::exception& failure) {
         return failed(episodeGuid, store, settings, failure);
     }
@@ -139,11 +140,11 @@ DeliveryOutcome IntegrationSender::send(const std::string& episodeGuid, Integrat
 
 // The checks in their order, then the page; throws the first failure.
 DeliveryOutcome IntegrationSender::push(const std::string& guid, StateStore& store, NotionTokenProviding& secrets,
-                                        const Settings& settings, const std::vector<fs::path>& hubRoots) const {
+                                        const Settings& settings) const {
     const std::optional<Episode> episode = store.episodes().episode(guid);
     if (!episode) throw IntegrationSendError::episodeNotFound();
     if (!episode->transcriptPath || episode->transcriptPath->empty()) throw IntegrationSendError::noTranscript();
-    const std::string transcript = readTranscript(*episode->transcriptPath, settings, hubRoots);
+    const std::string transcript = readTranscript(*episode->transcriptPath, settings);
     const std::optional<std::string> token = secrets.notionToken();
     if (!token || token->empty()) throw IntegrationSendError::missingToken();
     const std::string& databaseId = settings.notionDatabaseId;

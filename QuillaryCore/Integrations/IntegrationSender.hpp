@@ -31,18 +31,17 @@ public:
 
     // Never throws; blocks on the database, the file and the request, so it
     // runs on a worker. Skips an episode whose newest delivery row is "ok".
-    // Sends only a regular ".md" file that lies inside the output root of
-    // `settings` or one of `hubRoots` once links are resolved. Reads only
-    // `notionDatabaseId` and `outputRoot` of the settings, never the Notion
-    // switches: the caller decides when to send. Sends of one guid run one
+    // Sends only a regular ".md" file that lies inside the output root or
+    // one of the knowledge-hub export roots of `settings` once links are
+    // resolved. Reads the database id and those folders of the settings,
+    // never the Notion switches: the caller decides when to send. Sends of one guid run one
     // after the other.
     DeliveryOutcome send(const std::string& episodeGuid, IntegrationTarget to, StateStore& store,
-                         NotionTokenProviding& secrets, const Settings& settings,
-                         const std::vector<std::filesystem::path>& hubRoots = {}) const;
+                         NotionTokenProviding& secrets, const Settings& settings) const;
 
 private:
     DeliveryOutcome push(const std::string& episodeGuid, StateStore& store, NotionTokenProviding& secrets,
-                         const Settings& settings, const std::vector<std::filesystem::path>& hubRoots) const;
+                         const Settings& settings) const;
 
     NotionFactory notionFactory_;
 };

@@ -109,9 +109,8 @@ protected:
         return episode;
     }
 
-    DeliveryOutcome send(const std::string& guid, const std::vector<fs::path>& hubRoots = {}) {
-        return IntegrationSender(notion.factory())
-            .send(guid, IntegrationTarget::notion, store, secrets, settings, hubRoots);
+    DeliveryOutcome send(const std::string& guid) {
+        return IntegrationSender(notion.factory()).send(guid, IntegrationTarget::notion, store, secrets, settings);
     }
 
     std::vector<IntegrationDelivery> rows(const std::string& guid) { return store.deliveries().deliveries(guid); }
@@ -254,6 +253,7 @@ TEST_F(IntegrationSenderTest, OnlyAMarkdownFileInTheOutputOrAHubRootIsSent) {
     fs::create_directories(dir / "out" / "show-a" / "folder.md");
     fs::create_symlink(outside, dir / "out" / "show-a" / "link.md");
     testsupport::writeFile(dir / "hub" / "show-a" / "copy.md", "hub copy");
+    settings.knowledgeHubRoot = (dir / "hub").string();
 
     struct Case {
         const char* name;
@@ -274,7 +274,7 @@ TEST_F(IntegrationSenderTest, OnlyAMarkdownFileInTheOutputOrAHubRootIsSent) {
         Episode episode = makeEpisode(guid);
         episode.transcriptPath = c.path.string();
         store.episodes().upsert(episode);
-        const DeliveryOutcome outcome = send(guid, {dir / "hub"});
+        const DeliveryOutcome outcome = send(guid);
         EXPECT_EQ(outcome.ok, c.sent) << c.name << ": " << outcome.message;
         if (!c.sent) {
             EXPECT_TRUE(outcome.message.starts_with("Transcript could not be read: " + c.path.string())) << c.name;
