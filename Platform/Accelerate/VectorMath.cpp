@@ -115,6 +115,31 @@ void HalfToFloatLoop(const std::uint16_t* in, float* out, std::size_t count) {
     for (std::size_t j = 0; i + j < count; ++j) out[i + j] = converted[j];
 }
 
+// Only where the CPU converts (F16C): Highway's emulation elsewhere truncates
+// rather than rounding to nearest even.
+bool FloatToHalfLoop(const float* in, std::uint16_t* out, std::size_t count) {
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2 && !defined(HWY_DISABLE_F16C)
+    const D d;
+    const hn::Rebind<hwy::float16_t, D> dh;
+    const std::size_t lanes = hn::Lanes(d);
+    auto* halves = reinterpret_cast<hwy::float16_t*>(out);
+    std::size_t i = 0;
+    for (; i + lanes <= count; i += lanes) hn::StoreU(hn::DemoteTo(dh, hn::LoadU(d, in + i)), dh, halves + i);
+    if (i == count) return true;
+    HWY_ALIGN float tail[HWY_MAX_BYTES / sizeof(float)] = {};
+    HWY_ALIGN hwy::float16_t converted[HWY_MAX_BYTES / sizeof(float)];
+    for (std::size_t j = 0; i + j < count; ++j) tail[j] = in[i + j];
+    hn::Store(hn::DemoteTo(dh, hn::Load(d, tail)), dh, converted);
+    for (std::size_t j = 0; i + j < count; ++j) halves[i + j] = converted[j];
+    return true;
+#else
+    (void)in;
+    (void)out;
+    (void)count;
+    return false;
+#endif
+}
+
 float dotHalf(const float* x, const hwy::float16_t* w, std::size_t k) {
     const D d;
     const hn::Rebind<hwy::float16_t, D> dh;
@@ -199,12 +224,17 @@ HWY_EXPORT(GeluExactLoop);
 HWY_EXPORT(GeluTanhLoop);
 HWY_EXPORT(SoftmaxLoop);
 HWY_EXPORT(HalfToFloatLoop);
+HWY_EXPORT(FloatToHalfLoop);
 HWY_EXPORT(DotHalfRowsLoop);
 HWY_EXPORT(MatrixVectorHalfLoop);
 HWY_EXPORT(TransposedMatrixVectorHalfLoop);
 
 void halfToFloat(const std::uint16_t* in, float* out, std::int64_t count) {
     if (count > 0) HWY_DYNAMIC_DISPATCH(HalfToFloatLoop)(in, out, static_cast<std::size_t>(count));
+}
+
+bool floatToHalf(const float* in, std::uint16_t* out, std::int64_t count) {
+    return count <= 0 || HWY_DYNAMIC_DISPATCH(FloatToHalfLoop)(in, out, static_cast<std::size_t>(count));
 }
 
 void dotHalfRows(const float* x, std::int64_t m, const std::uint16_t* w, std::int64_t rows, std::int64_t k, float* out,

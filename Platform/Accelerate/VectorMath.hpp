@@ -20,6 +20,10 @@ void softmaxRow(float* row, std::int64_t count, float scale = 1.0f);
 
 // IEEE half-precision bits to floats.
 void halfToFloat(const std::uint16_t* in, float* out, std::int64_t count);
+// Floats to IEEE half-precision bits, rounding to nearest even, with the
+// CPU's own conversions. False, with `out` untouched, on a CPU without them:
+// the caller converts one value at a time.
+bool floatToHalf(const float* in, std::uint16_t* out, std::int64_t count);
 
 // out[i·ldo + r] = Σ x[i·k + j]·w[r·k + j] for the `m` rows of x and the
 // `rows` half-precision rows of w.

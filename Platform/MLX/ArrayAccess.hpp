@@ -3,6 +3,7 @@
 // Internal to the array layer: reading any array, strided or not, as a
 // row-major run of one C++ type.
 
+#include "Platform/Accelerate/VectorMath.hpp"
 #include "Platform/Concurrency/ThreadPool.hpp"
 #include "Platform/MLX/ElementTypes.hpp"
 #include "Platform/MLX/MLXArray.hpp"
@@ -32,6 +33,19 @@ void readRows(const In* base, const Shape& shape, const Strides& strides, Out* o
         }
         const In* source = base + offset;
         Out* target = out + row * inner;
+        // Rows of adjacent elements between float32 and float16 (a half
+        // cache's keys and values) take the vector conversions.
+        if constexpr (std::is_same_v<In, float> && std::is_same_v<Out, Half>) {
+            if (innerStride == 1 && accelerate::floatToHalf(source, reinterpret_cast<std::uint16_t*>(target), inner)) {
+                continue;
+            }
+        }
+        if constexpr (std::is_same_v<In, Half> && std::is_same_v<Out, float>) {
+            if (innerStride == 1) {
+                accelerate::halfToFloat(reinterpret_cast<const std::uint16_t*>(source), target, inner);
+                continue;
+            }
+        }
         for (std::int64_t i = 0; i < inner; ++i) target[i] = convertValue<Out>(source[i * innerStride]);
     }
 }

@@ -4,6 +4,7 @@
 
 #include "MLXCommon/Attention/SDPA.hpp"
 #include "MLXCommon/Module/QuantizedLinear.hpp"
+#include "Platform/MLX/HalfPrecisionCaches.hpp"
 #include "Platform/MLX/Ops/Rope.hpp"
 #include "Platform/MLX/Ops/Shapes.hpp"
 
@@ -51,6 +52,10 @@ std::pair<MLXArray, std::pair<MLXArray, MLXArray>> TextAttention::operator()(
     const int offset = cache ? static_cast<int>(cache->first.dim(2)) : 0;
     q = mlx::fast::rope(q, headDim_, false, ropeTheta_, 1.0f, offset);
     k = mlx::fast::rope(k, headDim_, false, ropeTheta_, 1.0f, offset);
+    // In the cache's own element type, so that appending keeps its type and grows it in place.
+    const mlx::Dtype kept = mlx::cacheDtype(k.dtype());
+    k = k.astype(kept);
+    v = v.astype(kept);
     MLXArray keys = cache ? mlx::appendAlong(cache->first, k, 2) : k.contiguous();
     MLXArray values = cache ? mlx::appendAlong(cache->second, v, 2) : v.contiguous();
     AttentionMask attention = mask.array    ? AttentionMask::fromArray(*mask.array)

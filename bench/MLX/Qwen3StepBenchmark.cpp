@@ -4,21 +4,26 @@
 // tied 151936-word head, against a cache of 512 positions that grows by one
 // position a step, as decoding grows it. Prints the weight
 // bytes read per step, alone and with the cache, as a share of the read
-// bandwidth measured in this run.
+// bandwidth measured in this run; the step and its attention alone with the
+// cache in float32 and in float16, timed in alternation; and whether the
+// speed switches decode the float32 path's greedy tokens.
 //
 //   Qwen3StepBench [--threads N] [--steps N]
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Platform/MLX/HalfPrecisionCaches.hpp"
 #include "Platform/MLX/MLX.hpp"
 #include "bench/Support/MachineRates.hpp"
 #include "bench/Support/ResidentMemory.hpp"
+#include "tests/TestSupport/GreedyAgreement.hpp"
 
 using namespace platform::mlx;
 
@@ -62,10 +67,39 @@ std::vector<MLXArray> projectTogether(const MLXArray& x, const std::vector<const
 struct Layer {
     Weight q, k, v, o, gate, up, down;
     MLXArray norm = ones({kWidth}), postNorm = ones({kWidth}), headNorm = ones({kHead});
-    MLXArray keys, values;
 };
 
-MLXArray layerStep(Layer& layer, const MLXArray& x, int offset) {
+struct Decoder {
+    std::vector<Layer> layers;
+    Weight head;  // tied: its dequantized rows are also the token embedding
+    MLXArray finalNorm = ones({kWidth});
+};
+
+// One layer's keys and values [1, kv heads, positions, head width], absent
+// before the first step.
+struct LayerCache {
+    std::optional<MLXArray> keys, values;
+};
+using Cache = std::vector<LayerCache>;
+
+// As the model's attention appends: in the element type the switch picks.
+void append(LayerCache& cache, const MLXArray& k, const MLXArray& v) {
+    const Dtype kept = cacheDtype(k.dtype());
+    cache.keys = cache.keys ? appendAlong(*cache.keys, k.astype(kept), 2) : k.astype(kept).contiguous();
+    cache.values = cache.values ? appendAlong(*cache.values, v.astype(kept), 2) : v.astype(kept).contiguous();
+}
+
+// A cache of kCached random positions in `type`.
+Cache filledCache(Dtype type) {
+    Cache cache(kLayers);
+    for (LayerCache& layer : cache) {
+        layer.keys = random::uniform(-1, 1, {1, kKvHeads, kCached, kHead}).astype(type);
+        layer.values = random::uniform(-1, 1, {1, kKvHeads, kCached, kHead}).astype(type);
+    }
+    return cache;
+}
+
+MLXArray layerStep(const Layer& layer, LayerCache& cache, const MLXArray& x, int offset) {
     const float scale = 1.0f / std::sqrt(static_cast<float>(kHead));
     const MLXArray h = fast::rmsNorm(x, layer.norm, 1e-6f);
     const std::vector<MLXArray> qkv = projectTogether(h, {&layer.q, &layer.k, &layer.v});
@@ -74,14 +108,62 @@ MLXArray layerStep(Layer& layer, const MLXArray& x, int offset) {
     const MLXArray v = transpose(reshape(qkv[2], {1, 1, kKvHeads, kHead}), {0, 2, 1, 3});
     q = fast::rope(transpose(q, {0, 2, 1, 3}), kHead, false, 1000000.0f, 1.0f, offset);
     k = fast::rope(transpose(k, {0, 2, 1, 3}), kHead, false, 1000000.0f, 1.0f, offset);
-    layer.keys = appendAlong(layer.keys, k, 2);
-    layer.values = appendAlong(layer.values, v, 2);
-    const MLXArray attended = fast::scaledDotProductAttention(q, layer.keys, layer.values, scale);
+    append(cache, k, v);
+    const MLXArray attended = fast::scaledDotProductAttention(q, *cache.keys, *cache.values, scale);
     const MLXArray merged = reshape(transpose(attended, {0, 2, 1, 3}), {1, 1, kHeads * kHead});
     const MLXArray y = x + project(merged, layer.o);
     const MLXArray n = fast::rmsNorm(y, layer.postNorm, 1e-6f);
     const std::vector<MLXArray> gateUp = projectTogether(n, {&layer.gate, &layer.up});
     return y + project(silu(gateUp[0]) * gateUp[1], layer.down);
+}
+
+// The logits after `x` [1, 1, width] at `position`; the cache grows by it.
+MLXArray decoderStep(const Decoder& decoder, Cache& cache, MLXArray x, int position) {
+    for (std::size_t i = 0; i < decoder.layers.size(); ++i) x = layerStep(decoder.layers[i], cache[i], x, position);
+    return project(fast::rmsNorm(x, decoder.finalNorm, 1e-6f), decoder.head);
+}
+
+// A speed switch that the greedy check turns off and on.
+struct SpeedSwitch {
+    const char* name;
+    void (*set)(bool);
+    bool (*get)();
+};
+
+// 100 greedy steps from a fresh cache with the switch off, then on, each
+// token's embedding its head row dequantized; the switch is left as it was.
+testsupport::GreedyAgreement greedyCheck(const Decoder& decoder, const SpeedSwitch& speedSwitch) {
+    const bool before = speedSwitch.get();
+    const auto run = [&](bool on) {
+        speedSwitch.set(on);
+        Cache cache(kLayers);
+        return testsupport::greedyRun(
+            [&](std::int32_t token, int position) {
+                const MLXArray id(std::vector<std::int32_t>{token}, {1});
+                const MLXArray row = dequantize(take(decoder.head.q.weight, id, 0), take(decoder.head.q.scales, id, 0),
+                                                take(decoder.head.q.biases, id, 0), kGroupSize, kBits);
+                return decoderStep(decoder, cache, reshape(row.astype(Dtype::float32), {1, 1, kWidth}), position)
+                    .toVector<float>();
+            },
+            0, 100);
+    };
+    const testsupport::GreedyRun float32 = run(false);
+    const testsupport::GreedyRun candidate = run(true);
+    speedSwitch.set(before);
+    return testsupport::compareGreedy(float32, candidate);
+}
+
+// The step's attention alone, its 28 layers over the caches as they are.
+double attentionMs(const Cache& cache, int repeats) {
+    const MLXArray q = random::uniform(-1, 1, {1, kHeads, 1, kHead});
+    const float scale = 1.0f / std::sqrt(static_cast<float>(kHead));
+    std::vector<double> times;
+    for (int r = 0; r < repeats; ++r) {
+        const auto start = std::chrono::steady_clock::now();
+        for (const LayerCache& layer : cache) eval(fast::scaledDotProductAttention(q, *layer.keys, *layer.values, scale));
+        times.push_back(bench::msSince(start));
+    }
+    return bench::median(times);
 }
 
 // The step's quantized products alone (197 matrices in 113 passes), on
@@ -92,7 +174,7 @@ struct ProductTimes {
     double integerMs;
 };
 
-ProductTimes projectionsMs(const std::vector<Layer>& layers, const Weight& head, int repeats) {
+ProductTimes projectionsMs(const Decoder& decoder, int repeats) {
     const MLXArray narrow = random::uniform(-1, 1, {1, 1, kWidth});
     const MLXArray merged = random::uniform(-1, 1, {1, 1, kHeads * kHead});
     const MLXArray wide = random::uniform(-1, 1, {1, 1, kMlp});
@@ -100,30 +182,36 @@ ProductTimes projectionsMs(const std::vector<Layer>& layers, const Weight& head,
     for (int r = 0; r < 2 * repeats; ++r) {
         setIntegerProducts(r % 2 == 1);
         const auto start = std::chrono::steady_clock::now();
-        for (const Layer& layer : layers) {
+        for (const Layer& layer : decoder.layers) {
             eval(projectTogether(narrow, {&layer.q, &layer.k, &layer.v}));
             eval(projectTogether(narrow, {&layer.gate, &layer.up}));
             eval(project(merged, layer.o));
             eval(project(wide, layer.down));
         }
-        eval(project(narrow, head));
+        eval(project(narrow, decoder.head));
         times[r % 2].push_back(bench::msSince(start));
     }
     setIntegerProducts(false);
     return {bench::median(times[0]), bench::median(times[1])};
 }
 
-// The step's working set: the key-value caches at their final length (float32)
-// and the logits.
-double stepWindowBytes(int steps) {
-    return 4.0 * static_cast<double>(kLayers * 2 * kKvHeads * (kCached + steps + 1) * kHead + kVocabulary);
+// The step's working set: the key-value caches at their final length, of
+// `cacheItem` bytes an element, and the float32 logits.
+double stepWindowBytes(int steps, double cacheItem) {
+    return cacheItem * static_cast<double>(kLayers * 2 * kKvHeads * (kCached + steps + 1) * kHead) +
+           4.0 * static_cast<double>(kVocabulary);
 }
 
-// The float32 keys and values a step's attention reads, on average over the
-// steps timed (the cache holds kCached + step + 1 positions at step `step`).
-double cacheBytesPerStep(int steps) {
+// The keys and values a step's attention reads, on average over the steps
+// timed (the cache holds kCached + step + 1 positions at step `step`).
+double cacheBytesPerStep(int steps, double cacheItem) {
     const double positions = static_cast<double>(kCached) + (steps + 1) / 2.0 + 1;
-    return 4.0 * static_cast<double>(kLayers * 2 * kKvHeads * kHead) * positions;
+    return cacheItem * static_cast<double>(kLayers * 2 * kKvHeads * kHead) * positions;
+}
+
+// The keys and values of a cache of `positions`.
+double cacheElements(std::int64_t positions) {
+    return static_cast<double>(kLayers * 2 * kKvHeads * kHead * positions);
 }
 
 }  // namespace
@@ -140,9 +228,10 @@ int main(int argc, char** argv) {
     std::printf("CPU %s, %d threads\n", bench::cpuModel().c_str(), threads);
     random::seed(5);
     bench::ModelMemory memory;
-    std::vector<Layer> layers(kLayers);
+    Decoder decoder;
+    decoder.layers.resize(kLayers);
     std::int64_t bytes = 0, parameters = 0;
-    for (Layer& layer : layers) {
+    for (Layer& layer : decoder.layers) {
         layer.q = quantizedWeight(kHeads * kHead, kWidth);
         layer.k = quantizedWeight(kKvHeads * kHead, kWidth);
         layer.v = quantizedWeight(kKvHeads * kHead, kWidth);
@@ -150,44 +239,80 @@ int main(int argc, char** argv) {
         layer.gate = quantizedWeight(kMlp, kWidth);
         layer.up = quantizedWeight(kMlp, kWidth);
         layer.down = quantizedWeight(kWidth, kMlp);
-        layer.keys = random::uniform(-1, 1, {1, kKvHeads, kCached, kHead});
-        layer.values = random::uniform(-1, 1, {1, kKvHeads, kCached, kHead});
         for (const Weight* w : {&layer.q, &layer.k, &layer.v, &layer.o, &layer.gate, &layer.up, &layer.down}) {
             bytes += w->bytes;
             parameters += w->parameters;
         }
         parameters += 2 * kWidth + kHead;
     }
-    const Weight head = quantizedWeight(kVocabulary, kWidth);
-    bytes += head.bytes;
-    parameters += head.parameters + kWidth;
-    const MLXArray finalNorm = ones({kWidth});
-    memory.loaded();
-    std::vector<double> times;
-    double first = 0;
-    for (int step = 0; step <= steps; ++step) {
-        MLXArray x = random::uniform(-1, 1, {1, 1, kWidth});
-        const auto start = std::chrono::steady_clock::now();
-        for (Layer& layer : layers) x = layerStep(layer, x, static_cast<int>(kCached) + step);
-        const MLXArray logits = project(fast::rmsNorm(x, finalNorm, 1e-6f), head);
-        eval(logits);
-        (step == 0 ? first : times.emplace_back()) = bench::msSince(start);
+    decoder.head = quantizedWeight(kVocabulary, kWidth);
+    bytes += decoder.head.bytes;
+    parameters += decoder.head.parameters + kWidth;
+    const bool halfByDefault = halfPrecisionCaches();
+    const Dtype kept = cacheDtype(Dtype::float32);
+    const double keptItem = static_cast<double>(itemSize(kept));
+    // Both caches hold the same random positions, the half one rounded.
+    Cache floatCache = filledCache(Dtype::float32);
+    Cache halfCache(kLayers);
+    for (int i = 0; i < kLayers; ++i) {
+        halfCache[i].keys = floatCache[i].keys->astype(Dtype::float16);
+        halfCache[i].values = floatCache[i].values->astype(Dtype::float16);
     }
-    const double steady = bench::median(times);
-    memory.print("Qwen3-0.6B step", 2.0 * static_cast<double>(parameters), stepWindowBytes(steps));
+    memory.loaded();
+    // Each step is timed once with each cache, in alternation, on the same input.
+    std::vector<double> floatTimes, halfTimes;
+    double floatFirst = 0, halfFirst = 0;
+    for (int step = 0; step <= steps; ++step) {
+        const MLXArray x = random::uniform(-1, 1, {1, 1, kWidth});
+        for (const bool half : {false, true}) {
+            setHalfPrecisionCaches(half);
+            const auto start = std::chrono::steady_clock::now();
+            eval(decoderStep(decoder, half ? halfCache : floatCache, x, static_cast<int>(kCached) + step));
+            (step == 0 ? (half ? halfFirst : floatFirst) : (half ? halfTimes : floatTimes).emplace_back()) =
+                bench::msSince(start);
+        }
+    }
+    setHalfPrecisionCaches(halfByDefault);
+    const double floatSteady = bench::median(floatTimes), halfSteady = bench::median(halfTimes);
+    const double first = halfByDefault ? halfFirst : floatFirst;
+    const double steady = halfByDefault ? halfSteady : floatSteady;
+    memory.print("Qwen3-0.6B step", 2.0 * static_cast<double>(parameters), stepWindowBytes(steps, keptItem));
     const double bandwidth = bench::readBandwidth(threads);
     const double effective = static_cast<double>(bytes) / (steady / 1000) / 1e9;
     std::printf("  Qwen3-0.6B 4-bit step  first %.1f ms  steady %.2f ms  %.0f MB of weights at %.1f GB/s = %.0f %% of "
                 "read bandwidth %.1f GB/s\n",
                 first, steady, static_cast<double>(bytes) / 1e6, effective, 100 * effective / bandwidth, bandwidth);
-    const double withCache = (static_cast<double>(bytes) + cacheBytesPerStep(steps)) / (steady / 1000) / 1e9;
-    std::printf("  with the key-value cache it reads  %.0f MB at %.1f GB/s = %.0f %% of read bandwidth\n",
-                (static_cast<double>(bytes) + cacheBytesPerStep(steps)) / 1e6, withCache, 100 * withCache / bandwidth);
-    const ProductTimes projections = projectionsMs(layers, head, steps);
+    const double cacheBytes = cacheBytesPerStep(steps, keptItem);
+    const double withCache = (static_cast<double>(bytes) + cacheBytes) / (steady / 1000) / 1e9;
+    std::printf("  with the key-value cache (%s) it reads  %.0f MB at %.1f GB/s = %.0f %% of read bandwidth\n",
+                dtypeName(kept).c_str(), (static_cast<double>(bytes) + cacheBytes) / 1e6, withCache,
+                100 * withCache / bandwidth);
+    std::printf("  step with a float32 cache  %.2f ms, with a float16 cache  %.2f ms = %.2f x\n", floatSteady,
+                halfSteady, floatSteady / halfSteady);
+    const ProductTimes projections = projectionsMs(decoder, steps);
     for (const auto& [name, ms] : {std::pair{"float", projections.floatMs}, std::pair{"integer", projections.integerMs}}) {
         const double kernel = static_cast<double>(bytes) / (ms / 1000) / 1e9;
         std::printf("  its quantized products alone, %-7s  %.2f ms  %.1f GB/s = %.0f %% of read bandwidth\n", name, ms,
                     kernel, 100 * kernel / bandwidth);
+    }
+    // Alternating repeats of the attention alone over each cache at its final length.
+    const double elements = cacheElements(floatCache.front().keys->dim(2));
+    std::vector<double> floatAttention, halfAttention;
+    for (int r = 0; r < 5; ++r) {
+        floatAttention.push_back(attentionMs(floatCache, steps));
+        halfAttention.push_back(attentionMs(halfCache, steps));
+    }
+    for (const bool half : {false, true}) {
+        const double ms = bench::median(half ? halfAttention : floatAttention);
+        const double rate = elements * (half ? 2.0 : 4.0) / (ms / 1000) / 1e9;
+        std::printf("  its attention alone over a %s cache  %.3f ms  %.1f GB/s = %.0f %% of read bandwidth, "
+                    "%.1f G elements/s\n",
+                    half ? "float16" : "float32", ms, rate, 100 * rate / bandwidth, elements / (ms / 1000) / 1e9);
+    }
+    for (const SpeedSwitch& speedSwitch : {SpeedSwitch{"half-precision caches", setHalfPrecisionCaches, halfPrecisionCaches},
+                                           SpeedSwitch{"integer products", setIntegerProducts, integerProducts}}) {
+        std::printf("  greedy with %s (%s by default): %s\n", speedSwitch.name, speedSwitch.get() ? "on" : "off",
+                    greedyCheck(decoder, speedSwitch).describe().c_str());
     }
     return 0;
 }

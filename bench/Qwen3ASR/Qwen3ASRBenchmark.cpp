@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/MLX/HalfPrecisionCaches.hpp"
 #include "Platform/MLX/MLX.hpp"
 #include "Qwen3ASR/Model/ASRModelSize.hpp"
 #include "Qwen3ASR/Model/Qwen3ASRModel.hpp"
@@ -89,18 +90,19 @@ double parameterCount(const mlxcommon::Module& module, int bits) {
     return count;
 }
 
-// One window's working set, the larger of its two stages in float32: the
-// stem's first convolution over the window's chunks of 100 mel frames, its
-// output and that output's gelu; or the decoder's key-value cache at its final
-// length with the prefill's widest products (gate and up over the prompt) and
-// the logits.
+// One window's working set, the larger of its two stages: the stem's first
+// convolution over the window's chunks of 100 mel frames, its output and that
+// output's gelu; or the decoder's key-value cache at its final length (in the
+// element type it is kept in) with the prefill's widest products (gate and up
+// over the prompt) and the logits, all else float32.
 double windowBytes(const Qwen3AudioEncoderConfig& audio, const TextDecoderConfig& text, std::int64_t prompt, int steps) {
     const double chunks = 3000.0 / (2 * static_cast<double>(audio.nWindow));
     const double stem = 2 * chunks * 64 * static_cast<double>(audio.nWindow) * static_cast<double>(audio.downsampleHiddenSize);
     const double positions = static_cast<double>(prompt + steps);
     const double cache = 2 * static_cast<double>(text.numLayers * text.numKVHeads * text.headDim) * positions;
     const double prefill = 2 * static_cast<double>(prompt * text.intermediateSize);
-    return 4 * std::max(stem, cache + prefill + static_cast<double>(text.vocabSize));
+    const double cacheItem = static_cast<double>(itemSize(cacheDtype(Dtype::float32)));
+    return std::max(4 * stem, cacheItem * cache + 4 * (prefill + static_cast<double>(text.vocabSize)));
 }
 
 }  // namespace

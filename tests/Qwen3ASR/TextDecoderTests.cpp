@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Platform/MLX/HalfPrecisionCaches.hpp"
 #include "Platform/MLX/Ops/Creation.hpp"
 #include "Platform/MLX/Ops/Indexing.hpp"
 #include "Platform/MLX/Ops/Quantized.hpp"
@@ -20,6 +21,9 @@ namespace mlx = platform::mlx;
 class TextDecoderTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        // The references are float32; the half cache is judged by greedy decoding (GreedyDecodingTests).
+        halfCachesBefore = mlx::halfPrecisionCaches();
+        mlx::setHalfPrecisionCaches(false);
         folder = std::make_unique<testsupport::TempDir>();
         testing::writeModelWeights(folder->path(), "recognizer", 5);
         decoder = std::make_unique<QuantizedTextModel>(testing::tinyDecoderConfig());
@@ -28,6 +32,7 @@ protected:
     static void TearDownTestSuite() {
         decoder.reset();
         folder.reset();
+        mlx::setHalfPrecisionCaches(halfCachesBefore);
     }
 
     static mlx::MLXArray randomEmbeds(std::int64_t length, std::uint64_t seed) {
@@ -40,6 +45,7 @@ protected:
 
     static inline std::unique_ptr<testsupport::TempDir> folder;
     static inline std::unique_ptr<QuantizedTextModel> decoder;
+    static inline bool halfCachesBefore = true;
 };
 
 TEST_F(TextDecoderTest, PrefillMatchesTheReference) {

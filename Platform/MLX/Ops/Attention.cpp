@@ -88,6 +88,32 @@ RowMasking rowMasking(const Geometry& g, float scale, bool causal, const std::op
     return row;
 }
 
+// Rows of one head's keys or values as the decoding loops take them: float32
+// or float16 elements, `stride` elements apart.
+struct KernelRows {
+    const float* floats = nullptr;
+    const std::uint16_t* halves = nullptr;  // float16 bits, when floats is null
+    std::int64_t stride = 0;
+};
+
+void scoreKeys(const float* queries, std::int64_t rows, const KernelRows& keys, std::int64_t count, std::int64_t depth,
+               float* scores) {
+    if (keys.halves) {
+        kernels::scoreHalfKeys(queries, rows, keys.halves, keys.stride, count, depth, scores);
+    } else {
+        kernels::scoreKeys(queries, rows, keys.floats, keys.stride, count, depth, scores);
+    }
+}
+
+void weighValues(const float* weights, std::int64_t rows, const KernelRows& values, std::int64_t count,
+                 std::int64_t depth, float* out) {
+    if (values.halves) {
+        kernels::weighHalfValues(weights, rows, values.halves, values.stride, count, depth, out);
+    } else {
+        kernels::weighValues(weights, rows, values.floats, values.stride, count, depth, out);
+    }
+}
+
 // Keys or values [B, heads, length, depth] read where they are: float32,
 // bfloat16 or float16 rows of adjacent elements, with any other strides (a
 // cache that grows in place leaves room between its heads).
@@ -100,24 +126,22 @@ public:
         return HeadRows(a);
     }
 
-    // Rows [first, first + count) of head (b, head) as floats, with the
-    // distance between rows: in place for float32, else converted into
-    // `scratch` (count · depth floats).
-    std::pair<const float*, std::int64_t> rows(std::int64_t b, std::int64_t head, std::int64_t first,
-                                               std::int64_t count, std::vector<float>& scratch) const {
+    // Rows [first, first + count) of head (b, head): float32 and float16 in
+    // place (the kernels widen halves as they read them), bfloat16 converted
+    // into `scratch` (count · depth floats).
+    KernelRows rows(std::int64_t b, std::int64_t head, std::int64_t first, std::int64_t count,
+                    std::vector<float>& scratch) const {
         const std::int64_t at = offset_ + b * strides_[0] + head * strides_[1] + first * strides_[2];
-        if (dtype_ == Dtype::float32) return {reinterpret_cast<const float*>(base_) + at, strides_[2]};
+        if (dtype_ == Dtype::float32) return {reinterpret_cast<const float*>(base_) + at, nullptr, strides_[2]};
+        const std::uint16_t* bits = reinterpret_cast<const std::uint16_t*>(base_) + at;
+        if (dtype_ == Dtype::float16) return {nullptr, bits, strides_[2]};
         scratch.resize(static_cast<std::size_t>(count * depth_));
         for (std::int64_t j = 0; j < count; ++j) {
-            const std::uint16_t* bits = reinterpret_cast<const std::uint16_t*>(base_) + at + j * strides_[2];
+            const std::uint16_t* source = bits + j * strides_[2];
             float* row = scratch.data() + j * depth_;
-            if (dtype_ == Dtype::float16) {
-                accelerate::halfToFloat(bits, row, depth_);
-            } else {
-                for (std::int64_t d = 0; d < depth_; ++d) row[d] = detail::convertValue<float>(detail::BFloat16{bits[d]});
-            }
+            for (std::int64_t d = 0; d < depth_; ++d) row[d] = detail::convertValue<float>(detail::BFloat16{source[d]});
         }
-        return {scratch.data(), depth_};
+        return {scratch.data(), nullptr, depth_};
     }
 
 private:
@@ -253,17 +277,16 @@ void attendDirect(const AttentionInputs& in, float* out) {
             part.total.assign(static_cast<std::size_t>(rows), 0.0f);
             part.weighed.resize(static_cast<std::size_t>(rows * g.valueDepth));
             scores.resize(static_cast<std::size_t>(rows * count));  // every entry is written
-            const auto [keys, keyStride] = in.keyRows->rows(b, kvHead, first, count, scratch);
-            kernels::scoreKeys(in.queries.data() + firstRow * g.depth, rows, keys, keyStride, count, g.depth,
-                               scores.data());
+            scoreKeys(in.queries.data() + firstRow * g.depth, rows, in.keyRows->rows(b, kvHead, first, count, scratch),
+                      count, g.depth, scores.data());
             for (std::int64_t r = 0; r < rows; ++r) {
                 const std::int64_t queryHead = kvHead * in.repeats + r / g.queryLength;
                 float* weights = scores.data() + r * count;
                 part.largest[r] = weighScores(weights, first, count, in.masking(b, queryHead, r % g.queryLength));
                 for (std::int64_t j = 0; j < count; ++j) part.total[r] += weights[j];
             }
-            const auto [values, valueStride] = in.valueRows->rows(b, kvHead, first, count, scratch);
-            kernels::weighValues(scores.data(), rows, values, valueStride, count, g.valueDepth, part.weighed.data());
+            weighValues(scores.data(), rows, in.valueRows->rows(b, kvHead, first, count, scratch), count, g.valueDepth,
+                        part.weighed.data());
         }
     });
     joinStretches(partials, g, in.repeats, stretches, out);

@@ -1,4 +1,5 @@
 #include "Platform/MLX/Ops/AttentionKernels.hpp"
+#include "Platform/MLX/HalfFloat.hpp"
 #include "Platform/MLX/Ops/Prefetch.hpp"
 
 // Highway compiles this file once per instruction set and picks one at run time.
@@ -8,10 +9,31 @@
 #include <hwy/highway.h>
 
 #include <algorithm>
+#include <cstring>
 
 HWY_BEFORE_NAMESPACE();
 namespace platform::mlx::kernels::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
+
+// Keys and values are float32 or float16; half rows are widened in
+// registers, so the loops below read them at half the bytes.
+template <class DF>
+hn::Vec<DF> loadFloats(DF df, const float* at) {
+    return hn::LoadU(df, at);
+}
+
+template <class DF>
+hn::Vec<DF> loadFloats(DF df, const hwy::float16_t* at) {
+    return hn::PromoteTo(df, hn::LoadU(hn::Rebind<hwy::float16_t, DF>(), at));
+}
+
+float toFloat(float value) { return value; }
+
+float toFloat(hwy::float16_t value) {
+    std::uint16_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return halfToFloat(bits);
+}
 
 #if HWY_TARGET != HWY_SCALAR
 // The halves of v added until four lanes are left.
@@ -52,16 +74,16 @@ void storeFourSums(DF df, hn::Vec<DF> s0, hn::Vec<DF> s1, hn::Vec<DF> s2, hn::Ve
 
 // Σ_d a[d] · b[d] over the whole vectors of `whole` floats, in the four
 // sums of `keys` rows at once, so that no multiply-add waits on the last.
-template <class DF>
-void fourDots(DF df, const float* query, const float* keys, std::int64_t stride, std::int64_t whole, float* out) {
+template <class DF, class T>
+void fourDots(DF df, const float* query, const T* keys, std::int64_t stride, std::int64_t whole, float* out) {
     const auto lanes = static_cast<std::int64_t>(hn::Lanes(df));
     auto s0 = hn::Zero(df), s1 = hn::Zero(df), s2 = hn::Zero(df), s3 = hn::Zero(df);
     for (std::int64_t d = 0; d < whole; d += lanes) {
         const auto q = hn::LoadU(df, query + d);
-        s0 = hn::MulAdd(q, hn::LoadU(df, keys + d), s0);
-        s1 = hn::MulAdd(q, hn::LoadU(df, keys + stride + d), s1);
-        s2 = hn::MulAdd(q, hn::LoadU(df, keys + 2 * stride + d), s2);
-        s3 = hn::MulAdd(q, hn::LoadU(df, keys + 3 * stride + d), s3);
+        s0 = hn::MulAdd(q, loadFloats(df, keys + d), s0);
+        s1 = hn::MulAdd(q, loadFloats(df, keys + stride + d), s1);
+        s2 = hn::MulAdd(q, loadFloats(df, keys + 2 * stride + d), s2);
+        s3 = hn::MulAdd(q, loadFloats(df, keys + 3 * stride + d), s3);
     }
     storeFourSums(df, s0, s1, s2, s3, out);
 }
@@ -73,12 +95,16 @@ constexpr std::int64_t kKeyBlock = 16;
 // While one block is worked on, the next is asked for: the hardware
 // prefetcher alone leaves a decoding step's cache reads at about half the
 // pace a core can read.
-void prefetchBlock(const float* rows, std::int64_t stride, std::int64_t first, std::int64_t end, std::int64_t depth) {
-    for (std::int64_t j = first; j < end; ++j) prefetchIntoLevel2(rows + j * stride, depth * 4);
+template <class T>
+void prefetchBlock(const T* rows, std::int64_t stride, std::int64_t first, std::int64_t end, std::int64_t depth) {
+    for (std::int64_t j = first; j < end; ++j) {
+        prefetchIntoLevel2(rows + j * stride, depth * static_cast<std::int64_t>(sizeof(T)));
+    }
 }
 
-void ScoreKeys(const float* queries, std::int64_t rows, const float* keys, std::int64_t stride, std::int64_t count,
-               std::int64_t depth, float* scores) {
+template <class T>
+void scoreKeysOf(const float* queries, std::int64_t rows, const T* keys, std::int64_t stride, std::int64_t count,
+                 std::int64_t depth, float* scores) {
     const hn::ScalableTag<float> df;
     const auto lanes = static_cast<std::int64_t>(hn::Lanes(df));
     const std::int64_t whole = depth / lanes * lanes;
@@ -93,13 +119,13 @@ void ScoreKeys(const float* queries, std::int64_t rows, const float* keys, std::
             for (; j < end; ++j) {
                 auto sum = hn::Zero(df);
                 for (std::int64_t d = 0; d < whole; d += lanes) {
-                    sum = hn::MulAdd(hn::LoadU(df, query + d), hn::LoadU(df, keys + j * stride + d), sum);
+                    sum = hn::MulAdd(hn::LoadU(df, query + d), loadFloats(df, keys + j * stride + d), sum);
                 }
                 line[j] = hn::GetLane(hn::SumOfLanes(df, sum));
             }
             for (j = block; j < end; ++j) {
-                const float* key = keys + j * stride;
-                for (std::int64_t d = whole; d < depth; ++d) line[j] += query[d] * key[d];
+                const T* key = keys + j * stride;
+                for (std::int64_t d = whole; d < depth; ++d) line[j] += query[d] * toFloat(key[d]);
             }
         }
     }
@@ -107,19 +133,19 @@ void ScoreKeys(const float* queries, std::int64_t rows, const float* keys, std::
 
 // Σ over keys [first, end) of weight · value into four vectors of a row's
 // output, held in registers.
-template <class DF>
-void weighFour(DF df, const float* weight, const float* values, std::int64_t stride, std::int64_t first,
+template <class DF, class T>
+void weighFour(DF df, const float* weight, const T* values, std::int64_t stride, std::int64_t first,
                std::int64_t end, float* line) {
     const auto lanes = static_cast<std::int64_t>(hn::Lanes(df));
     auto a0 = hn::LoadU(df, line), a1 = hn::LoadU(df, line + lanes), a2 = hn::LoadU(df, line + 2 * lanes),
          a3 = hn::LoadU(df, line + 3 * lanes);
     for (std::int64_t j = first; j < end; ++j) {
         const auto w = hn::Set(df, weight[j]);
-        const float* value = values + j * stride;
-        a0 = hn::MulAdd(w, hn::LoadU(df, value), a0);
-        a1 = hn::MulAdd(w, hn::LoadU(df, value + lanes), a1);
-        a2 = hn::MulAdd(w, hn::LoadU(df, value + 2 * lanes), a2);
-        a3 = hn::MulAdd(w, hn::LoadU(df, value + 3 * lanes), a3);
+        const T* value = values + j * stride;
+        a0 = hn::MulAdd(w, loadFloats(df, value), a0);
+        a1 = hn::MulAdd(w, loadFloats(df, value + lanes), a1);
+        a2 = hn::MulAdd(w, loadFloats(df, value + 2 * lanes), a2);
+        a3 = hn::MulAdd(w, loadFloats(df, value + 3 * lanes), a3);
     }
     hn::StoreU(a0, df, line);
     hn::StoreU(a1, df, line + lanes);
@@ -127,9 +153,10 @@ void weighFour(DF df, const float* weight, const float* values, std::int64_t str
     hn::StoreU(a3, df, line + 3 * lanes);
 }
 
-// Values are taken kKeyBlock at a time for every query row, as in ScoreKeys.
-void WeighValues(const float* weights, std::int64_t rows, const float* values, std::int64_t stride,
-                 std::int64_t count, std::int64_t depth, float* out) {
+// Values are taken kKeyBlock at a time for every query row, as in scoreKeysOf.
+template <class T>
+void weighValuesOf(const float* weights, std::int64_t rows, const T* values, std::int64_t stride,
+                   std::int64_t count, std::int64_t depth, float* out) {
     const hn::ScalableTag<float> df;
     const auto lanes = static_cast<std::int64_t>(hn::Lanes(df));
     const std::int64_t whole = depth / lanes * lanes;
@@ -145,15 +172,35 @@ void WeighValues(const float* weights, std::int64_t rows, const float* values, s
             for (; d < whole; d += lanes) {
                 auto a = hn::LoadU(df, line + d);
                 for (std::int64_t j = block; j < end; ++j) {
-                    a = hn::MulAdd(hn::Set(df, weight[j]), hn::LoadU(df, values + j * stride + d), a);
+                    a = hn::MulAdd(hn::Set(df, weight[j]), loadFloats(df, values + j * stride + d), a);
                 }
                 hn::StoreU(a, df, line + d);
             }
             for (; d < depth; ++d) {
-                for (std::int64_t j = block; j < end; ++j) line[d] += weight[j] * values[j * stride + d];
+                for (std::int64_t j = block; j < end; ++j) line[d] += weight[j] * toFloat(values[j * stride + d]);
             }
         }
     }
+}
+
+void ScoreKeys(const float* queries, std::int64_t rows, const float* keys, std::int64_t stride, std::int64_t count,
+               std::int64_t depth, float* scores) {
+    scoreKeysOf(queries, rows, keys, stride, count, depth, scores);
+}
+
+void ScoreHalfKeys(const float* queries, std::int64_t rows, const std::uint16_t* keys, std::int64_t stride,
+                   std::int64_t count, std::int64_t depth, float* scores) {
+    scoreKeysOf(queries, rows, reinterpret_cast<const hwy::float16_t*>(keys), stride, count, depth, scores);
+}
+
+void WeighValues(const float* weights, std::int64_t rows, const float* values, std::int64_t stride,
+                 std::int64_t count, std::int64_t depth, float* out) {
+    weighValuesOf(weights, rows, values, stride, count, depth, out);
+}
+
+void WeighHalfValues(const float* weights, std::int64_t rows, const std::uint16_t* values, std::int64_t stride,
+                     std::int64_t count, std::int64_t depth, float* out) {
+    weighValuesOf(weights, rows, reinterpret_cast<const hwy::float16_t*>(values), stride, count, depth, out);
 }
 
 }  // namespace platform::mlx::kernels::HWY_NAMESPACE
@@ -163,16 +210,28 @@ HWY_AFTER_NAMESPACE();
 namespace platform::mlx::kernels {
 
 HWY_EXPORT(ScoreKeys);
+HWY_EXPORT(ScoreHalfKeys);
 HWY_EXPORT(WeighValues);
+HWY_EXPORT(WeighHalfValues);
 
 void scoreKeys(const float* queries, std::int64_t rows, const float* keys, std::int64_t stride, std::int64_t count,
                std::int64_t depth, float* scores) {
     HWY_DYNAMIC_DISPATCH(ScoreKeys)(queries, rows, keys, stride, count, depth, scores);
 }
 
+void scoreHalfKeys(const float* queries, std::int64_t rows, const std::uint16_t* keys, std::int64_t stride,
+                   std::int64_t count, std::int64_t depth, float* scores) {
+    HWY_DYNAMIC_DISPATCH(ScoreHalfKeys)(queries, rows, keys, stride, count, depth, scores);
+}
+
 void weighValues(const float* weights, std::int64_t rows, const float* values, std::int64_t stride,
                  std::int64_t count, std::int64_t depth, float* out) {
     HWY_DYNAMIC_DISPATCH(WeighValues)(weights, rows, values, stride, count, depth, out);
+}
+
+void weighHalfValues(const float* weights, std::int64_t rows, const std::uint16_t* values, std::int64_t stride,
+                     std::int64_t count, std::int64_t depth, float* out) {
+    HWY_DYNAMIC_DISPATCH(WeighHalfValues)(weights, rows, values, stride, count, depth, out);
 }
 
 }  // namespace platform::mlx::kernels

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 using namespace platform::mlx;
@@ -35,6 +36,30 @@ TEST(MLXArray, HalfAndBfloat16ConversionsRoundToNearestEven) {
     EXPECT_TRUE(std::isinf(halfToFloat(0x7c00)));
     EXPECT_TRUE(std::isnan(halfToFloat(floatToHalf(std::numeric_limits<float>::quiet_NaN()))));
     EXPECT_FLOAT_EQ(bfloat16ToFloat(0x3f80), 1.0f);
+}
+
+// Whole rows convert with the CPU's vector instructions, one value at a time
+// elsewhere: both give the bits of the one-value conversions, ties,
+// subnormals and overflow included.
+TEST(MLXArray, HalfConversionsOfRowsMatchTheOneValueConversions) {
+    std::mt19937 generator(3);
+    std::uniform_real_distribution<float> mantissa(1.0f, 2.0f);
+    std::uniform_int_distribution<int> exponent(-27, 17);
+    std::vector<float> values = {1.00048828125f, 1.00146484375f, 65504.0f, 65519.0f, 65520.0f, 5.9604645e-8f,
+                                 2.9802322e-8f, -0.0f, std::numeric_limits<float>::infinity()};
+    while (values.size() < 1010) {
+        const float sign = values.size() % 2 ? -1.0f : 1.0f;
+        values.push_back(sign * std::ldexp(mantissa(generator), exponent(generator)));
+    }
+    const MLXArray floats(values, {10, 101});
+    for (const MLXArray& source : {floats, transpose(floats, {1, 0})}) {
+        const MLXArray halves = source.astype(Dtype::float16);
+        const auto* bits = reinterpret_cast<const std::uint16_t*>(halves.storage()->data());
+        const std::vector<float> row = source.toVector<float>();
+        for (std::size_t i = 0; i < row.size(); ++i) ASSERT_EQ(bits[i], floatToHalf(row[i])) << row[i];
+        const std::vector<float> back = halves.astype(Dtype::float32).toVector<float>();
+        for (std::size_t i = 0; i < row.size(); ++i) ASSERT_EQ(back[i], halfToFloat(bits[i])) << row[i];
+    }
 }
 
 TEST(MLXArray, AstypeConvertsBetweenEveryElementType) {

@@ -77,6 +77,53 @@ TEST(NetworkLayers, OneQueryReadsTypedAndGrownCachesInPlace) {
     }
 }
 
+// A float16 cache is read as its own halves: one query row, a few rows,
+// prefill, head ratios of 1 to 4, key counts off the blocks of 4 and 16 and
+// depths off whole vectors, and a cache grown in place in float16, all
+// against the float32 path on the same rounded keys and values.
+TEST(NetworkLayers, HalfKeysAndValuesAttendAsTheirFloat32Values) {
+    struct Case {
+        std::int64_t queryHeads, kvHeads, queries, keys, depth, valueDepth;
+        fast::AttentionMask::Mode mask;
+    };
+    using Mode = fast::AttentionMask::Mode;
+    const std::vector<Case> cases = {
+        {2, 1, 1, 37, 20, 18, Mode::none},       // one row, scalar tails
+        {16, 8, 1, 300, 128, 128, Mode::none},   // one row over stretches, Qwen3's heads
+        {8, 2, 3, 45, 32, 32, Mode::causal},     // a few rows, four query heads a key head
+        {4, 1, 20, 20, 32, 24, Mode::causal},    // prefill
+        {4, 2, 24, 61, 16, 16, Mode::array},     // prefill after a cache
+        {3, 3, 5, 77, 8, 8, Mode::array},        // one key head a query head
+    };
+    random::seed(14);
+    for (const Case& c : cases) {
+        const MLXArray q = random::uniform(-1, 1, {1, c.queryHeads, c.queries, c.depth});
+        const MLXArray k = random::uniform(-1, 1, {1, c.kvHeads, c.keys, c.depth}).astype(Dtype::float16);
+        const MLXArray v = random::uniform(-1, 1, {1, c.kvHeads, c.keys, c.valueDepth}).astype(Dtype::float16);
+        const fast::AttentionMask mask = c.mask == Mode::causal ? fast::AttentionMask::causal()
+                                         : c.mask == Mode::array
+                                             ? fast::AttentionMask::fromArray(random::uniform(-2, 0, {c.queries, c.keys}))
+                                             : fast::AttentionMask::none();
+        EXPECT_TRUE(allClose(fast::scaledDotProductAttention(q, k, v, 0.3f, mask),
+                             fast::scaledDotProductAttention(q, k.astype(Dtype::float32), v.astype(Dtype::float32), 0.3f,
+                                                             mask),
+                             1e-6f, 1e-6f))
+            << c.queryHeads << " heads over " << c.kvHeads << ", " << c.queries << " x " << c.keys;
+    }
+    MLXArray k = random::uniform(-1, 1, {1, 2, 30, 20}).astype(Dtype::float16);
+    MLXArray v = random::uniform(-1, 1, {1, 2, 30, 20}).astype(Dtype::float16);
+    for (int i = 0; i < 5; ++i) {
+        k = appendAlong(k, random::uniform(-1, 1, {1, 2, 1, 20}).astype(Dtype::float16), 2);
+        v = appendAlong(v, random::uniform(-1, 1, {1, 2, 1, 20}).astype(Dtype::float16), 2);
+    }
+    ASSERT_EQ(k.dtype(), Dtype::float16);
+    ASSERT_FALSE(k.isContiguous());
+    const MLXArray q = random::uniform(-1, 1, {1, 4, 1, 20});
+    EXPECT_TRUE(allClose(fast::scaledDotProductAttention(q, k, v, 0.3f),
+                         fast::scaledDotProductAttention(q, k.astype(Dtype::float32), v.astype(Dtype::float32), 0.3f),
+                         1e-6f, 1e-6f));
+}
+
 TEST(NetworkLayers, LongQueryBlocksAgreeWithOneQueryAtATime) {
     // 20 queries per head go through the blocked BLAS path, one query through
     // the direct loops (checked against numpy above); both must agree.
