@@ -40,15 +40,21 @@ test: build-test build-tsan
 # against references measured in the same run (THREADS threads, 8 unless given).
 BENCH_DIR := build/bench
 THREADS ?= 8
+# Each benchmark's output is also kept, so that the run can end with every
+# engine's figure for an hour of audio.
+BENCH_LOG := $(BENCH_DIR)/bench.log
+run_bench = bash -o pipefail -c '$(BENCH_DIR)/bench/$(1) --threads $(THREADS) | tee -a $(BENCH_LOG)'
 bench: assets
 	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLARY_TESTS=OFF -DQUILLARY_BENCH=ON >/dev/null
 	@cmake --build $(BENCH_DIR) -j $(JOBS) --target WhisperBench WhisperTranscribeBench Qwen3StepBench Qwen3ASRBench \
 		ParakeetEncoderBench
-	@$(BENCH_DIR)/bench/WhisperBench --threads $(THREADS)
-	@$(BENCH_DIR)/bench/WhisperTranscribeBench --threads $(THREADS)
-	@$(BENCH_DIR)/bench/Qwen3StepBench --threads $(THREADS)
-	@$(BENCH_DIR)/bench/Qwen3ASRBench --threads $(THREADS)
-	@$(BENCH_DIR)/bench/ParakeetEncoderBench --threads $(THREADS)
+	@rm -f $(BENCH_LOG)
+	@$(call run_bench,WhisperBench)
+	@$(call run_bench,WhisperTranscribeBench)
+	@$(call run_bench,Qwen3StepBench)
+	@$(call run_bench,Qwen3ASRBench)
+	@$(call run_bench,ParakeetEncoderBench)
+	@echo; grep -h -- "an hour of audio: " $(BENCH_LOG)
 
 # The desktop entry (links of the quillary scheme, the application menu)
 # points at this checkout's release build.

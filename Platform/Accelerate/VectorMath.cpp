@@ -143,6 +143,51 @@ void DotHalfRowsLoop(const float* x, std::size_t m, const std::uint16_t* w, std:
     }
 }
 
+void MatrixVectorHalfLoop(const std::uint16_t* a, std::size_t rows, std::size_t columns, std::size_t lda, const float* x,
+                          float* y) {
+    const auto* halves = reinterpret_cast<const hwy::float16_t*>(a);
+    for (std::size_t r = 0; r < rows; ++r) y[r] = dotHalf(x, halves + r * lda, columns);
+}
+
+// y[c] = Σ_r x[r]·A[r, c]: four vectors of y stay in registers while the rows stream past.
+void TransposedMatrixVectorHalfLoop(const std::uint16_t* a, std::size_t rows, std::size_t columns, std::size_t lda,
+                                    const float* x, float* y) {
+    const D d;
+    const hn::Rebind<hwy::float16_t, D> dh;
+    const std::size_t lanes = hn::Lanes(d);
+    const auto* halves = reinterpret_cast<const hwy::float16_t*>(a);
+    std::size_t c = 0;
+    for (; c + 4 * lanes <= columns; c += 4 * lanes) {
+        V sum0 = hn::Zero(d), sum1 = hn::Zero(d), sum2 = hn::Zero(d), sum3 = hn::Zero(d);
+        for (std::size_t r = 0; r < rows; ++r) {
+            const hwy::float16_t* row = halves + r * lda + c;
+            const V weight = hn::Set(d, x[r]);
+            sum0 = hn::MulAdd(weight, hn::PromoteTo(d, hn::LoadU(dh, row)), sum0);
+            sum1 = hn::MulAdd(weight, hn::PromoteTo(d, hn::LoadU(dh, row + lanes)), sum1);
+            sum2 = hn::MulAdd(weight, hn::PromoteTo(d, hn::LoadU(dh, row + 2 * lanes)), sum2);
+            sum3 = hn::MulAdd(weight, hn::PromoteTo(d, hn::LoadU(dh, row + 3 * lanes)), sum3);
+        }
+        hn::StoreU(sum0, d, y + c);
+        hn::StoreU(sum1, d, y + c + lanes);
+        hn::StoreU(sum2, d, y + c + 2 * lanes);
+        hn::StoreU(sum3, d, y + c + 3 * lanes);
+    }
+    for (; c + lanes <= columns; c += lanes) {
+        V sum = hn::Zero(d);
+        for (std::size_t r = 0; r < rows; ++r) {
+            sum = hn::MulAdd(hn::Set(d, x[r]), hn::PromoteTo(d, hn::LoadU(dh, halves + r * lda + c)), sum);
+        }
+        hn::StoreU(sum, d, y + c);
+    }
+    if (c == columns) return;
+    HWY_ALIGN float tail[HWY_MAX_BYTES / sizeof(float)];
+    for (std::size_t j = c; j < columns; ++j) y[j] = 0.0f;
+    for (std::size_t r = 0; r < rows; ++r) {
+        HalfToFloatLoop(a + r * lda + c, tail, columns - c);
+        for (std::size_t j = c; j < columns; ++j) y[j] += x[r] * tail[j - c];
+    }
+}
+
 }  // namespace platform::accelerate::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -155,6 +200,8 @@ HWY_EXPORT(GeluTanhLoop);
 HWY_EXPORT(SoftmaxLoop);
 HWY_EXPORT(HalfToFloatLoop);
 HWY_EXPORT(DotHalfRowsLoop);
+HWY_EXPORT(MatrixVectorHalfLoop);
+HWY_EXPORT(TransposedMatrixVectorHalfLoop);
 
 void halfToFloat(const std::uint16_t* in, float* out, std::int64_t count) {
     if (count > 0) HWY_DYNAMIC_DISPATCH(HalfToFloatLoop)(in, out, static_cast<std::size_t>(count));
@@ -164,6 +211,20 @@ void dotHalfRows(const float* x, std::int64_t m, const std::uint16_t* w, std::in
                  std::int64_t ldo) {
     HWY_DYNAMIC_DISPATCH(DotHalfRowsLoop)(x, static_cast<std::size_t>(m), w, static_cast<std::size_t>(rows),
                                           static_cast<std::size_t>(k), out, static_cast<std::size_t>(ldo));
+}
+
+void matrixVectorHalf(bool transpose, std::int64_t rows, std::int64_t columns, const std::uint16_t* a, std::int64_t lda,
+                      const float* x, float* y) {
+    if (rows <= 0 || columns <= 0) {
+        for (std::int64_t i = 0; i < (transpose ? columns : rows); ++i) y[i] = 0.0f;
+        return;
+    }
+    const auto r = static_cast<std::size_t>(rows), c = static_cast<std::size_t>(columns), stride = static_cast<std::size_t>(lda);
+    if (transpose) {
+        HWY_DYNAMIC_DISPATCH(TransposedMatrixVectorHalfLoop)(a, r, c, stride, x, y);
+    } else {
+        HWY_DYNAMIC_DISPATCH(MatrixVectorHalfLoop)(a, r, c, stride, x, y);
+    }
 }
 
 void vexp(const float* in, float* out, std::int64_t count) {

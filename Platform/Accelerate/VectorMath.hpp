@@ -26,4 +26,10 @@ void halfToFloat(const std::uint16_t* in, float* out, std::int64_t count);
 void dotHalfRows(const float* x, std::int64_t m, const std::uint16_t* w, std::int64_t rows, std::int64_t k, float* out,
                  std::int64_t ldo);
 
+// y = A·x (or Aᵀ·x when `transpose`) for a row-major half-precision A of
+// `rows` × `columns` with row stride `lda`, single-threaded: matrixVector
+// (Dot.hpp) for a cache kept in half precision, each half widened in registers.
+void matrixVectorHalf(bool transpose, std::int64_t rows, std::int64_t columns, const std::uint16_t* a, std::int64_t lda,
+                      const float* x, float* y);
+
 }  // namespace platform::accelerate

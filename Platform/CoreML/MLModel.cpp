@@ -12,6 +12,7 @@
 #include "Platform/CoreML/ArrayConversion.hpp"
 #include "Platform/CoreML/ConvertedInputs.hpp"
 #include "Platform/CoreML/CoreMLError.hpp"
+#include "Platform/CoreML/HalfPrecisionStates.hpp"
 #include "Platform/CoreML/MIL/ListValue.hpp"
 #include "Platform/CoreML/MIL/MILParser.hpp"
 #include "Platform/CoreML/MIL/Program.hpp"
@@ -95,7 +96,7 @@ MLModel::MLModel(const std::filesystem::path& contentsOf, const MLModelConfigura
                           fmt::format("The model at {} cannot be loaded: its program has no function '{}' (it has: {}).",
                                       modelName, functionName, fmt::join(names, ", ")));
     }
-    program_ = std::make_unique<Program>(function->second, folder_, modelName);
+    program_ = std::make_unique<Program>(function->second, folder_, modelName, halfPrecisionStates());
     converted_ = std::make_unique<ConvertedInputs>();
     description_ = readModelDescription(folder_, *program_);
     ++loadedModels;
@@ -120,7 +121,8 @@ MLState MLModel::newState() const {
                                           "cannot be made.",
                                           folder_.string(), input.name, valueTypeText(input.type)));
         }
-        state.buffers_.emplace(input.name, Tensor::make(input.type.element, shape));
+        state.buffers_.emplace(input.name, input.keptInHalves ? Tensor::makeHalves(input.type.element, shape)
+                                                              : Tensor::make(input.type.element, shape));
     }
     return state;
 }
@@ -151,6 +153,13 @@ MLDictionaryFeatureProvider MLModel::predict(const MLFeatureProvider& input, MLS
                                   fmt::format("The model at {} keeps the state '{}'; make a state with newState() and "
                                               "pass it to the prediction.",
                                               folder, programInput.name));
+            }
+            if (buffer->isHalves() != programInput.keptInHalves) {
+                throw CoreMLError(CoreMLError::Kind::invalidInput,
+                                  fmt::format("The state '{}' was not made for the model at {} as it is loaded (another model, "
+                                              "or half-precision states set otherwise at its load); make it with this "
+                                              "model's newState().",
+                                              programInput.name, folder));
             }
             states[programInput.name] = buffer;
             continue;

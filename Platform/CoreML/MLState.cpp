@@ -1,10 +1,13 @@
 #include "Platform/CoreML/MLState.hpp"
 
+#include <cstring>
+
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
 #include "Platform/CoreML/ArrayConversion.hpp"
 #include "Platform/CoreML/CoreMLError.hpp"
+#include "Platform/CoreML/Float16.hpp"
 
 namespace platform::coreml {
 
@@ -16,6 +19,22 @@ void MLState::withMultiArray(const std::string& name, const std::function<void(M
                                       fmt::join(names(), ", ")));
     }
     Tensor& buffer = found->second;
+    if (buffer.isHalves()) {
+        // The halves as they are, both ways: what the caller writes is kept bit for bit.
+        MLMultiArray array(buffer.shape, MLMultiArrayDataType::float16);
+        const std::size_t bytes = buffer.halves.size() * sizeof(std::uint16_t);
+        if (bytes > 0) std::memcpy(array.dataPointer(), buffer.halves.data(), bytes);
+        body(array);
+        if (array.dataType() == MLMultiArrayDataType::float16 && array.isContiguous() && array.shape() == buffer.shape) {
+            if (bytes > 0) std::memcpy(buffer.halves.data(), array.dataPointer(), bytes);
+        } else {
+            const Tensor values = tensorFromArray(array, buffer.type);
+            Tensor halves = Tensor::makeHalves(buffer.type, values.shape);
+            floatToHalf(values.floats.data(), halves.halves.data(), values.floats.size());
+            buffer = std::move(halves);
+        }
+        return;
+    }
     MLMultiArray array(buffer.shape, arrayTypeFor(buffer.type));
     copyTensorToArray(buffer, array);
     body(array);

@@ -3,6 +3,7 @@
 // The whole array layer in one include, for the model code that uses most of it.
 
 #include "Platform/MLX/HalfFloat.hpp"
+#include "Platform/MLX/IntegerProducts.hpp"
 #include "Platform/MLX/IO/Safetensors.hpp"
 #include "Platform/MLX/MLXArray.hpp"
 #include "Platform/MLX/MLXError.hpp"

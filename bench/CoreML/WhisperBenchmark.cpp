@@ -21,12 +21,14 @@
 
 #include <fmt/format.h>
 
+#include "Platform/CoreML/HalfPrecisionStates.hpp"
 #include "Platform/CoreML/MIL/OpProfile.hpp"
 #include "Platform/CoreML/MLModel.hpp"
 #include "bench/Support/MachineRates.hpp"
 #include "bench/Support/OpProfileReport.hpp"
 #include "bench/Support/PredictionTiming.hpp"
 #include "bench/Support/ResidentMemory.hpp"
+#include "tests/TestSupport/GreedyAgreement.hpp"
 
 namespace {
 
@@ -138,38 +140,86 @@ double decoderWindowBytes() {
     return 4 * (layers * (layerCaches + 2 * width * kFrames) + layerCaches + vocabulary);
 }
 
-// The decoder step: 100 tokens into a fresh cache, as one window's text.
-bench::Timing decoderTiming(int steps, std::uintmax_t& weightBytes) {
-    const std::filesystem::path root = bench::temporaryFolder("quillary-decoder");
-    const std::filesystem::path folder = root / "model";
-    bench::commandOutput(fmt::format("/usr/bin/python3 '{}' decoder '{}'", kScript, folder.string()));
-    weightBytes = std::filesystem::file_size(folder / "weights" / "weight.bin");
-    bench::Timing timing;
-    {
-        bench::ModelMemory memory;
-        const MLModel model(folder);
-        memory.loaded();
-        MLState state = model.newState();
-        std::vector<double> warm;
-        for (int step = 0; step <= steps; ++step) {
-            MLMultiArray token({1}, MLMultiArrayDataType::int32);
-            MLMultiArray position({1}, MLMultiArrayDataType::int32);
-            MLMultiArray mask({1, 1, 1, 448}, MLMultiArrayDataType::float32);
-            static_cast<std::int32_t*>(token.dataPointer())[0] = 50258 + step % 7;
-            static_cast<std::int32_t*>(position.dataPointer())[0] = step;
-            for (int i = 0; i < 448; ++i) static_cast<float*>(mask.dataPointer())[i] = i <= step ? 0.0f : -1e4f;
-            const MLDictionaryFeatureProvider input({{"input_ids", token}, {"cache_length", position}, {"kv_cache_update_mask", mask}});
-            const auto start = Clock::now();
-            model.prediction(input, state);
-            (step == 0 ? timing.firstMs : warm.emplace_back()) = bench::msSince(start);
-            if (step == 0) OpProfile::reset();
-        }
-        timing.steadyMs = bench::median(warm);
-        memory.print("decoder", static_cast<double>(weightBytes), decoderWindowBytes());
-        bench::printOpProfile("decoder step", steps);
+constexpr std::int32_t kStartOfTranscript = 50258;
+
+// One decoder step: `token` at `position`, the mask hiding the positions not yet written.
+MLDictionaryFeatureProvider decoderStep(const MLModel& model, MLState& state, std::int32_t tokenId, int step) {
+    MLMultiArray token({1}, MLMultiArrayDataType::int32);
+    MLMultiArray position({1}, MLMultiArrayDataType::int32);
+    MLMultiArray mask({1, 1, 1, 448}, MLMultiArrayDataType::float32);
+    static_cast<std::int32_t*>(token.dataPointer())[0] = tokenId;
+    static_cast<std::int32_t*>(position.dataPointer())[0] = step;
+    for (int i = 0; i < 448; ++i) static_cast<float*>(mask.dataPointer())[i] = i <= step ? 0.0f : -1e4f;
+    return model.prediction(MLDictionaryFeatureProvider({{"input_ids", token}, {"cache_length", position}, {"kv_cache_update_mask", mask}}),
+                            state);
+}
+
+// `steps` fixed tokens into a fresh cache after a first step: the first step's
+// time, and the warm steps' times appended to `warm`.
+double timeDecoderSteps(const MLModel& model, int steps, std::vector<double>& warm) {
+    MLState state = model.newState();
+    double firstMs = 0;
+    for (int step = 0; step <= steps; ++step) {
+        const auto start = Clock::now();
+        decoderStep(model, state, kStartOfTranscript + step % 7, step);
+        (step == 0 ? firstMs : warm.emplace_back()) = bench::msSince(start);
+        if (step == 0) OpProfile::reset();
     }
-    std::filesystem::remove_all(root);
+    return firstMs;
+}
+
+// The decoder step: 100 tokens into a fresh cache, as one window's text.
+bench::Timing decoderTiming(const std::filesystem::path& folder, int steps) {
+    bench::Timing timing;
+    bench::ModelMemory memory;
+    const MLModel model(folder);
+    memory.loaded();
+    std::vector<double> warm;
+    timing.firstMs = timeDecoderSteps(model, steps, warm);
+    timing.steadyMs = bench::median(warm);
+    memory.print("decoder", static_cast<double>(std::filesystem::file_size(folder / "weights" / "weight.bin")),
+                 decoderWindowBytes());
+    bench::printOpProfile("decoder step", steps);
     return timing;
+}
+
+// 100 greedy steps into a fresh cache, each fed the previous step's choice.
+testsupport::GreedyRun greedyDecoding(const MLModel& model) {
+    MLState state = model.newState();
+    return testsupport::greedyRun(
+        [&](std::int32_t token, int position) {
+            const auto logits = decoderStep(model, state, token, position).featureValue("logits")->multiArrayValue();
+            const auto* values = static_cast<const float*>(logits->dataPointer());
+            return std::vector<float>(values, values + logits->count());
+        },
+        kStartOfTranscript, 100);
+}
+
+struct HalfStatesComparison {
+    double float32Ms = 0, halfMs = 0;  // medians of the warm steps
+    testsupport::GreedyAgreement agreement;
+};
+
+// The decoder with its fp16 states kept in float32 and in half precision:
+// greedy decoding compared, and the step timed in alternating rounds so both
+// see the same machine.
+HalfStatesComparison compareHalfStates(const std::filesystem::path& folder, int steps) {
+    const bool setting = halfPrecisionStates();
+    setHalfPrecisionStates(false);
+    const MLModel float32(folder);
+    setHalfPrecisionStates(true);
+    const MLModel half(folder);
+    setHalfPrecisionStates(setting);
+    HalfStatesComparison comparison;
+    comparison.agreement = testsupport::compareGreedy(greedyDecoding(float32), greedyDecoding(half));
+    std::vector<double> float32Warm, halfWarm;
+    for (int round = 0; round < 3; ++round) {
+        timeDecoderSteps(float32, steps, float32Warm);
+        timeDecoderSteps(half, steps, halfWarm);
+    }
+    comparison.float32Ms = bench::median(float32Warm);
+    comparison.halfMs = bench::median(halfWarm);
+    return comparison;
 }
 
 Options parse(int argc, char** argv) {
@@ -202,8 +252,13 @@ int main(int argc, char** argv) {
     bool decoder = false;
     for (const std::string& part : options.parts) decoder = decoder || part == "decoder";
     if (!decoder) return 0;
-    std::uintmax_t weightBytes = 0;
-    const bench::Timing ours = decoderTiming(options.steps, weightBytes);
+    const std::filesystem::path root = bench::temporaryFolder("quillary-decoder");
+    const std::filesystem::path folder = root / "model";
+    bench::commandOutput(fmt::format("/usr/bin/python3 '{}' decoder '{}'", kScript, folder.string()));
+    const std::uintmax_t weightBytes = std::filesystem::file_size(folder / "weights" / "weight.bin");
+    const bench::Timing ours = decoderTiming(folder, options.steps);
+    const HalfStatesComparison halfStates = compareHalfStates(folder, options.steps);
+    std::filesystem::remove_all(root);
     const bench::Timing torch = options.torch
                                     ? torchTiming(fmt::format("torch-decoder {} {}", options.threads, std::max(1, options.steps / 5)))
                                     : bench::Timing{};
@@ -213,6 +268,10 @@ int main(int argc, char** argv) {
                 "read bandwidth %.1f GB/s | PyTorch %.2f ms: ours %.2fx faster\n",
                 ours.firstMs, ours.steadyMs, static_cast<double>(weightBytes) / 1e6, effective, 100 * effective / bandwidth,
                 bandwidth, torch.steadyMs, torch.steadyMs / ours.steadyMs);
+    std::printf("  decoder step    float32 states %8.2f ms  half states %8.2f ms: %.2fx faster (half states %s by default) | "
+                "greedy, half against float32: %s\n",
+                halfStates.float32Ms, halfStates.halfMs, halfStates.float32Ms / halfStates.halfMs,
+                halfPrecisionStates() ? "on" : "off", halfStates.agreement.describe().c_str());
     const auto large = encoders.find("large-v3-turbo");
     if (large != encoders.end()) {
         // An hour: 120 windows, about 100 decoder steps each.

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/MLX/MLX.hpp"
@@ -85,13 +86,19 @@ MLXArray layerStep(Layer& layer, const MLXArray& x, int offset) {
 
 // The step's quantized products alone (197 matrices in 113 passes), on
 // inputs of their widths: the kernel's share of the step, against the same
-// bandwidth.
-double projectionsMs(const std::vector<Layer>& layers, const Weight& head, int repeats) {
+// bandwidth; with the float and the integer products, taken in turn.
+struct ProductTimes {
+    double floatMs;
+    double integerMs;
+};
+
+ProductTimes projectionsMs(const std::vector<Layer>& layers, const Weight& head, int repeats) {
     const MLXArray narrow = random::uniform(-1, 1, {1, 1, kWidth});
     const MLXArray merged = random::uniform(-1, 1, {1, 1, kHeads * kHead});
     const MLXArray wide = random::uniform(-1, 1, {1, 1, kMlp});
-    std::vector<double> times;
-    for (int r = 0; r < repeats; ++r) {
+    std::vector<double> times[2];
+    for (int r = 0; r < 2 * repeats; ++r) {
+        setIntegerProducts(r % 2 == 1);
         const auto start = std::chrono::steady_clock::now();
         for (const Layer& layer : layers) {
             eval(projectTogether(narrow, {&layer.q, &layer.k, &layer.v}));
@@ -100,9 +107,10 @@ double projectionsMs(const std::vector<Layer>& layers, const Weight& head, int r
             eval(project(wide, layer.down));
         }
         eval(project(narrow, head));
-        times.push_back(bench::msSince(start));
+        times[r % 2].push_back(bench::msSince(start));
     }
-    return bench::median(times);
+    setIntegerProducts(false);
+    return {bench::median(times[0]), bench::median(times[1])};
 }
 
 // The step's working set: the key-value caches at their final length (float32)
@@ -175,9 +183,11 @@ int main(int argc, char** argv) {
     const double withCache = (static_cast<double>(bytes) + cacheBytesPerStep(steps)) / (steady / 1000) / 1e9;
     std::printf("  with the key-value cache it reads  %.0f MB at %.1f GB/s = %.0f %% of read bandwidth\n",
                 (static_cast<double>(bytes) + cacheBytesPerStep(steps)) / 1e6, withCache, 100 * withCache / bandwidth);
-    const double projections = projectionsMs(layers, head, steps);
-    const double kernel = static_cast<double>(bytes) / (projections / 1000) / 1e9;
-    std::printf("  its quantized products alone  %.2f ms  %.1f GB/s = %.0f %% of read bandwidth\n", projections, kernel,
-                100 * kernel / bandwidth);
+    const ProductTimes projections = projectionsMs(layers, head, steps);
+    for (const auto& [name, ms] : {std::pair{"float", projections.floatMs}, std::pair{"integer", projections.integerMs}}) {
+        const double kernel = static_cast<double>(bytes) / (ms / 1000) / 1e9;
+        std::printf("  its quantized products alone, %-7s  %.2f ms  %.1f GB/s = %.0f %% of read bandwidth\n", name, ms,
+                    kernel, 100 * kernel / bandwidth);
+    }
     return 0;
 }

@@ -50,12 +50,12 @@ double machineCopyBandwidth() {
 
 std::size_t weightBytes(const QuantizedLinear& layer) { return layer.parameterMemoryBytes(); }
 
-void BM_QuantizedLinear4Bit(benchmark::State& state) {
-    const std::int64_t rows = state.range(0), inputs = state.range(1), outputs = state.range(2);
+void runQuantizedLinear(benchmark::State& state, std::int64_t rows, std::int64_t inputs, std::int64_t outputs,
+                        int bits) {
     mlx::random::seed(1);
     Linear dense(inputs, outputs, false);
     dense.update({{"weight", mlx::random::uniform(-0.05, 0.05, {outputs, inputs})}});
-    auto layer = QuantizedLinear::fromLinear(dense, 64, 4);
+    auto layer = QuantizedLinear::fromLinear(dense, 64, bits);
     layer->update({{"scales", layer->parameter("scales").astype(mlx::Dtype::bfloat16)},
                    {"biases", layer->parameter("biases").astype(mlx::Dtype::bfloat16)}});
     const mlx::MLXArray x = mlx::random::uniform(-1, 1, {rows, inputs});
@@ -70,6 +70,18 @@ void BM_QuantizedLinear4Bit(benchmark::State& state) {
         benchmark::Counter(bytes / bandwidth, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+void BM_QuantizedLinear4Bit(benchmark::State& state) {
+    runQuantizedLinear(state, state.range(0), state.range(1), state.range(2), 4);
+}
+
+// One row through 4- and 8-bit layers with the float and the integer
+// products; run with --benchmark_enable_random_interleaving to take them in turn.
+void BM_QuantizedLinearIntegerProducts(benchmark::State& state) {
+    mlx::setIntegerProducts(state.range(3) != 0);
+    runQuantizedLinear(state, 1, state.range(0), state.range(1), static_cast<int>(state.range(2)));
+    mlx::setIntegerProducts(false);
+}
+
 // rows, inputs, outputs: q_proj, k_proj and v_proj, o_proj, gate_proj and up_proj, down_proj.
 BENCHMARK(BM_QuantizedLinear4Bit)
     ->ArgNames({"rows", "in", "out"})
@@ -78,6 +90,16 @@ BENCHMARK(BM_QuantizedLinear4Bit)
     ->Args({16, 2048, 1024})
     ->Args({1, 3072, 1024})
     ->Args({16, 3072, 1024})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+BENCHMARK(BM_QuantizedLinearIntegerProducts)
+    ->ArgNames({"in", "out", "bits", "integer"})
+    ->ArgsProduct({{1024}, {3072}, {4, 8}, {0, 1}})
+    ->Args({3072, 1024, 4, 0})
+    ->Args({3072, 1024, 4, 1})
+    ->Args({3072, 1024, 8, 0})
+    ->Args({3072, 1024, 8, 1})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 

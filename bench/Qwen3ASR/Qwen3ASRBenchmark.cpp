@@ -25,6 +25,7 @@
 #include "Qwen3ASR/Model/ASRModelSize.hpp"
 #include "Qwen3ASR/Model/Qwen3ASRModel.hpp"
 #include "Qwen3ASR/Model/Qwen3TokenDecoding.hpp"
+#include "bench/Support/HourOfAudio.hpp"
 #include "bench/Support/MachineRates.hpp"
 #include "bench/Support/ResidentMemory.hpp"
 
@@ -168,5 +169,6 @@ int main(int argc, char** argv) {
     // The encoder's products: 18 layers of 390 rows through 896² ×4 and 896 × 3584 ×2.
     const double rate = bench::sgemmRate({{390, 896, 896, 4 * 18}, {390, 3584, 896, 18}, {390, 896, 3584, 18}}, threads);
     std::printf("OpenBLAS sgemm here      %8.1f GFLOP/s at %d threads\n", rate, threads);
+    bench::printHourOfAudio("Qwen3-ASR-0.6B, 4-bit", window * 120.0, threads);
     return 0;
 }

@@ -19,6 +19,7 @@
 #include <fmt/format.h>
 
 #include "Platform/CoreML/MLModel.hpp"
+#include "bench/Support/HourOfAudio.hpp"
 #include "bench/Support/MachineRates.hpp"
 #include "bench/Support/PredictionTiming.hpp"
 #include "bench/Support/ResidentMemory.hpp"
@@ -135,5 +136,6 @@ int main(int argc, char** argv) {
     std::printf("  an hour of audio (%.0f chunks): encoder %.0f s, real-time factor %.4f", chunks, hour, hour / 3600);
     if (options.torch) std::printf(" (PyTorch %.4f)", chunks * torch.steadyMs / 1000 / 3600);
     std::printf("\n");
+    bench::printHourOfAudio("Parakeet-0.6B, encoder only", hour, options.threads);
     return 0;
 }

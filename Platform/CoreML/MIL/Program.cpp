@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -79,7 +80,8 @@ void conformToDeclaredType(Tensor& value, const ValueType& declared) {
 
 class Program::Builder {
 public:
-    Builder(Program& program, const std::filesystem::path& modelFolder) : program_(program), folder_(modelFolder) {}
+    Builder(Program& program, const std::filesystem::path& modelFolder, bool halfStates)
+        : program_(program), folder_(modelFolder), halfStates_(halfStates) {}
 
     void build(const ParsedFunction& function) {
         for (const NamedValueType& input : function.inputs) {
@@ -104,6 +106,7 @@ public:
         planReleases();
         planStateReads();
         planStateUpdates();
+        if (halfStates_) planHalfStates();
         planReuse();
     }
 
@@ -262,16 +265,17 @@ private:
         Tensor tensor;
         tensor.type = ElementType::fp16;
         tensor.shape = literal.type.shape;
-        tensor.halves = weightFile(literal.blobPath).halves(literal.blobOffset, tensor.shape);
+        const std::shared_ptr<const std::uint16_t> mapped = weightFile(literal.blobPath).halves(literal.blobOffset, tensor.shape);
+        tensor.halves = HalfStorage::borrowing(mapped, mapped.get(), static_cast<std::size_t>(tensor.count()));
         return tensor;
     }
 
     // The binding with a constant left in fp16 turned into floats, which
     // every later reader of the same name then shares.
     Binding withFloats(const Binding& binding, const std::string& name) {
-        if (!binding.constant || !binding.constant->halves) return binding;
+        if (!binding.constant || !binding.constant->isHalves()) return binding;
         Tensor tensor = Tensor::makeFloat(binding.constant->type, binding.constant->shape);
-        accelerate::halfToFloat(binding.constant->halves.get(), tensor.floats.data(), tensor.count());
+        accelerate::halfToFloat(binding.constant->halves.data(), tensor.floats.data(), tensor.count());
         const Binding converted{-1, std::make_shared<const Tensor>(std::move(tensor))};
         const auto named = names_.find(name);
         if (named != names_.end() && named->second.constant == binding.constant) named->second = converted;
@@ -450,6 +454,58 @@ private:
             step.updatesStateInPlace = state->second;
             steps[static_cast<std::size_t>(writer)].writesNothing = true;
         }
+    }
+
+    // With half-precision states on, an fp16 state is kept in halves when
+    // every step that touches it reads or writes halves directly: it is read
+    // in place only as the keys or values of one query row's attention, or
+    // by a slice_update written into the state itself, and written only so.
+    void planHalfStates() {
+        for (ProgramInput& input : program_.inputs_) {
+            input.keptInHalves = input.type.isState && input.type.element == ElementType::fp16 && touchedAsHalves(input.slot);
+        }
+    }
+
+    bool touchedAsHalves(int state) const {
+        std::set<int> holding{state};  // the slots that hold the state itself
+        const auto reads = [&](const ProgramStep& step, const std::vector<std::string>& allowed) {
+            for (const auto& [name, argument] : step.arguments) {
+                const bool permitted = std::find(allowed.begin(), allowed.end(), name) != allowed.end();
+                for (const Binding& binding : argument.values) {
+                    if (holding.count(binding.slot) && !permitted) return true;
+                }
+            }
+            return false;
+        };
+        for (const ProgramStep& step : program_.steps_) {
+            bool inBlocks = false;
+            for (const ProgramBlock& block : step.blocks) visitSlots(block, [&](int slot) { inBlocks = inBlocks || holding.count(slot); });
+            if (inBlocks) return false;
+            if (step.readsStateInPlace == state) {
+                holding.insert(step.outputSlots.front());
+            } else if (step.updatesStateInPlace == state) {
+                if (reads(step, {"x"})) return false;
+                holding.insert(step.outputSlots.front());
+            } else if (step.stateSlot == state) {
+                if (!step.writesNothing) return false;
+            } else if (isAttention(step) && !reads(step, {"key", "value"})) {
+                if (reads(step, {}) && !answersOneQuery(step)) return false;
+            } else if (reads(step, {})) {
+                return false;
+            }
+        }
+        return std::none_of(program_.outputs_.begin(), program_.outputs_.end(),
+                            [&](const ProgramOutput& output) { return holding.count(output.binding.slot) > 0; });
+    }
+
+    static bool isAttention(const ProgramStep& step) {
+        return step.kernel == fusedAttention || step.type == "scaled_dot_product_attention";
+    }
+
+    // Its result [..., L, Ev] is declared with L = 1.
+    static bool answersOneQuery(const ProgramStep& step) {
+        const Shape& result = step.outputTypes.front().shape;
+        return result.size() >= 2 && result[result.size() - 2] == 1;
     }
 
     ElementType declaredStateType(int slot) const {
@@ -672,14 +728,16 @@ private:
     std::vector<ProgramStep>* steps_ = &program_.steps_;  // where operations go: the function's or a block's
     std::vector<int> stateSlots_;
     std::filesystem::path folder_;
+    bool halfStates_ = false;
     std::map<std::string, Binding> names_;
     std::map<std::string, ValueType> declaredTypes_;
     std::map<std::string, std::shared_ptr<WeightFile>> weightFiles_;
 };
 
-Program::Program(const ParsedFunction& function, const std::filesystem::path& modelFolder, const std::string& modelName)
+Program::Program(const ParsedFunction& function, const std::filesystem::path& modelFolder, const std::string& modelName,
+                 bool halfStates)
     : modelName_(modelName) {
-    Builder(*this, modelFolder).build(function);
+    Builder(*this, modelFolder, halfStates).build(function);
 }
 
 bool Program::isControlFlow(std::string_view operation) { return operation == "cond" || operation == "while_loop"; }

@@ -17,6 +17,7 @@ struct ProgramInput {
     std::string name;
     ValueType type;
     int slot = -1;
+    bool keptInHalves = false;  // a state kept in half precision (HalfPrecisionStates)
 };
 
 struct ProgramOutput {
@@ -62,7 +63,9 @@ struct ProgramBlock {
 // when it is given the same values for that input (ReusedValues).
 class Program {
 public:
-    Program(const ParsedFunction& function, const std::filesystem::path& modelFolder, const std::string& modelName);
+    // `halfStates`: keep the fp16 states that allow it in half precision.
+    Program(const ParsedFunction& function, const std::filesystem::path& modelFolder, const std::string& modelName,
+            bool halfStates = false);
 
     const std::vector<ProgramInput>& inputs() const { return inputs_; }
     const std::vector<ProgramOutput>& outputs() const { return outputs_; }

@@ -40,7 +40,7 @@ TensorPtr owned(TensorPtr value) {
 }  // namespace
 
 bool identicalTensors(const Tensor& a, const Tensor& b) {
-    return a.type == b.type && a.shape == b.shape && a.text == b.text && a.halves == b.halves &&
+    return a.type == b.type && a.shape == b.shape && a.text == b.text && sameBits(a.halves, b.halves) &&
            sameBits(a.floats, b.floats) && sameBits(a.ints, b.ints);
 }
 

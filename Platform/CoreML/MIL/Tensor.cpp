@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "Platform/CoreML/Float16.hpp"
+
 namespace platform::coreml {
 
 std::int64_t elementCount(const Shape& shape) {
@@ -68,13 +70,22 @@ Tensor Tensor::makeString(std::string value) {
     return tensor;
 }
 
+Tensor Tensor::makeHalves(ElementType type, Shape shape) {
+    Tensor tensor;
+    tensor.type = type;
+    tensor.shape = std::move(shape);
+    tensor.halves.assign(static_cast<std::size_t>(tensor.count()), 0);
+    return tensor;
+}
+
 float Tensor::floatAt(std::int64_t index) const {
+    if (isHalves()) return halfToFloat(halves[static_cast<std::size_t>(index)]);
     return isFloat() ? floats[static_cast<std::size_t>(index)] : static_cast<float>(ints[static_cast<std::size_t>(index)]);
 }
 
 std::int64_t Tensor::intAt(std::int64_t index) const {
     if (!isFloat()) return ints[static_cast<std::size_t>(index)];
-    const float value = floats[static_cast<std::size_t>(index)];
+    const float value = floatAt(index);
     if (!std::isfinite(value)) return 0;
     return static_cast<std::int64_t>(std::clamp(value, -4.0e18f, 4.0e18f));
 }
@@ -82,9 +93,15 @@ std::int64_t Tensor::intAt(std::int64_t index) const {
 void Tensor::ownStorage() {
     floats.ownElements();
     ints.ownElements();
+    halves.ownElements();
 }
 
 std::vector<float> Tensor::toFloats() const {
+    if (isHalves()) {
+        std::vector<float> values(halves.size());
+        halfToFloat(halves.data(), values.data(), values.size());
+        return values;
+    }
     if (isFloat()) return std::vector<float>(floats.begin(), floats.end());
     return std::vector<float>(ints.begin(), ints.end());
 }

@@ -13,6 +13,7 @@ namespace platform::coreml {
 using Shape = std::vector<std::int64_t>;
 using FloatStorage = TensorStorage<float>;
 using IntStorage = TensorStorage<std::int32_t>;
+using HalfStorage = TensorStorage<std::uint16_t>;  // IEEE half-precision bits
 
 struct ListValue;
 
@@ -23,7 +24,9 @@ std::string shapeText(const Shape& shape);
 // `floats`, integer and boolean types in `ints`, a text constant in `text`.
 // Copies share their elements until one of them is written (TensorStorage).
 // An fp16 matrix that only linear layers and gather read stays in the mapped
-// weight file instead: `halves` holds it and `floats` is empty. A list value
+// weight file instead, and an fp16 state kept in half precision (a decoder's
+// cache, see HalfPrecisionStates) in memory of its own: `halves` holds their
+// elements and `floats` is empty. A list value
 // (make_list and the list operations) has `list` and no values of its own;
 // classify's dictionary has its keys in `list` and its values in `floats`.
 struct Tensor {
@@ -32,7 +35,7 @@ struct Tensor {
     FloatStorage floats;
     IntStorage ints;
     std::string text;
-    std::shared_ptr<const std::uint16_t> halves;
+    HalfStorage halves;
     std::shared_ptr<const ListValue> list;
 
     static Tensor makeFloat(ElementType type, Shape shape);
@@ -44,10 +47,13 @@ struct Tensor {
     static Tensor scalarInt(std::int32_t value);
     static Tensor fromInts(const std::vector<std::int64_t>& values);
     static Tensor makeString(std::string value);
+    // A zeroed tensor of `type` kept in half precision.
+    static Tensor makeHalves(ElementType type, Shape shape);
 
     bool isFloat() const { return isFloatType(type); }
     bool isString() const { return type == ElementType::string; }
     bool isList() const { return list != nullptr; }
+    bool isHalves() const { return !halves.empty(); }
     std::int64_t count() const { return elementCount(shape); }
     int rank() const { return static_cast<int>(shape.size()); }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include <fmt/format.h>
 
@@ -36,6 +37,18 @@ struct AttentionInputs {
 // heads still keep every thread busy, few enough to stay cheap to merge.
 constexpr std::int64_t kMinimumPart = 128;
 
+// y = M·x (or Mᵀ·x) over `rows` × `columns` of `matrix` from element
+// `offset` on, a key or value kept in float32 or, for a state kept in half
+// precision, in halves read as they are.
+void multiplyVector(const Tensor& matrix, std::int64_t offset, bool transpose, std::int64_t rows, std::int64_t columns,
+                    std::int64_t lda, const float* x, float* y) {
+    if (matrix.isHalves()) {
+        accelerate::matrixVectorHalf(transpose, rows, columns, matrix.halves.data() + offset, lda, x, y);
+    } else {
+        accelerate::matrixVector(transpose, rows, columns, matrix.floats.data() + offset, lda, x, y);
+    }
+}
+
 struct SingleQueryShape {
     std::int64_t batches, s, e, ev;
     std::size_t maskAxis;  // the scores' row axis in the mask strides
@@ -62,13 +75,13 @@ void attendOneQuery(const AttentionInputs& inputs, const SingleQueryShape& shape
             const std::int64_t count = (part + 1) * s / parts - from;
             const auto offsets = offsetsOf(b);
             const float* query = inputs.query.floats.data() + offsets.q * e;
-            const float* keys = inputs.key.floats.data() + offsets.k * s * e;
-            const float* values = inputs.value.floats.data() + offsets.v * s * ev;
+            const std::int64_t keys = offsets.k * s * e;
+            const std::int64_t values = offsets.v * s * ev;
             scores.resize(static_cast<std::size_t>(count));
             if (inputs.keysTurned) {
-                accelerate::matrixVector(true, e, count, keys + from, s, query, scores.data());
+                multiplyVector(inputs.key, keys + from, true, e, count, s, query, scores.data());
             } else {
-                accelerate::matrixVector(false, count, e, keys + from * e, e, query, scores.data());
+                multiplyVector(inputs.key, keys + from * e, false, count, e, e, query, scores.data());
             }
             float largest = -std::numeric_limits<float>::infinity();
             for (std::int64_t j = 0; j < count; ++j) {
@@ -84,9 +97,9 @@ void attendOneQuery(const AttentionInputs& inputs, const SingleQueryShape& shape
             for (float weight : scores) total += weight;
             float* result = partResults.data() + task * static_cast<std::size_t>(ev);
             if (inputs.valuesTurned) {
-                accelerate::matrixVector(false, ev, count, values + from, s, scores.data(), result);
+                multiplyVector(inputs.value, values + from, false, ev, count, s, scores.data(), result);
             } else {
-                accelerate::matrixVector(true, count, ev, values + from * ev, ev, scores.data(), result);
+                multiplyVector(inputs.value, values + from * ev, true, count, ev, ev, scores.data(), result);
             }
             partLargest[task] = largest;
             partTotals[task] = total;
@@ -125,6 +138,9 @@ Tensor attend(const AttentionInputs& inputs) {
     const std::int64_t ev = value.shape[inputs.valuesTurned ? rank - 2 : rank - 1];
     if (key.shape[inputs.keysTurned ? rank - 2 : rank - 1] != e || value.shape[inputs.valuesTurned ? rank - 1 : rank - 2] != s) {
         throw OpError(fmt::format("query {}, key {} and value {} do not fit", shapeText(query.shape), shapeText(key.shape), shapeText(value.shape)));
+    }
+    if ((key.isHalves() || value.isHalves()) && l != 1) {
+        throw OpError("keys or values kept in half precision are read by one query row at a time, not " + std::to_string(l));
     }
     const Shape qBatch(query.shape.begin(), query.shape.end() - 2);
     const Shape kBatch(key.shape.begin(), key.shape.end() - 2);
@@ -187,15 +203,15 @@ Tensor attend(const AttentionInputs& inputs) {
         const Offsets offsets = offsetsOf(b);
         scores.resize(static_cast<std::size_t>(rows * s));
         const float* queries = query.floats.data() + (offsets.q * l + first) * e;
-        const float* keys = key.floats.data() + offsets.k * s * e;
-        const float* values = value.floats.data() + offsets.v * s * ev;
+        const std::int64_t keys = offsets.k * s * e;
+        const std::int64_t values = offsets.v * s * ev;
         float* results = out.floats.data() + (b * l + first) * ev;
         if (rows == 1) {
             // A decoder step: keys [S, E] times the query, or turned keys [E, S] transposed times it.
-            accelerate::matrixVector(inputs.keysTurned, inputs.keysTurned ? e : s, inputs.keysTurned ? s : e, keys,
-                                     inputs.keysTurned ? s : e, queries, scores.data());
+            multiplyVector(key, keys, inputs.keysTurned, inputs.keysTurned ? e : s, inputs.keysTurned ? s : e,
+                           inputs.keysTurned ? s : e, queries, scores.data());
         } else {
-            accelerate::gemm(false, !inputs.keysTurned, rows, s, e, queries, e, keys, inputs.keysTurned ? s : e,
+            accelerate::gemm(false, !inputs.keysTurned, rows, s, e, queries, e, key.floats.data() + keys, inputs.keysTurned ? s : e,
                              scores.data(), s, 0.0f, false);
         }
         for (std::int64_t i = 0; i < rows; ++i) {
@@ -211,11 +227,11 @@ Tensor attend(const AttentionInputs& inputs) {
             accelerate::softmaxRow(row, s);
         }
         if (rows == 1) {
-            accelerate::matrixVector(!inputs.valuesTurned, inputs.valuesTurned ? ev : s, inputs.valuesTurned ? s : ev, values,
-                                     inputs.valuesTurned ? s : ev, scores.data(), results);
+            multiplyVector(value, values, !inputs.valuesTurned, inputs.valuesTurned ? ev : s, inputs.valuesTurned ? s : ev,
+                           inputs.valuesTurned ? s : ev, scores.data(), results);
         } else {
-            accelerate::gemm(false, inputs.valuesTurned, rows, ev, s, scores.data(), s, values, inputs.valuesTurned ? s : ev,
-                             results, ev, 0.0f, false);
+            accelerate::gemm(false, inputs.valuesTurned, rows, ev, s, scores.data(), s, value.floats.data() + values,
+                             inputs.valuesTurned ? s : ev, results, ev, 0.0f, false);
         }
     };
     pool.parallelFor(0, static_cast<std::size_t>(batches * blocks), 1,

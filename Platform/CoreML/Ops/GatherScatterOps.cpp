@@ -41,7 +41,7 @@ Tensor gatherHalfRows(const Tensor& x, const Tensor& indices) {
     Tensor out = Tensor::makeFloat(x.type, shape);
     for (std::int64_t k = 0; k < indices.count(); ++k) {
         const std::int64_t index = checkedIndex(indices.ints[static_cast<std::size_t>(k)], rows);
-        accelerate::halfToFloat(x.halves.get() + index * width, out.floats.data() + k * width, width);
+        accelerate::halfToFloat(x.halves.data() + index * width, out.floats.data() + k * width, width);
     }
     return out;
 }
@@ -51,13 +51,13 @@ std::vector<Tensor> gather(const OpArguments& arguments) {
     const Tensor& indices = indexArgument(arguments);
     const int axis = normalizeAxis(arguments.integer("axis", 0), table.rank());
     const int batchDims = static_cast<int>(arguments.integer("batch_dims", 0));
-    if (table.halves && axis == 0 && batchDims == 0) return single(gatherHalfRows(table, indices));
+    if (table.isHalves() && axis == 0 && batchDims == 0) return single(gatherHalfRows(table, indices));
     Tensor converted;
-    if (table.halves) {
+    if (table.isHalves()) {
         converted = Tensor::makeFloat(table.type, table.shape);
-        accelerate::halfToFloat(table.halves.get(), converted.floats.data(), table.count());
+        accelerate::halfToFloat(table.halves.data(), converted.floats.data(), table.count());
     }
-    const Tensor& x = table.halves ? converted : table;
+    const Tensor& x = table.isHalves() ? converted : table;
     if (batchDims < 0 || batchDims > axis || batchDims > indices.rank()) throw OpError("batch_dims is out of range");
     for (int d = 0; d < batchDims; ++d) {
         if (x.shape[static_cast<std::size_t>(d)] != indices.shape[static_cast<std::size_t>(d)]) throw OpError("batch dimensions differ");

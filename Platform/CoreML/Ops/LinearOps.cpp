@@ -57,8 +57,8 @@ Tensor linearProduct(const OpArguments& arguments, Activation activation) {
             }
         };
     }
-    if (weight.halves) {
-        accelerate::gemmHalfWeights(m, n, k, x.floats.data(), weight.halves.get(), result, 0.0f, finish);
+    if (weight.isHalves()) {
+        accelerate::gemmHalfWeights(m, n, k, x.floats.data(), weight.halves.data(), result, 0.0f, finish);
     } else {
         accelerate::gemm(false, true, m, n, k, x.floats.data(), k, weight.floats.data(), k, result, n, 0.0f, true, finish);
     }

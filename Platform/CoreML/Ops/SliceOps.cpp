@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "Platform/CoreML/Float16.hpp"
 #include "Platform/CoreML/Ops/OpRegistry.hpp"
 #include "Platform/CoreML/Ops/Permute.hpp"
 #include "Platform/CoreML/Ops/Storage.hpp"
@@ -186,13 +187,22 @@ void writeSlice(const OpArguments& arguments, const Shape& shape, Tensor& target
     Shape counts;
     for (const DimensionSlice& slice : slices) counts.push_back(slice.count);
     const std::vector<std::int64_t> strides = rowMajorStrides(shape);
-    withStorage(update, target, [&](const auto& values, auto& storage) {
-        auto* elements = storage.data();
+    const auto forEachTarget = [&](auto write) {
         forEachCoordinate(counts, [&](std::int64_t i, const std::vector<std::int64_t>& at) {
             std::int64_t offset = 0;
             for (std::size_t d = 0; d < at.size(); ++d) offset += (slices[d].start + at[d] * slices[d].step) * strides[d];
-            elements[offset] = values[static_cast<std::size_t>(i)];
+            write(offset, i);
         });
+    };
+    if (target.isHalves()) {
+        // A state kept in half precision takes the update rounded to halves.
+        std::uint16_t* elements = target.halves.data();
+        forEachTarget([&](std::int64_t offset, std::int64_t i) { elements[offset] = floatToHalf(update.floatAt(i)); });
+        return;
+    }
+    withStorage(update, target, [&](const auto& values, auto& storage) {
+        auto* elements = storage.data();
+        forEachTarget([&](std::int64_t offset, std::int64_t i) { elements[offset] = values[static_cast<std::size_t>(i)]; });
     });
 }
 

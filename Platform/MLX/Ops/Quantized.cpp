@@ -2,8 +2,10 @@
 
 #include "Platform/Accelerate/Gemm.hpp"
 #include "Platform/MLX/ArrayAccess.hpp"
+#include "Platform/MLX/IntegerProducts.hpp"
 #include "Platform/MLX/MLXError.hpp"
 #include "Platform/MLX/Ops/Linalg.hpp"
+#include "Platform/MLX/Ops/QuantizedIntegerKernels.hpp"
 #include "Platform/MLX/Ops/QuantizedKernels.hpp"
 #include "Platform/MLX/Ops/Shapes.hpp"
 #include "Platform/Concurrency/ThreadPool.hpp"
@@ -222,15 +224,22 @@ std::size_t directGrain(const kernels::PackedMatrix& w, std::int64_t outputs, st
     return static_cast<std::size_t>(std::max((kLeastChunkBytes + rowBytes - 1) / rowBytes, perThread));
 }
 
-// A few rows of x times each W straight from the packed words, split over
-// the pool by output rows; the matrices' rows are taken as one range, so
+// A few rows of x times each W straight from the packed words (in integers
+// when integerProducts() is on), split over the pool by output rows; the matrices' rows are taken as one range, so
 // projections of one input cost one wait for the pool between them.
 void directProducts(const std::vector<kernels::PackedMatrix>& ws, const float* x, std::int64_t rows,
                     const std::vector<float*>& outs) {
     const kernels::PackedMatrix& first = ws.front();
     const std::vector<float> sums = groupSums(x, rows, first.columns, first.groupSize);
-    std::vector<float> ordered(static_cast<std::size_t>(rows * first.columns));
-    kernels::toProductOrder(x, rows, first.columns, first.bits, ordered.data());
+    const bool integer = integerProducts();
+    kernels::QuantizedRows quantized;
+    std::vector<float> ordered;
+    if (integer) {
+        quantized = kernels::quantizeRows(x, rows, first.columns, first.bits, first.groupSize);
+    } else {
+        ordered.resize(static_cast<std::size_t>(rows * first.columns));
+        kernels::toProductOrder(x, rows, first.columns, first.bits, ordered.data());
+    }
     std::vector<std::int64_t> starts{0};
     for (const kernels::PackedMatrix& w : ws) starts.push_back(starts.back() + w.outputs);
     concurrency::ThreadPool& pool = concurrency::ThreadPool::shared();
@@ -239,7 +248,9 @@ void directProducts(const std::vector<kernels::PackedMatrix>& ws, const float* x
         for (std::size_t i = 0; i < ws.size(); ++i) {
             const std::int64_t from = std::max(static_cast<std::int64_t>(begin), starts[i]) - starts[i];
             const std::int64_t to = std::min(static_cast<std::int64_t>(end), starts[i + 1]) - starts[i];
-            if (from < to) {
+            if (from < to && integer) {
+                kernels::integerProduct(ws[i], from, to, quantized, sums.data(), outs[i], ws[i].outputs);
+            } else if (from < to) {
                 kernels::packedProduct(ws[i], from, to, ordered.data(), sums.data(), rows, outs[i], ws[i].outputs);
             }
         }

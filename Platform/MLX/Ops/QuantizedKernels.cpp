@@ -334,6 +334,10 @@ void PackedProduct(const PackedMatrix& w, std::int64_t first, std::int64_t last,
     }
 }
 
+void LoadGroupTable(const GroupTable& table, std::int64_t offset, std::int64_t count, float* out) {
+    loadTable(table, offset, count, out);
+}
+
 void DequantizeChunkOrder(const PackedMatrix& w, std::int64_t first, std::int64_t last, float* out) {
     switch (w.bits * 1000 + w.groupSize) {
     case 4032: return dequantize<4, 32>(w, first, last, out);
@@ -353,6 +357,7 @@ namespace platform::mlx::kernels {
 
 HWY_EXPORT(PackedProduct);
 HWY_EXPORT(DequantizeChunkOrder);
+HWY_EXPORT(LoadGroupTable);
 
 namespace {
 
@@ -395,6 +400,10 @@ void packedProduct(const PackedMatrix& w, std::int64_t first, std::int64_t last,
 
 void dequantizeChunkOrder(const PackedMatrix& w, std::int64_t first, std::int64_t last, float* out) {
     HWY_DYNAMIC_DISPATCH(DequantizeChunkOrder)(w, first, last, out);
+}
+
+void loadGroupTable(const GroupTable& table, std::int64_t offset, std::int64_t count, float* out) {
+    HWY_DYNAMIC_DISPATCH(LoadGroupTable)(table, offset, count, out);
 }
 
 }  // namespace platform::mlx::kernels

@@ -30,6 +30,9 @@ struct GroupTable {
     TableType type = TableType::float32;
 };
 
+// `count` numbers of a table from `offset` on, as floats.
+void loadGroupTable(const GroupTable& table, std::int64_t offset, std::int64_t count, float* out);
+
 // A packed matrix W [outputs × columns] with its group scales and biases.
 struct PackedMatrix {
     const std::uint32_t* words = nullptr;

@@ -1659,6 +1659,47 @@ def update_beside_reads_case():
     return Steps(p, steps_data)
 
 
+def attended_cache_case(positions=6, heads=2, dim=4, steps=4):
+    """A decoder's self-attention cache: each prediction writes one key (its values the same key) into position `pos`
+    of an fp16 state, and one query row attends over the cache, once through the chain of matmul, scaling, mask,
+    softmax and matmul ("chain") and once through scaled_dot_product_attention ("fused"); the mask hides the positions
+    not yet written. Every step that touches the state can read it in half precision."""
+    p = Program(opset="ios18")
+    shape = (1, heads, positions, dim)
+    cache = p.state("cache", shape, "fp16")
+    k = p.input("k", randn(1, heads, 1, dim))
+    q = p.input("q", randn(1, heads, 1, dim))
+    mask = p.input("mask", np.zeros((1, 1, 1, positions), np.float32))
+    pos = p.input("pos", np.array([0], np.int32), "int32")
+    k16 = p.op("cast", k.value, "fp16", x=k, dtype="fp16")
+    begin = p.op("concat", np.array([0, 0, 0, 0], np.int32), "int32", values=(p.const(np.array([0, 0], np.int32)), pos,
+                 p.const(np.array([0], np.int32))), axis=0)
+    end = p.op("add", np.array([1, heads, 1, dim], np.int32), "int32", x=begin, y=p.const(np.array([1, heads, 1, dim], np.int32)))
+    current = p.op("read_state", np.zeros(shape, np.float32), "fp16", input=cache)
+    updated = p.op("slice_update", np.zeros(shape, np.float32), "fp16", x=current, update=k16, begin=begin, end=end)
+    p.statement(f'write_state(data = {updated.name}, input = cache)[name = string("write_cache")];')
+    scores = p.op("matmul", np.zeros((1, heads, 1, positions), np.float32), "fp32", x=q, y=updated, transpose_x=False,
+                  transpose_y=True)
+    scaled = p.op("mul", np.zeros((1, heads, 1, positions), np.float32), "fp32", x=scores,
+                  y=p.const(np.float32(1 / np.sqrt(dim))))
+    hidden = p.op("add", np.zeros((1, heads, 1, positions), np.float32), "fp32", x=scaled, y=mask)
+    weights = p.op("softmax", np.zeros((1, heads, 1, positions), np.float32), "fp32", x=hidden, axis=-1)
+    p.output(p.op("matmul", np.zeros((1, heads, 1, dim), np.float32), "fp32", _name="chain", x=weights, y=updated,
+                  transpose_x=False, transpose_y=False))
+    p.output(p.op("scaled_dot_product_attention", np.zeros((1, heads, 1, dim), np.float32), "fp32", _name="fused",
+                  query=q, key=updated, value=updated, attn_mask=mask))
+    state = np.zeros(shape, np.float32)
+    steps_data = []
+    for t in range(steps):
+        kt, qt = randn(1, heads, 1, dim), randn(1, heads, 1, dim)
+        state[:, :, t:t + 1, :] = kt.astype(np.float16).astype(np.float32)
+        mt = np.where(np.arange(positions) <= t, 0.0, -1e4).astype(np.float32).reshape(1, 1, 1, positions)
+        ref = attention_ref(qt, state, state, mt).astype(np.float32)
+        steps_data.append(([("k", "fp32", kt), ("q", "fp32", qt), ("mask", "fp32", mt), ("pos", "int32", np.array([t], np.int32))],
+                           [("chain", "fp32", ref, 1e-5, 1e-5), ("fused", "fp32", ref, 1e-5, 1e-5)]))
+    return Steps(p, steps_data)
+
+
 def state_cases():
     return {"kv_cache": kv_cache_case(), "counter": counter_case(), "read_across_write": read_across_write_case(),
             "update_beside_reads": update_beside_reads_case()}
@@ -2043,6 +2084,7 @@ GROUPS = {
     "attention": attention_cases,
     "constexpr": constexpr_cases,
     "state": state_cases,
+    "half_state": lambda: {"attended_cache": attended_cache_case(), "kv_cache": kv_cache_case()},
     "control": control_cases,
     "lists": list_cases,
     "classify": lambda: {"classifier": Classifier()},

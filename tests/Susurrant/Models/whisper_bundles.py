@@ -9,7 +9,9 @@ widths over the real 30-second window) or a Whisper shape ("tiny",
 AudioEncoder.mlmodelc and TextDecoder.mlmodelc with the real feature names
 and shapes: the decoder takes one token with the key and value caches of
 the earlier positions and gives the logits, the new keys and values and the
-alignment heads' cross-attention. Each bundle has case.json with inputs and
+alignment heads' cross-attention (for SIZE "test" also
+StatefulTextDecoder.mlmodelc, the decoder with its caches in states, and
+the scripted lookup decoders). Each bundle has case.json with inputs and
 the outputs numpy computed, in the layout of the Core ML tests' generator;
 --no-reference skips the encoder and decoder numbers (large shapes, where
 only time counts). --speaking=IDS (comma-separated token ids, from the start
@@ -360,6 +362,72 @@ def lookup_decoder_program(vocab, embed, positions, frames, width, cache_dtype, 
     return p
 
 
+def stateful_decoder_program(net, frames, width, heads, layers):
+    """The same decoder shape with its self-attention caches kept in states, as
+    stateful Whisper decoders keep them: each step's key and value go into
+    position `cache_length` (slice_update, then write_state), the padding mask
+    hides the positions not yet written, and attention over a cache is the
+    chain of matmul, scaling, mask, softmax and matmul. Gives the logits in
+    float32. No reference numbers: its tests compare it with itself."""
+    p = net.p
+    head = width // heads
+    token = p.input("input_ids", np.array([START_OF_TRANSCRIPT], np.int32), "int32")
+    position = p.input("cache_length", np.array([0], np.int32), "int32")
+    encoder = p.input("encoder_output_embeds", np.zeros((1, width, 1, frames), np.float32), "fp32")
+    padding_mask = p.input("decoder_key_padding_mask", np.zeros((1, CONTEXT), np.float32), "fp16")
+    zeros = lambda *shape: (lambda: np.zeros(shape, np.float32))
+    embedding = net.weight(VOCABULARY, width, s=0.5)
+    positions = net.weight(CONTEXT, width, s=0.1)
+    x = net.op("gather", (1, width), zeros(1, width), x=embedding, indices=token, axis=0)
+    x = net.add(x, net.op("gather", (1, width), zeros(1, width), x=positions, indices=position, axis=0))
+    hidden = net.reshape(padding_mask, (1, 1, 1, CONTEXT))
+    memory = net.transpose(net.reshape(net.op("cast", (1, width, 1, frames), zeros(1, width, 1, frames), x=encoder,
+                                              dtype="fp16"), (1, width, frames)), (0, 2, 1))
+    factor = p.const(np.float32(1 / np.sqrt(head)), "fp16")
+    begin = p.op("concat", np.zeros(4, np.int32), "int32", values=(p.const(np.array([0, 0], np.int32)), position,
+                 p.const(np.array([0], np.int32))), axis=0)
+    end = p.op("add", np.zeros(4, np.int32), "int32", x=begin, y=p.const(np.array([1, heads, 1, head], np.int32)))
+    cache_shape = (1, heads, CONTEXT, head)
+
+    def attend(q, keys, values, scores_mask=None, keys_turned=False):
+        scores = net.mul(net.matmul(q, keys, transpose_y=not keys_turned), factor)
+        if scores_mask is not None:
+            scores = net.add(scores, scores_mask)
+        return net.matmul(net.softmax(scores), values, transpose_y=keys_turned)
+
+    for layer in range(layers):
+        n = net.norm(x)
+        q = net.reshape(net.linear(n, net.weight(width, width), net.weight(width, s=0.1)), (1, heads, 1, head))
+        caches = []
+        for kind, bias in (("key", False), ("value", True)):
+            new = net.reshape(net.linear(n, net.weight(width, width), net.weight(width, s=0.1) if bias else None),
+                              (1, heads, 1, head))
+            state = p.state(f"{kind}_cache_{layer}", cache_shape, "fp16")
+            current = net.op("read_state", cache_shape, zeros(*cache_shape), input=state)
+            updated = net.op("slice_update", cache_shape, zeros(*cache_shape), x=current, update=new, begin=begin, end=end)
+            p.statement(f'write_state(data = {updated.name}, input = {state.name})[name = string("write_{state.name}")];')
+            caches.append(updated)
+        att = attend(q, caches[0], caches[1], hidden)
+        x = net.add(x, net.linear(net.reshape(att, (1, width)), net.weight(width, width), net.weight(width, s=0.1)))
+
+        n = net.norm(x)
+        q = net.reshape(net.linear(n, net.weight(width, width), net.weight(width, s=0.1)), (1, heads, 1, head))
+        ck = net.transpose(net.reshape(net.linear(memory, net.weight(width, width)), (1, frames, heads, head)),
+                           (0, 2, 3, 1))
+        cv = net.transpose(net.reshape(net.linear(memory, net.weight(width, width), net.weight(width, s=0.1)),
+                                       (1, frames, heads, head)), (0, 2, 3, 1))
+        att = attend(q, ck, cv, keys_turned=True)
+        x = net.add(x, net.linear(net.reshape(att, (1, width)), net.weight(width, width), net.weight(width, s=0.1)))
+
+        n = net.norm(x)
+        m = net.gelu(net.linear(n, net.weight(4 * width, width), net.weight(4 * width, s=0.1)))
+        x = net.add(x, net.linear(m, net.weight(width, 4 * width), net.weight(width, s=0.1)))
+
+    logits = net.reshape(net.linear(net.norm(x), embedding), (1, 1, VOCABULARY))
+    p.output(p.op("cast", np.zeros((1, 1, VOCABULARY), np.float32), "fp32", _name="logits", x=logits, dtype="fp32"))
+    return p
+
+
 def speaking_decoder_program(line, embed, frames, width):
     """A decoder with the real inputs and outputs that says a fixed line: the
     token it is given picks its place in the line, and that place, through the
@@ -432,6 +500,8 @@ def main():
         decoder = decoder_program(Net(rng, compute), embeddings, width, heads, decoder_layers)
     decoder.write(os.path.join(folder, "TextDecoder.mlmodelc"))
     if size == "test":
+        stateful = stateful_decoder_program(Net(rng, compute=False, opset="ios18"), frames, width, heads, decoder_layers)
+        stateful.write(os.path.join(folder, "StatefulTextDecoder.mlmodelc"))
         for dtype in ("fp16", "fp32"):
             lookup = lookup_decoder_program(40, 6, 12, frames, width, dtype, rng)
             lookup.write(os.path.join(folder, f"LookupDecoder-{dtype}.mlmodelc"))
