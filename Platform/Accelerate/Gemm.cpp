@@ -1,6 +1,7 @@
 #include "Platform/Accelerate/Gemm.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -88,6 +89,18 @@ void scaleByBeta(std::int64_t m, std::int64_t n, float* c, std::int64_t ldc, flo
     }
 }
 
+// This thread's buffer of at least `count` floats, kept for its next product:
+// a fresh one each time would be allocated and zero-filled again.
+float* scratch(std::int64_t count) {
+    thread_local std::unique_ptr<float[]> buffer;
+    thread_local std::int64_t capacity = 0;
+    if (count > capacity) {
+        buffer = std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(count));
+        capacity = count;
+    }
+    return buffer.get();
+}
+
 }  // namespace
 
 void gemm(bool transposeA, bool transposeB, std::int64_t m, std::int64_t n, std::int64_t k, const float* a,
@@ -152,20 +165,12 @@ void gemmHalfWeights(std::int64_t m, std::int64_t n, std::int64_t k, const float
         });
         return;
     }
-    const bool parallel = pool.workerCount() > 0 && m * n * k >= kParallelWork;
-    const Tiling tiling =
-        parallel ? parallelTiling(m, n, k, static_cast<std::int64_t>(pool.workerCount()) + 1) : Tiling{1, 1};
-    pool.parallelFor(0, static_cast<std::size_t>(tiling.rows * tiling.columns), 1, [&](std::size_t first, std::size_t last) {
-        std::vector<float> weights;
-        for (auto index = static_cast<std::int64_t>(first); index < static_cast<std::int64_t>(last); ++index) {
-            const TileRange t = tileAt(tiling, index, m, n);
-            weights.resize(static_cast<std::size_t>((t.columnEnd - t.column) * k));
-            halfToFloat(w + t.column * k, weights.data(), (t.columnEnd - t.column) * k);
-            serialGemm(false, true, t.rowEnd - t.row, t.columnEnd - t.column, k, a + t.row * k, k, weights.data(), k,
-                       c + t.row * n + t.column, n, beta);
-            if (finish) finish(t.row, t.rowEnd, t.column, t.columnEnd);
-        }
+    float* weights = scratch(n * k);
+    pool.parallelFor(0, static_cast<std::size_t>(n), 16, [&](std::size_t first, std::size_t last) {
+        halfToFloat(w + static_cast<std::int64_t>(first) * k, weights + static_cast<std::int64_t>(first) * k,
+                    static_cast<std::int64_t>(last - first) * k);
     });
+    gemm(false, true, m, n, k, a, k, weights, k, c, n, beta, true, finish);
 }
 
 }  // namespace platform::accelerate

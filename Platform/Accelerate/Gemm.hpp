@@ -20,8 +20,10 @@ void gemm(bool transposeA, bool transposeB, std::int64_t m, std::int64_t n, std:
 
 // C[M×N] = A[M×K] · Wᵀ + beta·C with W [N×K] in IEEE half precision (weights
 // left as a model file stores them). A few rows of A read W directly; more
-// rows convert each thread's slice of W to floats for OpenBLAS, a cost that
-// vanishes next to the product.
+// rows convert W to floats once, over the pool, into a buffer the calling
+// thread keeps for its next product (the size of its largest W), and
+// multiply those: converting per tile would convert each weight once per
+// row of tiles.
 void gemmHalfWeights(std::int64_t m, std::int64_t n, std::int64_t k, const float* a, const std::uint16_t* w, float* c,
                      float beta = 0.0f, const TileFinish& finish = {});
 

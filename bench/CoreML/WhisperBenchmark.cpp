@@ -3,9 +3,12 @@
 // this run: encoders of the tiny, base, small and large-v3-turbo shapes on one
 // 30-second window, and the large-v3-turbo decoder step with its caches.
 //
-//   WhisperBench [--threads N] [--steps N] [--repeats N] [--skip-torch] [SIZE...] [decoder]
+//   WhisperBench [--threads N] [--steps N] [--repeats N] [--skip-torch] [SIZE...] [scaling] [decoder]
 //
 // --skip-torch leaves PyTorch out (its large-v3-turbo window takes minutes).
+// `scaling` times the large-v3-turbo encoder at 1, 4, 8 threads and one per
+// core, each count in a process of its own (the shared pool's size is read
+// once, when it starts), against the sgemm rate at that count.
 // QUILLARY_OP_PROFILE=1 adds the time per operation type.
 //
 // Weights are random fp16, written at start by whisper_shapes.py.
@@ -17,6 +20,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -52,6 +56,7 @@ struct Options {
     int repeats = 0;  // 0: by size
     bool torch = true;
     std::vector<std::string> parts;
+    std::string scalingModel;  // set in the child process timing one thread count
 };
 
 double encoderFlops(const EncoderShape& s) {
@@ -84,26 +89,25 @@ bench::Timing torchTiming(const std::string& arguments) {
     return timing;
 }
 
-// First call and the median of the warm calls of one 30-second window.
-bench::Timing encoderTiming(const EncoderShape& shape, int repeats) {
-    const std::filesystem::path root = bench::temporaryFolder("quillary-whisper");
-    const std::filesystem::path folder = root / "model";
+void writeEncoder(const EncoderShape& shape, const std::filesystem::path& folder) {
     bench::commandOutput(fmt::format("/usr/bin/python3 '{}' encoder '{}' {}", kScript, folder.string(), shape.name));
-    bench::Timing timing;
-    {
-        bench::ModelMemory memory;
-        const auto loadStart = Clock::now();
-        const MLModel model(folder);
-        memory.loaded();
-        std::printf("  %-15s loaded in %.0f ms\n", shape.name.c_str(), bench::msSince(loadStart));
-        MLMultiArray mel = bench::sineArray({1, shape.mels, 2 * kFrames});
-        timing = bench::predictionTiming(model, MLDictionaryFeatureProvider({{"melspectrogram_features", mel}}), mel,
-                                         repeats);
-        memory.print(shape.name, static_cast<double>(std::filesystem::file_size(folder / "weights" / "weight.bin")),
-                     encoderWindowBytes(shape));
-        bench::printOpProfile(shape.name + " encoder", repeats);
-    }
-    std::filesystem::remove_all(root);
+}
+
+// First call and the median of `repeats` warm calls of one 30-second window
+// (none: the first call alone), with the resident memory they took.
+bench::Timing encoderTiming(const EncoderShape& shape, const std::filesystem::path& folder, int repeats) {
+    bench::ModelMemory memory;
+    const auto loadStart = Clock::now();
+    const MLModel model(folder);
+    memory.loaded();
+    std::printf("  %-15s loaded in %.0f ms\n", shape.name.c_str(), bench::msSince(loadStart));
+    MLMultiArray mel = bench::sineArray({1, shape.mels, 2 * kFrames});
+    bench::Timing timing =
+        bench::predictionTiming(model, MLDictionaryFeatureProvider({{"melspectrogram_features", mel}}), mel, repeats);
+    if (repeats == 0) timing.steadyMs = timing.firstMs;
+    memory.print(shape.name, static_cast<double>(std::filesystem::file_size(folder / "weights" / "weight.bin")),
+                 encoderWindowBytes(shape));
+    if (repeats > 0) bench::printOpProfile(shape.name + " encoder", repeats);
     return timing;
 }
 
@@ -114,7 +118,10 @@ struct EncoderResult {
 EncoderResult benchEncoder(const EncoderShape& shape, const Options& options) {
     const int repeats = options.repeats > 0 ? options.repeats : (shape.width >= 1280 ? 2 : shape.width >= 768 ? 3 : 7);
     EncoderResult result;
-    result.ours = encoderTiming(shape, repeats);
+    const std::filesystem::path root = bench::temporaryFolder("quillary-whisper");
+    writeEncoder(shape, root / "model");
+    result.ours = encoderTiming(shape, root / "model", repeats);
+    std::filesystem::remove_all(root);
     // PyTorch takes many times longer per window: fewer warm calls keep the run short.
     if (options.torch) {
         result.torch = torchTiming(fmt::format("torch-encoder {} {} {}", shape.name, options.threads, std::max(1, repeats / 3)));
@@ -128,6 +135,63 @@ EncoderResult benchEncoder(const EncoderShape& shape, const Options& options) {
                 result.torch.steadyMs, result.torch.firstMs, result.torch.steadyMs / result.ours.steadyMs);
     std::fflush(stdout);
     return result;
+}
+
+const EncoderShape& largeEncoder() { return kEncoders.back(); }
+
+// The child process of one thread count (--threads): the window's time and
+// the sgemm rate at that count, printed last as "scaling MS RATE" for the parent.
+void timeScalingPoint(const Options& options) {
+    const int repeats = options.threads == 1 ? 0 : options.repeats > 0 ? options.repeats : 3;
+    const bench::Timing timing = encoderTiming(largeEncoder(), options.scalingModel, repeats);
+    std::printf("scaling %.3f %.3f\n", timing.steadyMs, bench::sgemmRate(encoderProducts(largeEncoder()), options.threads));
+}
+
+struct ScalingPoint {
+    int threads = 0;
+    double ms = 0, rate = 0;
+};
+
+// Runs this program again as the child of one thread count, passing on what it prints.
+ScalingPoint scalingPoint(const std::filesystem::path& folder, int threads, const Options& options) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::istringstream output(bench::commandOutput(
+        fmt::format("'{}' --threads {} --repeats {} --scaling-child '{}'", self, threads, options.repeats, folder.string())));
+    ScalingPoint point{threads};
+    std::string line;
+    while (std::getline(output, line)) {
+        if (std::sscanf(line.c_str(), "scaling %lf %lf", &point.ms, &point.rate) != 2) std::printf("%s\n", line.c_str());
+    }
+    const double achieved = encoderFlops(largeEncoder()) / (point.ms / 1000) / 1e9;
+    std::printf("  %2d threads %s %8.1f ms  %6.1f GFLOP/s = %3.0f %% of sgemm %6.1f GFLOP/s at %d threads\n", threads,
+                threads == 1 ? "one call " : "steady   ", point.ms, achieved, 100 * achieved / point.rate, point.rate, threads);
+    std::fflush(stdout);
+    return point;
+}
+
+// The large-v3-turbo encoder at 1, 4, 8 threads and one thread per core
+// (the first two left out where the machine has fewer cores), one window each.
+void benchScaling(const Options& options) {
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<int> counts;
+    for (int threads : {1, 4, 8, cores}) {
+        if (threads <= cores && (counts.empty() || counts.back() < threads)) counts.push_back(threads);
+    }
+    std::printf("  large-v3-turbo encoder over %d cores:\n", cores);
+    std::fflush(stdout);
+    const std::filesystem::path root = bench::temporaryFolder("quillary-scaling");
+    writeEncoder(largeEncoder(), root / "model");
+    std::map<int, ScalingPoint> points;
+    for (int threads : counts) points[threads] = scalingPoint(root / "model", threads, options);
+    std::filesystem::remove_all(root);
+    const auto speedUp = [&](int from, int to) {
+        if (!points.count(from) || !points.count(to) || from == to) return;
+        std::printf("  %d -> %d threads: %.2fx faster (sgemm %.2fx)\n", from, to, points[from].ms / points[to].ms,
+                    points[to].rate / points[from].rate);
+    };
+    speedUp(4, 8);
+    speedUp(8, cores);
+    std::fflush(stdout);
 }
 
 // The decoder's working set: its states (each layer's self-attention caches of
@@ -230,9 +294,10 @@ Options parse(int argc, char** argv) {
         else if (argument == "--steps" && i + 1 < argc) options.steps = std::atoi(argv[++i]);
         else if (argument == "--repeats" && i + 1 < argc) options.repeats = std::atoi(argv[++i]);
         else if (argument == "--skip-torch") options.torch = false;
+        else if (argument == "--scaling-child" && i + 1 < argc) options.scalingModel = argv[++i];
         else options.parts.push_back(argument);
     }
-    if (options.parts.empty()) options.parts = {"tiny", "base", "small", "large-v3-turbo", "decoder"};
+    if (options.parts.empty()) options.parts = {"tiny", "base", "small", "large-v3-turbo", "scaling", "decoder"};
     return options;
 }
 
@@ -242,12 +307,19 @@ int main(int argc, char** argv) {
     const Options options = parse(argc, argv);
     // Before anything starts the shared pool.
     setenv("QUILLARY_THREADS", std::to_string(options.threads).c_str(), 1);
+    if (!options.scalingModel.empty()) {
+        timeScalingPoint(options);
+        return 0;
+    }
     std::printf("CPU %s, %d threads\n", bench::cpuModel().c_str(), options.threads);
     std::map<std::string, EncoderResult> encoders;
     for (const EncoderShape& shape : kEncoders) {
         for (const std::string& part : options.parts) {
             if (part == shape.name) encoders[shape.name] = benchEncoder(shape, options);
         }
+    }
+    for (const std::string& part : options.parts) {
+        if (part == "scaling") benchScaling(options);
     }
     bool decoder = false;
     for (const std::string& part : options.parts) decoder = decoder || part == "decoder";

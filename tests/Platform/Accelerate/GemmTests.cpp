@@ -4,6 +4,7 @@
 // same for weights in half precision.
 #include "Platform/Accelerate/Gemm.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -62,8 +63,10 @@ TEST(GemmTest, HalfPrecisionWeightsMatchNumpy) {
     const std::vector<Case> cases = {
         {2, 300, 640, false, true, 0.0f},     // read directly
         {4, 77, 64, false, true, 0.5f},       // read directly, added to C
-        {600, 701, 2600, false, true, 0.0f},  // converted per tile
-        {33, 1280, 1280, false, true, 1.0f},
+        {600, 701, 2600, false, true, 0.0f},  // converted once, then tiled
+        {33, 1280, 1280, false, true, 1.0f},  // into the smaller part of the kept buffer
+        {5, 3, 1, false, true, -1.0f},        // just too many rows to read directly, too small to split
+        {129, 1283, 2601, false, true, 0.5f}, // larger than any before: the buffer grows
     };
     mlx::random::seed(4);
     for (const Case& p : cases) {
@@ -81,6 +84,53 @@ TEST(GemmTest, HalfPrecisionWeightsMatchNumpy) {
         const mlx::MLXArray expected = expectedProduct(a, mlx::MLXArray(weights, {p.n, p.k}), c0, p);
         EXPECT_LT(testsupport::maxDifference(mlx::MLXArray(c, {p.m, p.n}), expected), tolerance(p.k))
             << p.m << "x" << p.n << "x" << p.k;
+    }
+}
+
+// Each tile is finished once, by whoever computed it, after its values are final.
+TEST(GemmTest, FinishesEveryTileOnceAfterItsProduct) {
+    const std::vector<Case> cases = {
+        {3, 5, 7, false, true, 0.0f},        // one serial product
+        {601, 703, 1301, false, true, 0.0f}, // tiles with uneven edges
+        {601, 703, 1301, false, true, 1.0f},
+    };
+    mlx::random::seed(5);
+    for (const bool halfWeights : {false, true}) {
+        for (const Case& p : cases) {
+            const mlx::MLXArray a = mlx::random::uniform(-1, 1, {p.m, p.k});
+            std::vector<float> weights = mlx::random::uniform(-1, 1, {p.n, p.k}).toVector<float>();
+            std::vector<std::uint16_t> halves(weights.size());
+            for (std::size_t i = 0; i < weights.size(); ++i) {
+                halves[i] = mlx::floatToHalf(weights[i]);
+                if (halfWeights) weights[i] = mlx::halfToFloat(halves[i]);
+            }
+            const mlx::MLXArray c0 = mlx::random::uniform(-1, 1, {p.m, p.n});
+            std::vector<float> c = c0.toVector<float>();
+            std::vector<int> visits(c.size(), 0);
+            const platform::accelerate::TileFinish finish = [&](std::int64_t row, std::int64_t rowEnd, std::int64_t column,
+                                                                std::int64_t columnEnd) {
+                for (std::int64_t i = row; i < rowEnd; ++i) {
+                    for (std::int64_t j = column; j < columnEnd; ++j) {
+                        ++visits[static_cast<std::size_t>(i * p.n + j)];
+                        c[static_cast<std::size_t>(i * p.n + j)] += 1.0f;
+                    }
+                }
+            };
+            if (halfWeights) {
+                gemmHalfWeights(p.m, p.n, p.k, a.data<float>(), halves.data(), c.data(), p.beta, finish);
+            } else {
+                gemm(false, true, p.m, p.n, p.k, a.data<float>(), p.k, weights.data(), p.k, c.data(), p.n, p.beta, true,
+                     finish);
+            }
+            EXPECT_EQ(std::count(visits.begin(), visits.end(), 1), static_cast<std::ptrdiff_t>(visits.size()))
+                << p.m << "x" << p.n << "x" << p.k;
+            const mlx::MLXArray product = expectedProduct(a, mlx::MLXArray(weights, {p.n, p.k}), c0, p);
+            std::vector<float> expected = product.toVector<float>();
+            for (float& value : expected) value += 1.0f;
+            EXPECT_LT(testsupport::maxDifference(mlx::MLXArray(c, {p.m, p.n}), mlx::MLXArray(expected, {p.m, p.n})),
+                      tolerance(p.k))
+                << p.m << "x" << p.n << "x" << p.k << (halfWeights ? " half" : "");
+        }
     }
 }
 
