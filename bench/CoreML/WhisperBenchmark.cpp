@@ -28,6 +28,7 @@
 #include "Platform/CoreML/HalfPrecisionStates.hpp"
 #include "Platform/CoreML/MIL/OpProfile.hpp"
 #include "Platform/CoreML/MLModel.hpp"
+#include "bench/Support/HourOfAudio.hpp"
 #include "bench/Support/MachineRates.hpp"
 #include "bench/Support/OpProfileReport.hpp"
 #include "bench/Support/PredictionTiming.hpp"
@@ -204,6 +205,14 @@ double decoderWindowBytes() {
     return 4 * (layers * (layerCaches + 2 * width * kFrames) + layerCaches + vocabulary);
 }
 
+// The cache bytes one decoder step reads: each layer's self-attention keys
+// and values over the 448 positions and its cross-attention keys and values
+// over the window's frames, in halves or in floats.
+double decoderCacheBytes(bool halves) {
+    const double width = 1280, layers = 4, context = 448;
+    return (halves ? 2 : 4) * layers * 2 * width * (context + kFrames);
+}
+
 constexpr std::int32_t kStartOfTranscript = 50258;
 
 // One decoder step: `token` at `position`, the mask hiding the positions not yet written.
@@ -344,12 +353,17 @@ int main(int argc, char** argv) {
                 "greedy, half against float32: %s\n",
                 halfStates.float32Ms, halfStates.halfMs, halfStates.float32Ms / halfStates.halfMs,
                 halfPrecisionStates() ? "on" : "off", halfStates.agreement.describe().c_str());
+    const double readBytes = static_cast<double>(weightBytes) + decoderCacheBytes(halfPrecisionStates());
+    const double withCaches = readBytes / (ours.steadyMs / 1000) / 1e9;
+    std::printf("  decoder step    with its caches it reads %.0f MB at %.1f GB/s = %3.0f %% of read bandwidth\n",
+                readBytes / 1e6, withCaches, 100 * withCaches / bandwidth);
     const auto large = encoders.find("large-v3-turbo");
     if (large != encoders.end()) {
         // An hour: 120 windows, about 100 decoder steps each.
         const double seconds = 120 * (large->second.ours.steadyMs + 100 * ours.steadyMs) / 1000;
         std::printf("  an hour of audio at large-v3-turbo shapes: %.0f s, real-time factor %.3f (PyTorch %.3f)\n", seconds,
                     seconds / 3600, 120 * (large->second.torch.steadyMs + 100 * torch.steadyMs) / 1000 / 3600);
+        bench::printHourOfAudio("Whisper large-v3-turbo shapes, 120 windows of 100 steps", seconds, options.threads);
     }
     return 0;
 }
