@@ -1,6 +1,7 @@
 #include "QuillaryPro/Webhooks/WebhookDispatcher.hpp"
 
 #include <condition_variable>
+#include <vector>
 
 #include "Platform/Concurrency/Cancellation.hpp"
 #include "Platform/Http/CurlTransport.hpp"
@@ -226,6 +227,16 @@ void WebhookDispatcher::enqueueDelivery(const Event& event, const WebhookEntry& 
                        {{"event", event.type}, {"error", LogRedaction::errorLogText(error)}});
         }
     });
+}
+
+void WebhookDispatcher::waitForQueuedDeliveries() {
+    std::vector<platform::concurrency::SerialQueue*> queues;
+    {
+        std::lock_guard held(lock_);
+        for (auto& [id, queue] : endpointQueues_) queues.push_back(queue.get());
+    }
+    // Queues are only removed by stop(), which the caller does not run meanwhile.
+    for (platform::concurrency::SerialQueue* queue : queues) queue->sync([] {});
 }
 
 std::string WebhookDispatcher::sendTest(const WebhookEntry& entry, std::stop_token stop) {

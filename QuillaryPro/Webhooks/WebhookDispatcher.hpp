@@ -65,6 +65,12 @@ public:
     void stop();
     bool isStarted() const;
 
+    // What the listener does with each event: with `webhooks_enabled`, one
+    // delivery queued for each matching endpoint. Returns without waiting.
+    void handle(const Event& event);
+    // Returns once every delivery queued so far has ended.
+    void waitForQueuedDeliveries();
+
     // One envelope of "webhook.ping" to the entry, whatever its format, its
     // switch and its events, in one attempt: "Delivered (<status>)",
     // "Failed: HTTP <status>" or "Failed: <reason>". Blocks: call it on a worker.
@@ -73,8 +79,6 @@ public:
 private:
     class Delivery;
 
-    void listen(std::stop_token stop);
-    void handle(const Event& event);
     void enqueueDelivery(const Event& event, const WebhookEntry& entry);
     void shutDown();
 
