@@ -173,6 +173,8 @@ TEST_F(WebhookDispatcherTest, AnEventFromTheBusArrivesSortedAndSignedOverTheByte
     hooks->start();
     bus.emit(transcribed());
     receiver.awaitCount(1);
+    // The delivery is queued by now; it ends with the answer.
+    hooks->waitForQueuedDeliveries();
     hooks->stop();
 
     const std::vector<Received> got = receiver.received();
