@@ -7,21 +7,12 @@
 #include <memory>
 #include <strings.h>
 
+#include "Platform/Crypto/Hex.hpp"
+
 namespace platform::crypto {
 namespace {
 
 using Context = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
-
-std::string hex(const unsigned char* digest, unsigned int length) {
-    static const char* digits = "0123456789abcdef";
-    std::string text;
-    text.reserve(length * 2);
-    for (unsigned int i = 0; i < length; ++i) {
-        text += digits[digest[i] >> 4];
-        text += digits[digest[i] & 0x0F];
-    }
-    return text;
-}
 
 Context newContext() {
     Context context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
@@ -33,7 +24,7 @@ std::string finish(EVP_MD_CTX* context) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_DigestFinal_ex(context, digest, &length);
-    return hex(digest, length);
+    return lowerHex(digest, length);
 }
 
 }  // namespace

@@ -5,10 +5,9 @@
 #include "Quillary/Launch/AppDataMigration.hpp"
 #include "Quillary/Launch/OneOffBackfillMigration.hpp"
 #include "Quillary/Launch/SystemKeychainMigrationStore.hpp"
-#include "Quillary/Launch/WebhookSecretsMigration.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Foundation/Paths.hpp"
-#include "QuillaryCore/Instagram/SystemKeychainStore.hpp"
+#include "QuillaryCore/Integrations/WebhookSecretsMigration.hpp"
 #include "QuillaryCore/State/SettingsStore.hpp"
 #include "QuillaryUI/Localisation/Localised.hpp"
 
@@ -50,7 +49,7 @@ Launched runMigrationsAndLanguage() {
     console("AppDataMigration (dir): " + migration.runIfNeeded().text());
     SystemKeychainMigrationStore keychain;
     migration.migrateKeychainIfNeeded(keychain);
-    SystemKeychainStore webhookSecrets(WebhookSecretsMigration::service);
+    WebhookSecrets webhookSecrets = WebhookSecrets::system();
     const int secrets = WebhookSecretsMigration::run(Paths::settingsURL(), webhookSecrets);
     console("WebhookSecretsMigration: migrated " + std::to_string(secrets) + " secret(s)");
     const int oneOffs = OneOffBackfillMigration::run(Paths::watchlistURL());

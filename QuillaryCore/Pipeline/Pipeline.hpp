@@ -168,6 +168,9 @@ private:
     void setStatusAndPublish(const Run& run, EpisodeStatus status,
                              const std::optional<std::string>& transcriptPath = std::nullopt,
                              const std::optional<std::string>& transcriptOrigin = std::nullopt) const;
+    // The stored "episode.failed" event of a failure that ended the episode
+    // goes to the emitter; a retried attempt has none.
+    void publishFailure(const FailureRecord& record) const;
     // The status the row holds afterwards: skipped, unless the write failed.
     EpisodeStatus setSkipped(const Run& run, const std::string& reason) const;
     // An "episode.progress" event of the run's episode.

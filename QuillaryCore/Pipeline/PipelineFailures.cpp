@@ -59,6 +59,10 @@ std::int64_t Pipeline::storedAttempts(const std::string& guid) const {
     return 0;
 }
 
+void Pipeline::publishFailure(const FailureRecord& record) const {
+    if (record.event && emitter) emitter->emit(*record.event);
+}
+
 PipelineResult Pipeline::failInPhase(const Run& run, PipelinePhase phase) const {
     return handlePipelineError(asPipelineError(std::current_exception()), run.guid, phase);
 }
@@ -140,7 +144,8 @@ PipelineResult Pipeline::handlePipelineError(const PipelineError& error, const s
                        {"retry", retry ? "true" : "false"}});
             return recorded(retry ? EpisodeStatus::pending : EpisodeStatus::failed,
                             "Pipeline: recordFailure(transient) write failed", [&] {
-                                store.episodes().recordFailure(guid, text, std::string(ErrorCategory::network), retry);
+                                publishFailure(store.episodes().recordFailure(guid, text, std::string(ErrorCategory::network),
+                                                                       retry));
                             });
         }
         case PipelineError::Kind::permanent: {
@@ -148,7 +153,7 @@ PipelineResult Pipeline::handlePipelineError(const PipelineError& error, const s
             Log::error(kComponent, "Episode permanent failure", {{"guid", guid}, {"phase", phase}, {"msg", logged}});
             const std::string category = ErrorCategory::classify(phase, message);
             return recorded(EpisodeStatus::failed, "Pipeline: recordFailure(permanent) write failed",
-                            [&] { store.episodes().recordFailure(guid, text, category, false); });
+                            [&] { publishFailure(store.episodes().recordFailure(guid, text, category, false)); });
         }
         case PipelineError::Kind::skipped:
             Log::info(kComponent, "Episode skipped", {{"guid", guid}, {"phase", phase}, {"reason", logged}});
@@ -182,7 +187,7 @@ PipelineResult Pipeline::transcribeRetryOnceOrFail(const std::string& guid, cons
     const std::string text = "[" + std::string(rawValue(PipelinePhase::transcribe)) + "] " + reason;
     const std::string category = ErrorCategory::classify(rawValue(PipelinePhase::transcribe), reason);
     try {
-        store.episodes().recordFailure(guid, text, category, retry);
+        publishFailure(store.episodes().recordFailure(guid, text, category, retry));
         return PipelineResult{guid, retry ? EpisodeStatus::pending : EpisodeStatus::failed, std::nullopt};
     } catch (const std::exception& error) {
         Log::error(kComponent, "Pipeline: recordFailure(transcribe) write failed",

@@ -93,8 +93,8 @@ public:
     // The same change, made only while the episode still has `expected`, so
     // that a row another writer moved on (the queue claimed it) stays as it is.
     GuardedStatusChange setStatusIf(const std::string& guid, EpisodeStatus expected, EpisodeStatus status);
-    // Counts a failed attempt, then pending (retry) or failed; returns the count.
-    std::int64_t recordFailure(const std::string& guid, const std::string& errorText, const std::string& errorCategory,
+    // Counts a failed attempt, then pending (retry) or failed.
+    FailureRecord recordFailure(const std::string& guid, const std::string& errorText, const std::string& errorCategory,
                                bool retry);
     // Lifts the retry back-off of one episode.
     void clearAttemptedAt(const std::string& guid);

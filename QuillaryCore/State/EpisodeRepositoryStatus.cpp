@@ -150,8 +150,8 @@ GuardedStatusChange EpisodeRepository::writeStatus(const std::string& guid, Epis
     return change;
 }
 
-std::int64_t EpisodeRepository::recordFailure(const std::string& guid, const std::string& errorText,
-                                              const std::string& errorCategory, bool retry) {
+FailureRecord EpisodeRepository::recordFailure(const std::string& guid, const std::string& errorText,
+                                               const std::string& errorCategory, bool retry) {
     const std::int64_t attempts = queue().write([&](Connection& db) -> std::int64_t {
         db.execute("UPDATE episodes SET attempts = COALESCE(attempts, 0) + 1, error_category = ? WHERE guid = ?",
                    {Value(errorCategory), Value(guid)});
@@ -160,11 +160,9 @@ std::int64_t EpisodeRepository::recordFailure(const std::string& guid, const std
     });
     if (retry) {
         setStatus(guid, EpisodeStatus::pending);
-    } else {
-        // The failed event is stored; the caller publishes its own if it wants one.
-        setStatus(guid, EpisodeStatus::failed, errorText);
+        return {attempts, std::nullopt};
     }
-    return attempts;
+    return {attempts, setStatus(guid, EpisodeStatus::failed, errorText)};
 }
 
 void EpisodeRepository::clearAttemptedAt(const std::string& guid) {

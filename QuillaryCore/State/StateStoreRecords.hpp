@@ -67,6 +67,13 @@ struct GuardedStatusChange {
     std::optional<Event> event;  // stored, for the caller to publish
 };
 
+// A failed attempt as recorded: the attempts so far and, when the episode
+// became failed, its stored "episode.failed" event for the caller to publish.
+struct FailureRecord {
+    std::int64_t attempts = 0;
+    std::optional<Event> event;
+};
+
 // What applying a back-catalogue policy would change.
 struct BackfillPreview {
     std::int64_t willQueue = 0;

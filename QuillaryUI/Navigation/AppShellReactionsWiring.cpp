@@ -110,6 +110,8 @@ AppShellReactionsWiring::AppShellReactionsWiring(Shell shell, PowerMonitorFactor
 // Workers post back to this object: they end before it.
 AppShellReactionsWiring::~AppShellReactionsWiring() { tasks_->waitForDone(); }
 
+void AppShellReactionsWiring::showNotionOutcome(const DeliveryOutcome& outcome) { postOutcome(outcome); }
+
 Settings AppShellReactionsWiring::currentSettings() const { return liveData_ ? liveData_->settings() : Settings{}; }
 
 void AppShellReactionsWiring::reloadLibrary(Done reloaded) {

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include "QuillaryCore/Integrations/DeliveryOutcome.hpp"
 #include "QuillaryCore/Models/WatchTerm.hpp"
 #include "QuillaryCore/Models/Settings.hpp"
 
@@ -86,6 +87,9 @@ public:
     void startObservers();
     // The Library badge: episodes done since the Library was last opened.
     void refreshLibraryNewCount(Done done = {});
+
+    // A Notion push's outcome as a banner.
+    static void showNotionOutcome(const DeliveryOutcome& outcome);
 
     bool observersStarted() const { return observers_ != nullptr; }
     bool powerCoordinatorStarted() const { return power_ != nullptr; }

@@ -66,14 +66,17 @@ ShellStartup::ShellStartup(AppShell& shell, LiveDataLoader& liveData, platform::
                        &shell.appMode()}),
       consent_(defaults, [this](ModelProvisioner provisioner) { provisioning_.start(std::move(provisioner), nullptr); },
                &shell),
+      dispatchers_(AppShellReactionsWiring::showNotionOutcome),
       sequence_(shell.state(), defaults, sequenceServices(), Quillary::version()) {
     connect(&liveData_, &LiveDataLoader::assigned, this, [this](LiveDataLoader::Property property) {
         if (property != LiveDataLoader::Property::settings) return;
         const Settings previous = std::exchange(previousSettings_, liveData_.settings());
+        dispatchers_.settingsChanged(previousSettings_);
         changeHandlers_.settingsChanged(previous, previousSettings_);
     });
     connect(&shell_.appMode(), &AppModeController::modeChanged, this,
             [this](AppMode mode) { changeHandlers_.modeChanged(mode, liveData_.settings()); });
+    dispatchers_.settingsChanged(previousSettings_);
     wireReconnect();
 }
 
@@ -146,6 +149,8 @@ StartupSequence::Services ShellStartup::sequenceServices() {
     s.applyQueueMode = [this](const Settings& settings) {
         queue_->applyMode(shell_.appMode().mode() == AppMode::power, int(settings.transcribeConcurrency));
     };
+    s.startWebhookDispatcher = [this] { dispatchers_.startWebhooks(); };
+    s.startIntegrationDispatcher = [this] { dispatchers_.startIntegrations(); };
     s.startObservers = [this] { shell_.reactions().startObservers(); };
     s.stateChanged = [this] { shell_.refresh(); };
     return s;

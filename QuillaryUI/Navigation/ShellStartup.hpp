@@ -14,6 +14,7 @@
 #include "QuillaryUI/Navigation/QwenDownloadConsent.hpp"
 #include "QuillaryUI/Navigation/ShellBackgroundMode.hpp"
 #include "QuillaryUI/Navigation/ShellChangeHandlers.hpp"
+#include "QuillaryUI/Navigation/ShellDispatchers.hpp"
 #include "QuillaryUI/Navigation/StartupSequence.hpp"
 #include "QuillaryUI/Screens/Shows/ShowsViewModel.hpp"
 #include "QuillaryUI/Support/BackgroundTasks.hpp"
@@ -94,6 +95,7 @@ private:
     ProvisioningCoordinator provisioning_;
     QwenDownloadConsent consent_;
     BackgroundTasks tasks_;
+    ShellDispatchers dispatchers_;
     // Last: its steps call into everything above.
     StartupSequence sequence_;
 };

@@ -108,6 +108,8 @@ std::vector<StartupSequence::Step> StartupSequence::steps() {
         immediate([this] {
             if (services_.applyQueueMode) services_.applyQueueMode(settings());
         }),
+        immediate([this] { callIf(services_.startWebhookDispatcher); }),
+        immediate([this] { callIf(services_.startIntegrationDispatcher); }),
         immediate([this] { callIf(services_.startObservers); }),
         immediate([this] { callIf(services_.stateChanged); }),
     };

@@ -1,5 +1,6 @@
 #include "QuillaryCore/Pipeline/Pipeline.hpp"
 
+#include <algorithm>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -201,6 +202,31 @@ TEST_F(PipelineTest, PermanentFailuresFailWithTheirCategoryAndText) {
         EXPECT_EQ(stored.errorCategory, test.category) << test.guid;
         EXPECT_EQ(stored.attempts, 1) << test.guid;
     }
+}
+
+// Webhook presets ask for "episode.failed": the stored event is published
+// once, and a retried attempt publishes none.
+TEST_F(PipelineTest, AFailureThatEndsTheEpisodePublishesItsStoredEventOnce) {
+    transcriber->behaviour = [](const fs::path&, const Transcriber::Progress&, std::stop_token) -> TranscriptionResult {
+        throw PipelineError::permanent("unsupported codec");
+    };
+    auto [failed, published] = runWithEvents(claimed("ep-bad"));
+    EXPECT_EQ(failed.finalStatus, EpisodeStatus::failed);
+    const std::vector<std::string> types = lifecycleTypes(published);
+    EXPECT_EQ(std::count(types.begin(), types.end(), "episode.failed"), 1);
+    const auto event = std::find_if(published.begin(), published.end(),
+                                    [](const Event& e) { return e.type == "episode.failed"; });
+    ASSERT_NE(event, published.end());
+    EXPECT_EQ(event->guid, "ep-bad");
+    EXPECT_EQ(event->payload.at("error_text"), JSONValue("[transcribe] permanent: unsupported codec"));
+
+    transcriber->behaviour = [](const fs::path&, const Transcriber::Progress&, std::stop_token) {
+        return TranscriptionResult{" ", {}, std::nullopt, std::nullopt};
+    };
+    auto [retried, none] = runWithEvents(claimed("ep-empty"));
+    EXPECT_EQ(retried.finalStatus, EpisodeStatus::pending);
+    const std::vector<std::string> retriedTypes = lifecycleTypes(none);
+    EXPECT_EQ(std::count(retriedTypes.begin(), retriedTypes.end(), "episode.failed"), 0);
 }
 
 TEST_F(PipelineTest, EmptyResultIsRetriedOnceThenFails) {

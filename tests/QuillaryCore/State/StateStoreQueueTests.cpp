@@ -13,6 +13,7 @@ using quillary::Episode;
 using quillary::EpisodeRepository;
 using quillary::EpisodeStatus;
 using quillary::Event;
+using quillary::FailureRecord;
 using quillary::StateStore;
 using statetest::StateStoreTest;
 
@@ -247,14 +248,20 @@ TEST_F(StateStoreTest, AnUnknownGuidGetsNoStatusEvent) {
 TEST_F(StateStoreTest, RecordFailureCountsAndRetriesOrFails) {
     store.episodes().upsert(makeEpisode("g"));
     sql("UPDATE episodes SET error_text = 'earlier', status = 'downloading'");
-    EXPECT_EQ(store.episodes().recordFailure("g", "network down", "download", true), 1);
+    const FailureRecord retried = store.episodes().recordFailure("g", "network down", "download", true);
+    EXPECT_EQ(retried.attempts, 1);
+    EXPECT_FALSE(retried.event);
     auto row = store.episodes().episode("g");
     EXPECT_EQ(row->statusText, "pending");
     EXPECT_EQ(row->errorText, "earlier");
     EXPECT_EQ(row->errorCategory, "download");
     EXPECT_EQ(count("SELECT COUNT(*) AS n FROM events"), 0);
 
-    EXPECT_EQ(store.episodes().recordFailure("g", "disk full", "disk", false), 2);
+    const FailureRecord failed = store.episodes().recordFailure("g", "disk full", "disk", false);
+    EXPECT_EQ(failed.attempts, 2);
+    ASSERT_TRUE(failed.event);
+    EXPECT_EQ(failed.event->type, "episode.failed");
+    EXPECT_EQ(failed.event->guid, "g");
     row = store.episodes().episode("g");
     EXPECT_EQ(row->statusText, "failed");
     EXPECT_EQ(row->errorText, "disk full");
@@ -263,6 +270,8 @@ TEST_F(StateStoreTest, RecordFailureCountsAndRetriesOrFails) {
     EXPECT_EQ(event->text("type"), "episode.failed");
     EXPECT_EQ(event->text("payload_json"), R"({"error_text":"disk full","title":"Title g"})");
 
-    EXPECT_EQ(store.episodes().recordFailure("nobody", "x", "unknown", false), 1);
+    const FailureRecord unknown = store.episodes().recordFailure("nobody", "x", "unknown", false);
+    EXPECT_EQ(unknown.attempts, 1);
+    EXPECT_FALSE(unknown.event);
     EXPECT_EQ(count("SELECT COUNT(*) AS n FROM events"), 1);
 }

@@ -81,7 +81,8 @@ protected:
             "Startup system snapshot", "PowerCoordinator applied action",
             "PowerCoordinator: queue action on power change", "Watchlist: scan complete — no new hits",
             "LowDiskWarning: watching", "WhatsNew: fresh install — baseline persisted, no sheet",
-            "Update: auto-install ready but queue idle — skipping pending notice"};
+            "Update: auto-install ready but queue idle — skipping pending notice", "WebhookDispatcher: started",
+            "IntegrationDispatcher: started"};
         std::vector<std::string> lines;
         const auto all = LogStore::shared().snapshot();
         for (std::size_t index = from; index < all.size(); ++index) {
@@ -116,7 +117,8 @@ TEST_F(ShellStartupRunTest, EachServiceIsMadeOnceAndTheReactionsRunInTheSequence
               (std::vector<std::string>{"Startup system snapshot", "PowerCoordinator applied action",
                                         "PowerCoordinator: queue action on power change",
                                         "Watchlist: scan complete — no new hits", "LowDiskWarning: watching",
-                                        "WhatsNew: fresh install — baseline persisted, no sheet"}));
+                                        "WhatsNew: fresh install — baseline persisted, no sheet",
+                                        "WebhookDispatcher: started", "IntegrationDispatcher: started"}));
 
     // One set of update hooks, with the notices of the window.
     UpdaterSettingsBridge& bridge = UpdaterSettingsBridge::shared();
@@ -134,6 +136,8 @@ TEST_F(ShellStartupRunTest, EachServiceIsMadeOnceAndTheReactionsRunInTheSequence
     EXPECT_EQ(count(lines, "Startup system snapshot"), 2u);
     EXPECT_EQ(count(lines, "PowerCoordinator applied action"), 1u);
     EXPECT_EQ(count(lines, "LowDiskWarning: watching"), 1u);
+    EXPECT_EQ(count(lines, "WebhookDispatcher: started"), 1u);
+    EXPECT_EQ(count(lines, "IntegrationDispatcher: started"), 1u);
 
     // The hooks go with the window's start-up object.
     startup.reset();
