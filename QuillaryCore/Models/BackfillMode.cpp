@@ -1,6 +1,5 @@
 #include "QuillaryCore/Models/BackfillMode.hpp"
 
-
 namespace quillary {
 
 std::string_view rawValue(BackfillMode mode) {
@@ -14,10 +13,20 @@ std::string_view rawValue(BackfillMode mode) {
 }
 
 std::optional<BackfillMode> backfillModeFromRawValue(std::string_view text) {
-    for (BackfillMode mode : {BackfillMode::all, BackfillMode::lastN, BackfillMode::sinceDate, BackfillMode::onlyNew}) {
+    for (BackfillMode mode : allBackfillModes) {
         if (rawValue(mode) == text) return mode;
     }
     return std::nullopt;
+}
+
+std::string_view displayName(BackfillMode mode) {
+    switch (mode) {
+        case BackfillMode::all: return "All episodes";
+        case BackfillMode::lastN: return "Last N";
+        case BackfillMode::sinceDate: return "Since date";
+        case BackfillMode::onlyNew: return "Only new from now";
+    }
+    return "All episodes";
 }
 
 }  // namespace quillary

@@ -2,11 +2,16 @@
 
 #include <algorithm>
 
+#include "Platform/Unicode/Characters.hpp"
+
 namespace quillary {
 namespace {
 
-bool allDigits(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+// Characters [from, to) of the list are all numbers.
+bool allNumbers(const std::vector<std::string>& characters, std::size_t from, std::size_t to) {
+    return std::all_of(characters.begin() + static_cast<std::ptrdiff_t>(from),
+                       characters.begin() + static_cast<std::ptrdiff_t>(to),
+                       [](const std::string& character) { return platform::unicode::isNumber(character); });
 }
 
 std::set<std::string> allGuids(const std::vector<GuidAndDate>& episodes) {
@@ -30,10 +35,10 @@ std::set<std::string> newestGuids(std::vector<GuidAndDate> episodes, std::int64_
 }
 
 std::set<std::string> datedFrom(const std::vector<GuidAndDate>& episodes, const std::string& start, bool inclusive) {
-    if (!BackfillPolicy::isValidDate(start)) return {};
+    if (!BackfillPolicy::isValidISODate(start)) return {};
     std::set<std::string> guids;
     for (const auto& [guid, date] : episodes) {
-        if (!BackfillPolicy::isValidDate(date)) continue;
+        if (!BackfillPolicy::isValidISODate(date)) continue;
         if (inclusive ? date >= start : date > start) guids.insert(guid);
     }
     return guids;
@@ -50,11 +55,12 @@ BackfillPolicy BackfillPolicy::forShow(const Show& show) {
     return policy;
 }
 
-bool BackfillPolicy::isValidDate(const std::string& text) {
-    if (text.size() < 10) return false;
-    const std::string_view day(text.data(), 10);
-    return day[4] == '-' && day[7] == '-' && allDigits(day.substr(0, 4)) && allDigits(day.substr(5, 2)) &&
-           allDigits(day.substr(8, 2));
+bool BackfillPolicy::isValidISODate(const std::string& text) {
+    // Characters as the user sees them; only the first ten are looked at.
+    const std::vector<std::string> day =
+        platform::unicode::graphemeClusters(platform::unicode::graphemePrefix(text, 10));
+    if (day.size() < 10) return false;
+    return day[4] == "-" && day[7] == "-" && allNumbers(day, 0, 4) && allNumbers(day, 5, 7) && allNumbers(day, 8, 10);
 }
 
 std::set<std::string> BackfillPolicy::inScopeGuids(const std::vector<GuidAndDate>& episodes) const {

@@ -28,9 +28,10 @@ struct BackfillPolicy {
     // The guids in scope; never fails. Dates compare as texts.
     std::set<std::string> inScopeGuids(const std::vector<GuidAndDate>& episodes) const;
 
-    // At least ten characters whose first ten are all-digit parts of 4, 2 and
-    // 2 characters joined by "-".
-    static bool isValidDate(const std::string& text);
+    // At least ten characters whose first ten are parts of 4, 2 and 2
+    // numeric characters (any Unicode number, not only 0-9) joined by "-".
+    // The values are not range-checked.
+    static bool isValidISODate(const std::string& text);
 
     bool operator==(const BackfillPolicy&) const = default;
 };

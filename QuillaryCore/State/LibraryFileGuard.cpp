@@ -44,6 +44,14 @@ LibraryFileGuard::LibraryFileGuard(fs::path mediaDir, fs::path trashDir, fs::pat
     }
 }
 
+LibraryFileGuard LibraryFileGuard::over(const std::vector<fs::path>& folders) {
+    LibraryFileGuard guard({}, {}, {});
+    for (const fs::path& root : folders) {
+        if (!root.empty() && root.is_absolute()) guard.roots_.push_back(resolved(root));
+    }
+    return guard;
+}
+
 LibraryFileGuard LibraryFileGuard::production() {
     return LibraryFileGuard(Paths::mediaDir(), Paths::trashDir(), Paths::expandingTilde(settingsOutputRoot()));
 }

@@ -16,6 +16,9 @@ namespace quillary {
 class LibraryFileGuard {
 public:
     LibraryFileGuard(std::filesystem::path mediaDir, std::filesystem::path trashDir, std::filesystem::path outputRoot);
+    // Any other set of folders (the data folder and the output folder for
+    // transcripts); mediaOnly() of it guards nothing.
+    static LibraryFileGuard over(const std::vector<std::filesystem::path>& folders);
     // The data folder's media and trash folders and the output folder of
     // settings.yaml (the default one when the file cannot be read).
     static LibraryFileGuard production();

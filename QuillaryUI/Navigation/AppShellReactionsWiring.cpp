@@ -3,14 +3,18 @@
 #include <QCoreApplication>
 
 #include "Platform/UserDefaults/UserDefaults.hpp"
+#include "QuillaryCore/Automation/BackfillCampaignAdvancer.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Events/Event.hpp"
 #include "QuillaryCore/Foundation/Paths.hpp"
 #include "QuillaryCore/Integrations/IntegrationSecrets.hpp"
 #include "QuillaryCore/Integrations/IntegrationSender.hpp"
+#include "QuillaryCore/Maintenance/MaintenanceRunner.hpp"
+#include "QuillaryCore/Pipeline/LibraryMaintenanceLocator.hpp"
 #include "QuillaryCore/Power/PowerCoordinator.hpp"
 #include "QuillaryCore/Power/PowerSupplyMonitor.hpp"
+#include "QuillaryCore/State/SettingsStore.hpp"
 #include "QuillaryCore/State/StateReader.hpp"
 #include "QuillaryCore/State/Watchlist.hpp"
 #include "QuillaryUI/Components/LowDiskWarningController.hpp"
@@ -61,6 +65,53 @@ std::shared_ptr<PowerSourceMonitoring> systemPowerMonitor() {
     return std::make_shared<PowerSupplyMonitor>([](std::function<void()> report) {
         QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(report), Qt::QueuedConnection);
     });
+}
+
+std::optional<StateStore> openLibrary(const char* component, const char* message) {
+    try {
+        return StateStore(Paths::stateDatabaseURL(), true);
+    } catch (const std::exception& error) {
+        Log::error(component, message, {{"error", LogRedaction::errorLogText(error)}});
+        return std::nullopt;
+    }
+}
+
+// Worker thread: one maintenance pass over the library.
+std::optional<MaintenanceReport> runMaintenancePass(const Settings& settings,
+                                                    const std::map<std::string, std::int64_t>& overrides) {
+    std::optional<StateStore> store = openLibrary("Maintenance", "Maintenance: could not open the library database");
+    if (!store) return std::nullopt;
+    MaintenanceRunner::Options options;
+    options.overrideBySlug = overrides;
+    const MaintenanceRunner runner(*store, settings, std::make_shared<LibraryMaintenanceLocator>(), options);
+    return runner.run(Event::nowISO());
+}
+
+// The back-catalogue order as settings.yaml has it now.
+std::string storedBackfillOrder() {
+    try {
+        return SettingsStore::load(Paths::settingsURL(), false).backfillOrder;
+    } catch (const std::exception&) {
+        return "newest_first";
+    }
+}
+
+// Worker thread: every followed show's campaign one batch on; the
+// completed ones' records go at once.
+CampaignAdvance advanceAllCampaigns(const std::vector<Show>& shows) {
+    std::optional<StateStore> store = openLibrary("Backfill", "Backfill: could not open the library database");
+    if (!store) return {};
+    const BackfillCampaignStore campaigns(*store);
+    const auto result = BackfillCampaignAdvancer(*store, campaigns, storedBackfillOrder()).advanceAll(shows);
+    for (const std::string& slug : result.completed) {
+        try {
+            campaigns.remove(slug);
+        } catch (const std::exception& error) {
+            Log::warn("Backfill", "Backfill: could not remove a completed campaign",
+                      {{"slug", slug}, {"error", LogRedaction::errorLogText(error)}});
+        }
+    }
+    return {result.completed, result.didEnqueue};
 }
 
 void postBanner(const QVariantMap& banner) { AppNotificationCenter::shared().post(showErrorNotification, banner); }
@@ -127,6 +178,8 @@ std::unique_ptr<MaintenanceLoop> AppShellReactionsWiring::makeMaintenanceLoop() 
     services.settings = [this] { return currentSettings(); };
     services.queue = [this]() -> QueueQuiescing* { return queue_.get(); };
     services.loadShows = followedShows;
+    services.runPass = runMaintenancePass;
+    services.advanceCampaigns = advanceAllCampaigns;
     services.hasNotificationStore = notificationStorePresent;
     services.showError = postBanner;
     return std::make_unique<MaintenanceLoop>(std::move(services));

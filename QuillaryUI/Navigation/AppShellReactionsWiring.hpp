@@ -42,11 +42,10 @@ class WatchlistScanController;
 // the event-bus observers, the keyword scans, the six-hourly maintenance,
 // the low-disk watch, the power reaction, and the live data and the queue
 // handed to the routes and flows. The start-up sequence starts each of them
-// in its turn. The notification centre's store, the automation
-// module, the YouTube intake, the maintenance runner and the campaign
-// advancer are not part of this build: what would reach them is left out,
-// and each reaction's other steps still run; until the store comes, each
-// Notion push's outcome shows as a banner. Main thread.
+// in its turn. The notification centre's store, the automation module and
+// the YouTube intake are not part of this build: what would reach them is
+// left out, and each reaction's other steps still run; until the store
+// comes, each Notion push's outcome shows as a banner. Main thread.
 class AppShellReactionsWiring : public QObject {
     Q_OBJECT
 public:

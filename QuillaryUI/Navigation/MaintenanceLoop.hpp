@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QVariantMap>
 
+#include "QuillaryCore/Maintenance/MaintenanceReport.hpp"
 #include "QuillaryCore/Models/Settings.hpp"
 #include "QuillaryCore/Models/Show.hpp"
 
@@ -20,16 +21,6 @@ namespace quillary::ui {
 
 class BackgroundTasks;
 class QueueQuiescing;
-
-// What one maintenance pass reports back to the window.
-struct MaintenanceReport {
-    std::int64_t freeBytes = 0;
-    bool shouldPauseForDisk = false;
-    bool capNearFull = false;
-    std::int64_t capUsedBytes = 0;
-    std::int64_t capEvictedCount = 0;
-    std::int64_t capFreedBytes = 0;
-};
 
 // The back-catalogue campaigns after one advance.
 struct CampaignAdvance {

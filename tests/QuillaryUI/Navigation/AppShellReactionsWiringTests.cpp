@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/UserDefaults/UserDefaults.hpp"
+#include "QuillaryCore/Automation/BackfillCampaignStore.hpp"
 #include "QuillaryCore/Events/EventType.hpp"
 #include "QuillaryCore/Models/EpisodeStatus.hpp"
 #include "QuillaryCore/Power/PowerSupplyMonitor.hpp"
@@ -219,6 +220,31 @@ TEST_F(AppShellReactionsWiringTest, OnBatteryTheModeStepsDownAsTheSettingsSay) {
     wiring.startPowerCoordinator();
     EXPECT_EQ(shell.appMode().mode(), AppMode::background);
     EXPECT_EQ(logged("Power", "PowerCoordinator: queue action on power change").size(), 1u);
+}
+
+TEST_F(AppShellReactionsWiringTest, AMaintenancePassReportsAndMovesTheCampaignsOn) {
+    follow({show("news", "The News"), show("quiet", "Quiet Show")});
+    addEpisodes({episode("d1", "news", "deferred", "2024-01-01T00:00:00+00:00"),
+                 episode("d2", "news", "deferred", "2024-02-01T00:00:00+00:00"),
+                 episode("d3", "news", "deferred", "2024-03-01T00:00:00+00:00")});
+    for (const char* guid : {"d1", "d2", "d3"}) store().episodes().setStatus(guid, EpisodeStatus::deferred);
+    const BackfillCampaignStore campaigns(store());
+    campaigns.write("news", BackfillCampaign{true, false, 2, "all", 0, "", 3, 0, "2024-06-01T00:00:00+00:00"});
+    campaigns.write("quiet", BackfillCampaign{true, false, 2, "all", 0, "", 0, 0, "2024-06-01T00:00:00+00:00"});
+    AppShell shell(defaults);
+    shell.setLiveData(liveData);
+    load();
+
+    bool done = false;
+    shell.reactions().runMaintenance([&] { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_EQ(logged("Maintenance", "Maintenance pass complete").size(), 1u);
+    EXPECT_EQ(store().episodes().episode("d1")->statusText, "pending");
+    EXPECT_EQ(store().episodes().episode("d2")->statusText, "pending");
+    EXPECT_EQ(store().episodes().episode("d3")->statusText, "deferred");
+    EXPECT_TRUE(campaigns.read("news")->active);
+    // The completed campaign's record is gone at once.
+    EXPECT_EQ(store().meta().metaValue("backfill_campaign:quiet"), "");
 }
 
 }  // namespace

@@ -79,7 +79,12 @@ TEST(MaintenanceLoopTest, AReportTurnsIntoAPauseABannerAndNoticesInOrder) {
     Harness h;
     h.settings.diskGuardMinFreeGb = 5;
     h.settings.mediaStorageCapGb = 50;
-    h.report = MaintenanceReport{2'999'999'999, true, true, 45'500'000'000, 3, 1'500'000'000};
+    h.report = MaintenanceReport{.freeBytes = 2'999'999'999,
+                                 .shouldPauseForDisk = true,
+                                 .capEvictedCount = 3,
+                                 .capFreedBytes = 1'500'000'000,
+                                 .capNearFull = true,
+                                 .capUsedBytes = 45'500'000'000};
     h.advance.finishedSlugs = {"old-show", "unfollowed"};
     h.shows = {show("old-show", "Old Show", 7)};
     LogStore::shared().clear();
@@ -95,7 +100,8 @@ TEST(MaintenanceLoopTest, OnlyARunningQueueIsPausedForDisk) {
     for (QueueRunState state : {QueueRunState::stopped, QueueRunState::pausing, QueueRunState::paused}) {
         Harness h;
         h.queue.state = state;
-        h.report = MaintenanceReport{1, true, true, 1'000'000'000, 0, 0};
+        h.report = MaintenanceReport{
+            .freeBytes = 1, .shouldPauseForDisk = true, .capNearFull = true, .capUsedBytes = 1'000'000'000};
         LogStore::shared().clear();
         h.runPass();
         EXPECT_EQ(h.queue.pauses, 0);
