@@ -59,7 +59,7 @@ void applyPowerChange(QueueAction action, PowerState state, const std::string& b
 }
 
 BatteryPolicy batteryPolicy(const Settings& settings) {
-    return batteryPolicyFromRawValue(settings.batteryPolicy).value_or(BatteryPolicy::finishThenPause);
+    return batteryPolicyFromRawValue(settings.batteryPolicy).value_or(defaultBatteryPolicy);
 }
 
 std::vector<std::string> autoDownloadDrainSlugs(const std::filesystem::path& watchlistURL,
