@@ -9,6 +9,8 @@
 #include "QuillaryCore/Foundation/Paths.hpp"
 #include "QuillaryCore/Integrations/IntegrationSecrets.hpp"
 #include "QuillaryCore/Integrations/IntegrationSender.hpp"
+#include "QuillaryCore/Memory/MemoryPressureCoordinator.hpp"
+#include "QuillaryCore/Memory/SystemMemoryPressureMonitor.hpp"
 #include "QuillaryCore/Power/PowerCoordinator.hpp"
 #include "QuillaryCore/Power/PowerSupplyMonitor.hpp"
 #include "QuillaryCore/State/StateReader.hpp"
@@ -63,6 +65,12 @@ std::shared_ptr<PowerSourceMonitoring> systemPowerMonitor() {
     });
 }
 
+std::shared_ptr<MemoryPressureMonitoring> systemMemoryMonitor() {
+    return std::make_shared<SystemMemoryPressureMonitor>([](std::function<void()> report) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(report), Qt::QueuedConnection);
+    });
+}
+
 void postBanner(const QVariantMap& banner) { AppNotificationCenter::shared().post(showErrorNotification, banner); }
 
 std::optional<StateStore> openStateStoreForPush() {
@@ -97,10 +105,12 @@ struct IntegrationPush {
     std::size_t next = 0;
 };
 
-AppShellReactionsWiring::AppShellReactionsWiring(Shell shell, PowerMonitorFactory powerMonitor, QObject* parent)
+AppShellReactionsWiring::AppShellReactionsWiring(Shell shell, PowerMonitorFactory powerMonitor, QObject* parent,
+                                                 MemoryMonitorFactory memoryMonitor)
     : QObject(parent),
       shell_(std::move(shell)),
       powerMonitor_(powerMonitor ? std::move(powerMonitor) : systemPowerMonitor),
+      memoryMonitor_(memoryMonitor ? std::move(memoryMonitor) : systemMemoryMonitor),
       tasks_(std::make_unique<BackgroundTasks>()) {
     maintenance_ = makeMaintenanceLoop();
     wireRoutes();
@@ -203,6 +213,12 @@ void AppShellReactionsWiring::startPowerCoordinator() {
             ShellReactions::applyPowerChange(action, state, behavior, shell_.appMode);
         });
     power_->start();
+}
+
+void AppShellReactionsWiring::startMemoryPressureCoordinator() {
+    if (memory_ || !queue_) return;
+    memory_ = std::make_unique<MemoryPressureCoordinator>(memoryMonitor_(), *queue_, ShellReactions::applyMemoryPressure);
+    memory_->start();
 }
 
 void AppShellReactionsWiring::runWatchlistScan(std::optional<std::vector<WatchTerm>> terms, Done done) {

@@ -62,6 +62,10 @@ BatteryPolicy batteryPolicy(const Settings& settings) {
     return batteryPolicyFromRawValue(settings.batteryPolicy).value_or(defaultBatteryPolicy);
 }
 
+void applyMemoryPressure(MemoryPressureLevel level) {
+    Log::info("Memory", "MemoryPressureCoordinator: queue action on memory pressure", {{"level", caseName(level)}});
+}
+
 std::vector<std::string> autoDownloadDrainSlugs(const std::filesystem::path& watchlistURL,
                                                 const AutoDownloadStore& autoDownload) {
     std::vector<std::string> slugs;

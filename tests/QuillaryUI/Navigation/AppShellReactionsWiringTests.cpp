@@ -19,6 +19,7 @@
 #include "QuillaryUI/Navigation/AppShell.hpp"
 #include "QuillaryUI/Navigation/AppShellNotificationHandlers.hpp"
 #include "QuillaryUI/Navigation/AppShellReactionsWiring.hpp"
+#include "QuillaryCore/Memory/MemoryPressureMonitoring.hpp"
 #include "QuillaryUI/Navigation/AppShellRequestHandlers.hpp"
 #include "QuillaryUI/Navigation/MaintenanceLoop.hpp"
 #include "QuillaryUI/Navigation/ShellFlows.hpp"
@@ -46,6 +47,13 @@ public:
     PowerState state = PowerState::mains;
     PowerState currentState() const override { return state; }
     void start(std::function<void(PowerState)>) override {}
+    void stop() override {}
+};
+
+class FakeMemoryPressure : public MemoryPressureMonitoring {
+public:
+    MemoryPressureLevel currentLevel() const override { return MemoryPressureLevel::warning; }
+    void start(std::function<void(MemoryPressureLevel)>) override {}
     void stop() override {}
 };
 
@@ -219,6 +227,31 @@ TEST_F(AppShellReactionsWiringTest, OnBatteryTheModeStepsDownAsTheSettingsSay) {
     wiring.startPowerCoordinator();
     EXPECT_EQ(shell.appMode().mode(), AppMode::background);
     EXPECT_EQ(logged("Power", "PowerCoordinator: queue action on power change").size(), 1u);
+}
+
+// The memory-pressure coordinator comes with the queue, once, and its
+// reaction only logs.
+TEST_F(AppShellReactionsWiringTest, TheMemoryPressureCoordinatorStartsOnceWithTheQueue) {
+    settings.keywordWatch = {};
+    AppShell shell(defaults);
+    AppShellReactionsWiring wiring(
+        AppShellReactionsWiring::Shell{shell.state(), defaults, shell.appMode(), shell.routes(), shell.flows(),
+                                       shell.requests(), shell.lowDiskWarning(), [] {}},
+        {}, nullptr, [] { return std::make_shared<FakeMemoryPressure>(); });
+    wiring.setLiveData(liveData);
+    load();
+    wiring.startMemoryPressureCoordinator();
+    EXPECT_FALSE(wiring.memoryPressureCoordinatorStarted());
+    wiring.setQueueController(QueueController::makeNoOp());
+    wiring.startMemoryPressureCoordinator();
+    wiring.startMemoryPressureCoordinator();
+    EXPECT_TRUE(wiring.memoryPressureCoordinatorStarted());
+    const auto reactions = logged("Memory", "MemoryPressureCoordinator: queue action on memory pressure");
+    ASSERT_EQ(reactions.size(), 1u);
+    const auto applied = logged("Memory", "MemoryPressureCoordinator applied action");
+    ASSERT_FALSE(applied.empty());
+    // The no-op queue never runs, so nothing is paused.
+    EXPECT_EQ(applied.back().context.at(1).second, "none");
 }
 
 }  // namespace
