@@ -143,11 +143,12 @@ void WatchFolder::handleNewWatchedFile(const std::filesystem::path& file, const 
     for (const IngestResult& result : results) {
         Log::info("Automation", "AutomationRunner: watch registered pending local episode",
                   {{"guid", result.guid}, {"file", fileName(file)}, {"new", result.isNew ? "true" : "false"}});
-        bus_.emit(Event(localEpisodeRegisteredEvent, slug, result.guid, {{"path", JSONValue(file.string())}}));
+        // Recorded before the news goes out, so whoever hears it can rely on the post action.
         if (recordsPostAction()) {
             std::lock_guard guard(lock_);
             if (started_) watchedSourceFiles_[result.guid] = file;
         }
+        bus_.emit(Event(localEpisodeRegisteredEvent, slug, result.guid, {{"path", JSONValue(file.string())}}));
     }
     if (drainQueue_) drainQueue_();
 }
