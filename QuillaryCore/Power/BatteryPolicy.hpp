@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -7,6 +8,11 @@ namespace quillary {
 
 enum class PowerState { mains, battery };
 enum class BatteryPolicy { finishThenPause, normal, mainsOnly };
+// Every policy, in the order the battery card lists them.
+inline constexpr std::array<BatteryPolicy, 3> allBatteryPolicies{BatteryPolicy::finishThenPause, BatteryPolicy::normal,
+                                                                BatteryPolicy::mainsOnly};
+// What an unreadable `battery_policy` stands for.
+inline constexpr BatteryPolicy defaultBatteryPolicy = BatteryPolicy::finishThenPause;
 enum class QueueAction { resume, keepRunning, finishThenPause, pauseNow, stopAndRevert };
 
 // "mains", "battery"

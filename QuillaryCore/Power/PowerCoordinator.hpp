@@ -3,20 +3,11 @@
 #include <functional>
 #include <memory>
 
+#include "QuillaryCore/Memory/QueuePowerControlling.hpp"
 #include "QuillaryCore/Power/BatteryPolicy.hpp"
 #include "QuillaryCore/Power/PowerSupplyMonitor.hpp"
 
 namespace quillary {
-
-// What the power coordinator needs of the queue.
-class QueuePowerControlling {
-public:
-    virtual ~QueuePowerControlling() = default;
-    virtual bool isRunning() const = 0;
-    virtual void pause() = 0;
-    virtual void resume() = 0;
-    virtual void stop() = 0;
-};
 
 // Applies the battery policy to the queue on every power change, and resumes
 // on mains only a queue that it paused itself. Used on the main thread.

@@ -12,6 +12,8 @@
 #include "QuillaryCore/Integrations/IntegrationSender.hpp"
 #include "QuillaryCore/Maintenance/MaintenanceRunner.hpp"
 #include "QuillaryCore/Pipeline/LibraryMaintenanceLocator.hpp"
+#include "QuillaryCore/Memory/MemoryPressureCoordinator.hpp"
+#include "QuillaryCore/Memory/SystemMemoryPressureMonitor.hpp"
 #include "QuillaryCore/Power/PowerCoordinator.hpp"
 #include "QuillaryCore/Power/PowerSupplyMonitor.hpp"
 #include "QuillaryCore/State/SettingsStore.hpp"
@@ -114,6 +116,12 @@ CampaignAdvance advanceAllCampaigns(const std::vector<Show>& shows) {
     return {result.completed, result.didEnqueue};
 }
 
+std::shared_ptr<MemoryPressureMonitoring> systemMemoryMonitor() {
+    return std::make_shared<SystemMemoryPressureMonitor>([](std::function<void()> report) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(report), Qt::QueuedConnection);
+    });
+}
+
 void postBanner(const QVariantMap& banner) { AppNotificationCenter::shared().post(showErrorNotification, banner); }
 
 std::optional<StateStore> openStateStoreForPush() {
@@ -148,10 +156,12 @@ struct IntegrationPush {
     std::size_t next = 0;
 };
 
-AppShellReactionsWiring::AppShellReactionsWiring(Shell shell, PowerMonitorFactory powerMonitor, QObject* parent)
+AppShellReactionsWiring::AppShellReactionsWiring(Shell shell, PowerMonitorFactory powerMonitor, QObject* parent,
+                                                 MemoryMonitorFactory memoryMonitor)
     : QObject(parent),
       shell_(std::move(shell)),
       powerMonitor_(powerMonitor ? std::move(powerMonitor) : systemPowerMonitor),
+      memoryMonitor_(memoryMonitor ? std::move(memoryMonitor) : systemMemoryMonitor),
       tasks_(std::make_unique<BackgroundTasks>()) {
     maintenance_ = makeMaintenanceLoop();
     wireRoutes();
@@ -258,6 +268,12 @@ void AppShellReactionsWiring::startPowerCoordinator() {
             ShellReactions::applyPowerChange(action, state, behavior, shell_.appMode);
         });
     power_->start();
+}
+
+void AppShellReactionsWiring::startMemoryPressureCoordinator() {
+    if (memory_ || !queue_) return;
+    memory_ = std::make_unique<MemoryPressureCoordinator>(memoryMonitor_(), *queue_, ShellReactions::applyMemoryPressure);
+    memory_->start();
 }
 
 void AppShellReactionsWiring::runWatchlistScan(std::optional<std::vector<WatchTerm>> terms, Done done) {

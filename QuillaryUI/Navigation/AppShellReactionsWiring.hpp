@@ -18,6 +18,8 @@ class UserDefaults;
 }
 
 namespace quillary {
+class MemoryPressureCoordinator;
+class MemoryPressureMonitoring;
 class PowerCoordinator;
 class PowerSourceMonitoring;
 }  // namespace quillary
@@ -63,9 +65,12 @@ public:
     };
     using Done = std::function<void()>;
     using PowerMonitorFactory = std::function<std::shared_ptr<PowerSourceMonitoring>()>;
+    using MemoryMonitorFactory = std::function<std::shared_ptr<MemoryPressureMonitoring>()>;
 
-    // `powerMonitor` defaults to the system's power supplies.
-    explicit AppShellReactionsWiring(Shell shell, PowerMonitorFactory powerMonitor = {}, QObject* parent = nullptr);
+    // `powerMonitor` defaults to the system's power supplies,
+    // `memoryMonitor` to the system's memory-pressure figures.
+    explicit AppShellReactionsWiring(Shell shell, PowerMonitorFactory powerMonitor = {}, QObject* parent = nullptr,
+                                     MemoryMonitorFactory memoryMonitor = {});
     ~AppShellReactionsWiring() override;
 
     // The data hub: the routes, flows and scans read it from now on.
@@ -76,6 +81,9 @@ public:
     // Once, and only once the queue has come: the coordinator that pauses
     // and resumes the queue as the power source changes.
     void startPowerCoordinator();
+    // Once, and only once the queue has come: the coordinator that pauses
+    // the queue while memory is short and resumes what it paused.
+    void startMemoryPressureCoordinator();
     // The settings' terms when none are given.
     void runWatchlistScan(std::optional<std::vector<WatchTerm>> terms = std::nullopt, Done done = {});
     void runMaintenance(Done done = {});
@@ -92,6 +100,7 @@ public:
 
     bool observersStarted() const { return observers_ != nullptr; }
     bool powerCoordinatorStarted() const { return power_ != nullptr; }
+    bool memoryPressureCoordinatorStarted() const { return memory_ != nullptr; }
 
 private:
     Settings currentSettings() const;
@@ -104,12 +113,14 @@ private:
 
     Shell shell_;
     PowerMonitorFactory powerMonitor_;
+    MemoryMonitorFactory memoryMonitor_;
     QPointer<LiveDataLoader> liveData_;
     std::shared_ptr<QueueController> queue_;
     std::unique_ptr<MaintenanceLoop> maintenance_;
     std::unique_ptr<WatchlistScanController> scans_;
     std::unique_ptr<ShellEventObservers> observers_;
     std::unique_ptr<PowerCoordinator> power_;
+    std::unique_ptr<MemoryPressureCoordinator> memory_;
     std::unique_ptr<BackgroundTasks> tasks_;
 };
 

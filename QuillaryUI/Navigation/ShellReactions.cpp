@@ -59,7 +59,11 @@ void applyPowerChange(QueueAction action, PowerState state, const std::string& b
 }
 
 BatteryPolicy batteryPolicy(const Settings& settings) {
-    return batteryPolicyFromRawValue(settings.batteryPolicy).value_or(BatteryPolicy::finishThenPause);
+    return batteryPolicyFromRawValue(settings.batteryPolicy).value_or(defaultBatteryPolicy);
+}
+
+void applyMemoryPressure(MemoryPressureLevel level) {
+    Log::info("Memory", "MemoryPressureCoordinator: queue action on memory pressure", {{"level", caseName(level)}});
 }
 
 std::vector<std::string> autoDownloadDrainSlugs(const std::filesystem::path& watchlistURL,

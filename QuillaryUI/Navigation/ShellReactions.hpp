@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "QuillaryCore/Memory/MemoryPressureLevel.hpp"
 #include "QuillaryCore/Models/Settings.hpp"
 #include "QuillaryCore/Power/BatteryPolicy.hpp"
 
@@ -37,6 +38,10 @@ void applyPowerChange(QueueAction action, PowerState state, const std::string& b
 
 // The settings' battery policy; unknown text reads as finish-then-pause.
 BatteryPolicy batteryPolicy(const Settings& settings);
+
+// The shell's answer to a memory-pressure level: a log line; the
+// coordinator has paused or resumed the queue already.
+void applyMemoryPressure(MemoryPressureLevel level);
 
 // The slugs of the followed shows, in file order, whose auto-download
 // switch is on; logs what the drain will do. Reads files: off the

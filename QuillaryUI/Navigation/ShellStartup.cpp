@@ -119,6 +119,7 @@ StartupSequence::Services ShellStartup::sequenceServices() {
     s.startModelDownload = [this](ModelProvisioner provisioner) { provisioning_.start(std::move(provisioner), nullptr); };
     s.askQwenDownloadConsent = [this](ModelProvisioner provisioner) { consent_.ask(std::move(provisioner)); };
     s.startPowerCoordinator = [this] { shell_.reactions().startPowerCoordinator(); };
+    s.startMemoryPressureCoordinator = [this] { shell_.reactions().startMemoryPressureCoordinator(); };
     s.missingRequiredTools = [] { return BinaryManager(toolFolder()).requiredToolsMissing(); };
     s.runWatchlistScan = [this](StartupSequence::Done done) {
         shell_.reactions().runWatchlistScan(std::nullopt, std::move(done));

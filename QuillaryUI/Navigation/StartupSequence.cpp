@@ -91,6 +91,7 @@ std::vector<StartupSequence::Step> StartupSequence::steps() {
         }),
         [this](Done next) { offerQwenDownload(std::move(next)); },
         immediate([this] { callIf(services_.startPowerCoordinator); }),
+        immediate([this] { callIf(services_.startMemoryPressureCoordinator); }),
         [this](Done next) { checkTools(std::move(next)); },
         awaited(services_.runWatchlistScan),
         awaited(services_.runMaintenance),

@@ -26,7 +26,7 @@ class ShellState;
 // background mode, install the quit drain, make the ingest coordinator,
 // install the update hooks, load the data hub, release buffered deep
 // links, wait for the queue, auto-start it, offer the Qwen3 model download,
-// start the power coordinator, check the external tools, run the keyword
+// start the power and memory-pressure coordinators, check the external tools, run the keyword
 // scan and the first maintenance pass, start the maintenance loop and the
 // low-disk watch, refresh the status and the Library count, check for a
 // newer release, decide once about the first-run wizard, What's New and a
@@ -61,6 +61,8 @@ public:
         // The consent alert before a download the user has not agreed to.
         std::function<void(ModelProvisioner)> askQwenDownloadConsent;
         std::function<void()> startPowerCoordinator;
+        // Once: pauses the queue while memory is short.
+        std::function<void()> startMemoryPressureCoordinator;
         // Blocks (the tool folder): the required tools that are missing, in
         // the order yt-dlp, ffmpeg, ffprobe.
         std::function<std::vector<ManagedTool>()> missingRequiredTools;

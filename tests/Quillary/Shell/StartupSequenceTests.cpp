@@ -7,6 +7,7 @@
 #include "Platform/Concurrency/ManualMainLoop.hpp"
 #include "Platform/UserDefaults/UserDefaults.hpp"
 #include "QuillaryCore/Diagnostics/LogStore.hpp"
+#include "QuillaryCore/Memory/MemoryPressureCoordinator.hpp"
 #include "QuillaryCore/Power/PowerCoordinator.hpp"
 #include "QuillaryUI/Navigation/DeepLinkInbox.hpp"
 #include "QuillaryUI/Navigation/ShellState.hpp"
@@ -332,6 +333,44 @@ TEST(StartupSequenceTest, MissingToolsWaitForTheDisclaimer) {
     EXPECT_TRUE(asked);
     EXPECT_FALSE(f.state.showMissingToolsBanner);
     EXPECT_EQ(quillary::ui::testing::loggedLines("AppShell").size(), warnings);
+}
+
+}  // namespace
+
+namespace {
+
+// Reports warning from the start, with nothing of its own to report later.
+class PressedMemory : public quillary::MemoryPressureMonitoring {
+public:
+    quillary::MemoryPressureLevel currentLevel() const override { return quillary::MemoryPressureLevel::warning; }
+    void start(std::function<void(quillary::MemoryPressureLevel)>) override {}
+    void stop() override {}
+};
+
+TEST(StartupSequenceTest, TheMemoryPressureCoordinatorStartsRightAfterThePowerCoordinator) {
+    Fixture f;
+    f.settings.updateCheckEnabled = false;
+    f.settings.disclaimerAcceptedAt = "2026-01-01T00:00:00Z";
+    auto services = f.services();
+    auto& calls = f.calls;
+    RunningQueue queue(calls);
+    std::unique_ptr<quillary::MemoryPressureCoordinator> memory;
+    services.autoStartQueue = [&calls](const Settings&) { calls.push_back("auto-start"); };
+    services.startPowerCoordinator = [&calls] { calls.push_back("power coordinator"); };
+    services.startMemoryPressureCoordinator = [&] {
+        calls.push_back("memory-pressure coordinator");
+        memory = std::make_unique<quillary::MemoryPressureCoordinator>(std::make_shared<PressedMemory>(), queue,
+                                                                       [](quillary::MemoryPressureLevel) {});
+        memory->start();
+    };
+    services.startObservers = [&calls] { calls.push_back("observers"); };
+    StartupSequence startup(f.state, f.defaults, services, "1.0.0");
+    startup.run();
+    ASSERT_TRUE(f.loop.runUntil([&] { return !calls.empty() && calls.back() == "observers"; }, 60s));
+
+    EXPECT_EQ(calls, (std::vector<std::string>{"quit drain", "auto-start", "power coordinator", "memory-pressure coordinator",
+                                               "queue paused", "observers"}));
+    EXPECT_TRUE(memory->pausedByPressure());
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "QuillaryUI/Navigation/AppShell.hpp"
 #include "QuillaryUI/Navigation/AppShellNotificationHandlers.hpp"
 #include "QuillaryUI/Navigation/AppShellReactionsWiring.hpp"
+#include "QuillaryCore/Memory/MemoryPressureMonitoring.hpp"
 #include "QuillaryUI/Navigation/AppShellRequestHandlers.hpp"
 #include "QuillaryUI/Navigation/MaintenanceLoop.hpp"
 #include "QuillaryUI/Navigation/ShellFlows.hpp"
@@ -47,6 +48,13 @@ public:
     PowerState state = PowerState::mains;
     PowerState currentState() const override { return state; }
     void start(std::function<void(PowerState)>) override {}
+    void stop() override {}
+};
+
+class FakeMemoryPressure : public MemoryPressureMonitoring {
+public:
+    MemoryPressureLevel currentLevel() const override { return MemoryPressureLevel::warning; }
+    void start(std::function<void(MemoryPressureLevel)>) override {}
     void stop() override {}
 };
 
@@ -245,6 +253,31 @@ TEST_F(AppShellReactionsWiringTest, AMaintenancePassReportsAndMovesTheCampaignsO
     EXPECT_TRUE(campaigns.read("news")->active);
     // The completed campaign's record is gone at once.
     EXPECT_EQ(store().meta().metaValue("backfill_campaign:quiet"), "");
+}
+
+// The memory-pressure coordinator comes with the queue, once, and its
+// reaction only logs.
+TEST_F(AppShellReactionsWiringTest, TheMemoryPressureCoordinatorStartsOnceWithTheQueue) {
+    settings.keywordWatch = {};
+    AppShell shell(defaults);
+    AppShellReactionsWiring wiring(
+        AppShellReactionsWiring::Shell{shell.state(), defaults, shell.appMode(), shell.routes(), shell.flows(),
+                                       shell.requests(), shell.lowDiskWarning(), [] {}},
+        {}, nullptr, [] { return std::make_shared<FakeMemoryPressure>(); });
+    wiring.setLiveData(liveData);
+    load();
+    wiring.startMemoryPressureCoordinator();
+    EXPECT_FALSE(wiring.memoryPressureCoordinatorStarted());
+    wiring.setQueueController(QueueController::makeNoOp());
+    wiring.startMemoryPressureCoordinator();
+    wiring.startMemoryPressureCoordinator();
+    EXPECT_TRUE(wiring.memoryPressureCoordinatorStarted());
+    const auto reactions = logged("Memory", "MemoryPressureCoordinator: queue action on memory pressure");
+    ASSERT_EQ(reactions.size(), 1u);
+    const auto applied = logged("Memory", "MemoryPressureCoordinator applied action");
+    ASSERT_FALSE(applied.empty());
+    // The no-op queue never runs, so nothing is paused.
+    EXPECT_EQ(applied.back().context.at(1).second, "none");
 }
 
 }  // namespace
