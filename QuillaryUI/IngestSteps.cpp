@@ -1,5 +1,7 @@
 #include "QuillaryUI/IngestSteps.hpp"
 
+#include "QuillaryCore/Automation/AutoDownloadStore.hpp"
+
 #include <fmt/format.h>
 
 #include "QuillaryCore/Diagnostics/Log.hpp"
@@ -37,7 +39,7 @@ bool isInstagramFirstFetch(const Show& show, StateStore& store) {
 
 EpisodeStatus newEpisodeStatus(bool isInitialSubscribe, bool instagramFirstFetch, bool autoDownload) {
     if (isInitialSubscribe || instagramFirstFetch) return EpisodeStatus::deferred;
-    return autoDownload ? EpisodeStatus::pending : EpisodeStatus::deferred;
+    return AutoDownloadStore::ingestStatus(autoDownload);
 }
 
 bool persistChannelMetaIfNeeded(const std::optional<RSSManifest::ChannelMeta>& meta, const Show& show) {
