@@ -1,9 +1,8 @@
 #include "QuillaryUI/IngestSteps.hpp"
 
-#include "QuillaryCore/Automation/AutoDownloadStore.hpp"
-
 #include <fmt/format.h>
 
+#include "QuillaryCore/Automation/AutoDownloadStore.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Foundation/Paths.hpp"
