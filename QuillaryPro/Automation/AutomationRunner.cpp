@@ -5,6 +5,7 @@
 #include "QuillaryCore/Automation/AutomationSchedule.hpp"
 #include "QuillaryCore/Automation/ProcessingWindows.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Events/EventBus.hpp"
 #include "QuillaryCore/Power/PowerSupplyMonitor.hpp"
 #include "QuillaryCore/Text/StringPieces.hpp"
 #include "QuillaryCore/Text/TimeText.hpp"

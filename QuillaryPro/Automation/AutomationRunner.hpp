@@ -13,12 +13,16 @@
 
 #include "QuillaryCore/Automation/AutoDownloadStore.hpp"
 #include "QuillaryCore/Automation/AutomationStatusReporter.hpp"
-#include "QuillaryCore/Events/EventBus.hpp"
 #include "QuillaryCore/Models/Settings.hpp"
 #include "QuillaryCore/Power/BatteryPolicy.hpp"
 #include "QuillaryCore/State/StateStore.hpp"
 #include "QuillaryPro/Automation/OneShotTimer.hpp"
 #include "QuillaryPro/Automation/WakeSignal.hpp"
+
+namespace quillary {
+// Its header keeps Qt's `emit` keyword out.
+class EventBus;
+}  // namespace quillary
 
 namespace quillary::pro {
 

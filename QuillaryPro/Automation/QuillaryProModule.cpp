@@ -2,6 +2,7 @@
 
 #include "Platform/Concurrency/MainQueue.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Events/EventBus.hpp"
 
 namespace quillary::pro {
 namespace {

@@ -108,6 +108,7 @@ std::vector<StartupSequence::Step> StartupSequence::steps() {
         immediate([this] {
             if (services_.applyQueueMode) services_.applyQueueMode(settings());
         }),
+        awaited(services_.startAutomationDaemon),
         immediate([this] { callIf(services_.startObservers); }),
         immediate([this] { callIf(services_.stateChanged); }),
     };

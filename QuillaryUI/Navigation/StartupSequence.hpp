@@ -32,7 +32,7 @@ class ShellState;
 // newer release, decide once about the first-run wizard, What's New and a
 // queue left paused by an update relaunch, apply the start tab, hand the
 // queue its show names and artwork, trim and preload the image cache, set
-// the queue's mode and start the observers. Main thread; work that blocks
+// the queue's mode, start the automation daemon and start the observers. Main thread; work that blocks
 // runs on a worker and comes back through MainQueue.
 class StartupSequence {
 public:
@@ -85,6 +85,9 @@ public:
         std::function<void()> trimImageCache;
         std::function<void()> preloadArtwork;
         std::function<void(const Settings&)> applyQueueMode;
+        // The daily check's daemon; calls its argument once it has started,
+        // or at once when it does not start.
+        std::function<void(Done)> startAutomationDaemon;
         std::function<void()> startObservers;
         // Runs after a value of the state changed off the sequence's own run.
         std::function<void()> stateChanged;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "QuillaryCore/Automation/AutomationStatusReporter.hpp"
+#include "QuillaryCore/Events/EventBus.hpp"
 #include "tests/QuillaryPro/Automation/RunnerTwins.hpp"
 #include "tests/TestSupport/LogLines.hpp"
 #include "tests/TestSupport/ScopedTimeZone.hpp"
