@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "QuillaryCore/Automation/AutoDownloadStore.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
 #include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Foundation/Paths.hpp"
@@ -37,7 +38,7 @@ bool isInstagramFirstFetch(const Show& show, StateStore& store) {
 
 EpisodeStatus newEpisodeStatus(bool isInitialSubscribe, bool instagramFirstFetch, bool autoDownload) {
     if (isInitialSubscribe || instagramFirstFetch) return EpisodeStatus::deferred;
-    return autoDownload ? EpisodeStatus::pending : EpisodeStatus::deferred;
+    return AutoDownloadStore::ingestStatus(autoDownload);
 }
 
 bool persistChannelMetaIfNeeded(const std::optional<RSSManifest::ChannelMeta>& meta, const Show& show) {

@@ -45,6 +45,11 @@ Reason reason(const nlohmann::json& value) {
     return *parsed;
 }
 
+// The list a status without one holds.
+std::vector<Reason> derivedReasons(Reason first) {
+    return first == Reason::ok ? std::vector<Reason>{} : std::vector<Reason>{first};
+}
+
 }  // namespace
 
 std::string_view rawValue(AutomationSkipReason value) {
@@ -74,6 +79,14 @@ std::string AutomationStatus::encoded() const {
     return object.dump();
 }
 
+AutomationStatus AutomationStatus::make(std::optional<std::string> lastRunAt, std::optional<std::string> nextRunAt,
+                                        std::int64_t processed, std::int64_t done, std::int64_t failed,
+                                        AutomationSkipReason lastSkipReason,
+                                        std::optional<std::vector<AutomationSkipReason>> lastSkipReasons) {
+    return AutomationStatus{std::move(lastRunAt), std::move(nextRunAt), processed, done, failed, lastSkipReason,
+                            lastSkipReasons ? std::move(*lastSkipReasons) : derivedReasons(lastSkipReason)};
+}
+
 std::optional<AutomationStatus> AutomationStatus::decode(std::string_view text) {
     const nlohmann::json object = nlohmann::json::parse(text, nullptr, false);
     if (object.is_discarded() || !object.is_object()) return std::nullopt;
@@ -88,8 +101,8 @@ std::optional<AutomationStatus> AutomationStatus::decode(std::string_view text) 
         if (const nlohmann::json* list = member(object, "lastSkipReasons")) {
             if (!list->is_array()) return std::nullopt;
             for (const nlohmann::json& each : *list) status.lastSkipReasons.push_back(reason(each));
-        } else if (status.lastSkipReason != Reason::ok) {
-            status.lastSkipReasons = {status.lastSkipReason};
+        } else {
+            status.lastSkipReasons = derivedReasons(status.lastSkipReason);
         }
         return status;
     } catch (const Unreadable&) {

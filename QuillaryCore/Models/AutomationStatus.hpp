@@ -27,6 +27,13 @@ struct AutomationStatus {
     AutomationSkipReason lastSkipReason = AutomationSkipReason::ok;
     std::vector<AutomationSkipReason> lastSkipReasons;
 
+    // Without a list the reasons are the first one alone, or none for `ok`;
+    // a given list is kept as it is.
+    static AutomationStatus make(std::optional<std::string> lastRunAt, std::optional<std::string> nextRunAt,
+                                 std::int64_t processed, std::int64_t done, std::int64_t failed,
+                                 AutomationSkipReason lastSkipReason,
+                                 std::optional<std::vector<AutomationSkipReason>> lastSkipReasons = std::nullopt);
+
     // Compact JSON; absent times are left out.
     std::string encoded() const;
     // Every key may be missing (a missing list follows lastSkipReason); text

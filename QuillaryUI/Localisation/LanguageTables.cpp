@@ -6,6 +6,9 @@ namespace {
 TextTable germanTable() {
     return {
         {"Back", "Zurück"},
+        {"Background automation unavailable", "Hintergrundautomatik nicht verfügbar"},
+        {"The database was busy at launch, so the daily automation didn't start. Reopen the app to retry.",
+         "Die Datenbank war beim Start belegt, daher wurde die tägliche Automatik nicht gestartet. Öffne die App erneut, um es noch einmal zu versuchen."},
         {"Clear text", "Text löschen"},
         {"Clear", "Löschen"},
         {"Undo", "Widerrufen"},

@@ -68,14 +68,13 @@ void applyMemoryPressure(MemoryPressureLevel level) {
 
 std::vector<std::string> autoDownloadDrainSlugs(const std::filesystem::path& watchlistURL,
                                                 const AutoDownloadStore& autoDownload) {
-    std::vector<std::string> slugs;
+    std::vector<std::string> followed;
     try {
-        for (const Show& show : Watchlist::load(watchlistURL).shows) {
-            if (autoDownload.isEnabled(show.slug)) slugs.push_back(show.slug);
-        }
+        for (const Show& show : Watchlist::load(watchlistURL).shows) followed.push_back(show.slug);
     } catch (const std::exception&) {
-        slugs.clear();
+        followed.clear();  // an unreadable file counts as no shows
     }
+    std::vector<std::string> slugs = autoDownload.enabledSlugs(followed);
     if (slugs.empty()) {
         Log::info("QuillaryPro", "QuillaryPro: no auto-download shows — skipping queue drain");
         return slugs;

@@ -6,6 +6,7 @@
 
 #include "Platform/UserDefaults/UserDefaults.hpp"
 #include "QuillaryCore/Diagnostics/Log.hpp"
+#include "QuillaryCore/Diagnostics/LogRedaction.hpp"
 #include "QuillaryCore/Foundation/Paths.hpp"
 #include "QuillaryCore/Ingest/ShowDisplay.hpp"
 #include "QuillaryCore/Instagram/SystemKeychainStore.hpp"
@@ -54,12 +55,13 @@ ShellStartup::ShellStartup(AppShell& shell, LiveDataLoader& liveData, platform::
       defaults_(defaults),
       actions_(std::move(actions)),
       previousSettings_(liveData.settings()),
+      automation_(automationServices()),
       background_(std::make_unique<SMAppServiceLoginItem>(), {actions_.showWindow, actions_.quit},
                   ShellBackgroundMode::storedStatus),
       changeHandlers_({&background_.controller(),
                        [this](bool runningInBackground) { background_.syncMenuBarItem(runningInBackground); },
-                       {},
-                       {},
+                       [this] { automation_.restart(); },
+                       [this] { automation_.stop(); },
                        [this](bool isPower, std::int64_t manualConcurrency) {
                            if (queue_) queue_->applyMode(isPower, int(manualConcurrency));
                        },
@@ -150,10 +152,33 @@ StartupSequence::Services ShellStartup::sequenceServices() {
     s.applyQueueMode = [this](const Settings& settings) {
         queue_->applyMode(shell_.appMode().mode() == AppMode::power, int(settings.transcribeConcurrency));
     };
+    s.startAutomationDaemon = [this](StartupSequence::Done started) { automation_.start(std::move(started)); };
     s.startWebhookDispatcher = [this] { dispatchers_.startWebhooks(); };
     s.startIntegrationDispatcher = [this] { dispatchers_.startIntegrations(); };
     s.startObservers = [this] { shell_.reactions().startObservers(); };
     s.stateChanged = [this] { shell_.refresh(); };
+    return s;
+}
+
+AutomationDaemon::Services ShellStartup::automationServices() {
+    AutomationDaemon::Services s;
+    s.currentSettings = [this] { return liveData_.settings(); };
+    s.openStore = []() -> std::optional<StateStore> {
+        try {
+            return StateStore(Paths::stateDatabaseURL(), true);
+        } catch (const std::exception& error) {
+            Log::error("QuillaryPro", "QuillaryPro: state DB open failed", {{"error", LogRedaction::errorLogText(error)}});
+            return std::nullopt;
+        }
+    };
+    s.refreshAll = [this](AutomationDaemon::Done done) {
+        if (!ingest_) return done();
+        ingest_->refreshAll(std::nullopt, false, std::move(done));
+    };
+    s.startQueue = [this](const std::vector<std::string>& slugs) {
+        if (queue_) queue_->start(slugs);
+    };
+    s.watchlistURL = Paths::watchlistURL();
     return s;
 }
 

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "QuillaryCore/Models/Settings.hpp"
+#include "QuillaryUI/Navigation/AutomationDaemon.hpp"
 #include "QuillaryUI/Navigation/ProvisioningCoordinator.hpp"
 #include "QuillaryUI/Navigation/QwenDownloadConsent.hpp"
 #include "QuillaryUI/Navigation/ShellBackgroundMode.hpp"
@@ -81,6 +82,7 @@ private:
     void installUpdateHandlers();
     void ingestReconnected(const std::string& slug, std::function<void(bool found)> done);
     void announceUpdate(const std::string& version, const std::string& releaseURL);
+    AutomationDaemon::Services automationServices();
 
     AppShell& shell_;
     LiveDataLoader& liveData_;
@@ -90,6 +92,8 @@ private:
     std::shared_ptr<QueueController> queue_;
     std::vector<std::function<void()>> queueWaiters_;
     std::unique_ptr<IngestCoordinator> ingest_;
+    // After the ingest coordinator, which its poll uses: it goes first.
+    AutomationDaemon automation_;
     ShellBackgroundMode background_;
     ShellChangeHandlers changeHandlers_;
     ProvisioningCoordinator provisioning_;

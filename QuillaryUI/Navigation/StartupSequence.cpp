@@ -109,6 +109,7 @@ std::vector<StartupSequence::Step> StartupSequence::steps() {
         immediate([this] {
             if (services_.applyQueueMode) services_.applyQueueMode(settings());
         }),
+        awaited(services_.startAutomationDaemon),
         immediate([this] { callIf(services_.startWebhookDispatcher); }),
         immediate([this] { callIf(services_.startIntegrationDispatcher); }),
         immediate([this] { callIf(services_.startObservers); }),

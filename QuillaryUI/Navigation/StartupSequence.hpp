@@ -32,8 +32,8 @@ class ShellState;
 // newer release, decide once about the first-run wizard, What's New and a
 // queue left paused by an update relaunch, apply the start tab, hand the
 // queue its show names and artwork, trim and preload the image cache, set
-// the queue's mode, start the webhook and integration dispatchers and the
-// observers. Main thread; work that blocks
+// the queue's mode, start the automation daemon, the webhook and integration
+// dispatchers and the observers. Main thread; work that blocks
 // runs on a worker and comes back through MainQueue.
 class StartupSequence {
 public:
@@ -88,6 +88,9 @@ public:
         std::function<void()> trimImageCache;
         std::function<void()> preloadArtwork;
         std::function<void(const Settings&)> applyQueueMode;
+        // The daily check's daemon; calls its argument once it has started,
+        // or at once when it does not start.
+        std::function<void(Done)> startAutomationDaemon;
         // Each once per window: events to the user's webhooks, and finished
         // transcripts to Notion when its automatic push is on.
         std::function<void()> startWebhookDispatcher;

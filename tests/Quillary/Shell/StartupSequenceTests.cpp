@@ -272,6 +272,7 @@ TEST(StartupSequenceTest, EveryStepWaitsForTheOneBeforeAndLogsInItsOrder) {
     services.trimImageCache = record("cache trim");
     services.preloadArtwork = record("preload");
     services.applyQueueMode = [&calls](const Settings&) { calls.push_back("queue mode"); };
+    services.startAutomationDaemon = later("automation daemon", pending);
     services.startObservers = record("observers");
 
     const std::size_t from = quillary::LogStore::shared().snapshot().size();
@@ -285,7 +286,9 @@ TEST(StartupSequenceTest, EveryStepWaitsForTheOneBeforeAndLogsInItsOrder) {
         pending.clear();
         done();
     };
-    for (const char* step : {"load", "await queue", "keyword scan", "maintenance", "status"}) release(step);
+    for (const char* step : {"load", "await queue", "keyword scan", "maintenance", "status", "automation daemon"}) {
+        release(step);
+    }
     ASSERT_TRUE(f.loop.runUntil([&] { return !calls.empty() && calls.back() == "observers"; }, 60s));
     ASSERT_TRUE(f.loop.runUntil([&] {
         const auto lines = startupLines(from);
@@ -296,7 +299,7 @@ TEST(StartupSequenceTest, EveryStepWaitsForTheOneBeforeAndLogsInItsOrder) {
                                                "load", "background mode", "await queue", "auto-start", "ask Qwen3-ASR 1.7B-8bit",
                                                "power coordinator", "queue paused", "keyword scan", "maintenance",
                                                "maintenance loop", "low disk", "status", "queue maps", "cache trim", "preload",
-                                               "queue mode", "observers"}));
+                                               "queue mode", "automation daemon", "observers"}));
     EXPECT_EQ(startupLines(from), (std::vector<std::string>{"Startup system snapshot",
                                                             "PowerCoordinator applied action",
                                                             "Startup: required tools missing",
