@@ -17,7 +17,7 @@ struct ProgramInput {
     std::string name;
     ValueType type;
     int slot = -1;
-    bool keptInHalves = false;  // a state kept in half precision (HalfPrecisionStates)
+    bool keptInHalves = false;  // a state kept, or an input read, in half precision (HalfPrecisionCaches)
 };
 
 struct ProgramOutput {
