@@ -178,7 +178,7 @@ MLDictionaryFeatureProvider MLModel::predict(const MLFeatureProvider& input, MLS
             inputs[programInput.name] = converted_->tensorFor(programInput.name, *array, type);
             continue;
         }
-        Tensor tensor = tensorViewingArray(*array, type);
+        Tensor tensor = programInput.keptInHalves ? halvesViewingArray(*array) : tensorViewingArray(*array, type);
         if (!programInput.type.isTensor) tensor.shape.clear();
         inputs[programInput.name] = std::make_shared<const Tensor>(std::move(tensor));
     }

@@ -61,7 +61,7 @@ struct Tensor {
     float floatAt(std::int64_t index) const;
     std::int64_t intAt(std::int64_t index) const;
     // Elements read in place from memory that something else owns.
-    bool isBorrowed() const { return floats.isBorrowed() || ints.isBorrowed(); }
+    bool isBorrowed() const { return floats.isBorrowed() || ints.isBorrowed() || halves.isBorrowed(); }
     // Borrowed elements copied into memory of the tensor's own.
     void ownStorage();
     // The whole tensor as numbers, whatever its storage.
