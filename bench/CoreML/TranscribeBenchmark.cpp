@@ -10,8 +10,9 @@
 //
 // --float32-caches loads the decoder with half-precision caches off, so its
 // fp16 cache inputs are widened to float32 and blended as copies each step.
-// Each size ends with the greedy check of the decoder with half-precision
-// caches against float32 ones over one window of random encoder output.
+// Each size ends with the decoder alone with half-precision caches against
+// float32 ones over one window of random encoder output: the time a step in
+// alternating rounds, and the greedy check.
 // --bundles keeps the written bundles in FOLDER/SIZE and uses them again on
 // the next run (the large ones take minutes to write).
 #include <chrono>
@@ -87,9 +88,15 @@ Stages load(const std::filesystem::path& folder) {
     return stages;
 }
 
-// The decoder of `folder` with half-precision caches off and on: 100
-// greedy steps over the same random encoder output.
-testsupport::GreedyAgreement compareCaches(const std::filesystem::path& folder) {
+struct CacheComparison {
+    testsupport::GreedyAgreement agreement;
+    double float32Ms = 0, halfMs = 0;  // medians a step
+};
+
+// The decoder of `folder` with half-precision caches off and on: 100 greedy
+// steps over the same random encoder output, in alternating rounds so both
+// see the same machine.
+CacheComparison compareCaches(const std::filesystem::path& folder) {
     using namespace platform::coreml;
     const bool setting = halfPrecisionCaches();
     TextDecoder decoders[2];
@@ -106,8 +113,17 @@ testsupport::GreedyAgreement compareCaches(const std::filesystem::path& folder) 
     auto* values = static_cast<float*>(embeds.dataPointer());
     for (std::int64_t i = 0; i < embeds.count(); ++i) values[i] = normal(generator);
     constexpr std::int32_t startOfTranscript = 50257;
-    return testsupport::compareGreedy(susurrant::testing::greedyTextDecoding(decoders[0], embeds, startOfTranscript, 100),
-                                      susurrant::testing::greedyTextDecoding(decoders[1], embeds, startOfTranscript, 100));
+    constexpr int steps = 100;
+    testsupport::GreedyRun runs[2];
+    std::vector<double> stepMs[2];
+    for (int round = 0; round < 3; ++round) {
+        for (int on = 0; on < 2; ++on) {
+            const auto start = Clock::now();
+            runs[on] = susurrant::testing::greedyTextDecoding(decoders[on], embeds, startOfTranscript, steps);
+            stepMs[on].push_back(1000 * bench::secondsSince(start) / steps);
+        }
+    }
+    return {testsupport::compareGreedy(runs[0], runs[1]), bench::median(stepMs[0]), bench::median(stepMs[1])};
 }
 
 DecodingOptions benchOptions(std::int64_t tokens) {
@@ -159,7 +175,11 @@ void runSize(const std::string& size, const Options& options) {
                 "(bundles written in %.0f s, loaded in %.1f s)\n",
                 rtf, rtf * 60, options.threads, writing, loading);
     bench::printOpProfile("the whole task, every model", 1);
-    std::printf("  greedy check, half-precision against float32 caches: %s\n", compareCaches(folder).describe().c_str());
+    const CacheComparison caches = compareCaches(folder);
+    std::printf("  decoder alone, alternating rounds: %.1f ms a step with half-precision caches, %.1f ms with float32 "
+                "ones (%.2fx)\n",
+                caches.halfMs, caches.float32Ms, caches.float32Ms / caches.halfMs);
+    std::printf("  greedy check, half-precision against float32 caches: %s\n", caches.agreement.describe().c_str());
     if (!kept) std::filesystem::remove_all(folder.parent_path());
 }
 
