@@ -138,6 +138,19 @@ Tensor tensorViewingArray(const MLMultiArray& array, ElementType type) {
     return tensor;
 }
 
+Tensor halvesViewingArray(const MLMultiArray& array) {
+    if (array.count() == 0 || !array.isContiguous() || array.dataType() != MLMultiArrayDataType::float16) {
+        return tensorViewingArray(array, ElementType::fp16);
+    }
+    const auto owner = std::make_shared<const MLMultiArray>(array);
+    Tensor tensor;
+    tensor.type = ElementType::fp16;
+    tensor.shape = array.shape();
+    tensor.halves = HalfStorage::borrowing(owner, static_cast<const std::uint16_t*>(array.dataPointer()),
+                                           static_cast<std::size_t>(array.count()));
+    return tensor;
+}
+
 void copyTensorToArray(const Tensor& tensor, MLMultiArray& array) {
     if (tensor.count() == 0) return;
     void* data = array.dataPointer();

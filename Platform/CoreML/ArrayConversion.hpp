@@ -18,6 +18,11 @@ bool storedAsTensor(const MLMultiArray& array, ElementType type);
 // array's storage is unchanged. Anything else is copied.
 Tensor tensorViewingArray(const MLMultiArray& array, ElementType type);
 
+// An fp16 input read in half precision (HalfPrecisionCaches): a dense
+// float16 array's halves in place, valid while the array's storage is
+// unchanged; any other array as tensorViewingArray gives it.
+Tensor halvesViewingArray(const MLMultiArray& array);
+
 // The array type a model output of `type` is given back in.
 MLMultiArrayDataType arrayTypeFor(ElementType type);
 

@@ -12,7 +12,7 @@
 #include "Platform/CoreML/ArrayConversion.hpp"
 #include "Platform/CoreML/ConvertedInputs.hpp"
 #include "Platform/CoreML/CoreMLError.hpp"
-#include "Platform/CoreML/HalfPrecisionStates.hpp"
+#include "Platform/CoreML/HalfPrecisionCaches.hpp"
 #include "Platform/CoreML/MIL/ListValue.hpp"
 #include "Platform/CoreML/MIL/MILParser.hpp"
 #include "Platform/CoreML/MIL/Program.hpp"
@@ -96,7 +96,7 @@ MLModel::MLModel(const std::filesystem::path& contentsOf, const MLModelConfigura
                           fmt::format("The model at {} cannot be loaded: its program has no function '{}' (it has: {}).",
                                       modelName, functionName, fmt::join(names, ", ")));
     }
-    program_ = std::make_unique<Program>(function->second, folder_, modelName, halfPrecisionStates());
+    program_ = std::make_unique<Program>(function->second, folder_, modelName, halfPrecisionCaches());
     converted_ = std::make_unique<ConvertedInputs>();
     description_ = readModelDescription(folder_, *program_);
     ++loadedModels;
@@ -178,7 +178,7 @@ MLDictionaryFeatureProvider MLModel::predict(const MLFeatureProvider& input, MLS
             inputs[programInput.name] = converted_->tensorFor(programInput.name, *array, type);
             continue;
         }
-        Tensor tensor = tensorViewingArray(*array, type);
+        Tensor tensor = programInput.keptInHalves ? halvesViewingArray(*array) : tensorViewingArray(*array, type);
         if (!programInput.type.isTensor) tensor.shape.clear();
         inputs[programInput.name] = std::make_shared<const Tensor>(std::move(tensor));
     }

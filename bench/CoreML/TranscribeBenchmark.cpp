@@ -6,8 +6,13 @@
 // 100 positions as a real window of speech does. QUILLARY_OP_PROFILE=1 adds
 // the time per operation type.
 //
-//   WhisperTranscribeBench [--threads N] [--tokens N] [--seconds S] [--bundles FOLDER] [SIZE...]
+//   WhisperTranscribeBench [--threads N] [--tokens N] [--seconds S] [--bundles FOLDER] [--float32-caches] [SIZE...]
 //
+// --float32-caches loads the decoder with half-precision caches off, so its
+// fp16 cache inputs are widened to float32 and blended as copies each step.
+// Each size ends with the decoder alone with half-precision caches against
+// float32 ones over one window of random encoder output: the time a step in
+// alternating rounds, and the greedy check.
 // --bundles keeps the written bundles in FOLDER/SIZE and uses them again on
 // the next run (the large ones take minutes to write).
 #include <chrono>
@@ -27,10 +32,13 @@
 #include "Susurrant/Core/TextDecoder.hpp"
 #include "Susurrant/Core/TranscribeTask.hpp"
 #include "Susurrant/Utilities/ModelUtilities.hpp"
+#include "Platform/CoreML/HalfPrecisionCaches.hpp"
 #include "Platform/CoreML/MIL/OpProfile.hpp"
 #include "bench/Support/MachineRates.hpp"
 #include "bench/Support/OpProfileReport.hpp"
 #include "tests/Susurrant/Support/EnglishWhisperVocabulary.hpp"
+#include "tests/Susurrant/Support/GreedyTextDecoding.hpp"
+#include "tests/TestSupport/GreedyAgreement.hpp"
 
 namespace {
 
@@ -45,6 +53,7 @@ struct Options {
     double seconds = 60;
     std::vector<std::string> sizes;
     std::filesystem::path bundles;  // kept between runs when given
+    bool float32Caches = false;
 };
 
 // A tone that wanders in pitch under noise: content does not matter to
@@ -77,6 +86,44 @@ Stages load(const std::filesystem::path& folder) {
     stages.tokenizer = ModelUtilities::loadTokenizer(ModelVariant::tinyEn, std::nullopt, {folder / "tokenizer"});
     stages.decoder->tokenizer = stages.tokenizer;
     return stages;
+}
+
+struct CacheComparison {
+    testsupport::GreedyAgreement agreement;
+    double float32Ms = 0, halfMs = 0;  // medians a step
+};
+
+// The decoder of `folder` with half-precision caches off and on: 100 greedy
+// steps over the same random encoder output, in alternating rounds so both
+// see the same machine.
+CacheComparison compareCaches(const std::filesystem::path& folder) {
+    using namespace platform::coreml;
+    const bool setting = halfPrecisionCaches();
+    TextDecoder decoders[2];
+    for (int on = 0; on < 2; ++on) {
+        setHalfPrecisionCaches(on == 1);
+        decoders[on].loadModel(folder / "TextDecoder.mlmodelc", MLComputeUnits::cpuOnly, false);
+    }
+    setHalfPrecisionCaches(setting);
+    const std::int64_t width = decoders[0].embedSize().value_or(0);
+    const std::int64_t frames = decoders[0].windowSize().value_or(0);
+    MLMultiArray embeds({1, width, 1, frames}, MLMultiArrayDataType::float32);
+    std::mt19937 generator(11);
+    std::normal_distribution<float> normal(0.0f, 1.0f);
+    auto* values = static_cast<float*>(embeds.dataPointer());
+    for (std::int64_t i = 0; i < embeds.count(); ++i) values[i] = normal(generator);
+    constexpr std::int32_t startOfTranscript = 50257;
+    constexpr int steps = 100;
+    testsupport::GreedyRun runs[2];
+    std::vector<double> stepMs[2];
+    for (int round = 0; round < 3; ++round) {
+        for (int on = 0; on < 2; ++on) {
+            const auto start = Clock::now();
+            runs[on] = susurrant::testing::greedyTextDecoding(decoders[on], embeds, startOfTranscript, steps);
+            stepMs[on].push_back(1000 * bench::secondsSince(start) / steps);
+        }
+    }
+    return {testsupport::compareGreedy(runs[0], runs[1]), bench::median(stepMs[0]), bench::median(stepMs[1])};
 }
 
 DecodingOptions benchOptions(std::int64_t tokens) {
@@ -128,6 +175,11 @@ void runSize(const std::string& size, const Options& options) {
                 "(bundles written in %.0f s, loaded in %.1f s)\n",
                 rtf, rtf * 60, options.threads, writing, loading);
     bench::printOpProfile("the whole task, every model", 1);
+    const CacheComparison caches = compareCaches(folder);
+    std::printf("  decoder alone, alternating rounds: %.1f ms a step with half-precision caches, %.1f ms with float32 "
+                "ones (%.2fx)\n",
+                caches.halfMs, caches.float32Ms, caches.float32Ms / caches.halfMs);
+    std::printf("  greedy check, half-precision against float32 caches: %s\n", caches.agreement.describe().c_str());
     if (!kept) std::filesystem::remove_all(folder.parent_path());
 }
 
@@ -143,6 +195,8 @@ Options parse(int argc, char** argv) {
             options.seconds = std::atof(argv[++i]);
         } else if (argument == "--bundles" && i + 1 < argc) {
             options.bundles = argv[++i];
+        } else if (argument == "--float32-caches") {
+            options.float32Caches = true;
         } else {
             options.sizes.push_back(argument);
         }
@@ -156,8 +210,10 @@ Options parse(int argc, char** argv) {
 int main(int argc, char** argv) {
     const Options options = parse(argc, argv);
     setenv("QUILLARY_THREADS", std::to_string(options.threads).c_str(), 1);
-    std::printf("Whisper transcribe task, CPU %s, %d threads, up to %lld decoder positions a window\n",
-                bench::cpuModel().c_str(), options.threads, static_cast<long long>(options.tokens));
+    if (options.float32Caches) platform::coreml::setHalfPrecisionCaches(false);
+    std::printf("Whisper transcribe task, CPU %s, %d threads, up to %lld decoder positions a window, %s caches\n",
+                bench::cpuModel().c_str(), options.threads, static_cast<long long>(options.tokens),
+                platform::coreml::halfPrecisionCaches() ? "half-precision" : "float32");
     for (const auto& size : options.sizes) runSize(size, options);
     return 0;
 }

@@ -25,7 +25,7 @@
 
 #include <fmt/format.h>
 
-#include "Platform/CoreML/HalfPrecisionStates.hpp"
+#include "Platform/CoreML/HalfPrecisionCaches.hpp"
 #include "Platform/CoreML/MIL/OpProfile.hpp"
 #include "Platform/CoreML/MLModel.hpp"
 #include "bench/Support/HourOfAudio.hpp"
@@ -277,12 +277,12 @@ struct HalfStatesComparison {
 // greedy decoding compared, and the step timed in alternating rounds so both
 // see the same machine.
 HalfStatesComparison compareHalfStates(const std::filesystem::path& folder, int steps) {
-    const bool setting = halfPrecisionStates();
-    setHalfPrecisionStates(false);
+    const bool setting = halfPrecisionCaches();
+    setHalfPrecisionCaches(false);
     const MLModel float32(folder);
-    setHalfPrecisionStates(true);
+    setHalfPrecisionCaches(true);
     const MLModel half(folder);
-    setHalfPrecisionStates(setting);
+    setHalfPrecisionCaches(setting);
     HalfStatesComparison comparison;
     comparison.agreement = testsupport::compareGreedy(greedyDecoding(float32), greedyDecoding(half));
     std::vector<double> float32Warm, halfWarm;
@@ -352,8 +352,8 @@ int main(int argc, char** argv) {
     std::printf("  decoder step    float32 states %8.2f ms  half states %8.2f ms: %.2fx faster (half states %s by default) | "
                 "greedy, half against float32: %s\n",
                 halfStates.float32Ms, halfStates.halfMs, halfStates.float32Ms / halfStates.halfMs,
-                halfPrecisionStates() ? "on" : "off", halfStates.agreement.describe().c_str());
-    const double readBytes = static_cast<double>(weightBytes) + decoderCacheBytes(halfPrecisionStates());
+                halfPrecisionCaches() ? "on" : "off", halfStates.agreement.describe().c_str());
+    const double readBytes = static_cast<double>(weightBytes) + decoderCacheBytes(halfPrecisionCaches());
     const double withCaches = readBytes / (ours.steadyMs / 1000) / 1e9;
     std::printf("  decoder step    with its caches it reads %.0f MB at %.1f GB/s = %3.0f %% of read bandwidth\n",
                 readBytes / 1e6, withCaches, 100 * withCaches / bandwidth);

@@ -78,10 +78,23 @@ void conformToDeclaredType(Tensor& value, const ValueType& declared) {
     }
 }
 
+int usesOf(const ProgramStep& step, int slot) {
+    int uses = 0;
+    for (const auto& entry : step.arguments) {
+        for (const Binding& binding : entry.second.values) uses += binding.slot == slot;
+    }
+    return uses;
+}
+
+bool answersOneQuery(const ProgramStep& step) {
+    const Shape& result = step.outputTypes.front().shape;
+    return result.size() >= 2 && result[result.size() - 2] == 1;
+}
+
 class Program::Builder {
 public:
-    Builder(Program& program, const std::filesystem::path& modelFolder, bool halfStates)
-        : program_(program), folder_(modelFolder), halfStates_(halfStates) {}
+    Builder(Program& program, const std::filesystem::path& modelFolder, bool halfCaches)
+        : program_(program), folder_(modelFolder), halfCaches_(halfCaches) {}
 
     void build(const ParsedFunction& function) {
         for (const NamedValueType& input : function.inputs) {
@@ -103,10 +116,11 @@ public:
         fusion.joinActivations();
         fusion.joinProductSums();
         fusion.joinSumsAndNorms();
+        if (halfCaches_) fusion.joinCacheBlends(program_.inputs_);
         planReleases();
         planStateReads();
         planStateUpdates();
-        if (halfStates_) planHalfStates();
+        if (halfCaches_) planHalfStates();
         planReuse();
     }
 
@@ -335,14 +349,6 @@ private:
         return *weightFiles_.emplace(blobPath, std::move(file)).first->second;
     }
 
-    static int usesOf(const ProgramStep& step, int slot) {
-        int uses = 0;
-        for (const auto& entry : step.arguments) {
-            for (const Binding& binding : entry.second.values) uses += binding.slot == slot;
-        }
-        return uses;
-    }
-
     // Every slot a step reads or writes, inside its blocks included: a value
     // a loop body reads lives until the whole loop is done.
     static void visitSlots(const ProgramStep& step, const std::function<void(int)>& visit) {
@@ -456,13 +462,13 @@ private:
         }
     }
 
-    // With half-precision states on, an fp16 state is kept in halves when
+    // With half-precision caches on, an fp16 state is kept in halves when
     // every step that touches it reads or writes halves directly: it is read
     // in place only as the keys or values of one query row's attention, or
     // by a slice_update written into the state itself, and written only so.
     void planHalfStates() {
         for (ProgramInput& input : program_.inputs_) {
-            input.keptInHalves = input.type.isState && input.type.element == ElementType::fp16 && touchedAsHalves(input.slot);
+            if (input.type.isState) input.keptInHalves = input.type.element == ElementType::fp16 && touchedAsHalves(input.slot);
         }
     }
 
@@ -502,12 +508,6 @@ private:
         return step.kernel == fusedAttention || step.type == "scaled_dot_product_attention";
     }
 
-    // Its result [..., L, Ev] is declared with L = 1.
-    static bool answersOneQuery(const ProgramStep& step) {
-        const Shape& result = step.outputTypes.front().shape;
-        return result.size() >= 2 && result[result.size() - 2] == 1;
-    }
-
     ElementType declaredStateType(int slot) const {
         for (const ProgramInput& input : program_.inputs_) {
             if (input.slot == slot) return input.type.element;
@@ -525,7 +525,8 @@ private:
         std::vector<int> source(static_cast<std::size_t>(program_.slotCount_), several);
         for (std::size_t i = 0; i < program_.inputs_.size(); ++i) {
             const ProgramInput& input = program_.inputs_[i];
-            if (!input.type.isState) source[static_cast<std::size_t>(input.slot)] = static_cast<int>(i);
+            // A cache read in halves changes on every step and its readers copy nothing.
+            if (!input.type.isState && !input.keptInHalves) source[static_cast<std::size_t>(input.slot)] = static_cast<int>(i);
         }
         for (ProgramStep& step : program_.steps_) {
             int from = none;
@@ -728,16 +729,16 @@ private:
     std::vector<ProgramStep>* steps_ = &program_.steps_;  // where operations go: the function's or a block's
     std::vector<int> stateSlots_;
     std::filesystem::path folder_;
-    bool halfStates_ = false;
+    bool halfCaches_ = false;
     std::map<std::string, Binding> names_;
     std::map<std::string, ValueType> declaredTypes_;
     std::map<std::string, std::shared_ptr<WeightFile>> weightFiles_;
 };
 
 Program::Program(const ParsedFunction& function, const std::filesystem::path& modelFolder, const std::string& modelName,
-                 bool halfStates)
+                 bool halfCaches)
     : modelName_(modelName) {
-    Builder(*this, modelFolder, halfStates).build(function);
+    Builder(*this, modelFolder, halfCaches).build(function);
 }
 
 bool Program::isControlFlow(std::string_view operation) { return operation == "cond" || operation == "while_loop"; }

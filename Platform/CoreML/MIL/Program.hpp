@@ -17,7 +17,7 @@ struct ProgramInput {
     std::string name;
     ValueType type;
     int slot = -1;
-    bool keptInHalves = false;  // a state kept in half precision (HalfPrecisionStates)
+    bool keptInHalves = false;  // a state kept, or an input read, in half precision (HalfPrecisionCaches)
 };
 
 struct ProgramOutput {
@@ -63,9 +63,10 @@ struct ProgramBlock {
 // when it is given the same values for that input (ReusedValues).
 class Program {
 public:
-    // `halfStates`: keep the fp16 states that allow it in half precision.
+    // `halfCaches`: keep the fp16 states and read the fp16 cache inputs that
+    // allow it in half precision (HalfPrecisionCaches).
     Program(const ParsedFunction& function, const std::filesystem::path& modelFolder, const std::string& modelName,
-            bool halfStates = false);
+            bool halfCaches = false);
 
     const std::vector<ProgramInput>& inputs() const { return inputs_; }
     const std::vector<ProgramOutput>& outputs() const { return outputs_; }
@@ -100,6 +101,12 @@ private:
     std::vector<int> reuseInputs_;  // by reuse group: its place among the inputs
     std::unique_ptr<ReusedValues> reused_;
 };
+
+// How many of the step's arguments read `slot`.
+int usesOf(const ProgramStep& step, int slot);
+
+// Its result [..., L, Ev] is declared with L = 1: an attention of one query row.
+bool answersOneQuery(const ProgramStep& step);
 
 // Gives a computed value the declared element type and checks its shape
 // against the declared one; fails with OpError on a mismatch.

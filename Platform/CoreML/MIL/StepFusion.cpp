@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/CoreML/Ops/AttentionOps.hpp"
 #include "Platform/CoreML/Ops/ConvolutionOps.hpp"
 #include "Platform/CoreML/Ops/ElementwiseBinaryOps.hpp"
 #include "Platform/CoreML/Ops/LinearOps.hpp"
@@ -80,6 +81,40 @@ bool joinableNorm(const ProgramStep& norm, int input, std::size_t rank) {
     const std::int64_t axis = axes->constant->intAt(0);
     return (axis == -1 || axis == static_cast<std::int64_t>(rank) - 1) && absentOrConstant(norm, "gamma") &&
            absentOrConstant(norm, "beta") && absentOrConstant(norm, "epsilon");
+}
+
+// A step that only relabels or slices `slot` (its x), its other arguments
+// constant: reshape, expand_dims and squeeze, and with `slices` also
+// slice_by_index and slice_by_size.
+bool viewsOnly(const ProgramStep& step, int slot, bool slices) {
+    const bool shapeOnly = step.type == "reshape" || step.type == "expand_dims" || step.type == "squeeze";
+    const bool slicing = slices && (step.type == "slice_by_index" || step.type == "slice_by_size");
+    const std::optional<Binding> x = argument(step, "x");
+    if ((!shapeOnly && !slicing) || step.kernel == nullptr || step.outputSlots.size() != 1 || step.stateSlot >= 0 ||
+        !step.blocks.empty() || !x || x->slot != slot || usesOf(step, slot) != 1) {
+        return false;
+    }
+    for (const auto& entry : step.arguments) {
+        for (const Binding& binding : entry.second.values) {
+            if (entry.first != "x" && !binding.constant) return false;
+        }
+    }
+    return true;
+}
+
+bool isStatic(const Shape& shape) {
+    return std::all_of(shape.begin(), shape.end(), [](std::int64_t d) { return d >= 0; });
+}
+
+// One value a position of `blended`: [1, ..., 1, S], of no higher rank.
+bool alongPositions(const Shape& shape, const Shape& blended) {
+    if (shape.empty() || shape.size() > blended.size() || shape.back() != blended.back()) return false;
+    return std::all_of(shape.begin(), shape.end() - 1, [](std::int64_t d) { return d == 1; });
+}
+
+// `blended` with one position: a column of the cache.
+bool isColumn(const Shape& shape, const Shape& blended) {
+    return shape.size() == blended.size() && shape.back() == 1 && std::equal(shape.begin(), shape.end() - 1, blended.begin());
 }
 
 }  // namespace
@@ -195,6 +230,135 @@ void StepFusion::joinSumsAndNorms() {
         joined_[static_cast<std::size_t>(norm - steps_.data())] = true;
     }
     removeJoined();
+}
+
+void StepFusion::joinCacheBlends(std::vector<ProgramInput>& inputs) {
+    for (ProgramInput& input : inputs) {
+        if (input.type.isState || !input.type.isTensor || input.type.element != ElementType::fp16) continue;
+        const std::optional<std::vector<CacheBlend>> blends = cacheBlends(input.slot, inputs);
+        if (!blends || blends->empty()) continue;
+        for (const CacheBlend& blend : *blends) joinCacheBlend(blend);
+        input.keptInHalves = true;
+    }
+    removeJoined();
+}
+
+std::optional<std::vector<StepFusion::CacheBlend>> StepFusion::cacheBlends(int input, const std::vector<ProgramInput>& inputs) {
+    std::vector<CacheBlend> blends;
+    std::vector<int> views{input};  // the input and what views of it the steps make
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        for (std::size_t reader : readersOf(views[i])) {
+            if (reader >= steps_.size() || joined_[reader]) return std::nullopt;
+            const ProgramStep& step = steps_[reader];
+            if (viewsOnly(step, views[i], true)) {
+                views.push_back(step.outputSlots.front());
+                continue;
+            }
+            std::optional<CacheBlend> blend = blendOf(step, views[i], inputs);
+            if (!blend) return std::nullopt;
+            blend->blend = reader;
+            if (!findAttention(*blend)) return std::nullopt;
+            blends.push_back(std::move(*blend));
+        }
+    }
+    return blends;
+}
+
+// old·kept + column·fresh, with old `old`, kept and fresh one value a
+// position and column one position of old's shape.
+std::optional<StepFusion::CacheBlend> StepFusion::blendOf(const ProgramStep& step, int old,
+                                                          const std::vector<ProgramInput>& inputs) {
+    if (step.kernel != sumOfProducts || step.outputSlots.size() != 1 || step.stateSlot >= 0 || usesOf(step, old) != 1) {
+        return std::nullopt;
+    }
+    const Shape& blended = step.outputTypes.front().shape;
+    if (blended.empty() || !isStatic(blended) || blended.back() < 2) return std::nullopt;
+    Binding operands[4];
+    const char* names[] = {"a", "b", "c", "d"};
+    for (int i = 0; i < 4; ++i) {
+        const std::optional<Binding> operand = argument(step, names[i]);
+        if (!operand) return std::nullopt;
+        operands[i] = *operand;
+    }
+    int at = 0;
+    while (operands[at].slot != old) ++at;
+    // old's partner is kept; of the other product, one is the column, the other fresh.
+    CacheBlend blend;
+    blend.old = operands[at];
+    blend.kept = operands[at ^ 1];
+    blend.column = operands[(at ^ 2) & 2];
+    blend.fresh = operands[((at ^ 2) & 2) + 1];
+    const std::optional<Shape> oldShape = staticShape(blend.old, inputs);
+    const std::optional<Shape> kept = staticShape(blend.kept, inputs);
+    std::optional<Shape> column = staticShape(blend.column, inputs);
+    std::optional<Shape> fresh = staticShape(blend.fresh, inputs);
+    if (column && fresh && alongPositions(*column, blended)) {
+        std::swap(blend.column, blend.fresh);
+        std::swap(column, fresh);
+    }
+    if (!oldShape || *oldShape != blended || !kept || !alongPositions(*kept, blended) || !column ||
+        !isColumn(*column, blended) || !fresh || !alongPositions(*fresh, blended)) {
+        return std::nullopt;
+    }
+    return blend;
+}
+
+// The single-query attention the blend's result is read by, through
+// reshapes that keep the positions last, as its turned keys or values.
+bool StepFusion::findAttention(CacheBlend& blend) {
+    const ProgramStep* step = &steps_[blend.blend];
+    const std::int64_t positions = step->outputTypes.front().shape.back();
+    for (;;) {
+        const int slot = step->outputSlots.front();
+        const std::vector<std::size_t>& readers = readersOf(slot);
+        if (readers.size() != 1 || readers.front() >= steps_.size() || joined_[readers.front()]) return false;
+        const ProgramStep& reader = steps_[readers.front()];
+        blend.shape = step->outputTypes.front().shape;
+        if (viewsOnly(reader, slot, false)) {
+            const Shape& shape = reader.outputTypes.front().shape;
+            if (shape.empty() || !isStatic(shape) || shape.back() != positions) return false;
+            blend.reshapes.push_back(readers.front());
+            step = &reader;
+            continue;
+        }
+        const std::optional<Binding> key = argument(reader, "key");
+        const std::optional<Binding> value = argument(reader, "value");
+        if (reader.kernel != fusedAttention || !answersOneQuery(reader) || usesOf(reader, slot) != 1 || !key || !value) return false;
+        blend.asKey = key->slot == slot;
+        const std::optional<Binding> turned = argument(reader, blend.asKey ? "keys_turned" : "values_turned");
+        if ((!blend.asKey && value->slot != slot) || !turned || !turned->constant || turned->constant->intAt(0) == 0) return false;
+        blend.attention = readers.front();
+        return true;
+    }
+}
+
+void StepFusion::joinCacheBlend(const CacheBlend& blend) {
+    ProgramStep& attention = steps_[blend.attention];
+    const std::string name = blend.asKey ? "key" : "value";
+    attention.arguments[name].values = {blend.old};
+    attention.arguments[name + "_kept"].values = {blend.kept};
+    attention.arguments[name + "_column"].values = {blend.column};
+    attention.arguments[name + "_fresh"].values = {blend.fresh};
+    attention.arguments[name + "_shape"].values = {Binding{-1, std::make_shared<const Tensor>(Tensor::fromInts(blend.shape))}};
+    attention.type = "attention over a blended cache";
+    joined_[blend.blend] = true;
+    for (std::size_t reshape : blend.reshapes) joined_[reshape] = true;
+}
+
+std::optional<Shape> StepFusion::staticShape(const Binding& binding, const std::vector<ProgramInput>& inputs) {
+    std::optional<Shape> shape;
+    if (binding.constant) {
+        shape = binding.constant->shape;
+    } else if (const ProgramStep* producer = producerOf(binding.slot)) {
+        const auto at = std::find(producer->outputSlots.begin(), producer->outputSlots.end(), binding.slot);
+        shape = producer->outputTypes[static_cast<std::size_t>(at - producer->outputSlots.begin())].shape;
+    } else {
+        for (const ProgramInput& input : inputs) {
+            if (input.slot == binding.slot) shape = input.type.shape;
+        }
+    }
+    if (shape && !isStatic(*shape)) return std::nullopt;
+    return shape;
 }
 
 }  // namespace platform::coreml

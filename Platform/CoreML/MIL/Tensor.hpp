@@ -24,8 +24,9 @@ std::string shapeText(const Shape& shape);
 // `floats`, integer and boolean types in `ints`, a text constant in `text`.
 // Copies share their elements until one of them is written (TensorStorage).
 // An fp16 matrix that only linear layers and gather read stays in the mapped
-// weight file instead, and an fp16 state kept in half precision (a decoder's
-// cache, see HalfPrecisionStates) in memory of its own: `halves` holds their
+// weight file instead, an fp16 state kept in half precision (a decoder's
+// cache, see HalfPrecisionCaches) in memory of its own, and an fp16 cache
+// input read in half precision in the caller's array: `halves` holds their
 // elements and `floats` is empty. A list value
 // (make_list and the list operations) has `list` and no values of its own;
 // classify's dictionary has its keys in `list` and its values in `floats`.
@@ -60,7 +61,7 @@ struct Tensor {
     float floatAt(std::int64_t index) const;
     std::int64_t intAt(std::int64_t index) const;
     // Elements read in place from memory that something else owns.
-    bool isBorrowed() const { return floats.isBorrowed() || ints.isBorrowed(); }
+    bool isBorrowed() const { return floats.isBorrowed() || ints.isBorrowed() || halves.isBorrowed(); }
     // Borrowed elements copied into memory of the tensor's own.
     void ownStorage();
     // The whole tensor as numbers, whatever its storage.

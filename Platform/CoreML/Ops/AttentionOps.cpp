@@ -13,6 +13,7 @@
 #include "Platform/Accelerate/VectorMath.hpp"
 #include "Platform/Concurrency/ThreadPool.hpp"
 #include "Platform/CoreML/Ops/Broadcast.hpp"
+#include "Platform/CoreML/Ops/ElementwiseBinaryOps.hpp"
 #include "Platform/CoreML/Ops/OpRegistry.hpp"
 
 namespace platform::coreml {
@@ -23,6 +24,14 @@ namespace {
 // whole score matrix of a head is never built.
 constexpr std::int64_t kQueryBlock = 64;
 
+// The column a decoder step blends into its cache: at `position` the turned
+// key or value [..., E, S] holds `values` ([..., E], the rows in order), not
+// what the cache holds there.
+struct NewColumn {
+    std::int64_t position = -1;  // none
+    const float* values = nullptr;
+};
+
 struct AttentionInputs {
     const Tensor& query;
     const Tensor& key;
@@ -31,6 +40,8 @@ struct AttentionInputs {
     float scale;
     bool keysTurned = false;    // key as [..., E, S]
     bool valuesTurned = false;  // value as [..., Ev, S]
+    NewColumn keyColumn = {};
+    NewColumn valueColumn = {};
 };
 
 // Keys scored by one part of a single-query attention: enough that few
@@ -47,6 +58,30 @@ void multiplyVector(const Tensor& matrix, std::int64_t offset, bool transpose, s
     } else {
         accelerate::matrixVector(transpose, rows, columns, matrix.floats.data() + offset, lda, x, y);
     }
+}
+
+// The score of the new key column, for scores of keys [from, from + count)
+// of the batch whose keys start at row `row` of the columns.
+void scoreNewKey(const NewColumn& column, std::int64_t from, std::int64_t count, std::int64_t row, std::int64_t e,
+                 const float* query, float* scores) {
+    const std::int64_t at = column.position - from;
+    if (column.position >= 0 && at >= 0 && at < count) scores[at] = accelerate::dot(column.values + row * e, query, e);
+}
+
+// The weight of the new value column, taken out of the weights of values
+// [from, from + count) so the product with the cache leaves that column out.
+float takeNewValueWeight(const NewColumn& column, std::int64_t from, std::int64_t count, float* weights) {
+    const std::int64_t at = column.position - from;
+    if (column.position < 0 || at < 0 || at >= count) return 0.0f;
+    const float weight = weights[at];
+    weights[at] = 0.0f;
+    return weight;
+}
+
+void addNewValue(const NewColumn& column, float weight, std::int64_t row, std::int64_t ev, float* result) {
+    if (column.position < 0 || weight == 0.0f) return;
+    const float* values = column.values + row * ev;
+    for (std::int64_t i = 0; i < ev; ++i) result[i] += weight * values[i];
 }
 
 struct SingleQueryShape {
@@ -83,6 +118,7 @@ void attendOneQuery(const AttentionInputs& inputs, const SingleQueryShape& shape
             } else {
                 multiplyVector(inputs.key, keys + from * e, false, count, e, e, query, scores.data());
             }
+            scoreNewKey(inputs.keyColumn, from, count, offsets.k, e, query, scores.data());
             float largest = -std::numeric_limits<float>::infinity();
             for (std::int64_t j = 0; j < count; ++j) {
                 float& score = scores[static_cast<std::size_t>(j)];
@@ -96,11 +132,13 @@ void attendOneQuery(const AttentionInputs& inputs, const SingleQueryShape& shape
             float total = 0.0f;
             for (float weight : scores) total += weight;
             float* result = partResults.data() + task * static_cast<std::size_t>(ev);
+            const float newWeight = takeNewValueWeight(inputs.valueColumn, from, count, scores.data());
             if (inputs.valuesTurned) {
                 multiplyVector(inputs.value, values + from, false, ev, count, s, scores.data(), result);
             } else {
                 multiplyVector(inputs.value, values + from * ev, true, count, ev, ev, scores.data(), result);
             }
+            addNewValue(inputs.valueColumn, newWeight, offsets.v, ev, result);
             partLargest[task] = largest;
             partTotals[task] = total;
         }
@@ -210,6 +248,7 @@ Tensor attend(const AttentionInputs& inputs) {
             // A decoder step: keys [S, E] times the query, or turned keys [E, S] transposed times it.
             multiplyVector(key, keys, inputs.keysTurned, inputs.keysTurned ? e : s, inputs.keysTurned ? s : e,
                            inputs.keysTurned ? s : e, queries, scores.data());
+            scoreNewKey(inputs.keyColumn, 0, s, offsets.k, e, queries, scores.data());
         } else {
             accelerate::gemm(false, !inputs.keysTurned, rows, s, e, queries, e, key.floats.data() + keys, inputs.keysTurned ? s : e,
                              scores.data(), s, 0.0f, false);
@@ -227,8 +266,10 @@ Tensor attend(const AttentionInputs& inputs) {
             accelerate::softmaxRow(row, s);
         }
         if (rows == 1) {
+            const float newWeight = takeNewValueWeight(inputs.valueColumn, 0, s, scores.data());
             multiplyVector(value, values, !inputs.valuesTurned, inputs.valuesTurned ? ev : s, inputs.valuesTurned ? s : ev,
                            inputs.valuesTurned ? s : ev, scores.data(), results);
+            addNewValue(inputs.valueColumn, newWeight, offsets.v, ev, results);
         } else {
             accelerate::gemm(false, inputs.valuesTurned, rows, ev, s, scores.data(), s, value.floats.data() + values,
                              inputs.valuesTurned ? s : ev, results, ev, 0.0f, false);
@@ -251,14 +292,78 @@ std::vector<Tensor> scaledDotProductAttention(const OpArguments& arguments) {
                           arguments.optionalTensor("attn_mask"), scale}));
 }
 
+// Whether the update mask is one value a position of the cache [..., S].
+bool alongPositions(const Tensor& mask, const Tensor& cache) {
+    return mask.rank() >= 1 && mask.rank() <= cache.rank() && mask.shape.back() == cache.shape.back() &&
+           mask.count() == mask.shape.back();
+}
+
+// The position whose column the blend old·kept + column·fresh takes from
+// `column`: fresh is 1 there and 0 elsewhere, kept the other way round, and
+// every value a 0 multiplies is finite, so that the blend is the cache with
+// that one column replaced, exactly. -1 for any other mask.
+std::int64_t blendedPosition(const Tensor& old, const Tensor& kept, const Tensor& column, const Tensor& fresh) {
+    if (old.rank() < 1 || !column.isFloat() || column.isHalves() || !alongPositions(kept, old) || !alongPositions(fresh, old)) {
+        return -1;
+    }
+    const std::int64_t s = old.shape.back();
+    Shape columnShape = old.shape;
+    columnShape.back() = 1;
+    if (s < 2 || column.shape != columnShape) return -1;
+    std::int64_t position = -1;
+    for (std::int64_t j = 0; j < s; ++j) {
+        const float f = fresh.floatAt(j);
+        const float k = kept.floatAt(j);
+        if (f == 0.0f && k == 1.0f) continue;
+        if (f != 1.0f || k != 0.0f || position >= 0) return -1;
+        position = j;
+    }
+    if (position < 0) return -1;
+    for (std::int64_t row = 0; row < old.count() / s; ++row) {
+        if (!std::isfinite(old.floatAt(row * s + position)) || !std::isfinite(column.floats[static_cast<std::size_t>(row)])) {
+            return -1;
+        }
+    }
+    return position;
+}
+
+// The key or value `name` as the attention reads it. Given as a cache and
+// the blend of this step's column into it (name_kept, name_column,
+// name_fresh, read in the shape name_shape; see StepFusion), `operand`
+// holds the cache itself, in halves when it came so, and the new column
+// comes apart; for a mask that is not one such column, `operand` holds the
+// blend the program describes.
+NewColumn blendedOperand(const OpArguments& arguments, const std::string& name, Tensor& operand) {
+    const Tensor& old = arguments.tensor(name);
+    if (!arguments.has(name + "_column")) {
+        operand = old;
+        return {};
+    }
+    const Tensor& kept = arguments.tensor(name + "_kept");
+    const Tensor& column = arguments.tensor(name + "_column");
+    const Tensor& fresh = arguments.tensor(name + "_fresh");
+    const std::int64_t position = blendedPosition(old, kept, column, fresh);
+    operand = position >= 0 ? old : sumOfProductsOf(old, kept, column, fresh);
+    Shape shape = arguments.integers(name + "_shape");
+    if (elementCount(shape) != operand.count()) {
+        throw OpError(fmt::format("the blended {} of shape {} cannot be read as {}", name, shapeText(operand.shape), shapeText(shape)));
+    }
+    operand.shape = std::move(shape);
+    if (position < 0) return {};
+    return {position, column.floats.data()};
+}
+
 }  // namespace
 
 std::vector<Tensor> fusedAttention(const OpArguments& arguments) {
     const Tensor& scale = arguments.tensor("scale");
     if (scale.count() != 1) throw OpError("the attention scale must be one value");
-    return single(attend({arguments.tensor("query"), arguments.tensor("key"), arguments.tensor("value"),
-                          arguments.optionalTensor("attn_mask"), scale.floatAt(0), arguments.flag("keys_turned", false),
-                          arguments.flag("values_turned", false)}));
+    Tensor key, value;
+    const NewColumn keyColumn = blendedOperand(arguments, "key", key);
+    const NewColumn valueColumn = blendedOperand(arguments, "value", value);
+    return single(attend({arguments.tensor("query"), key, value, arguments.optionalTensor("attn_mask"), scale.floatAt(0),
+                          arguments.flag("keys_turned", false), arguments.flag("values_turned", false), keyColumn,
+                          valueColumn}));
 }
 
 void registerAttentionOps(OpRegistry& registry) {

@@ -160,21 +160,16 @@ std::vector<Tensor> select(const OpArguments& arguments) {
     return single(std::move(out));
 }
 
-// An operand's values as floats, converted when they are integers.
+// An operand's values as floats, converted when they are integers or halves.
 const float* floatValues(const Tensor& operand, std::vector<float>& converted) {
-    if (operand.isFloat()) return operand.floats.data();
+    if (operand.isFloat() && !operand.isHalves()) return operand.floats.data();
     converted = operand.toFloats();
     return converted.data();
 }
 
-}  // namespace
-
-std::vector<Tensor> sumOfProducts(const OpArguments& arguments) {
-    const char* names[] = {"a", "b", "c", "d"};
-    const Tensor* operands[4];
-    for (int i = 0; i < 4; ++i) operands[i] = &arguments.tensor(names[i]);
-    const Shape shape = broadcastShapes(broadcastShapes(operands[0]->shape, operands[1]->shape),
-                                        broadcastShapes(operands[2]->shape, operands[3]->shape));
+// a·b + c·d into `out`, which has the broadcast shape.
+void writeSumOfProducts(const Tensor* const operands[4], Tensor& out) {
+    const Shape& shape = out.shape;
     std::vector<float> converted[4];
     const float* values[4];
     std::vector<std::int64_t> strides[4];
@@ -182,21 +177,11 @@ std::vector<Tensor> sumOfProducts(const OpArguments& arguments) {
         values[i] = floatValues(*operands[i], converted[i]);
         strides[i] = broadcastStrides(operands[i]->shape, shape);
     }
-    const char* reused = "a";
-    for (int i = 0; i < 4; ++i) {
-        if (operands[i]->shape == shape) {
-            reused = names[i];
-            break;
-        }
-    }
-    const ElementType type = operands[0]->isFloat() ? operands[0]->type : ElementType::fp32;
-    Tensor fresh;
-    Tensor& out = arguments.floatOutput(fresh, reused, type, shape);
     float* target = out.floats.data();
     const std::int64_t total = elementCount(shape);
     const std::size_t rank = shape.size();
     const std::int64_t inner = rank == 0 ? 1 : shape.back();
-    if (total == 0) return single(std::move(out));
+    if (total == 0) return;
     const std::size_t grain = static_cast<std::size_t>(std::max<std::int64_t>(1, static_cast<std::int64_t>(elementwiseGrain) / inner));
     concurrency::ThreadPool::shared().parallelFor(0, static_cast<std::size_t>(total / inner), grain, [&](std::size_t first, std::size_t last) {
         // An operand repeated along the row is spread into a row of its own,
@@ -215,7 +200,40 @@ std::vector<Tensor> sumOfProducts(const OpArguments& arguments) {
             for (std::int64_t j = 0; j < inner; ++j) line[j] = at[0][j] * at[1][j] + at[2][j] * at[3][j];
         }
     });
+}
+
+Shape productsShape(const Tensor* const operands[4]) {
+    return broadcastShapes(broadcastShapes(operands[0]->shape, operands[1]->shape),
+                           broadcastShapes(operands[2]->shape, operands[3]->shape));
+}
+
+ElementType productsType(const Tensor& first) { return first.isFloat() ? first.type : ElementType::fp32; }
+
+}  // namespace
+
+std::vector<Tensor> sumOfProducts(const OpArguments& arguments) {
+    const char* names[] = {"a", "b", "c", "d"};
+    const Tensor* operands[4];
+    for (int i = 0; i < 4; ++i) operands[i] = &arguments.tensor(names[i]);
+    const Shape shape = productsShape(operands);
+    const char* reused = "a";
+    for (int i = 0; i < 4; ++i) {
+        if (operands[i]->shape == shape) {
+            reused = names[i];
+            break;
+        }
+    }
+    Tensor fresh;
+    Tensor& out = arguments.floatOutput(fresh, reused, productsType(*operands[0]), shape);
+    writeSumOfProducts(operands, out);
     return single(std::move(out));
+}
+
+Tensor sumOfProductsOf(const Tensor& a, const Tensor& b, const Tensor& c, const Tensor& d) {
+    const Tensor* const operands[4] = {&a, &b, &c, &d};
+    Tensor out = Tensor::makeUnfilled(productsType(a), productsShape(operands));
+    writeSumOfProducts(operands, out);
+    return out;
 }
 
 void registerElementwiseBinaryOps(OpRegistry& registry) {

@@ -12,6 +12,8 @@ class OpRegistry;
 // a sum of two products read by nothing else (a cache blended with this
 // step's column through its masks).
 std::vector<Tensor> sumOfProducts(const OpArguments& arguments);
+// The same of four tensors, into a tensor of its own; halves are widened.
+Tensor sumOfProductsOf(const Tensor& a, const Tensor& b, const Tensor& c, const Tensor& d);
 
 // add, sub, mul, real_div, pow, maximum, minimum, floor_div, mod, the
 // comparisons, logical_and/or/xor and select, all broadcasting.

@@ -98,7 +98,8 @@ Tensor& OpArguments::floatOutput(Tensor& fresh, const std::string& name, Element
         const int slot = found->second.values.front().slot;
         const bool last = slot >= 0 && std::find(reusable_->begin(), reusable_->end(), slot) != reusable_->end();
         const TensorPtr& value = last ? slots_[static_cast<std::size_t>(slot)] : TensorPtr();
-        if (value && value.use_count() == 1 && value->floats.isUnique() && value->isFloat() && value->shape == shape) {
+        if (value && value.use_count() == 1 && value->floats.isUnique() && value->isFloat() && !value->isHalves() &&
+            value->shape == shape) {
             // Slots hold tensors made mutable and shared as const only.
             Tensor& target = const_cast<Tensor&>(*value);
             target.type = type;

@@ -48,7 +48,9 @@ Tensor gatherSlices(const Tensor& x, const std::vector<DimensionSlice>& slices, 
         part.shape = std::move(resultShape);
         const auto offset = static_cast<std::size_t>(*start);
         const auto count = static_cast<std::size_t>(part.count());
-        if (x.isFloat()) {
+        if (x.isHalves()) {
+            part.halves = x.halves.slice(offset, count);
+        } else if (x.isFloat()) {
             part.floats = x.floats.slice(offset, count);
         } else {
             part.ints = x.ints.slice(offset, count);
@@ -58,31 +60,35 @@ Tensor gatherSlices(const Tensor& x, const std::vector<DimensionSlice>& slices, 
     Shape shape;
     for (const DimensionSlice& slice : slices) shape.push_back(slice.count);
     const std::vector<std::int64_t> strides = rowMajorStrides(x.shape);
-    Tensor out = Tensor::makeUnfilled(x.type, shape);
+    // A cache read in half precision stays in halves.
+    Tensor out = x.isHalves() ? Tensor::makeHalves(x.type, shape) : Tensor::makeUnfilled(x.type, shape);
     const std::int64_t total = elementCount(shape);
     const std::size_t outer = shape.empty() ? 0 : shape.size() - 1;
     const std::int64_t inner = shape.empty() ? 1 : shape.back();
     const std::int64_t innerStart = shape.empty() ? 0 : slices.back().start * strides.back();
     const std::int64_t innerStep = shape.empty() ? 0 : slices.back().step * strides.back();
-    if (total > 0) {
-        withStorage(x, out, [&](const auto& in, auto& target) {
-            std::vector<std::int64_t> at(outer, 0);
-            for (std::int64_t row = 0; row < total / inner; ++row) {
-                std::int64_t offset = innerStart;
-                for (std::size_t d = 0; d < outer; ++d) offset += (slices[d].start + at[d] * slices[d].step) * strides[d];
-                const auto* source = in.data() + offset;
-                auto* destination = target.data() + row * inner;
-                if (innerStep == 1) {
-                    std::copy(source, source + inner, destination);
-                } else {
-                    for (std::int64_t j = 0; j < inner; ++j) destination[j] = source[j * innerStep];
-                }
-                for (std::size_t d = outer; d-- > 0;) {
-                    if (++at[d] < shape[d]) break;
-                    at[d] = 0;
-                }
+    const auto copyRows = [&](const auto& in, auto& target) {
+        std::vector<std::int64_t> at(outer, 0);
+        for (std::int64_t row = 0; row < total / inner; ++row) {
+            std::int64_t offset = innerStart;
+            for (std::size_t d = 0; d < outer; ++d) offset += (slices[d].start + at[d] * slices[d].step) * strides[d];
+            const auto* source = in.data() + offset;
+            auto* destination = target.data() + row * inner;
+            if (innerStep == 1) {
+                std::copy(source, source + inner, destination);
+            } else {
+                for (std::int64_t j = 0; j < inner; ++j) destination[j] = source[j * innerStep];
             }
-        });
+            for (std::size_t d = outer; d-- > 0;) {
+                if (++at[d] < shape[d]) break;
+                at[d] = 0;
+            }
+        }
+    };
+    if (total > 0 && x.isHalves()) {
+        copyRows(x.halves, out.halves);
+    } else if (total > 0) {
+        withStorage(x, out, copyRows);
     }
     out.shape = std::move(resultShape);
     return out;

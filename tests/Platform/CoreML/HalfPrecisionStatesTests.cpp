@@ -12,7 +12,7 @@
 
 #include "Platform/CoreML/CoreMLError.hpp"
 #include "Platform/CoreML/Float16.hpp"
-#include "Platform/CoreML/HalfPrecisionStates.hpp"
+#include "Platform/CoreML/HalfPrecisionCaches.hpp"
 #include "Platform/CoreML/MLModel.hpp"
 #include "tests/Platform/CoreML/MILCases.hpp"
 #include "tests/TestSupport/TempDir.hpp"
@@ -24,8 +24,8 @@ using namespace platform::coreml;
 // Sets the switch for one test and puts back what it was.
 class HalfStatesSetting {
 public:
-    explicit HalfStatesSetting(bool on) : before_(halfPrecisionStates()) { setHalfPrecisionStates(on); }
-    ~HalfStatesSetting() { setHalfPrecisionStates(before_); }
+    explicit HalfStatesSetting(bool on) : before_(halfPrecisionCaches()) { setHalfPrecisionCaches(on); }
+    ~HalfStatesSetting() { setHalfPrecisionCaches(before_); }
     HalfStatesSetting(const HalfStatesSetting&) = delete;
     HalfStatesSetting& operator=(const HalfStatesSetting&) = delete;
 

@@ -1700,6 +1700,90 @@ def attended_cache_case(positions=6, heads=2, dim=4, steps=4):
     return Steps(p, steps_data)
 
 
+def blended_cache_case(positions=6, layers=2, heads=2, head=4, read_elsewhere=False, steps=6):
+    """A converted decoder's self-attention over caches passed in as fp16 inputs [1, layers·width, 1, positions]:
+    one layer's keys (a slice that is one unbroken run) and values (a strided slice) blended with this step's column
+    through the update mask (old·kept + column·fresh) and attended by one query row as turned keys and values. The
+    steps give one-hot masks, where the blend is the cache with one column replaced, and masks that are not (a 2, no
+    column, two columns), which blend as written. With `read_elsewhere` the key cache is also read by a reduction."""
+    width = heads * head
+    layer = 1
+    p = Program()
+
+    def z(*shape):
+        return np.zeros(shape, np.float32)
+
+    cache_shape = (1, layers * width, 1, positions)
+    key_cache = p.input("key_cache", z(*cache_shape), "fp16")
+    value_cache = p.input("value_cache", z(*cache_shape), "fp16")
+    update = p.input("update_mask", np.zeros((1, positions), np.int32), "int32")
+    padding = p.input("padding_mask", z(1, 1, 1, positions))
+    q = p.input("q", z(1, heads, 1, head))
+    k = p.input("k", z(1, width))
+    v = p.input("v", z(1, width))
+    fresh = p.op("reshape", z(1, 1, positions), "fp16", x=p.op("cast", z(1, positions), "fp16", x=update, dtype="fp16"),
+                 shape=[1, 1, positions])
+    kept = p.op("sub", z(1, 1, positions), "fp16", x=p.const(np.float32(1.0), "fp16"), y=fresh)
+    stacked_keys = p.op("reshape", z(layers, width, positions), "fp16", x=key_cache, shape=[layers, width, positions])
+    old_keys = p.op("slice_by_index", z(1, width, positions), "fp16", x=stacked_keys, begin=[layer, 0, 0],
+                    end=[layer + 1, width, positions])
+    interleaved = p.op("reshape", z(width, layers, positions), "fp16", x=value_cache, shape=[width, layers, positions])
+    strided = p.op("slice_by_index", z(width, 1, positions), "fp16", x=interleaved, begin=[0, layer, 0],
+                   end=[width, layer + 1, positions])
+    old_values = p.op("reshape", z(1, width, positions), "fp16", x=strided, shape=[1, width, positions])
+
+    def blended(old, new):
+        column = p.op("reshape", z(1, width, 1), "fp16", x=p.op("cast", z(1, width), "fp16", x=new, dtype="fp16"),
+                      shape=[1, width, 1])
+        merged = p.op("add", z(1, width, positions), "fp16", x=p.op("mul", z(1, width, positions), "fp16", x=old, y=kept),
+                      y=p.op("mul", z(1, width, positions), "fp16", x=column, y=fresh))
+        return p.op("reshape", z(1, heads, head, positions), "fp16", x=merged, shape=[1, heads, head, positions])
+
+    keys, values = blended(old_keys, k), blended(old_values, v)
+    scores = p.op("matmul", z(1, heads, 1, positions), "fp32", x=q, y=keys, transpose_x=False, transpose_y=False)
+    scaled = p.op("mul", z(1, heads, 1, positions), "fp32", x=scores, y=p.const(np.float32(1 / np.sqrt(head))))
+    weights = p.op("softmax", z(1, heads, 1, positions), "fp32",
+                   x=p.op("add", z(1, heads, 1, positions), "fp32", x=scaled, y=padding), axis=-1)
+    p.output(p.op("matmul", z(1, heads, 1, head), "fp32", _name="attended", x=weights, y=values, transpose_x=False,
+                  transpose_y=True))
+    if read_elsewhere:
+        p.output(p.op("reduce_max", z(1, 1, 1, 1), "fp32", _name="largest_key", x=key_cache, axes=[1, 3], keep_dims=True))
+
+    def marks(t):
+        mask = np.zeros(positions, np.int32)
+        if t == 2:
+            mask[1] = 2
+        elif t == 4:
+            mask[[1, 4]] = 1
+        elif t != 3:
+            mask[[3, 0, None, None, None, positions - 1][t]] = 1
+        return mask.reshape(1, positions)
+
+    steps_data = []
+    for t in range(steps):
+        caches = [randn(*cache_shape).astype(np.float16).astype(np.float32) for _ in range(2)]
+        qt, kt, vt = randn(1, heads, 1, head), randn(1, width), randn(1, width)
+        mask = marks(t)
+        opened = positions if t == 5 else 4
+        pt = np.where(np.arange(positions) < opened, 0.0, -1e4).astype(np.float32).reshape(1, 1, 1, positions)
+        f = mask.astype(np.float32).reshape(1, 1, positions)
+        old_k = caches[0].reshape(layers, width, positions)[layer:layer + 1]
+        old_v = caches[1].reshape(width, layers, positions)[:, layer:layer + 1].reshape(1, width, positions)
+
+        def blend(old, new):
+            column = new.astype(np.float16).astype(np.float32).reshape(1, width, 1)
+            return (old * (1 - f) + column * f).reshape(1, heads, head, positions)
+
+        ref = attention_ref(qt, np.swapaxes(blend(old_k, kt), -1, -2), np.swapaxes(blend(old_v, vt), -1, -2), pt)
+        outputs = [("attended", "fp32", ref, 1e-5, 1e-5)]
+        if read_elsewhere:
+            outputs.append(("largest_key", "fp32", caches[0].max(axis=(1, 3), keepdims=True), 0.0, 0.0))
+        steps_data.append(([("key_cache", "fp16", caches[0]), ("value_cache", "fp16", caches[1]),
+                            ("update_mask", "int32", mask), ("padding_mask", "fp32", pt), ("q", "fp32", qt),
+                            ("k", "fp32", kt), ("v", "fp32", vt)], outputs))
+    return Steps(p, steps_data)
+
+
 def state_cases():
     return {"kv_cache": kv_cache_case(), "counter": counter_case(), "read_across_write": read_across_write_case(),
             "update_beside_reads": update_beside_reads_case()}
@@ -2085,6 +2169,8 @@ GROUPS = {
     "constexpr": constexpr_cases,
     "state": state_cases,
     "half_state": lambda: {"attended_cache": attended_cache_case(), "kv_cache": kv_cache_case()},
+    "half_input": lambda: {"blended_cache": blended_cache_case(), "long_blended_cache": blended_cache_case(positions=300),
+                           "blended_cache_read_elsewhere": blended_cache_case(read_elsewhere=True)},
     "control": control_cases,
     "lists": list_cases,
     "classify": lambda: {"classifier": Classifier()},

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/CoreML/CoreMLError.hpp"
-#include "Platform/CoreML/HalfPrecisionStates.hpp"
+#include "Platform/CoreML/HalfPrecisionCaches.hpp"
 #include "Platform/CoreML/MLModel.hpp"
 #include "tests/Susurrant/Support/WhisperBundles.hpp"
 #include "tests/TestSupport/GreedyAgreement.hpp"
@@ -37,10 +37,10 @@ protected:
 
     // The decoder loaded with half-precision states set to `on`.
     static std::unique_ptr<MLModel> loadDecoder(bool on) {
-        const bool before = halfPrecisionStates();
-        setHalfPrecisionStates(on);
+        const bool before = halfPrecisionCaches();
+        setHalfPrecisionCaches(on);
         auto model = std::make_unique<MLModel>(decoderBundle());
-        setHalfPrecisionStates(before);
+        setHalfPrecisionCaches(before);
         return model;
     }
 
