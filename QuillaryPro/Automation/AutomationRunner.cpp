@@ -11,6 +11,7 @@
 #include "QuillaryCore/Text/TimeText.hpp"
 #include "QuillaryPro/Automation/LowPowerMode.hpp"
 #include "QuillaryPro/Automation/MonotonicTimer.hpp"
+#include "QuillaryPro/WatchFolder.hpp"
 
 namespace quillary::pro {
 namespace {
@@ -106,11 +107,20 @@ void AutomationRunner::start() {
         std::lock_guard woke(lock_);
         launchLocked(&AutomationRunner::catchUpAfterWake);
     });
+    if (settings_.watchFolderEnabled) startWatchFolder(stop);
+}
+
+// With the lock held. A registered file drains the queue as the daily job
+// does; the drain stops with this start's jobs.
+void AutomationRunner::startWatchFolder(std::stop_token stop) {
+    watchFolder_ = std::make_unique<WatchFolder>(store_, settings_, bus_, [this, stop] { drainQueue_(stop); });
+    watchFolder_->start();
 }
 
 void AutomationRunner::stop() {
     std::unique_ptr<OneShotTimer> timer;
     std::unique_ptr<WakeSignal> wake;
+    std::unique_ptr<WatchFolder> watchFolder;
     std::list<Task> tasks;
     {
         std::lock_guard guard(lock_);
@@ -119,12 +129,14 @@ void AutomationRunner::stop() {
         lifetime_.request_stop();
         timer = std::move(schedulerTimer_);
         wake = std::move(wakeSignal_);
+        watchFolder = std::move(watchFolder_);
         tasks.splice(tasks.end(), tasks_);
     }
     jobEnded_.notify_all();
     // Outside the lock: a fire or a wake in progress may be waiting for it.
     timer.reset();
     wake.reset();
+    watchFolder.reset();
     tasks.clear();
     Log::info(kComponent, "AutomationRunner: stopped");
     bus_.emit(Event("automation.stopped"));

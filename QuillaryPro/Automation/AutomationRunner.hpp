@@ -26,12 +26,15 @@ class EventBus;
 
 namespace quillary::pro {
 
+class WatchFolder;
+
 // The daily check: at the set time of day it polls every followed show and,
 // unless something holds it back, drains the queue for the shows that
 // download automatically, then records the automation status and the time of
 // the last successful check. A wake from sleep, or a start after a missed
 // slot (with catch-up on), runs the missed job at once. A job asked for
-// while one runs joins it instead of starting a second.
+// while one runs joins it instead of starting a second. While it runs, the
+// watch folder (when the settings turn it on) registers new media files.
 //
 // Safe from any thread. start() blocks for the launch catch-up; the timer
 // and the wake each run their job on a thread of the runner's task group,
@@ -69,10 +72,11 @@ public:
     AutomationRunner& operator=(const AutomationRunner&) = delete;
 
     // Publishes "automation.started", runs the launch catch-up when due, arms
-    // the timer and listens for wakes. A second start does nothing.
+    // the timer, listens for wakes and starts the watch folder when it is on.
+    // A second start does nothing.
     void start();
-    // Cancels the timer, the wake listener and every job in progress, then
-    // publishes "automation.stopped". A stopped runner does nothing.
+    // Cancels the timer, the wake listener, the watch folder and every job in
+    // progress, then publishes "automation.stopped". A stopped runner does nothing.
     void stop();
     // Stops for good: a start() not yet begun, or begun later, does nothing.
     void close();
@@ -93,6 +97,7 @@ private:
     // With the lock held; nothing once stopped.
     void launchLocked(void (AutomationRunner::*handler)(std::stop_token));
     void reapFinishedTasksLocked();
+    void startWatchFolder(std::stop_token stop);
 
     struct Task {
         bool finished = false;
@@ -120,6 +125,7 @@ private:
     std::stop_source lifetime_;
     std::unique_ptr<OneShotTimer> schedulerTimer_;
     std::unique_ptr<WakeSignal> wakeSignal_;
+    std::unique_ptr<WatchFolder> watchFolder_;
     std::list<Task> tasks_;
 };
 

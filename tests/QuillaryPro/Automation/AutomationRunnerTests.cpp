@@ -279,6 +279,22 @@ TEST_F(AutomationRunnerTest, StartAndStopEachPublishOnce) {
     EXPECT_EQ(types, (std::vector<std::string>{"automation.started", "automation.stopped"}));
 }
 
+// The watch folder runs with the runner, and only when the settings turn it on.
+TEST_F(AutomationRunnerTest, TheWatchFolderRunsWhileTheRunnerDoesWhenItIsOn) {
+    clock.set(at("2024-05-02T08:00:00Z"));
+    const std::filesystem::path folder = home / "watched";
+    std::filesystem::create_directories(folder);
+    settings.watchFolderRoot = folder.string();
+    for (const bool on : {false, true}) {
+        settings.watchFolderEnabled = on;
+        LogLines lines;
+        makeRunner().start();
+        EXPECT_EQ(lines.with("Automation", "AutomationRunner: folder watcher started").size(), on ? 1u : 0u);
+        runner->stop();
+        runner.reset();
+    }
+}
+
 TEST_F(AutomationRunnerTest, StopCancelsAJobWaitingForItsDrainAndRecordsNothing) {
     followAutoDownloadShow();
     clock.set(at("2024-05-02T08:00:00Z"));
