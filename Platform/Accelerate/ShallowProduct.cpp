@@ -18,10 +18,10 @@ using V = hn::Vec<D>;
 constexpr std::size_t kStrip = static_cast<std::size_t>(kShallowStrip);
 constexpr std::size_t kVectors = kStrip / hn::MaxLanes(D()) > 0 ? kStrip / hn::MaxLanes(D()) : 1;
 
-// kRows rows of C from `row` across one strip, their sums kept in registers
-// over all of K: six rows of a 16-float strip make twelve independent chains
-// of multiply-adds under AVX2, enough to hide their latency. `out` gets the
-// first `width` columns.
+// kRows rows of A times one strip, their sums kept in registers over all of
+// K: six rows of a 16-float strip make twelve independent chains of
+// multiply-adds under AVX2, enough to hide their latency. `out` gets the
+// strip's first `width` columns.
 template <int kRows>
 void Tile(std::size_t k, const float* a, std::size_t lda, const float* strip, float* out, std::size_t ldc, std::size_t width) {
     const D d;
