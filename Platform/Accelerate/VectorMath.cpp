@@ -39,6 +39,29 @@ V exp(D d, V x) {
     return hn::IfThenZeroElse(hn::Lt(x, floor), hn::Exp(d, hn::Max(x, floor)));
 }
 
+// e^x for the shifted scores of a softmax, x ≤ 0 but for rounding: with no
+// large exponents to cover, 2^n goes straight into the exponent bits and the
+// rounding to n comes from adding 1.5·2^23, about half the work of Exp. The
+// polynomial is Highway's (a few ulp); below -87 (2^n no longer a normal
+// float) and for hidden scores of -inf the weight is zero.
+V expOfShifted(D d, V x) {
+    const hn::RebindToSigned<D> di;
+    const V shifter = hn::Set(d, 12582912.0f + 127.0f);  // 1.5·2^23, biased by the exponent's 127
+    const V t = hn::MulAdd(x, hn::Set(d, 1.44269504088896341f), shifter);
+    const V n = hn::Sub(t, shifter);
+    V r = hn::MulAdd(n, hn::Set(d, -0.693145751953125f), x);
+    r = hn::MulAdd(n, hn::Set(d, -1.428606765330187045e-6f), r);
+    V p = hn::Set(d, 0.000198527617612853646278381f);
+    p = hn::MulAdd(p, r, hn::Set(d, 0.00139304355252534151077271f));
+    p = hn::MulAdd(p, r, hn::Set(d, 0.00833336077630519866943359f));
+    p = hn::MulAdd(p, r, hn::Set(d, 0.0416664853692054748535156f));
+    p = hn::MulAdd(p, r, hn::Set(d, 0.166666671633720397949219f));
+    p = hn::MulAdd(p, r, hn::Set(d, 0.5f));
+    const V expR = hn::Add(hn::MulAdd(p, hn::Mul(r, r), r), hn::Set(d, 1.0f));
+    const V twoToN = hn::BitCast(d, hn::ShiftLeft<23>(hn::BitCast(di, t)));
+    return hn::IfThenZeroElse(hn::Lt(x, hn::Set(d, -87.0f)), hn::Mul(expR, twoToN));
+}
+
 // Abramowitz and Stegun 7.1.26 with its exp done in vectors.
 V erf(D d, V x) {
     const V a = hn::Abs(x);
@@ -92,7 +115,7 @@ void SoftmaxLoop(float* row, std::size_t count, float scale) {
     const V offset = hn::Set(d, -top);
     const V factor = hn::Set(d, scale);
     forEachVector(row, row, count, lowest, [&](V x) {
-        const V e = exp(d, hn::MulAdd(x, factor, offset));
+        const V e = expOfShifted(d, hn::MulAdd(x, factor, offset));
         total = hn::Add(total, e);
         return e;
     });

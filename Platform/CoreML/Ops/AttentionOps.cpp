@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include <fmt/format.h>
 
 #include "Platform/Accelerate/Dot.hpp"
 #include "Platform/Accelerate/Gemm.hpp"
+#include "Platform/Accelerate/ShallowProduct.hpp"
 #include "Platform/Accelerate/SoftmaxParts.hpp"
 #include "Platform/Accelerate/VectorMath.hpp"
 #include "Platform/Concurrency/ThreadPool.hpp"
@@ -23,6 +25,10 @@ namespace {
 // Query rows scored at once: a block's scores stay in the cache, and the
 // whole score matrix of a head is never built.
 constexpr std::int64_t kQueryBlock = 64;
+// Heads up to this wide score their query blocks with shallowProduct against
+// keys packed once per head, not by OpenBLAS, which packs the keys again for
+// every block and clears the scores before adding to them.
+constexpr std::int64_t kShallowWidth = 64;
 
 // The column a decoder step blends into its cache: at `position` the turned
 // key or value [..., E, S] holds `values` ([..., E], the rows in order), not
@@ -156,6 +162,20 @@ void attendOneQuery(const AttentionInputs& inputs, const SingleQueryShape& shape
     }
 }
 
+// Every key matrix packed for shallowProduct, over the pool.
+std::unique_ptr<float[]> packKeys(const Tensor& key, bool keysTurned, std::int64_t s, std::int64_t e) {
+    const std::int64_t matrices = key.count() / (s * e);
+    const std::int64_t size = accelerate::packedColumnsSize(e, s);
+    auto packed = std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(matrices * size));
+    concurrency::ThreadPool::shared().parallelFor(0, static_cast<std::size_t>(matrices), 1, [&](std::size_t first, std::size_t last) {
+        for (auto matrix = static_cast<std::int64_t>(first); matrix < static_cast<std::int64_t>(last); ++matrix) {
+            accelerate::packColumns(e, s, key.floats.data() + matrix * s * e, keysTurned ? s : e, !keysTurned,
+                                    packed.get() + matrix * size);
+        }
+    });
+    return packed;
+}
+
 // softmax(Q·Kᵀ·scale + mask)·V over query [..., L, E], key [..., S, E] and
 // value [..., S, Ev]. A boolean mask keeps the positions where it is true;
 // any other mask is added to the scores. Batch dimensions broadcast. Blocks of
@@ -234,6 +254,8 @@ Tensor attend(const AttentionInputs& inputs) {
                        std::min((6 * threads + batches - 1) / batches, s / kMinimumPart));
         return out;
     }
+    const bool shallow = l > 1 && s > 0 && e > 0 && e <= kShallowWidth;
+    const std::unique_ptr<float[]> packedKeys = shallow ? packKeys(key, inputs.keysTurned, s, e) : nullptr;
     auto attendBlock = [&](std::int64_t task, std::vector<float>& scores) {
         const std::int64_t b = task / blocks;
         const std::int64_t first = task % blocks * kQueryBlock;
@@ -249,6 +271,9 @@ Tensor attend(const AttentionInputs& inputs) {
             multiplyVector(key, keys, inputs.keysTurned, inputs.keysTurned ? e : s, inputs.keysTurned ? s : e,
                            inputs.keysTurned ? s : e, queries, scores.data());
             scoreNewKey(inputs.keyColumn, 0, s, offsets.k, e, queries, scores.data());
+        } else if (shallow) {
+            accelerate::shallowProduct(rows, s, e, queries, e, packedKeys.get() + offsets.k * accelerate::packedColumnsSize(e, s),
+                                       scores.data(), s);
         } else {
             accelerate::gemm(false, !inputs.keysTurned, rows, s, e, queries, e, key.floats.data() + keys, inputs.keysTurned ? s : e,
                              scores.data(), s, 0.0f, false);
