@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -191,9 +192,9 @@ class StretchSums {
 public:
     StretchSums(std::int64_t tasks, std::int64_t rows, std::int64_t stretch, std::int64_t valueDepth)
         : rows_(rows), stretch_(stretch), valueDepth_(valueDepth),
-          floats_(static_cast<std::size_t>(tasks * taskFloats())) {}
+          floats_(std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(tasks * taskFloats()))) {}
 
-    float* largest(std::int64_t task) { return floats_.data() + task * taskFloats(); }
+    float* largest(std::int64_t task) { return floats_.get() + task * taskFloats(); }
     float* total(std::int64_t task) { return largest(task) + rows_; }
     float* weighed(std::int64_t task) { return total(task) + rows_; }
     float* scores(std::int64_t task) { return weighed(task) + rows_ * valueDepth_; }
@@ -202,7 +203,7 @@ private:
     std::int64_t taskFloats() const { return rows_ * (2 + valueDepth_ + stretch_); }
 
     std::int64_t rows_, stretch_, valueDepth_;
-    std::vector<float> floats_;
+    std::unique_ptr<float[]> floats_;  // not zeroed: every task writes its own before reading
 };
 
 // Scales and masks the raw scores of a stretch of keys starting at key
