@@ -14,8 +14,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -183,12 +185,25 @@ struct AttentionInputs {
     }
 };
 
-// A stretch of keys: the query rows' largest masked score, the sum of
-// their weights e^(score − largest) and the values so weighed.
-struct PartialAttention {
-    std::vector<float> largest;
-    std::vector<float> total;
-    std::vector<float> weighed;
+// The partial sums of every stretch of keys in one allocation: per task,
+// the query rows' largest masked scores, the sums of their weights
+// e^(score − largest), the values so weighed and the scores worked on.
+class StretchSums {
+public:
+    StretchSums(std::int64_t tasks, std::int64_t rows, std::int64_t stretch, std::int64_t valueDepth)
+        : rows_(rows), stretch_(stretch), valueDepth_(valueDepth),
+          floats_(std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(tasks * taskFloats()))) {}
+
+    float* largest(std::int64_t task) { return floats_.get() + task * taskFloats(); }
+    float* total(std::int64_t task) { return largest(task) + rows_; }
+    float* weighed(std::int64_t task) { return total(task) + rows_; }
+    float* scores(std::int64_t task) { return weighed(task) + rows_ * valueDepth_; }
+
+private:
+    std::int64_t taskFloats() const { return rows_ * (2 + valueDepth_ + stretch_); }
+
+    std::int64_t rows_, stretch_, valueDepth_;
+    std::unique_ptr<float[]> floats_;  // not zeroed: every task writes its own before reading
 };
 
 // Scales and masks the raw scores of a stretch of keys starting at key
@@ -231,40 +246,41 @@ std::int64_t stretchesPerHead(const Geometry& g) {
     return std::clamp<std::int64_t>(g.keyLength / kMinStretch, 1, wanted);
 }
 
-// Joins each query row's stretches into one softmax over all its keys; a
-// row whose every key is hidden is zeros.
-void joinStretches(const std::vector<PartialAttention>& partials, const Geometry& g, std::int64_t repeats,
-                   std::int64_t stretches, float* out) {
+// Joins each query row of one key/value head's stretches into one softmax
+// over all its keys; a row whose every key is hidden is zeros. `parts` has
+// room for the head's stretches.
+void joinStretches(StretchSums& sums, const Geometry& g, std::int64_t repeats, std::int64_t stretches,
+                   std::int64_t head, accelerate::SoftmaxPart* parts, float* out) {
     const std::int64_t rows = repeats * g.queryLength;
-    std::vector<accelerate::SoftmaxPart> parts(static_cast<std::size_t>(stretches));
-    for (std::int64_t head = 0; head < g.batch * g.kvHeads; ++head) {
-        const std::int64_t b = head / g.kvHeads;
-        const std::int64_t kvHead = head % g.kvHeads;
-        float* target = out + (b * g.queryHeads + kvHead * repeats) * g.queryLength * g.valueDepth;
-        for (std::int64_t r = 0; r < rows; ++r) {
-            for (std::int64_t s = 0; s < stretches; ++s) {
-                const PartialAttention& part = partials[static_cast<std::size_t>(head * stretches + s)];
-                parts[static_cast<std::size_t>(s)] = {part.largest[r], part.total[r], part.weighed.data() + r * g.valueDepth};
-            }
-            accelerate::joinSoftmaxParts(parts.data(), stretches, g.valueDepth, accelerate::AllHidden::zeros,
-                                         target + r * g.valueDepth);
+    const std::int64_t b = head / g.kvHeads;
+    const std::int64_t kvHead = head % g.kvHeads;
+    float* target = out + (b * g.queryHeads + kvHead * repeats) * g.queryLength * g.valueDepth;
+    for (std::int64_t r = 0; r < rows; ++r) {
+        for (std::int64_t s = 0; s < stretches; ++s) {
+            const std::int64_t task = head * stretches + s;
+            parts[s] = {sums.largest(task)[r], sums.total(task)[r], sums.weighed(task) + r * g.valueDepth};
         }
+        accelerate::joinSoftmaxParts(parts, stretches, g.valueDepth, accelerate::AllHidden::zeros,
+                                     target + r * g.valueDepth);
     }
 }
 
 // One task per stretch of keys of a key/value head: each key and value row
 // is read (and converted) once for all the query rows of the heads sharing
-// it; the stretches' partial softmax sums are then joined per row.
+// it. The task that finishes a head's last stretch joins the head's partial
+// softmax sums, so that no join waits for the whole pool.
 void attendDirect(const AttentionInputs& in, float* out) {
     const Geometry& g = in.g;
     const std::int64_t rows = in.repeats * g.queryLength;  // adjacent in q's layout
     const std::int64_t stretches = stretchesPerHead(g);
     const std::int64_t stretch = (g.keyLength + stretches - 1) / stretches;
-    const std::int64_t tasks = g.batch * g.kvHeads * stretches;
-    std::vector<PartialAttention> partials(static_cast<std::size_t>(tasks));
+    const std::int64_t heads = g.batch * g.kvHeads;
+    const std::int64_t tasks = heads * stretches;
+    StretchSums sums(tasks, rows, stretch, g.valueDepth);
+    std::vector<accelerate::SoftmaxPart> parts(static_cast<std::size_t>(tasks));
+    std::vector<std::atomic<std::int64_t>> finished(static_cast<std::size_t>(heads));
     detail::forRange(tasks, rows * stretch * (g.depth + g.valueDepth), [&](std::int64_t begin, std::int64_t end) {
         std::vector<float> scratch;
-        std::vector<float> scores;
         for (std::int64_t task = begin; task < end; ++task) {
             const std::int64_t head = task / stretches;
             const std::int64_t b = head / g.kvHeads;
@@ -272,24 +288,26 @@ void attendDirect(const AttentionInputs& in, float* out) {
             const std::int64_t first = task % stretches * stretch;
             const std::int64_t count = std::max<std::int64_t>(0, std::min(stretch, g.keyLength - first));
             const std::int64_t firstRow = (b * g.queryHeads + kvHead * in.repeats) * g.queryLength;
-            PartialAttention& part = partials[static_cast<std::size_t>(task)];
-            part.largest.resize(static_cast<std::size_t>(rows));
-            part.total.assign(static_cast<std::size_t>(rows), 0.0f);
-            part.weighed.resize(static_cast<std::size_t>(rows * g.valueDepth));
-            scores.resize(static_cast<std::size_t>(rows * count));  // every entry is written
+            float* scores = sums.scores(task);  // every entry is written
             scoreKeys(in.queries.data() + firstRow * g.depth, rows, in.keyRows->rows(b, kvHead, first, count, scratch),
-                      count, g.depth, scores.data());
+                      count, g.depth, scores);
+            float* largest = sums.largest(task);
+            float* total = sums.total(task);
             for (std::int64_t r = 0; r < rows; ++r) {
                 const std::int64_t queryHead = kvHead * in.repeats + r / g.queryLength;
-                float* weights = scores.data() + r * count;
-                part.largest[r] = weighScores(weights, first, count, in.masking(b, queryHead, r % g.queryLength));
-                for (std::int64_t j = 0; j < count; ++j) part.total[r] += weights[j];
+                float* weights = scores + r * count;
+                largest[r] = weighScores(weights, first, count, in.masking(b, queryHead, r % g.queryLength));
+                total[r] = 0;
+                for (std::int64_t j = 0; j < count; ++j) total[r] += weights[j];
             }
-            weighValues(scores.data(), rows, in.valueRows->rows(b, kvHead, first, count, scratch), count, g.valueDepth,
-                        part.weighed.data());
+            weighValues(scores, rows, in.valueRows->rows(b, kvHead, first, count, scratch), count, g.valueDepth,
+                        sums.weighed(task));
+            // acq_rel: the last to finish sees every other stretch's sums.
+            if (finished[static_cast<std::size_t>(head)].fetch_add(1, std::memory_order_acq_rel) + 1 == stretches) {
+                joinStretches(sums, g, in.repeats, stretches, head, parts.data() + head * stretches, out);
+            }
         }
     });
-    joinStretches(partials, g, in.repeats, stretches, out);
 }
 
 // Per key/value head, the query rows of all heads that share it (adjacent in

@@ -102,6 +102,53 @@ void prefetchBlock(const T* rows, std::int64_t stride, std::int64_t first, std::
     }
 }
 
+// fourDots for two query rows at once: each key vector is read (and
+// widened) once for both, which halves the loads the products wait on.
+template <class DF, class T>
+void fourDotsForTwo(DF df, const float* query0, const float* query1, const T* keys, std::int64_t stride,
+                    std::int64_t whole, float* out0, float* out1) {
+    const auto lanes = static_cast<std::int64_t>(hn::Lanes(df));
+    auto s0 = hn::Zero(df), s1 = hn::Zero(df), s2 = hn::Zero(df), s3 = hn::Zero(df);
+    auto t0 = hn::Zero(df), t1 = hn::Zero(df), t2 = hn::Zero(df), t3 = hn::Zero(df);
+    for (std::int64_t d = 0; d < whole; d += lanes) {
+        const auto q0 = hn::LoadU(df, query0 + d);
+        const auto q1 = hn::LoadU(df, query1 + d);
+        const auto k0 = loadFloats(df, keys + d);
+        s0 = hn::MulAdd(q0, k0, s0);
+        t0 = hn::MulAdd(q1, k0, t0);
+        const auto k1 = loadFloats(df, keys + stride + d);
+        s1 = hn::MulAdd(q0, k1, s1);
+        t1 = hn::MulAdd(q1, k1, t1);
+        const auto k2 = loadFloats(df, keys + 2 * stride + d);
+        s2 = hn::MulAdd(q0, k2, s2);
+        t2 = hn::MulAdd(q1, k2, t2);
+        const auto k3 = loadFloats(df, keys + 3 * stride + d);
+        s3 = hn::MulAdd(q0, k3, s3);
+        t3 = hn::MulAdd(q1, k3, t3);
+    }
+    storeFourSums(df, s0, s1, s2, s3, out0);
+    storeFourSums(df, t0, t1, t2, t3, out1);
+}
+
+// One row's scores of keys [from, end) left over by the groups of four, and
+// the last depth % lanes products of keys [block, end).
+template <class DF, class T>
+void finishScores(DF df, const float* query, const T* keys, std::int64_t stride, std::int64_t block,
+                  std::int64_t from, std::int64_t end, std::int64_t whole, std::int64_t depth, float* line) {
+    const auto lanes = static_cast<std::int64_t>(hn::Lanes(df));
+    for (std::int64_t j = from; j < end; ++j) {
+        auto sum = hn::Zero(df);
+        for (std::int64_t d = 0; d < whole; d += lanes) {
+            sum = hn::MulAdd(hn::LoadU(df, query + d), loadFloats(df, keys + j * stride + d), sum);
+        }
+        line[j] = hn::GetLane(hn::SumOfLanes(df, sum));
+    }
+    for (std::int64_t j = block; j < end; ++j) {
+        const T* key = keys + j * stride;
+        for (std::int64_t d = whole; d < depth; ++d) line[j] += query[d] * toFloat(key[d]);
+    }
+}
+
 template <class T>
 void scoreKeysOf(const float* queries, std::int64_t rows, const T* keys, std::int64_t stride, std::int64_t count,
                  std::int64_t depth, float* scores) {
@@ -111,22 +158,22 @@ void scoreKeysOf(const float* queries, std::int64_t rows, const T* keys, std::in
     for (std::int64_t block = 0; block < count; block += kKeyBlock) {
         const std::int64_t end = std::min(count, block + kKeyBlock);
         prefetchBlock(keys, stride, end, std::min(count, end + kKeyBlock), depth);
-        for (std::int64_t r = 0; r < rows; ++r) {
+        // Query rows two at a time; an odd last row alone.
+        for (std::int64_t r = 0; r < rows; r += 2) {
+            const bool pair = r + 1 < rows;
             const float* query = queries + r * depth;
             float* line = scores + r * count;
             std::int64_t j = block;
-            for (; j + 4 <= end; j += 4) fourDots(df, query, keys + j * stride, stride, whole, line + j);
-            for (; j < end; ++j) {
-                auto sum = hn::Zero(df);
-                for (std::int64_t d = 0; d < whole; d += lanes) {
-                    sum = hn::MulAdd(hn::LoadU(df, query + d), loadFloats(df, keys + j * stride + d), sum);
+            for (; j + 4 <= end; j += 4) {
+                if (pair) {
+                    fourDotsForTwo(df, query, query + depth, keys + j * stride, stride, whole, line + j,
+                                   line + count + j);
+                } else {
+                    fourDots(df, query, keys + j * stride, stride, whole, line + j);
                 }
-                line[j] = hn::GetLane(hn::SumOfLanes(df, sum));
             }
-            for (j = block; j < end; ++j) {
-                const T* key = keys + j * stride;
-                for (std::int64_t d = whole; d < depth; ++d) line[j] += query[d] * toFloat(key[d]);
-            }
+            finishScores(df, query, keys, stride, block, j, end, whole, depth, line);
+            if (pair) finishScores(df, query + depth, keys, stride, block, j, end, whole, depth, line + count);
         }
     }
 }
@@ -153,6 +200,62 @@ void weighFour(DF df, const float* weight, const T* values, std::int64_t stride,
     hn::StoreU(a3, df, line + 3 * lanes);
 }
 
+// weighFour for two rows of weights at once: each value vector is read (and
+// widened) once for both.
+template <class DF, class T>
+void weighFourForTwo(DF df, const float* weight0, const float* weight1, const T* values, std::int64_t stride,
+                     std::int64_t first, std::int64_t end, float* line0, float* line1) {
+    const auto lanes = static_cast<std::int64_t>(hn::Lanes(df));
+    auto a0 = hn::LoadU(df, line0), a1 = hn::LoadU(df, line0 + lanes), a2 = hn::LoadU(df, line0 + 2 * lanes),
+         a3 = hn::LoadU(df, line0 + 3 * lanes);
+    auto b0 = hn::LoadU(df, line1), b1 = hn::LoadU(df, line1 + lanes), b2 = hn::LoadU(df, line1 + 2 * lanes),
+         b3 = hn::LoadU(df, line1 + 3 * lanes);
+    for (std::int64_t j = first; j < end; ++j) {
+        const auto w0 = hn::Set(df, weight0[j]);
+        const auto w1 = hn::Set(df, weight1[j]);
+        const T* value = values + j * stride;
+        const auto v0 = loadFloats(df, value);
+        a0 = hn::MulAdd(w0, v0, a0);
+        b0 = hn::MulAdd(w1, v0, b0);
+        const auto v1 = loadFloats(df, value + lanes);
+        a1 = hn::MulAdd(w0, v1, a1);
+        b1 = hn::MulAdd(w1, v1, b1);
+        const auto v2 = loadFloats(df, value + 2 * lanes);
+        a2 = hn::MulAdd(w0, v2, a2);
+        b2 = hn::MulAdd(w1, v2, b2);
+        const auto v3 = loadFloats(df, value + 3 * lanes);
+        a3 = hn::MulAdd(w0, v3, a3);
+        b3 = hn::MulAdd(w1, v3, b3);
+    }
+    hn::StoreU(a0, df, line0);
+    hn::StoreU(a1, df, line0 + lanes);
+    hn::StoreU(a2, df, line0 + 2 * lanes);
+    hn::StoreU(a3, df, line0 + 3 * lanes);
+    hn::StoreU(b0, df, line1);
+    hn::StoreU(b1, df, line1 + lanes);
+    hn::StoreU(b2, df, line1 + 2 * lanes);
+    hn::StoreU(b3, df, line1 + 3 * lanes);
+}
+
+// One row's weighed values [from, depth) of keys [block, end), left over by
+// the groups of four vectors.
+template <class DF, class T>
+void finishWeighing(DF df, const float* weight, const T* values, std::int64_t stride, std::int64_t block,
+                    std::int64_t end, std::int64_t from, std::int64_t whole, std::int64_t depth, float* line) {
+    const auto lanes = static_cast<std::int64_t>(hn::Lanes(df));
+    std::int64_t d = from;
+    for (; d < whole; d += lanes) {
+        auto a = hn::LoadU(df, line + d);
+        for (std::int64_t j = block; j < end; ++j) {
+            a = hn::MulAdd(hn::Set(df, weight[j]), loadFloats(df, values + j * stride + d), a);
+        }
+        hn::StoreU(a, df, line + d);
+    }
+    for (; d < depth; ++d) {
+        for (std::int64_t j = block; j < end; ++j) line[d] += weight[j] * toFloat(values[j * stride + d]);
+    }
+}
+
 // Values are taken kKeyBlock at a time for every query row, as in scoreKeysOf.
 template <class T>
 void weighValuesOf(const float* weights, std::int64_t rows, const T* values, std::int64_t stride,
@@ -164,21 +267,22 @@ void weighValuesOf(const float* weights, std::int64_t rows, const T* values, std
     for (std::int64_t block = 0; block < count; block += kKeyBlock) {
         const std::int64_t end = std::min(count, block + kKeyBlock);
         prefetchBlock(values, stride, end, std::min(count, end + kKeyBlock), depth);
-        for (std::int64_t r = 0; r < rows; ++r) {
+        // Rows two at a time, as in scoreKeysOf.
+        for (std::int64_t r = 0; r < rows; r += 2) {
+            const bool pair = r + 1 < rows;
             const float* weight = weights + r * count;
             float* line = out + r * depth;
             std::int64_t d = 0;
-            for (; d + 4 * lanes <= whole; d += 4 * lanes) weighFour(df, weight, values + d, stride, block, end, line + d);
-            for (; d < whole; d += lanes) {
-                auto a = hn::LoadU(df, line + d);
-                for (std::int64_t j = block; j < end; ++j) {
-                    a = hn::MulAdd(hn::Set(df, weight[j]), loadFloats(df, values + j * stride + d), a);
+            for (; d + 4 * lanes <= whole; d += 4 * lanes) {
+                if (pair) {
+                    weighFourForTwo(df, weight, weight + count, values + d, stride, block, end, line + d,
+                                    line + depth + d);
+                } else {
+                    weighFour(df, weight, values + d, stride, block, end, line + d);
                 }
-                hn::StoreU(a, df, line + d);
             }
-            for (; d < depth; ++d) {
-                for (std::int64_t j = block; j < end; ++j) line[d] += weight[j] * toFloat(values[j * stride + d]);
-            }
+            finishWeighing(df, weight, values, stride, block, end, d, whole, depth, line);
+            if (pair) finishWeighing(df, weight + count, values, stride, block, end, d, whole, depth, line + depth);
         }
     }
 }
