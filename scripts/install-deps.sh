@@ -25,6 +25,7 @@ PACKAGES="
   libcurl4-openssl-dev
   libxml2-dev
   libssl-dev
+  openssl
   libcpp-httplib-dev
   ffmpeg
   libavformat-dev
