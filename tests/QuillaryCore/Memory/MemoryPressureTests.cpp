@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <deque>
 #include <mutex>
 
 #include "QuillaryCore/Memory/MemoryPressureCoordinator.hpp"
 #include "QuillaryCore/Memory/SystemMemoryPressureMonitor.hpp"
 #include "tests/TestSupport/LogLines.hpp"
+#include "tests/TestSupport/PostedCalls.hpp"
 
 namespace quillary {
 namespace {
@@ -149,28 +148,7 @@ TEST(MemoryPressureCoordinatorTest, StopLeavesAPausedQueuePaused) {
     EXPECT_EQ(queue.resumes, 0);
 }
 
-// Posted calls wait here, as on the main loop, until the test runs them.
-class PostedCalls {
-public:
-    void post(std::function<void()> call) {
-        std::lock_guard guard(lock_);
-        calls_.push_back(std::move(call));
-        arrived_.notify_all();
-    }
-    void runNext() {
-        std::unique_lock guard(lock_);
-        arrived_.wait(guard, [&] { return !calls_.empty(); });
-        auto call = std::move(calls_.front());
-        calls_.pop_front();
-        guard.unlock();
-        call();
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable arrived_;
-    std::deque<std::function<void()>> calls_;
-};
+using testsupport::PostedCalls;
 
 // Hands out one scripted reading per read, then repeats the last.
 class ScriptedReadings {

@@ -1,12 +1,9 @@
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-
 #include <gtest/gtest.h>
 
 #include "QuillaryCore/Diagnostics/LogStore.hpp"
 #include "QuillaryCore/Power/PowerCoordinator.hpp"
 #include "QuillaryCore/Power/PowerSupplyMonitor.hpp"
+#include "tests/TestSupport/PostedCalls.hpp"
 #include "tests/TestSupport/TempDir.hpp"
 
 using namespace quillary;
@@ -14,28 +11,7 @@ using testsupport::writeFile;
 
 namespace {
 
-// Stands in for the main queue: posted calls wait here until the test runs them.
-class PostedCalls {
-public:
-    void post(std::function<void()> call) {
-        std::lock_guard guard(lock_);
-        calls_.push_back(std::move(call));
-        arrived_.notify_all();
-    }
-    void runNext() {
-        std::unique_lock guard(lock_);
-        arrived_.wait(guard, [&] { return !calls_.empty(); });
-        auto call = std::move(calls_.front());
-        calls_.pop_front();
-        guard.unlock();
-        call();
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable arrived_;
-    std::deque<std::function<void()>> calls_;
-};
+using testsupport::PostedCalls;
 
 class FakeMonitor : public PowerSourceMonitoring {
 public:
