@@ -63,10 +63,13 @@ std::int64_t doneCountSince(const std::string& sinceISO) {
     }
 }
 
+// The monitors' reports reach the interface as queued calls on the Qt main thread.
+void postToMainThread(std::function<void()> report) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(report), Qt::QueuedConnection);
+}
+
 std::shared_ptr<PowerSourceMonitoring> systemPowerMonitor() {
-    return std::make_shared<PowerSupplyMonitor>([](std::function<void()> report) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(report), Qt::QueuedConnection);
-    });
+    return std::make_shared<PowerSupplyMonitor>(postToMainThread);
 }
 
 std::optional<StateStore> openLibrary(const char* component, const char* message) {
@@ -117,21 +120,10 @@ CampaignAdvance advanceAllCampaigns(const std::vector<Show>& shows) {
 }
 
 std::shared_ptr<MemoryPressureMonitoring> systemMemoryMonitor() {
-    return std::make_shared<SystemMemoryPressureMonitor>([](std::function<void()> report) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(report), Qt::QueuedConnection);
-    });
+    return std::make_shared<SystemMemoryPressureMonitor>(postToMainThread);
 }
 
 void postBanner(const QVariantMap& banner) { AppNotificationCenter::shared().post(showErrorNotification, banner); }
-
-std::optional<StateStore> openStateStoreForPush() {
-    try {
-        return StateStore(Paths::stateDatabaseURL(), true);
-    } catch (const std::exception&) {
-        Log::error("Integrations", "Integrations: could not open state store for Send to Notion");
-        return std::nullopt;
-    }
-}
 
 DeliveryOutcome sendOne(const std::string& guid, StateStore store, const Settings& settings) {
     IntegrationSecrets secrets = IntegrationSecrets::system();
@@ -228,7 +220,10 @@ void AppShellReactionsWiring::wireRoutes() {
 
 void AppShellReactionsWiring::sendToIntegration(const std::vector<std::string>& guids) {
     auto push = std::make_shared<IntegrationPush>(IntegrationPush{guids, currentSettings(), std::nullopt, 0});
-    tasks_->run(this, openStateStoreForPush, [this, push](std::optional<StateStore> store) {
+    const auto open = [] {
+        return openLibrary("Integrations", "Integrations: could not open state store for Send to Notion");
+    };
+    tasks_->run(this, open, [this, push](std::optional<StateStore> store) {
         if (!store) return;
         push->store = std::move(store);
         pushNext(push);

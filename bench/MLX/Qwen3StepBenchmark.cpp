@@ -123,19 +123,10 @@ MLXArray decoderStep(const Decoder& decoder, Cache& cache, MLXArray x, int posit
     return project(fast::rmsNorm(x, decoder.finalNorm, 1e-6f), decoder.head);
 }
 
-// A speed switch that the greedy check turns off and on.
-struct SpeedSwitch {
-    const char* name;
-    void (*set)(bool);
-    bool (*get)();
-};
-
 // 100 greedy steps from a fresh cache with the switch off, then on, each
 // token's embedding its head row dequantized; the switch is left as it was.
-testsupport::GreedyAgreement greedyCheck(const Decoder& decoder, const SpeedSwitch& speedSwitch) {
-    const bool before = speedSwitch.get();
-    const auto run = [&](bool on) {
-        speedSwitch.set(on);
+testsupport::GreedyAgreement greedyCheck(const Decoder& decoder, const testsupport::SpeedSwitch& speedSwitch) {
+    return testsupport::compareSwitchedGreedy(speedSwitch, [&] {
         Cache cache(kLayers);
         return testsupport::greedyRun(
             [&](std::int32_t token, int position) {
@@ -146,11 +137,7 @@ testsupport::GreedyAgreement greedyCheck(const Decoder& decoder, const SpeedSwit
                     .toVector<float>();
             },
             0, 100);
-    };
-    const testsupport::GreedyRun float32 = run(false);
-    const testsupport::GreedyRun candidate = run(true);
-    speedSwitch.set(before);
-    return testsupport::compareGreedy(float32, candidate);
+    });
 }
 
 // The step's attention alone, its 28 layers over the caches as they are.
@@ -309,8 +296,9 @@ int main(int argc, char** argv) {
                     "%.1f G elements/s\n",
                     half ? "float16" : "float32", ms, rate, 100 * rate / bandwidth, elements / (ms / 1000) / 1e9);
     }
-    for (const SpeedSwitch& speedSwitch : {SpeedSwitch{"half-precision caches", setHalfPrecisionCaches, halfPrecisionCaches},
-                                           SpeedSwitch{"integer products", setIntegerProducts, integerProducts}}) {
+    for (const testsupport::SpeedSwitch& speedSwitch :
+         {testsupport::SpeedSwitch{"half-precision caches", setHalfPrecisionCaches, halfPrecisionCaches},
+          testsupport::SpeedSwitch{"integer products", setIntegerProducts, integerProducts}}) {
         std::printf("  greedy with %s (%s by default): %s\n", speedSwitch.name, speedSwitch.get() ? "on" : "off",
                     greedyCheck(decoder, speedSwitch).describe().c_str());
     }

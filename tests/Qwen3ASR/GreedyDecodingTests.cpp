@@ -19,13 +19,9 @@ namespace {
 
 namespace mlx = platform::mlx;
 
-// A speed switch of the decoder, checked by greedy decoding against its float32 path.
-struct SpeedSwitch {
-    const char* name;
-    void (*set)(bool);
-    bool (*get)();
-};
+using testsupport::SpeedSwitch;
 
+// The decoder's speed switches, each checked by greedy decoding against its float32 path.
 const SpeedSwitch kSwitches[] = {
     {"half-precision caches", mlx::setHalfPrecisionCaches, mlx::halfPrecisionCaches},
     {"integer products", mlx::setIntegerProducts, mlx::integerProducts},
@@ -37,9 +33,7 @@ using Head = std::function<mlx::MLXArray(const mlx::MLXArray&)>;
 // 100 greedy steps through the decoder from a fresh cache, with the switch
 // off and then on; the switch is left as it was.
 testsupport::GreedyAgreement greedyCheck(const TextModel& decoder, const Head& head, const SpeedSwitch& speedSwitch) {
-    const bool before = speedSwitch.get();
-    const auto run = [&](bool on) {
-        speedSwitch.set(on);
+    return testsupport::compareSwitchedGreedy(speedSwitch, [&] {
         std::optional<KVCache> cache;
         return testsupport::greedyRun(
             [&](std::int32_t token, int) {
@@ -49,11 +43,7 @@ testsupport::GreedyAgreement greedyCheck(const TextModel& decoder, const Head& h
                 return head(hidden).toVector<float>();
             },
             7, 100);
-    };
-    const testsupport::GreedyRun float32 = run(false);
-    const testsupport::GreedyRun candidate = run(true);
-    speedSwitch.set(before);
-    return testsupport::compareGreedy(float32, candidate);
+    });
 }
 
 // A switch is on by default only where decoding keeps its float32 tokens

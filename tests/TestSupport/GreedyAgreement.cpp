@@ -51,6 +51,16 @@ GreedyAgreement compareGreedy(const GreedyRun& float32, const GreedyRun& candida
     return agreement;
 }
 
+GreedyAgreement compareSwitchedGreedy(const SpeedSwitch& speedSwitch, const std::function<GreedyRun()>& run) {
+    const bool before = speedSwitch.get();
+    speedSwitch.set(false);
+    const GreedyRun float32 = run();
+    speedSwitch.set(true);
+    const GreedyRun candidate = run();
+    speedSwitch.set(before);
+    return compareGreedy(float32, candidate);
+}
+
 bool GreedyAgreement::holds() const {
     return steps > 0 && firstDifferentStep < 0 && largestRelativeRms <= kLargestRelativeRms;
 }

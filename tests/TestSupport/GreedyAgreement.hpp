@@ -37,6 +37,17 @@ struct GreedyAgreement {
 
 GreedyAgreement compareGreedy(const GreedyRun& float32, const GreedyRun& candidate);
 
+// A process-wide speed switch, by its setter and its getter.
+struct SpeedSwitch {
+    const char* name;
+    void (*set)(bool);
+    bool (*get)();
+};
+
+// `run` (greedy steps from a fresh state) with the switch off, then on,
+// compared; the switch is left as it was.
+GreedyAgreement compareSwitchedGreedy(const SpeedSwitch& speedSwitch, const std::function<GreedyRun()>& run);
+
 // ‖candidate − reference‖ / ‖reference‖ over one step's logits.
 double relativeRms(const std::vector<float>& reference, const std::vector<float>& candidate);
 
